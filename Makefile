@@ -1,0 +1,64 @@
+# Quick start: `make run` and `make test`. Both install the Debian packages
+# they need when they are missing (the machine is Debian 12, run as root).
+
+JOBS ?= $(shell nproc)
+BUILD_PACKAGES = cmake ninja-build g++ pkg-config libsdl2-dev libfreetype-dev fonts-dejavu-core \
+  libcurl4-openssl-dev libstb-dev libssl-dev
+TEST_PACKAGES = libgtest-dev libgmock-dev xvfb xauth imagemagick libgif-dev
+BENCH_PACKAGES = libbenchmark-dev libgumbo-dev libgif-dev
+FUZZ_PACKAGES = clang libclang-rt-14-dev
+FUZZ_SECONDS ?= 60
+
+.PHONY: run test bench fuzz deps-build deps-test deps-bench deps-fuzz clean
+
+define install_missing
+	@missing=""; for p in $(1); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  SUDO=""; [ "$$(id -u)" = 0 ] || SUDO=sudo; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	fi
+endef
+
+deps-build:
+	$(call install_missing,$(BUILD_PACKAGES))
+deps-test: deps-build
+	$(call install_missing,$(TEST_PACKAGES))
+deps-bench: deps-build
+	$(call install_missing,$(BENCH_PACKAGES))
+deps-fuzz: deps-build
+	$(call install_missing,$(FUZZ_PACKAGES))
+
+build/run/build.ninja:
+	cmake -S . -B build/run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTU_TESTS=OFF
+
+run: deps-test build/run/build.ninja
+	cmake --build build/run -j $(JOBS)
+	scripts/run.sh build/run
+
+build/test/build.ninja:
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZINTU_SANITIZE=ON
+
+test: deps-test build/test/build.ninja
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+build/bench/build.ninja:
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINTU_TESTS=OFF -DZINTU_BENCH=ON
+
+bench: deps-bench build/bench/build.ninja
+	cmake --build build/bench -j $(JOBS) --target run_benchmarks
+
+build/fuzz/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTU_FUZZ=ON
+
+# Runs every fuzz target for FUZZ_SECONDS (60 by default) under ASan/UBSan.
+fuzz: deps-fuzz build/fuzz/build.ninja
+	cmake --build build/fuzz -j $(JOBS)
+	scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build
