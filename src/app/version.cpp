@@ -1,0 +1,7 @@
+#include "app/version.h"
+
+namespace app_version {
+
+const char16_t* VersionText() { return u"3.05"; }
+
+}  // namespace app_version
