@@ -1,0 +1,329 @@
+#include "net/packet.h"
+
+#include <cstring>
+#include <new>
+
+#include "net/packet_utf.h"
+
+namespace {
+
+// Zeroes memory in a way the optimiser may not drop: field data carries
+// passwords and message text.
+void SecureZero(void* p, std::size_t n) {
+  volatile BYTE* v = static_cast<volatile BYTE*>(p);
+  while (n--) *v++ = 0;
+}
+
+void PutBE(BYTE* out, std::uint64_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<BYTE>(value & 0xFF);
+    value >>= 8;
+  }
+}
+
+std::uint64_t GetBE(const BYTE* in, int width) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < width; ++i) v = (v << 8) | in[i];
+  return v;
+}
+
+}  // namespace
+
+// ---- CPacketField -----------------------------------------------------------
+
+CPacketField::CPacketField() = default;
+
+CPacketField::CPacketField(const CPacketField& other) {
+  Assign(static_cast<PacketFieldKind>(other.m_kind), other.m_number, other.m_data.get(),
+         other.m_length);
+}
+
+CPacketField::CPacketField(CPacketField&& other) noexcept
+    : m_kind(other.m_kind),
+      m_number(other.m_number),
+      m_length(other.m_length),
+      m_data(std::move(other.m_data)) {
+  other.m_kind = FIELD_EMPTY;
+  other.m_number = 0;
+  other.m_length = 0;
+}
+
+CPacketField& CPacketField::operator=(const CPacketField& other) {
+  if (this != &other) {
+    Assign(static_cast<PacketFieldKind>(other.m_kind), other.m_number, other.m_data.get(),
+           other.m_length);
+  }
+  return *this;
+}
+
+CPacketField& CPacketField::operator=(CPacketField&& other) noexcept {
+  if (this != &other) {
+    Wipe();
+    m_kind = other.m_kind;
+    m_number = other.m_number;
+    m_length = other.m_length;
+    m_data = std::move(other.m_data);
+    other.m_kind = FIELD_EMPTY;
+    other.m_number = 0;
+    other.m_length = 0;
+  }
+  return *this;
+}
+
+CPacketField::~CPacketField() { Wipe(); }
+
+void CPacketField::Wipe() {
+  if (m_data) SecureZero(m_data.get(), static_cast<std::size_t>(m_length) + 1);
+  m_data.reset();
+  m_kind = FIELD_EMPTY;
+  m_number = 0;
+  m_length = 0;
+}
+
+void CPacketField::Reset() { Wipe(); }
+
+void CPacketField::Assign(PacketFieldKind kind, short number, const void* data, DWORD length) {
+  // Build the new block before dropping the old one, so that assigning a
+  // field its own data stays safe.
+  std::unique_ptr<BYTE[]> block;
+  if (kind != FIELD_EMPTY) {
+    block.reset(new (std::nothrow) BYTE[static_cast<std::size_t>(length) + 1]);
+    if (!block) {
+      Wipe();
+      return;
+    }
+    if (length && data) std::memcpy(block.get(), data, length);
+    else if (length) std::memset(block.get(), 0, length);
+    block[length] = 0;
+  } else {
+    length = 0;
+  }
+  Wipe();
+  m_kind = kind;
+  m_number = number;
+  m_length = length;
+  m_data = std::move(block);
+}
+
+void CPacketField::InitByte(short number, BYTE value) { Assign(FIELD_BYTE, number, &value, 1); }
+
+void CPacketField::InitShort(short number, short value) {
+  Assign(FIELD_SHORT, number, &value, sizeof value);
+}
+
+void CPacketField::InitInt(short number, int value) {
+  std::int32_t v = value;
+  Assign(FIELD_INT, number, &v, sizeof v);
+}
+
+void CPacketField::InitLong(short number, std::int64_t value) {
+  Assign(FIELD_LONG, number, &value, sizeof value);
+}
+
+void CPacketField::InitBytes(short number, const void* data, DWORD length) {
+  Assign(FIELD_BYTES, number, data, data ? length : 0);
+}
+
+void CPacketField::InitRaw(short number, const void* data, DWORD length) {
+  Assign(FIELD_RAW, number, data, data ? length : 0);
+}
+
+void CPacketField::InitString(short number, LPCTSTR text) {
+  std::string utf8 = text ? packet_utf::Utf16ToUtf8(text) : std::string();
+  Assign(FIELD_BYTES, number, utf8.data(), static_cast<DWORD>(utf8.size()));
+  SecureZero(utf8.data(), utf8.size());
+}
+
+BYTE CPacketField::GetByte() const {
+  if ((m_kind == FIELD_BYTE || m_kind == FIELD_BYTES) && m_length >= 1) return m_data[0];
+  return 0;
+}
+
+short CPacketField::GetShort() const {
+  if (m_kind == FIELD_SHORT && m_length == sizeof(short)) {
+    short v;
+    std::memcpy(&v, m_data.get(), sizeof v);
+    return v;
+  }
+  if (m_kind == FIELD_BYTES && m_length >= 2)
+    return static_cast<short>(static_cast<std::uint16_t>(GetBE(m_data.get(), 2)));
+  return 0;
+}
+
+int CPacketField::GetInt() const {
+  if (m_kind == FIELD_INT && m_length == sizeof(std::int32_t)) {
+    std::int32_t v;
+    std::memcpy(&v, m_data.get(), sizeof v);
+    return v;
+  }
+  if (m_kind == FIELD_BYTES && m_length >= 4)
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(GetBE(m_data.get(), 4)));
+  return 0;
+}
+
+std::int64_t CPacketField::GetLong() const {
+  if (m_kind == FIELD_LONG && m_length == sizeof(std::int64_t)) {
+    std::int64_t v;
+    std::memcpy(&v, m_data.get(), sizeof v);
+    return v;
+  }
+  if (m_kind == FIELD_BYTES && m_length >= 8)
+    return static_cast<std::int64_t>(GetBE(m_data.get(), 8));
+  return 0;
+}
+
+CString CPacketField::GetString() const {
+  if (!m_data || m_length == 0) return CString();
+  std::u16string text = packet_utf::Utf8ToUtf16(m_data.get(), m_length);
+  return CString(std::move(text));
+}
+
+std::unique_ptr<WCHAR[]> CPacketField::GetStringAlloc() const {
+  if (!m_data) return nullptr;
+  std::u16string text = packet_utf::Utf8ToUtf16(m_data.get(), m_length);
+  // UTF-8 never yields more UTF-16 units than bytes, so length + 1 fits.
+  std::unique_ptr<WCHAR[]> out(new (std::nothrow) WCHAR[static_cast<std::size_t>(m_length) + 1]);
+  if (!out) return nullptr;
+  std::memset(out.get(), 0, (static_cast<std::size_t>(m_length) + 1) * sizeof(WCHAR));
+  std::memcpy(out.get(), text.data(), text.size() * sizeof(WCHAR));
+  return out;
+}
+
+WCHAR* CPacketField::GetStringInto(WCHAR* buffer, std::size_t sizeInBytes) const {
+  if (!m_data || !buffer) return nullptr;
+  if (sizeInBytes < (static_cast<std::size_t>(m_length) + 1) * sizeof(WCHAR)) return nullptr;
+  std::memset(buffer, 0, sizeInBytes);
+  std::u16string text = packet_utf::Utf8ToUtf16(m_data.get(), m_length);
+  std::memcpy(buffer, text.data(), text.size() * sizeof(WCHAR));
+  return buffer;
+}
+
+// ---- CPacket -------------------------------------------------------------------
+
+CPacket::CPacket() = default;
+
+CPacket::CPacket(short type, HWND window) : m_window(window), m_type(type) {}
+
+bool CPacket::AddField(const CPacketField& field) {
+  auto [it, inserted] = m_fields.try_emplace(field.GetNumber(), field);
+  (void)it;
+  return inserted;
+}
+
+CPacketField CPacket::GetField(short number) const {
+  auto it = m_fields.find(number);
+  return it == m_fields.end() ? CPacketField() : it->second;
+}
+
+const CPacketField* CPacket::FindField(short number) const {
+  auto it = m_fields.find(number);
+  return it == m_fields.end() ? nullptr : &it->second;
+}
+
+std::size_t CPacket::GetPayloadSize() const {
+  std::size_t total = 0;
+  for (const auto& [number, field] : m_fields) total += field.GetWireSize();
+  return total;
+}
+
+int CPacket::Serialize(BYTE* buffer, std::size_t size) const {
+  const std::size_t payload = GetPayloadSize();
+  const std::size_t total = kPacketHeaderSize + payload;
+  if (!buffer || size < total || payload > 0xFFFFFFFFu) return 0;
+  std::memset(buffer, 0, size);
+  BYTE* p = buffer;
+  *p++ = kPacketMarker;
+  PutBE(p, static_cast<std::uint16_t>(m_type), 2);
+  p += 2;
+  PutBE(p, static_cast<std::uint16_t>(m_id), 2);
+  p += 2;
+  PutBE(p, payload, 4);
+  p += 4;
+  for (const auto& [number, field] : m_fields) {
+    PutBE(p, static_cast<std::uint16_t>(number), 2);
+    PutBE(p + 2, field.GetLength(), 4);
+    p += kPacketFieldHeadSize;
+    const BYTE* data = field.GetData();
+    const DWORD length = field.GetLength();
+    switch (field.GetKind()) {
+      case FIELD_BYTE:
+        if (length >= 1) *p = data[0];
+        break;
+      case FIELD_SHORT:
+        if (length == 2) PutBE(p, static_cast<std::uint16_t>(field.GetShort()), 2);
+        break;
+      case FIELD_INT:
+        if (length == 4) PutBE(p, static_cast<std::uint32_t>(field.GetInt()), 4);
+        break;
+      case FIELD_LONG:
+        if (length == 8) PutBE(p, static_cast<std::uint64_t>(field.GetLong()), 8);
+        break;
+      case FIELD_BYTES:
+      case FIELD_RAW:
+        if (length && data) std::memcpy(p, data, length);
+        break;
+      default:  // an empty field writes its head only
+        break;
+    }
+    p += length;
+  }
+  return 1;
+}
+
+int CPacket::Parse(const BYTE* first, const BYTE* end, std::size_t* used) {
+  return ParseEx(first, end, used) == ParseResult::kComplete ? 1 : 0;
+}
+
+ParseResult CPacket::ParseEx(const BYTE* first, const BYTE* end, std::size_t* used) {
+  if (!used) return ParseResult::kMalformed;
+  *used = 0;
+  if (!first || !end || end <= first) {
+    // Nothing to read yet: a header is needed.
+    *used = 1;
+    return ParseResult::kIncomplete;
+  }
+  const std::size_t available = static_cast<std::size_t>(end - first);
+  if (first[0] != kPacketMarker) return ParseResult::kMalformed;
+
+  // Every piece is counted into `used` before it is read; a piece that would
+  // end past the available bytes means "incomplete". `used` is 64-bit wide
+  // and each step adds at most 2^32, so it cannot wrap.
+  std::size_t pos = 1;
+  *used = 1;
+  auto need = [&](std::size_t width) {
+    *used += width;
+    return *used <= available;
+  };
+  if (!need(2)) return ParseResult::kIncomplete;
+  m_type = static_cast<short>(static_cast<std::uint16_t>(GetBE(first + pos, 2)));
+  pos += 2;
+  if (!need(2)) return ParseResult::kIncomplete;
+  m_id = static_cast<short>(static_cast<std::uint16_t>(GetBE(first + pos, 2)));
+  pos += 2;
+  if (!need(4)) return ParseResult::kIncomplete;
+  // The payload length is read as a signed remainder: a length with its top
+  // bit set is a packet without fields.
+  std::int64_t remainder =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(GetBE(first + pos, 4)));
+  pos += 4;
+
+  while (remainder > 0) {
+    if (!need(2)) return ParseResult::kIncomplete;
+    const short number = static_cast<short>(static_cast<std::uint16_t>(GetBE(first + pos, 2)));
+    pos += 2;
+    if (!need(4)) return ParseResult::kIncomplete;
+    const DWORD length = static_cast<DWORD>(GetBE(first + pos, 4));
+    pos += 4;
+    if (!need(length)) return ParseResult::kIncomplete;
+    // The data is all there: allocation is bounded by the bytes we hold.
+    if (m_fields.find(number) == m_fields.end()) {
+      CPacketField field;
+      field.InitBytes(number, first + pos, length);
+      if (field.GetKind() != FIELD_BYTES) return ParseResult::kMalformed;  // out of memory
+      m_fields.emplace(number, std::move(field));
+    }
+    pos += length;
+    remainder -= static_cast<std::int64_t>(kPacketFieldHeadSize) + length;
+  }
+  return ParseResult::kComplete;
+}

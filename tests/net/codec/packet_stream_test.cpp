@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "net/packet.h"
+#include "net/packet_stream.h"
+
+namespace {
+
+std::vector<BYTE> Wire(short type, short id, std::size_t dataBytes) {
+  CPacket p(type, nullptr);
+  p.SetId(id);
+  if (dataBytes) {
+    std::vector<BYTE> data(dataBytes);
+    for (std::size_t i = 0; i < dataBytes; ++i) data[i] = static_cast<BYTE>(i * 7);
+    CPacketField f;
+    f.InitBytes(1, data.data(), static_cast<DWORD>(data.size()));
+    p.AddField(f);
+  }
+  std::vector<BYTE> out(p.GetTotalSize());
+  p.Serialize(out.data(), out.size());
+  return out;
+}
+
+struct Cut {
+  std::vector<short> ids;
+  int malformed = 0;
+  int tooLarge = 0;
+};
+
+Cut Feed(CPacketStream& s, const std::vector<BYTE>& bytes, std::size_t chunk) {
+  Cut cut;
+  for (std::size_t i = 0; i < bytes.size(); i += chunk) {
+    const std::size_t n = std::min(chunk, bytes.size() - i);
+    s.Append(bytes.data() + i, n);
+    for (;;) {
+      CPacket p;
+      auto r = s.Next(p);
+      if (r == CPacketStream::Result::kPacket) cut.ids.push_back(p.GetId());
+      else if (r == CPacketStream::Result::kMalformed) ++cut.malformed;
+      else if (r == CPacketStream::Result::kTooLarge) ++cut.tooLarge;
+      if (r != CPacketStream::Result::kPacket) break;
+    }
+  }
+  return cut;
+}
+
+TEST(PacketStream, AnyChunkingGivesTheSamePackets) {
+  std::vector<BYTE> stream;
+  for (short id = 1; id <= 4; ++id) {
+    auto w = Wire(500, id, id == 3 ? 150000 : id * 10);
+    stream.insert(stream.end(), w.begin(), w.end());
+  }
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{4096},
+                            std::size_t{40960}, stream.size()}) {
+    CPacketStream s;
+    Cut cut = Feed(s, stream, chunk);
+    EXPECT_EQ((std::vector<short>{1, 2, 3, 4}), cut.ids) << "chunk " << chunk;
+    EXPECT_EQ(0, cut.malformed);
+    EXPECT_EQ(0, cut.tooLarge);
+    EXPECT_EQ(0u, s.Buffered());
+  }
+}
+
+TEST(PacketStream, SplitAfterFirstByteIsKept) {
+  auto w = Wire(1, 9, 3);
+  CPacketStream s;
+  s.Append(w.data(), 1);
+  CPacket p;
+  EXPECT_EQ(CPacketStream::Result::kNeedMore, s.Next(p));
+  EXPECT_EQ(1u, s.Buffered());
+  s.Append(w.data() + 1, w.size() - 1);
+  ASSERT_EQ(CPacketStream::Result::kPacket, s.Next(p));
+  EXPECT_EQ(9, p.GetId());
+}
+
+TEST(PacketStream, WrongMarkerDropsEverythingBuffered) {
+  auto good = Wire(1, 1, 3);
+  CPacketStream s;
+  s.Append(good.data(), 5);  // a kept partial packet
+  CPacket p;
+  EXPECT_EQ(CPacketStream::Result::kNeedMore, s.Next(p));
+  // The next read continues with garbage: the partial packet now parses as
+  // complete with garbage inside or fails; either way a fresh garbage block
+  // starting with a wrong marker is dropped whole.
+  CPacketStream t;
+  const BYTE garbage[] = {0x41, 0x42, 0x02, 0, 1, 0, 1, 0, 0, 0, 0};
+  t.Append(garbage, sizeof garbage);
+  EXPECT_EQ(CPacketStream::Result::kMalformed, t.Next(p));
+  EXPECT_EQ(0u, t.Buffered());
+  // After the drop the stream works again.
+  t.Append(good.data(), good.size());
+  EXPECT_EQ(CPacketStream::Result::kPacket, t.Next(p));
+}
+
+TEST(PacketStream, PacketsOverTheLimitAreRefusedEarly) {
+  // 153600 bytes in all is allowed; one more is refused.
+  auto max = Wire(1, 1, kMaxPacketSize - 9 - 6);
+  ASSERT_EQ(kMaxPacketSize, max.size());
+  CPacketStream s;
+  EXPECT_EQ((std::vector<short>{1}), Feed(s, max, 4096).ids);
+  auto over = Wire(1, 2, kMaxPacketSize - 9 - 6 + 1);
+  CPacketStream t;
+  // Refused as soon as the field head is in: after 15 bytes.
+  t.Append(over.data(), 15);
+  CPacket p;
+  EXPECT_EQ(CPacketStream::Result::kTooLarge, t.Next(p));
+  EXPECT_EQ(0u, t.Buffered());
+
+  // A hostile 4 GB length is refused without waiting or allocating.
+  const BYTE hostile[] = {0x02, 0, 1, 0, 1, 0, 0, 0, 10, 0, 1, 0xFF, 0xFF, 0xFF, 0xF0};
+  CPacketStream u;
+  u.Append(hostile, sizeof hostile);
+  EXPECT_EQ(CPacketStream::Result::kTooLarge, u.Next(p));
+}
+
+TEST(PacketStream, ManyZeroLengthFieldsStayBounded) {
+  // A packet declaring a huge payload of empty fields keeps being incomplete
+  // until the limit, then is refused: the kept bytes never pass the limit.
+  std::vector<BYTE> bytes = {0x02, 0, 1, 0, 1, 0x7F, 0xFF, 0xFF, 0xFF};
+  for (int i = 0; i < 30000; ++i) {
+    bytes.insert(bytes.end(), {0, 1, 0, 0, 0, 0});
+  }
+  CPacketStream s;
+  Cut cut = Feed(s, bytes, 4096);
+  EXPECT_EQ(1, cut.tooLarge);
+  EXPECT_LE(s.Buffered(), kMaxPacketSize);
+}
+
+}  // namespace
