@@ -1,0 +1,438 @@
+#include "registry/registry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#include "core/device_root.h"
+#include "registry/registry_admin.h"
+#include "registry/registry_file.h"
+
+namespace {
+
+using registry_file::Key;
+using registry_file::Value;
+
+constexpr std::u16string_view kMachineRoot = u"HKEY_LOCAL_MACHINE";
+constexpr std::u16string_view kUserRoot = u"HKEY_CURRENT_USER";
+constexpr std::u16string_view kVolatilePrefix = u"hkey_local_machine\\system\\state";
+constexpr std::size_t kMaxKeyNameLength = 255;
+
+std::u16string Fold(std::u16string_view s) {
+  std::u16string out(s);
+  for (char16_t& c : out) c = device_root::FoldCase(c);
+  return out;
+}
+
+bool IsVolatile(const std::u16string& foldedPath) {
+  if (foldedPath.compare(0, kVolatilePrefix.size(), kVolatilePrefix) != 0) return false;
+  return foldedPath.size() == kVolatilePrefix.size() ||
+         foldedPath[kVolatilePrefix.size()] == u'\\';
+}
+
+std::u16string_view ViewOf(LPCTSTR s) { return s ? std::u16string_view(s) : std::u16string_view(); }
+
+class Registry {
+ public:
+  static Registry& Instance() {
+    static Registry registry;
+    return registry;
+  }
+
+  std::mutex mutex;
+
+  // Reloads when the device root changed. Call with the mutex held.
+  void EnsureLoaded() {
+    std::uint64_t generation = device_root::Generation();
+    if (status_.state != RegistryLoadState::NotLoaded && generation == generation_) return;
+    Clear();
+    generation_ = generation;
+    Load();
+  }
+
+  void Clear() {
+    keys_.clear();
+    handles_.clear();
+    status_ = {};
+  }
+
+  void ClearAndDeleteFile() {
+    Clear();
+    std::error_code ec;
+    std::filesystem::remove(FilePath(), ec);
+  }
+
+  const RegistryStatus& status() const { return status_; }
+  unsigned long saveCount() const { return saveCount_; }
+
+  std::filesystem::path FilePath() const { return device_root::SystemFolder() / "registry.txt"; }
+
+  // The full display path of base + subKey; false for a bad handle or name.
+  bool Resolve(HKEY base, std::u16string_view subKey, std::u16string* path) {
+    std::u16string result;
+    if (base == HKEY_LOCAL_MACHINE) {
+      result = kMachineRoot;
+    } else if (base == HKEY_CURRENT_USER) {
+      result = kUserRoot;
+    } else {
+      auto it = handles_.find(reinterpret_cast<std::uintptr_t>(base));
+      if (it == handles_.end()) return false;
+      auto key = keys_.find(it->second);
+      if (key == keys_.end()) return false;
+      result = key->second.path;
+    }
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= subKey.size(); ++i) {
+      if (i == subKey.size() || subKey[i] == u'\\') {
+        std::u16string_view part = subKey.substr(start, i - start);
+        start = i + 1;
+        if (part.empty()) continue;
+        if (part.size() > kMaxKeyNameLength) return false;
+        result += u'\\';
+        result += part;
+      }
+    }
+    *path = std::move(result);
+    return true;
+  }
+
+  Key* FindKey(const std::u16string& path) {
+    auto it = keys_.find(Fold(path));
+    return it == keys_.end() ? nullptr : &it->second;
+  }
+
+  // Creates the key and its missing parents. True when something was new.
+  bool CreateKey(const std::u16string& path) {
+    bool created = false;
+    std::size_t pos = path.find(u'\\');
+    while (true) {
+      std::u16string prefix = pos == std::u16string::npos ? path : path.substr(0, pos);
+      std::u16string folded = Fold(prefix);
+      if (!keys_.contains(folded)) {
+        keys_.emplace(folded, Key{prefix, {}});
+        created = true;
+      }
+      if (pos == std::u16string::npos) break;
+      pos = path.find(u'\\', pos + 1);
+    }
+    return created;
+  }
+
+  HKEY NewHandle(const std::u16string& path) {
+    std::uintptr_t id = nextHandle_;
+    nextHandle_ += 4;
+    if (nextHandle_ >= 0x7FFFFFF0u) nextHandle_ = 0x1000;
+    handles_[id] = Fold(path);
+    return reinterpret_cast<HKEY>(id);
+  }
+
+  Key* KeyOfHandle(HKEY key) {
+    std::u16string path;
+    if (!Resolve(key, {}, &path)) return nullptr;
+    return FindKey(path);
+  }
+
+  bool CloseHandle(HKEY key) { return handles_.erase(reinterpret_cast<std::uintptr_t>(key)) > 0; }
+
+  // Saves unless the change was to a state value only.
+  LONG SaveAfterChangeTo(const Key& key) {
+    if (IsVolatile(Fold(key.path))) return ERROR_SUCCESS;
+    return Save();
+  }
+
+  LONG Save() {
+    std::vector<const Key*> persistent;
+    for (const auto& [folded, key] : keys_) {
+      if (!IsVolatile(folded)) persistent.push_back(&key);
+    }
+    std::string text = registry_file::Write(persistent);
+    std::filesystem::path target = FilePath();
+    std::filesystem::path temp = target;
+    temp += ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return Fail("cannot create " + temp.string());
+    std::size_t written = 0;
+    while (written < text.size()) {
+      ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+      if (n <= 0) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return Fail("cannot write " + temp.string());
+      }
+      written += static_cast<std::size_t>(n);
+    }
+    bool synced = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !synced || ::rename(temp.c_str(), target.c_str()) != 0) {
+      ::unlink(temp.c_str());
+      return Fail("cannot replace " + target.string());
+    }
+    ++saveCount_;
+    return ERROR_SUCCESS;
+  }
+
+ private:
+  LONG Fail(const std::string& what) {
+    std::fprintf(stderr, "registry: %s: %s\n", what.c_str(), std::strerror(errno));
+    return ERROR_WRITE_FAULT;
+  }
+
+  void Load() {
+    std::filesystem::path path = FilePath();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      status_ = {RegistryLoadState::Empty, {}};
+      return;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    in.close();
+    std::vector<Key> loaded;
+    std::string error;
+    if (!registry_file::Read(buffer.str(), &loaded, &error)) {
+      // Keep the unreadable file for inspection instead of overwriting it
+      // with the next save, and start from an empty registry.
+      std::filesystem::path aside = path;
+      aside += ".corrupt";
+      std::error_code ec;
+      std::filesystem::rename(path, aside, ec);
+      std::fprintf(stderr, "registry: %s is unreadable (%s); moved to %s, starting empty\n",
+                   path.c_str(), error.c_str(), aside.c_str());
+      status_ = {RegistryLoadState::Corrupt, error};
+      return;
+    }
+    for (Key& key : loaded) {
+      std::u16string folded = Fold(key.path);
+      if (IsVolatile(folded)) continue;
+      CreateKey(key.path);
+      Key& target = keys_[folded];
+      for (auto& [name, value] : key.values) target.values[name] = std::move(value);
+    }
+    status_ = {RegistryLoadState::Loaded, {}};
+  }
+
+  std::map<std::u16string, Key> keys_;  // by folded full path
+  std::unordered_map<std::uintptr_t, std::u16string> handles_;
+  std::uintptr_t nextHandle_ = 0x1000;
+  std::uint64_t generation_ = 0;
+  RegistryStatus status_;
+  unsigned long saveCount_ = 0;
+};
+
+}  // namespace
+
+LONG RegOpenKeyEx(HKEY key, LPCTSTR subKey, DWORD, REGSAM, PHKEY result) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  Registry& reg = Registry::Instance();
+  std::lock_guard lock(reg.mutex);
+  reg.EnsureLoaded();
+  std::u16string path;
+  if (!reg.Resolve(key, ViewOf(subKey), &path)) return ERROR_INVALID_HANDLE;
+  if (!reg.FindKey(path)) return ERROR_FILE_NOT_FOUND;
+  *result = reg.NewHandle(path);
+  return ERROR_SUCCESS;
+}
+
+LONG RegCreateKeyEx(HKEY key, LPCTSTR subKey, DWORD, LPTSTR, DWORD, REGSAM, void*, PHKEY result,
+                    LPDWORD disposition) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  Registry& reg = Registry::Instance();
+  std::lock_guard lock(reg.mutex);
+  reg.EnsureLoaded();
+  std::u16string path;
+  if (!reg.Resolve(key, ViewOf(subKey), &path)) return ERROR_INVALID_HANDLE;
+  bool created = reg.CreateKey(path);
+  LONG saved = created ? reg.SaveAfterChangeTo(*reg.FindKey(path)) : ERROR_SUCCESS;
+  if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  *result = reg.NewHandle(path);
+  // The key exists in memory either way; a failed save is still reported.
+  return saved;
+}
+
+LONG RegQueryValueEx(HKEY key, LPCTSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
+                     LPDWORD size) {
+  if (data && !size) return ERROR_INVALID_PARAMETER;
+  Registry& reg = Registry::Instance();
+  std::lock_guard lock(reg.mutex);
+  reg.EnsureLoaded();
+  Key* k = reg.KeyOfHandle(key);
+  if (!k) return ERROR_INVALID_HANDLE;
+  auto it = k->values.find(Fold(ViewOf(valueName)));
+  if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
+  const Value& v = it->second;
+  if (type) *type = v.type;
+  DWORD needed = static_cast<DWORD>(v.data.size());
+  if (!size) return ERROR_SUCCESS;
+  if (data) {
+    if (*size < needed) {
+      *size = needed;
+      return ERROR_MORE_DATA;
+    }
+    if (needed) std::memcpy(data, v.data.data(), needed);
+  }
+  *size = needed;
+  return ERROR_SUCCESS;
+}
+
+LONG RegSetValueEx(HKEY key, LPCTSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {
+  if (size && !data) return ERROR_INVALID_PARAMETER;
+  if (type == REG_DWORD && size != 4) return ERROR_INVALID_PARAMETER;
+  std::u16string_view name = ViewOf(valueName);
+  if (name.size() > 16383 || device_root::FromUtf8(device_root::ToUtf8(name)) != name)
+    return ERROR_INVALID_PARAMETER;  // bad UTF-16 could not be saved faithfully
+  Registry& reg = Registry::Instance();
+  std::lock_guard lock(reg.mutex);
+  reg.EnsureLoaded();
+  Key* k = reg.KeyOfHandle(key);
+  if (!k) return ERROR_INVALID_HANDLE;
+  Value& v = k->values[Fold(name)];
+  if (v.name.empty()) v.name = name;
+  v.type = type;
+  v.data.assign(data, data + size);
+  return reg.SaveAfterChangeTo(*k);
+}
+
+LONG RegDeleteValue(HKEY key, LPCTSTR valueName) {
+  Registry& reg = Registry::Instance();
+  std::lock_guard lock(reg.mutex);
+  reg.EnsureLoaded();
+  Key* k = reg.KeyOfHandle(key);
+  if (!k) return ERROR_INVALID_HANDLE;
+  if (k->values.erase(Fold(ViewOf(valueName))) == 0) return ERROR_FILE_NOT_FOUND;
+  return reg.SaveAfterChangeTo(*k);
+}
+
+LONG RegEnumValue(HKEY key, DWORD index, LPTSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type,
+                  LPBYTE data, LPDWORD size) {
+  if (!name || !nameChars || (data && !size)) return ERROR_INVALID_PARAMETER;
+  Registry& reg = Registry::Instance();
+  std::lock_guard lock(reg.mutex);
+  reg.EnsureLoaded();
+  Key* k = reg.KeyOfHandle(key);
+  if (!k) return ERROR_INVALID_HANDLE;
+  if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
+  auto it = k->values.begin();
+  std::advance(it, index);
+  const Value& v = it->second;
+  DWORD needed = static_cast<DWORD>(v.data.size());
+  if (*nameChars < v.name.size() + 1 || (data && *size < needed)) {
+    if (data) *size = needed;
+    return ERROR_MORE_DATA;
+  }
+  v.name.copy(name, v.name.size());
+  name[v.name.size()] = u'\0';
+  *nameChars = static_cast<DWORD>(v.name.size());
+  if (type) *type = v.type;
+  if (data && needed) std::memcpy(data, v.data.data(), needed);
+  if (size) *size = needed;
+  return ERROR_SUCCESS;
+}
+
+LONG RegCloseKey(HKEY key) {
+  if (key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER) return ERROR_SUCCESS;
+  Registry& reg = Registry::Instance();
+  std::lock_guard lock(reg.mutex);
+  reg.EnsureLoaded();
+  return reg.CloseHandle(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+HRESULT RegistryGetDWORD(HKEY root, LPCTSTR subKey, LPCTSTR valueName, DWORD* data) {
+  if (!data) return E_INVALIDARG;
+  HKEY key = nullptr;
+  LONG rc = RegOpenKeyEx(root, subKey, 0, KEY_READ, &key);
+  if (rc != ERROR_SUCCESS) return HRESULT_FROM_WIN32(rc);
+  DWORD type = 0;
+  DWORD value = 0;
+  DWORD size = sizeof(value);
+  rc = RegQueryValueEx(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS) return HRESULT_FROM_WIN32(rc);
+  if (type != REG_DWORD || size != sizeof(value)) return E_INVALIDARG;
+  *data = value;
+  return S_OK;
+}
+
+// ---- administration ----
+
+RegistryStatus RegistryGetStatus() {
+  Registry& reg = Registry::Instance();
+  std::lock_guard lock(reg.mutex);
+  reg.EnsureLoaded();
+  return reg.status();
+}
+
+std::filesystem::path RegistryFilePath() {
+  Registry& reg = Registry::Instance();
+  std::lock_guard lock(reg.mutex);
+  return reg.FilePath();
+}
+
+void RegistryReset() {
+  Registry& reg = Registry::Instance();
+  std::lock_guard lock(reg.mutex);
+  reg.Clear();
+}
+
+void RegistryWipe() {
+  Registry& reg = Registry::Instance();
+  std::lock_guard lock(reg.mutex);
+  reg.ClearAndDeleteFile();
+}
+
+unsigned long RegistrySaveCount() {
+  Registry& reg = Registry::Instance();
+  std::lock_guard lock(reg.mutex);
+  return reg.saveCount();
+}
+
+namespace {
+
+LONG Seed(HKEY root, LPCTSTR subKey, LPCTSTR valueName, DWORD type, const BYTE* data, DWORD size) {
+  HKEY key = nullptr;
+  LONG rc = RegCreateKeyEx(root, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (key == nullptr) return rc;
+  rc = RegSetValueEx(key, valueName, 0, type, data, size);
+  RegCloseKey(key);
+  return rc;
+}
+
+}  // namespace
+
+LONG RegistrySeedDWORD(HKEY root, LPCTSTR subKey, LPCTSTR valueName, DWORD value) {
+  return Seed(root, subKey, valueName, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+              sizeof(value));
+}
+
+LONG RegistrySeedString(HKEY root, LPCTSTR subKey, LPCTSTR valueName, LPCTSTR text) {
+  std::u16string_view view = ViewOf(text);
+  return Seed(root, subKey, valueName, REG_SZ, reinterpret_cast<const BYTE*>(view.data()),
+              static_cast<DWORD>((view.size() + 1) * sizeof(char16_t)));
+}
+
+LONG RegistrySeedBinary(HKEY root, LPCTSTR subKey, LPCTSTR valueName,
+                        const std::vector<BYTE>& data) {
+  return Seed(root, subKey, valueName, REG_BINARY, data.data(), static_cast<DWORD>(data.size()));
+}
+
+LONG RegistrySetStateDWORD(LPCTSTR subKey, LPCTSTR valueName, DWORD value) {
+  std::u16string path;
+  {
+    Registry& reg = Registry::Instance();
+    std::lock_guard lock(reg.mutex);
+    reg.EnsureLoaded();
+    if (!reg.Resolve(HKEY_LOCAL_MACHINE, ViewOf(subKey), &path)) return ERROR_INVALID_PARAMETER;
+    if (!IsVolatile(Fold(path))) return ERROR_INVALID_PARAMETER;
+  }
+  return RegistrySeedDWORD(HKEY_LOCAL_MACHINE, subKey, valueName, value);
+}

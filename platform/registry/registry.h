@@ -1,0 +1,119 @@
+#pragma once
+
+// The device registry: two trees (HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER) of
+// keys holding named values of type REG_DWORD, REG_SZ (UTF-16 with its
+// terminator) and REG_BINARY. Key and value names are compared without
+// regard to case and keep the spelling they were created with.
+//
+// The registry lives in memory and is saved as one file under the device
+// root (device_root::SystemFolder()/registry.txt) after every change, by
+// writing a temporary file and renaming it over the old one, so a crash
+// never leaves a half-written registry. Keys under HKLM\System\State hold
+// the system state values (Wi-Fi, active calls); they describe the running
+// device and are never saved. The access mask of open/create is accepted
+// and not enforced, as on the phone.
+
+#include "core/win_types.h"
+
+struct HKEY__;
+using HKEY = HKEY__*;
+using PHKEY = HKEY*;
+using REGSAM = DWORD;
+using LPBYTE = BYTE*;
+using LPDWORD = DWORD*;
+using HRESULT = LONG;
+
+#define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000000u)))
+#define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000001u)))
+#define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000002u)))
+
+#define REG_NONE 0u
+#define REG_SZ 1u
+#define REG_BINARY 3u
+#define REG_DWORD 4u
+
+#define REG_CREATED_NEW_KEY 1u
+#define REG_OPENED_EXISTING_KEY 2u
+#define REG_OPTION_NON_VOLATILE 0u
+
+#define KEY_QUERY_VALUE 0x0001u
+#define KEY_SET_VALUE 0x0002u
+#define KEY_CREATE_SUB_KEY 0x0004u
+#define KEY_ENUMERATE_SUB_KEYS 0x0008u
+#define KEY_READ 0x20019u
+#define KEY_WRITE 0x20006u
+#define KEY_ALL_ACCESS 0xF003Fu
+
+// Win32 error codes the registry returns (shared with the rest of the
+// platform; each is defined once whoever comes first).
+#ifndef ERROR_SUCCESS
+#define ERROR_SUCCESS 0L
+#endif
+#ifndef ERROR_FILE_NOT_FOUND
+#define ERROR_FILE_NOT_FOUND 2L
+#endif
+#ifndef ERROR_INVALID_HANDLE
+#define ERROR_INVALID_HANDLE 6L
+#endif
+#ifndef ERROR_WRITE_FAULT
+#define ERROR_WRITE_FAULT 29L
+#endif
+#ifndef ERROR_INVALID_PARAMETER
+#define ERROR_INVALID_PARAMETER 87L
+#endif
+#ifndef ERROR_MORE_DATA
+#define ERROR_MORE_DATA 234L
+#endif
+#ifndef ERROR_NO_MORE_ITEMS
+#define ERROR_NO_MORE_ITEMS 259L
+#endif
+#ifndef S_OK
+#define S_OK 0L
+#endif
+#ifndef E_INVALIDARG
+#define E_INVALIDARG static_cast<HRESULT>(0x80070057u)
+#endif
+#ifndef HRESULT_FROM_WIN32
+#define HRESULT_FROM_WIN32(x) \
+  (static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x) \
+                                : static_cast<HRESULT>((static_cast<DWORD>(x) & 0xFFFFu) | 0x80070000u))
+#endif
+#ifndef SUCCEEDED
+#define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
+#endif
+#ifndef FAILED
+#define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
+#endif
+
+// Opens an existing key. ERROR_FILE_NOT_FOUND when it does not exist.
+LONG RegOpenKeyEx(HKEY key, LPCTSTR subKey, DWORD options, REGSAM access, PHKEY result);
+
+// Opens a key, creating it (and any missing parents) first when needed.
+// *disposition (optional) tells which happened.
+LONG RegCreateKeyEx(HKEY key, LPCTSTR subKey, DWORD reserved, LPTSTR keyClass, DWORD options,
+                    REGSAM access, void* security, PHKEY result, LPDWORD disposition);
+
+// Reads a value. type and data are optional. With data null and size given,
+// reports the size. When *size is smaller than the value, nothing is copied,
+// *size becomes the size needed and the result is ERROR_MORE_DATA.
+LONG RegQueryValueEx(HKEY key, LPCTSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                     LPDWORD size);
+
+// Writes (creates or replaces) a value. A REG_DWORD takes exactly 4 bytes.
+LONG RegSetValueEx(HKEY key, LPCTSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                   DWORD size);
+
+LONG RegDeleteValue(HKEY key, LPCTSTR valueName);
+
+// The index-th value of the key (in an order that is stable while the key
+// does not change). *nameChars is the name buffer's capacity in characters
+// with the terminator, and becomes the name's length without it.
+// ERROR_NO_MORE_ITEMS past the last value.
+LONG RegEnumValue(HKEY key, DWORD index, LPTSTR name, LPDWORD nameChars, LPDWORD reserved,
+                  LPDWORD type, LPBYTE data, LPDWORD size);
+
+LONG RegCloseKey(HKEY key);
+
+// Reads one REG_DWORD, as the system state readers do: S_OK and *data, or a
+// failure HRESULT when the key or value is missing or not a DWORD.
+HRESULT RegistryGetDWORD(HKEY root, LPCTSTR subKey, LPCTSTR valueName, DWORD* data);

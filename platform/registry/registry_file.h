@@ -1,0 +1,47 @@
+#pragma once
+
+// The registry's file format, version 1: UTF-8 text, one record a line,
+// fields separated by tabs.
+//
+//   zintu-registry<TAB>1
+//   key<TAB>HKEY_LOCAL_MACHINE\SOFTWARE\zintu
+//   dword<TAB>Connect Type<TAB>1
+//   sz<TAB>Server<TAB>gateway.example
+//   binary<TAB>Password<TAB>5a43...            (hex)
+//   data<TAB>7<TAB>Other<TAB>0a00               (any other type or shape, hex)
+//   end<TAB>1c291ca3                            (CRC-32 of every byte before this line)
+//
+// Names and texts escape '%', tab, line breaks and other control characters
+// as %XX (bytes of UTF-8). A value line belongs to the key line above it.
+// An "sz" line holds the text without its terminator; a REG_SZ whose bytes
+// are not a terminated UTF-16 text is written as a "data" line so that it
+// reads back byte for byte. Anything else (no header, another version, an
+// unknown record, a bad escape, a missing or wrong end line, bytes after
+// it) makes the whole file unreadable: a registry is never half loaded.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/win_types.h"
+
+namespace registry_file {
+
+struct Value {
+  std::u16string name;  // as first written
+  DWORD type = 0;
+  std::vector<BYTE> data;
+};
+
+struct Key {
+  std::u16string path;  // full path from the root name, as created
+  std::map<std::u16string, Value> values;  // by case-folded name
+};
+
+std::string Write(const std::vector<const Key*>& keys);
+
+// Parses a whole file. False (and *error says why) for anything malformed.
+bool Read(std::string_view text, std::vector<Key>* keys, std::string* error);
+
+}  // namespace registry_file

@@ -1,0 +1,310 @@
+#include "registry/registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/registry/temp_device_root.h"
+#include "registry/registry_admin.h"
+
+namespace {
+
+constexpr const char16_t* kZintu = u"SOFTWARE\\zintu";
+
+HKEY Create(HKEY root, const char16_t* path, DWORD* disposition = nullptr) {
+  HKEY key = nullptr;
+  EXPECT_EQ(ERROR_SUCCESS,
+            RegCreateKeyEx(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, disposition));
+  return key;
+}
+
+void SetText(HKEY key, const char16_t* name, std::u16string_view text) {
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                          static_cast<DWORD>((text.size() + 1) * 2)));
+}
+
+void SetDword(HKEY key, const char16_t* name, DWORD value) {
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4));
+}
+
+std::u16string GetText(HKEY key, const char16_t* name) {
+  char16_t buffer[300] = {};
+  DWORD size = sizeof buffer;
+  DWORD type = 0;
+  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+      ERROR_SUCCESS)
+    return u"<missing>";
+  EXPECT_EQ(REG_SZ, type);
+  return buffer;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  TempDeviceRoot root_;
+};
+
+TEST_F(RegistryTest, ValuesOfEachTypeRoundTripAndNamesIgnoreCase) {
+  DWORD disposition = 0;
+  HKEY key = Create(HKEY_LOCAL_MACHINE, kZintu, &disposition);
+  EXPECT_EQ(REG_CREATED_NEW_KEY, disposition);
+  SetDword(key, u"Connect Type", 7);
+  SetText(key, u"Server", u"gateway.test");
+  const BYTE blob[] = {0, 1, 2, 0xFF};
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, u"Password", 0, REG_BINARY, blob, sizeof blob));
+  ASSERT_EQ(ERROR_SUCCESS, RegCloseKey(key));
+
+  HKEY again = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"software\\ZINTU", 0, KEY_READ, &again));
+  DWORD value = 0, size = 4, type = 0;
+  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueEx(again, u"CONNECT TYPE", nullptr, &type,
+                                           reinterpret_cast<BYTE*>(&value), &size));
+  EXPECT_EQ(REG_DWORD, type);
+  EXPECT_EQ(7u, value);
+  EXPECT_EQ(u"gateway.test", GetText(again, u"server"));
+  BYTE out[8] = {};
+  size = sizeof out;
+  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueEx(again, u"password", nullptr, &type, out, &size));
+  EXPECT_EQ(REG_BINARY, type);
+  ASSERT_EQ(4u, size);
+  EXPECT_EQ(0, std::memcmp(blob, out, 4));
+
+  // Writing under another spelling replaces the value and keeps the first name.
+  SetDword(again, u"connect TYPE", 9);
+  char16_t name[64];
+  DWORD nameChars = 64;
+  bool found = false;
+  for (DWORD i = 0; RegEnumValue(again, i, name, &(nameChars = 64), nullptr, &type, nullptr,
+                                 nullptr) == ERROR_SUCCESS;
+       ++i) {
+    if (std::u16string(name) == u"Connect Type") found = true;
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"Connect Type", &value));
+  EXPECT_EQ(9u, value);
+  RegCloseKey(again);
+}
+
+TEST_F(RegistryTest, MissingKeysValuesAndHandles) {
+  HKEY key = nullptr;
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyEx(HKEY_LOCAL_MACHINE, kZintu, 0, KEY_READ, &key));
+  key = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\zintu\\Emoticon_Alias");
+  DWORD size = 0;
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueEx(key, u":)", nullptr, nullptr, nullptr, &size));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteValue(key, u":)"));
+  // Parents were created on the way; a subkey opens relative to an open key.
+  HKEY parent = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, kZintu, 0, KEY_READ, &parent));
+  HKEY child = nullptr;
+  EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyEx(parent, u"EMOTICON_alias", 0, KEY_READ, &child));
+  RegCloseKey(child);
+  RegCloseKey(parent);
+  // HKCU is a separate tree.
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyEx(HKEY_CURRENT_USER, kZintu, 0, KEY_READ, &child));
+
+  ASSERT_EQ(ERROR_SUCCESS, RegCloseKey(key));
+  EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey(key));
+  DWORD value = 1;
+  EXPECT_EQ(ERROR_INVALID_HANDLE,
+            RegSetValueEx(key, u"x", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER,
+            RegSetValueEx(HKEY_LOCAL_MACHINE, u"x", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 2));
+}
+
+TEST_F(RegistryTest, BufferTooSmallFailsAndReportsTheSize) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, kZintu);
+  std::u16string text(258, u'a');
+  SetText(key, u"Username", text);  // 518 bytes with the terminator
+
+  BYTE buffer[520];
+  std::memset(buffer, 0x5A, sizeof buffer);
+  DWORD size = 517;
+  DWORD type = 0;
+  EXPECT_EQ(ERROR_MORE_DATA, RegQueryValueEx(key, u"Username", nullptr, &type, buffer, &size));
+  EXPECT_EQ(518u, size);
+  EXPECT_EQ(0x5A, buffer[0]) << "nothing is copied when the buffer is too small";
+
+  size = 518;
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueEx(key, u"Username", nullptr, &type, buffer, &size));
+  EXPECT_EQ(518u, size);
+
+  size = 0;
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueEx(key, u"Username", nullptr, &type, nullptr, &size));
+  EXPECT_EQ(518u, size) << "a null buffer asks for the size";
+
+  char16_t name[4];
+  DWORD nameChars = 4;
+  EXPECT_EQ(ERROR_MORE_DATA, RegEnumValue(key, 0, name, &nameChars, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(ERROR_NO_MORE_ITEMS, RegEnumValue(key, 1, name, &nameChars, nullptr, nullptr, nullptr, nullptr));
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, EverythingPersistsAcrossAReopen) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, kZintu);
+  SetDword(key, u"Connect Type", 0xFFFFFFFFu);
+  // Names and texts with the characters the file format has to escape.
+  SetText(key, u"Tab\tand%percent", u"line\nbreak\r% \u00e9\u4e2d\U0001F600");
+  SetText(key, u"", u"default value");
+  SetText(key, u"Empty", u"");
+  const BYTE odd[] = {'a', 0, 'b'};  // a REG_SZ that is not terminated UTF-16
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, u"Odd", 0, REG_SZ, odd, sizeof odd));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, u"Bin", 0, REG_BINARY, nullptr, 0));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, u"Other", 0, 7, odd, sizeof odd));
+  RegCloseKey(key);
+  RegCloseKey(Create(HKEY_CURRENT_USER, u"ControlPanel\\home"));  // an empty key
+  EXPECT_FALSE(std::filesystem::exists(RegistryFilePath().string() + ".tmp"));
+
+  RegistryReset();
+  EXPECT_EQ(RegistryLoadState::Loaded, RegistryGetStatus().state);
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, kZintu, 0, KEY_READ, &key));
+  DWORD value = 0;
+  EXPECT_EQ(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"connect type", &value));
+  EXPECT_EQ(0xFFFFFFFFu, value);
+  EXPECT_EQ(u"line\nbreak\r% \u00e9\u4e2d\U0001F600", GetText(key, u"TAB\tAND%PERCENT"));
+  EXPECT_EQ(u"default value", GetText(key, nullptr));
+  EXPECT_EQ(u"", GetText(key, u"Empty"));
+  BYTE out[8];
+  DWORD size = sizeof out, type = 0;
+  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueEx(key, u"Odd", nullptr, &type, out, &size));
+  EXPECT_EQ(REG_SZ, type);
+  EXPECT_EQ(3u, size);
+  size = sizeof out;
+  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueEx(key, u"Bin", nullptr, &type, out, &size));
+  EXPECT_EQ(0u, size);
+  size = sizeof out;
+  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueEx(key, u"Other", nullptr, &type, out, &size));
+  EXPECT_EQ(7u, type);
+  RegCloseKey(key);
+  HKEY user = nullptr;
+  EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_CURRENT_USER, u"controlpanel\\HOME", 0, KEY_READ, &user));
+  RegCloseKey(user);
+
+  // A deleted value stays deleted.
+  key = Create(HKEY_LOCAL_MACHINE, kZintu);
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteValue(key, u"odd"));
+  RegCloseKey(key);
+  RegistryReset();
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, kZintu, 0, KEY_READ, &key));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueEx(key, u"Odd", nullptr, nullptr, nullptr, &size));
+  RegCloseKey(key);
+
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(RegistryFilePath().c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+}
+
+TEST_F(RegistryTest, AReopenInvalidatesOldHandles) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, kZintu);
+  RegistryReset();
+  DWORD size = 0;
+  EXPECT_EQ(ERROR_INVALID_HANDLE, RegQueryValueEx(key, u"x", nullptr, nullptr, nullptr, &size));
+}
+
+TEST_F(RegistryTest, StateValuesAreReadableButNeverSaved) {
+  DWORD value = 5;
+  EXPECT_NE(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Wifi", &value));
+  EXPECT_EQ(5u, value) << "untouched on failure";
+  ASSERT_EQ(ERROR_SUCCESS, RegistrySetStateDWORD(u"System\\State\\Hardware", u"Wifi", 1));
+  ASSERT_EQ(ERROR_SUCCESS, RegistrySetStateDWORD(u"System\\State\\Phone", u"Active Call Count", 2));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegistrySetStateDWORD(u"SOFTWARE\\zintu", u"Wifi", 1));
+  EXPECT_EQ(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, u"system\\state\\hardware", u"WIFI", &value));
+  EXPECT_EQ(1u, value);
+  EXPECT_EQ(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, u"System\\State\\Phone", u"Active Call Count", &value));
+  EXPECT_EQ(2u, value);
+
+  RegistrySeedString(HKEY_LOCAL_MACHINE, kZintu, u"Server", u"x");
+  EXPECT_EQ(E_INVALIDARG, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"Server", &value));
+  EXPECT_EQ(std::string::npos, ReadFile(RegistryFilePath()).find("State"));
+  RegistryReset();
+  EXPECT_NE(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Wifi", &value));
+}
+
+TEST_F(RegistryTest, ANewDeviceRootIsANewRegistry) {
+  RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", 1);
+  DWORD value = 0;
+  {
+    TempDeviceRoot other;
+    EXPECT_NE(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", &value));
+    device_root::SetRoot(root_.path());
+    EXPECT_EQ(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", &value));
+    device_root::SetRoot(other.path());
+  }
+}
+
+// A file that cannot be trusted is reported, read as empty and kept aside;
+// the registry goes on working and the next save writes a sound file.
+TEST_F(RegistryTest, CorruptOrTruncatedFilesReadAsEmpty) {
+  RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"Connect Type", 0);
+  RegistrySeedString(HKEY_LOCAL_MACHINE, kZintu, u"Server", u"gateway.test");
+  const std::string good = ReadFile(RegistryFilePath());
+  ASSERT_FALSE(good.empty());
+
+  std::string flipped = good;
+  flipped[good.find("gateway")] = 'G';
+  std::string badVersion = good;
+  badVersion.replace(good.find("\t1\n"), 3, "\t2\n");
+  struct Case {
+    const char* what;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"empty file", ""},
+      {"not a registry", "hello world\n"},
+      {"cut in the middle", good.substr(0, good.size() / 2)},
+      {"cut before the end line", good.substr(0, good.rfind("end"))},
+      {"last byte missing", good.substr(0, good.size() - 1)},
+      {"a changed byte", flipped},
+      {"another version", badVersion},
+      {"bytes after the end", good + "key\tHKEY_LOCAL_MACHINE\\x\n"},
+      {"binary noise", std::string("\x00\xff\x10zintu-registry\t1\n", 20)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(RegistryFilePath(), c.content);
+    RegistryReset();
+    RegistryStatus status = RegistryGetStatus();
+    EXPECT_EQ(RegistryLoadState::Corrupt, status.state);
+    EXPECT_FALSE(status.detail.empty());
+    DWORD value = 0;
+    EXPECT_NE(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"Connect Type", &value));
+    EXPECT_EQ(c.content, ReadFile(RegistryFilePath().string() + ".corrupt"));
+    EXPECT_FALSE(std::filesystem::exists(RegistryFilePath()));
+  }
+
+  // Still usable, and what it saves next is read back whole.
+  RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"Connect Type", 1);
+  RegistryReset();
+  EXPECT_EQ(RegistryLoadState::Loaded, RegistryGetStatus().state);
+  DWORD value = 0;
+  EXPECT_EQ(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"Connect Type", &value));
+  EXPECT_EQ(1u, value);
+
+  // The good file itself loads.
+  WriteFile(RegistryFilePath(), good);
+  RegistryReset();
+  EXPECT_EQ(RegistryLoadState::Loaded, RegistryGetStatus().state);
+}
+
+TEST_F(RegistryTest, NoFileIsANewDevice) {
+  EXPECT_EQ(RegistryLoadState::Empty, RegistryGetStatus().state);
+  EXPECT_FALSE(std::filesystem::exists(RegistryFilePath()));
+}
+
+}  // namespace
