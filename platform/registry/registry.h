@@ -13,6 +13,7 @@
 // device and are never saved. The access mask of open/create is accepted
 // and not enforced, as on the phone.
 
+#include "core/sync.h"
 #include "core/win_types.h"
 
 struct HKEY__;
@@ -44,29 +45,12 @@ using HRESULT = LONG;
 #define KEY_WRITE 0x20006u
 #define KEY_ALL_ACCESS 0xF003Fu
 
-// Win32 error codes the registry returns (shared with the rest of the
-// platform; each is defined once whoever comes first).
-#ifndef ERROR_SUCCESS
-#define ERROR_SUCCESS 0L
-#endif
-#ifndef ERROR_FILE_NOT_FOUND
-#define ERROR_FILE_NOT_FOUND 2L
-#endif
-#ifndef ERROR_INVALID_HANDLE
-#define ERROR_INVALID_HANDLE 6L
-#endif
-#ifndef ERROR_WRITE_FAULT
-#define ERROR_WRITE_FAULT 29L
-#endif
-#ifndef ERROR_INVALID_PARAMETER
-#define ERROR_INVALID_PARAMETER 87L
-#endif
-#ifndef ERROR_MORE_DATA
-#define ERROR_MORE_DATA 234L
-#endif
-#ifndef ERROR_NO_MORE_ITEMS
-#define ERROR_NO_MORE_ITEMS 259L
-#endif
+// Error codes: the common ones (ERROR_SUCCESS, ERROR_INVALID_HANDLE,
+// ERROR_INVALID_PARAMETER) come from core/sync.h; these are the registry's own.
+inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+inline constexpr DWORD ERROR_WRITE_FAULT = 29;
+inline constexpr DWORD ERROR_MORE_DATA = 234;
+inline constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
 #ifndef S_OK
 #define S_OK 0L
 #endif

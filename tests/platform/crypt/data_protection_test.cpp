@@ -31,7 +31,9 @@ TEST_F(DataProtectionTest, SecretsRoundTripAndAreNotVisibleInTheBlob) {
     std::vector<BYTE> blob;
     ASSERT_TRUE(CryptProtectData(Bytes(secret), &blob));
     EXPECT_EQ(secret.size() + 32, blob.size());
-    if (!secret.empty()) EXPECT_FALSE(Contains(blob, Bytes(secret)));
+    if (!secret.empty()) {
+      EXPECT_FALSE(Contains(blob, Bytes(secret)));
+    }
     std::vector<BYTE> plain;
     ASSERT_TRUE(CryptUnprotectData(blob, &plain));
     EXPECT_EQ(Bytes(secret), plain);
