@@ -1,0 +1,30 @@
+#include "net/http_platform.h"
+
+#include "core/clock.h"
+#include "net/net_resolver.h"
+
+namespace http_client {
+
+std::uint64_t NowMs() { return core::NowMs(); }
+
+void ClockWait::Set(std::uint64_t deadline) {
+  if (deadline == deadline_ && (deadline == 0 || clock_)) return;
+  if (deadline_ != 0 && clock_) static_cast<core::VirtualClock*>(clock_.get())->LeaveTimedWait(deadline_);
+  deadline_ = 0;
+  clock_.reset();
+  if (deadline == 0) return;
+  std::shared_ptr<core::Clock> current = core::CurrentClock();
+  auto virtualClock = std::dynamic_pointer_cast<core::VirtualClock>(current);
+  if (!virtualClock) return;
+  virtualClock->EnterTimedWait(deadline);
+  deadline_ = deadline;
+  clock_ = virtualClock;
+}
+
+std::optional<Endpoint> Resolve(const std::string& host, std::uint16_t port) {
+  std::optional<NetEndpoint> endpoint = NetResolve(host, port);
+  if (!endpoint) return std::nullopt;
+  return Endpoint{endpoint->address, endpoint->port};
+}
+
+}  // namespace http_client
