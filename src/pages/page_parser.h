@@ -1,0 +1,97 @@
+#pragma once
+
+// CPageParser turns the bytes of one community page into page items and
+// forms (see page_item.h). The pages are written by the service in a small
+// dialect of HTML: a fixed, case-sensitive set of tags recognised by exact
+// text or by prefix; anything else is plain text or dropped. The parser has
+// no failure path: every input gives some (possibly empty) output.
+//
+// Use: construct, SetBaseUrl(page URL), Tokenize(bytes) or TokenizeFile(path),
+// Parse(&items, &forms). One parser serves one page.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "afx/cstring.h"
+#include "core/win_types.h"
+#include "pages/page_item.h"
+
+// Pages larger than this are cut here before tokenizing (and the cut is
+// reported): the viewer holds the whole page and its items in memory.
+inline constexpr std::size_t kMaxPageBytes = 2u * 1024u * 1024u;
+
+// How much of the page reached the tokenizer.
+enum class PageReadResult {
+  kComplete,    // every byte was offered (bytes after the last line feed never count)
+  kCutAtLimit,  // the page was longer than kMaxPageBytes; the rest was dropped
+  kUnreadable,  // the file could not be opened or read; no tokens
+};
+
+// The body tag's attributes.
+struct PageInfo {
+  COLORREF background_colour = 0;
+  CString background;
+  DWORD stretched = 0;
+};
+
+class CPageParser {
+ public:
+  CPageParser() = default;
+
+  // The base URL is the page URL up to and including its last "/", or the
+  // whole URL when it has none.
+  void SetBaseUrl(const CString& page_url);
+  const CString& GetBaseUrl() const { return base_url_; }
+
+  // Replaces the token list with the tokens of `bytes`. Only whole lines count:
+  // the bytes after the last line feed are ignored.
+  PageReadResult Tokenize(const BYTE* bytes, std::size_t count);
+  PageReadResult Tokenize(std::string_view bytes);
+  // Reads the page file (at most kMaxPageBytes of it) and tokenizes it.
+  PageReadResult TokenizeFile(const std::filesystem::path& path);
+  // The same for a file named by its device path (mapped below the device
+  // root); a path that cannot be mapped is unreadable.
+  PageReadResult TokenizeDeviceFile(const CString& device_path);
+  const std::vector<CString>& GetTokens() const { return tokens_; }
+
+  // Walks the tokens and appends to both lists. Does nothing when either is null.
+  void Parse(std::vector<PageItem>* items, std::vector<PageForm>* forms);
+
+  // Copies the body tag's attributes; FALSE when no record is given.
+  BOOL GetPageInfo(PageInfo* info) const;
+
+  // The pieces of the dialect, open for tests and tools.
+  static std::vector<std::u16string> SplitAttributes(std::u16string_view tag);
+  static int CountQuotes(std::u16string_view text);
+  static COLORREF ParseColor(std::u16string_view value);
+  CString ResolveUrl(std::u16string_view value) const;
+
+ private:
+  struct ParseState;
+
+  void ParseToken(std::u16string_view token, ParseState& st);
+  bool ParsePrefixRule(std::u16string_view token, ParseState& st);
+  void ParseBody(std::u16string_view token);
+  void ParseForm(std::u16string_view token, ParseState& st);
+  bool ParseInput(std::u16string_view token, ParseState& st);
+  void ParseSelect(std::u16string_view token, ParseState& st);
+  void ParseOption(std::u16string_view token, ParseState& st);
+  void ParseTextArea(std::u16string_view token, ParseState& st);
+  void ParseImage(std::u16string_view token, ParseState& st);
+  void ParseAnchor(std::u16string_view token, ParseState& st);
+  void ParseTagElement(std::u16string_view token, ParseState& st);
+  void AddTextItem(std::u16string_view text, ParseState& st);
+  void AddSpecialLink(ParseState& st);
+  std::int32_t NextIndex() const;
+  void Append(PageItem item);
+
+  CString base_url_;
+  std::vector<CString> tokens_;
+  std::vector<PageItem>* items_ = nullptr;
+  std::vector<PageForm>* forms_ = nullptr;
+  PageInfo info_;
+};
