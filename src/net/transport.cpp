@@ -1,0 +1,411 @@
+// CTransport: start and stop, queues, routing, control packets, ageing.
+// The connection and the threads are in transport_tcp.cpp; the HTTP
+// exchange and the downloads in transport_http.cpp.
+
+#include "net/transport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "app/app_messages.h"
+#include "core/clock.h"
+#include "core/message.h"
+#include "core/window.h"
+#include "net/connmgr.h"
+#include "net/packet_types.h"
+
+namespace {
+
+// The thread timer's callback has no context argument: it finds its
+// transport here.
+std::mutex g_timerLock;
+std::map<UINT_PTR, CTransport*>& TimerOwners() {
+  static std::map<UINT_PTR, CTransport*> owners;
+  return owners;
+}
+
+void SecureZero(void* p, std::size_t n) {
+  volatile char* v = static_cast<volatile char*>(p);
+  while (n--) *v++ = 0;
+}
+
+// Session ids go into an HTTP request path and a header: only printable
+// ASCII without spaces is kept, so a hostile id cannot add lines.
+CString CleanSessionId(const CPacketField& field) {
+  const BYTE* data = field.GetData();
+  CString id;
+  if (!data) return id;
+  for (DWORD i = 0; i < field.GetLength() && data[i] != 0; ++i) {
+    if (id.GetLength() >= CTransport::kSessionIdChars) break;
+    if (data[i] > 0x20 && data[i] < 0x7F) id.AppendChar(static_cast<char16_t>(data[i]));
+  }
+  return id;
+}
+
+}  // namespace
+
+CTransport::CTransport() = default;
+
+CTransport::~CTransport() { Shutdown(); }
+
+// ---- Life -------------------------------------------------------------------
+
+int CTransport::Init() {
+  if (m_running) return 1;
+  m_stopping = false;
+  m_loggedIn = false;
+  m_pending = false;
+  m_closed = true;
+  m_mode = TRANSPORT_HTTP;
+  m_socket = winsock::INVALID_SOCKET;
+  m_ansiPassword.fill(0);
+  m_sessionId.Empty();
+  m_dispatchCount = 0;
+  m_lastDispatch = 0;
+  m_receiveStream.Reset();
+  m_replyStream.Reset();
+
+  m_sendBuffer.reset(new (std::nothrow) BYTE[kSendBufferSize]());
+  m_receiveBuffer.reset(new (std::nothrow) BYTE[kReceiveBufferSize]());
+  m_httpBuffer.reset(new (std::nothrow) BYTE[kReceiveBufferSize]());
+  m_sendEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  m_replyEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  m_stopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  m_openEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  auto fail = [this] {
+    for (HANDLE* h : {&m_sendEvent, &m_replyEvent, &m_stopEvent, &m_openEvent}) {
+      if (*h) CloseHandle(*h);
+      *h = nullptr;
+    }
+    return 0;
+  };
+  if (!m_sendBuffer || !m_receiveBuffer || !m_httpBuffer || !m_sendEvent || !m_replyEvent ||
+      !m_stopEvent || !m_openEvent) {
+    return fail();
+  }
+
+  winsock::WSADATA data;
+  if (winsock::WSAStartup(0x0101, &data) != 0) return fail();
+  m_socketsStarted = true;
+
+  m_ageingTimer = SetTimer(nullptr, 0, kAgeingPeriodMs, &CTransport::AgeingTimerProc);
+  if (!m_ageingTimer) {
+    winsock::WSACleanup();
+    m_socketsStarted = false;
+    return fail();
+  }
+  {
+    std::lock_guard lock(g_timerLock);
+    TimerOwners()[m_ageingTimer] = this;
+  }
+  m_running = true;
+  m_sendThread = core::Thread([this] { SendThread(); });
+  m_receiveThread = core::Thread([this] { ReceiveThread(); });
+  return 1;
+}
+
+void CTransport::Shutdown() {
+  if (!m_running) return;
+  // 1. Stop every thread and wait for it: nothing below may be freed while
+  //    a worker can still touch it.
+  m_stopping = true;
+  SetEvent(m_stopEvent);
+  const winsock::SOCKET connecting = m_connectingSocket.exchange(winsock::INVALID_SOCKET);
+  if (connecting != winsock::INVALID_SOCKET) winsock::closesocket(connecting);
+  const winsock::SOCKET s = m_socket.exchange(winsock::INVALID_SOCKET);
+  if (s != winsock::INVALID_SOCKET) winsock::closesocket(s);  // wakes a blocked read
+  m_sendThread.Join();
+  m_receiveThread.Join();
+  {
+    std::vector<core::Thread> connects;
+    {
+      std::lock_guard lock(m_connectThreadsLock);
+      connects.swap(m_connectThreads);
+    }
+    for (auto& t : connects) t.Join();
+  }
+  // A connect thread may have opened a socket after the first close.
+  const winsock::SOCKET late = m_socket.exchange(winsock::INVALID_SOCKET);
+  if (late != winsock::INVALID_SOCKET) winsock::closesocket(late);
+  m_running = false;
+
+  // 2. Now only this thread is left.
+  if (m_ageingTimer) {
+    KillTimer(nullptr, m_ageingTimer);
+    std::lock_guard lock(g_timerLock);
+    TimerOwners().erase(m_ageingTimer);
+    m_ageingTimer = 0;
+  }
+  {
+    std::lock_guard lock(m_transportLock);
+    m_outgoingQueue.clear();
+    m_inFlight = CPacket();
+    m_closed = true;
+    m_loggedIn = false;
+    m_pending = false;
+  }
+  {
+    std::lock_guard lock(m_incomingLock);
+    m_incomingQueue.clear();
+  }
+  ReleaseConnection();
+  for (HANDLE* h : {&m_sendEvent, &m_replyEvent, &m_stopEvent, &m_openEvent}) {
+    if (*h) CloseHandle(*h);
+    *h = nullptr;
+  }
+  SecureZero(m_ansiPassword.data(), m_ansiPassword.size());
+  if (m_sendBuffer) SecureZero(m_sendBuffer.get(), kSendBufferSize);
+  m_receiveStream.Reset();
+  m_replyStream.Reset();
+  if (m_socketsStarted) {
+    winsock::WSACleanup();
+    m_socketsStarted = false;
+  }
+}
+
+void CTransport::SetMainWindow(HWND window) { m_mainWindow = window; }
+void CTransport::SetNotifyWindow(HWND window) { m_notifyWindow = window; }
+void CTransport::SetMode(int mode) { m_mode = mode == TRANSPORT_TCP ? TRANSPORT_TCP : TRANSPORT_HTTP; }
+HWND CTransport::GetMainWindow() const { return m_mainWindow; }
+HWND CTransport::GetNotifyWindow() const { return m_notifyWindow; }
+int CTransport::GetMode() const { return m_mode; }
+
+CString CTransport::GetSessionId() const {
+  std::lock_guard lock(m_transportLock);
+  return m_sessionId;
+}
+
+bool CTransport::IsLoggedIn() const { return m_loggedIn; }
+bool CTransport::IsClosed() const { return m_closed; }
+bool CTransport::IsPending() const { return m_pending; }
+
+std::size_t CTransport::IncomingCount() const {
+  std::lock_guard lock(m_incomingLock);
+  return m_incomingQueue.size();
+}
+
+std::size_t CTransport::OutgoingCount() const {
+  std::lock_guard lock(m_transportLock);
+  return m_outgoingQueue.size();
+}
+
+// ---- Requests -----------------------------------------------------------------
+
+bool CTransport::DataConnectionUp() const {
+  DWORD status = 0;
+  return ConnMgrConnectionStatus(m_connection, &status) == S_OK &&
+         status == CONNMGR_STATUS_CONNECTED;
+}
+
+void CTransport::ReleaseConnection() {
+  std::lock_guard lock(m_transportLock);
+  if (m_connection) ConnMgrReleaseConnection(m_connection, 0);
+  m_connection = nullptr;
+}
+
+HWND CTransport::LostWindowLocked() const {
+  return m_loggedIn ? m_mainWindow.load() : m_notifyWindow.load();
+}
+
+void CTransport::ReportLost(HWND window) { PostMessage(window, WM_GATEWAY_LOST, 0, 0); }
+
+int CTransport::SendPacket(const CPacket& packet) {
+  if (!m_running || m_stopping) return 0;
+  {
+    std::lock_guard lock(m_transportLock);
+    // 1. The data connection must still be there.
+    if (!DataConnectionUp()) {
+      const HWND lost = LostWindowLocked();
+      const winsock::SOCKET s = m_socket.exchange(winsock::INVALID_SOCKET);
+      if (s != winsock::INVALID_SOCKET) {
+        winsock::shutdown(s, winsock::SD_BOTH);
+        winsock::closesocket(s);
+      }
+      ResetEvent(m_openEvent);
+      m_loggedIn = false;
+      m_closed = true;
+      m_pending = false;
+      SetEvent(m_replyEvent);
+      ReportLost(lost);
+      return 0;
+    }
+    // 2. It must fit the send buffer.
+    if (packet.GetTotalSize() > kSendBufferSize) {
+      PostMessage(m_mainWindow, WM_PACKET_TOO_LARGE, 0, 0);
+      return 0;
+    }
+    // 3. A new page request replaces the page and image requests waiting.
+    if (packet.GetType() == PKT_FETCH_PAGE) {
+      std::erase_if(m_outgoingQueue, [](const CPacket& p) {
+        return p.GetType() == PKT_FETCH_PAGE || p.GetType() == PKT_FETCH_IMAGE;
+      });
+    }
+    m_outgoingQueue.push_back(packet);
+  }
+  SetEvent(m_sendEvent);
+  return 1;
+}
+
+int CTransport::QueueRequest(std::unique_ptr<CPacket> packet) {
+  if (!packet) return 0;
+  return SendPacket(*packet);
+}
+
+int CTransport::QueueRequest(HWND owner, std::unique_ptr<CPacket> packet) {
+  if (!packet) return 0;
+  packet->SetWindow(owner);
+  return SendPacket(*packet);
+}
+
+int CTransport::SetLoginPassword(LPCTSTR password) {
+  if (!password) return 0;
+  std::string ansi = CString(password).ToAnsi();
+  if (ansi.size() + 1 > kPasswordBytes) {
+    SecureZero(ansi.data(), ansi.size());
+    return 0;
+  }
+  std::lock_guard lock(m_transportLock);
+  SecureZero(m_ansiPassword.data(), m_ansiPassword.size());
+  std::memcpy(m_ansiPassword.data(), ansi.data(), ansi.size());
+  SecureZero(ansi.data(), ansi.size());
+  return 1;
+}
+
+// ---- Received packets ----------------------------------------------------------------
+
+void CTransport::PushIncoming(const CPacket& packet) {
+  std::lock_guard lock(m_incomingLock);
+  m_incomingQueue.push_back(packet);
+}
+
+void CTransport::TakePackets(HWND window, short type, short id, std::vector<CPacket>& out) {
+  std::lock_guard lock(m_incomingLock);
+  auto matches = [&](const CPacket& p) {
+    return p.GetWindow() == window && p.GetType() == type && p.GetId() == id;
+  };
+  // One pass that keeps both runs in order: a long list reply costs O(n).
+  auto firstTaken = std::stable_partition(m_incomingQueue.begin(), m_incomingQueue.end(),
+                                          [&](const CPacket& p) { return !matches(p); });
+  for (auto it = firstTaken; it != m_incomingQueue.end(); ++it) out.push_back(std::move(*it));
+  m_incomingQueue.erase(firstTaken, m_incomingQueue.end());
+}
+
+void CTransport::AgeIncomingPackets() {
+  std::lock_guard lock(m_incomingLock);
+  std::erase_if(m_incomingQueue, [](CPacket& p) {
+    if (p.GetTimeToLive() > static_cast<LONG>(kAgeingPeriodMs)) {
+      p.SetTimeToLive(p.GetTimeToLive() - static_cast<LONG>(kAgeingPeriodMs));
+      return false;
+    }
+    return true;
+  });
+}
+
+void CTransport::AgeingTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
+  std::lock_guard lock(g_timerLock);
+  auto it = TimerOwners().find(id);
+  if (it != TimerOwners().end()) it->second->AgeIncomingPackets();
+}
+
+void CTransport::QueueForWindow(CPacket packet, HWND window) {
+  packet.SetWindow(window);
+  packet.SetTimeToLive(kIncomingTimeToLiveMs);
+  const short type = packet.GetType();
+  const short id = packet.GetId();
+  PushIncoming(packet);
+  PostMessage(window, WM_PACKET_ARRIVED, static_cast<WPARAM>(static_cast<WORD>(type)),
+              static_cast<LPARAM>(static_cast<WORD>(id)));
+}
+
+int CTransport::HandleControlPacket(const CPacket& packet) {
+  std::lock_guard lock(m_transportLock);
+  switch (packet.GetType()) {
+    case PKT_PING_REPLY:
+      PostMessage(m_inFlight.GetWindow(), WM_PING_ANSWERED, 0, 0);
+      return 1;
+    case PKT_LOGIN_CHALLENGE: {
+      const HWND window = m_inFlight.GetWindow();
+      PostMessage(window, WM_LOGIN_CHALLENGE, 0, 0);
+      m_sessionId = CleanSessionId(packet.GetField(2));
+      const CPacketField challenge = packet.GetField(1);
+      SendLoginResponse(window, challenge.GetData(), challenge.GetLength());
+      return 1;
+    }
+    case PKT_SESSION_ENDED:
+      m_loggedIn = false;
+      return 0;
+    case PKT_CONTACT_LIST_END:
+      m_loggedIn = true;
+      return 0;
+    case PKT_MAIL_COUNT:
+      PostMessage(m_mainWindow, WM_MAIL_COUNT, static_cast<WPARAM>(packet.GetField(1).GetInt()), 0);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void CTransport::EndWaitOnFinalReply(const CPacket& packet) {
+  std::lock_guard lock(m_transportLock);
+  if (packet.GetId() != m_inFlight.GetId()) return;
+  bool final = false;
+  switch (packet.GetType()) {
+    case PKT_ERROR:
+    case PKT_OK:
+    case PKT_PING_REPLY:
+    case PKT_HELP_TEXT:
+    case PKT_LOGIN_CHALLENGE:
+    case PKT_LOGIN_OK:
+    case PKT_CONTACT_LIST_END:
+    case PKT_BLOCK_LIST:
+    case PKT_ROOM_PAGES:
+    case PKT_ROOM_USERS:
+    case PKT_GROUP_CHAT_OPENED:
+    case PKT_GROUP_CHAT_USERS:
+    case PKT_IM_ACCOUNTS:
+    case PKT_EMOTICON:
+      final = true;
+      break;
+    case PKT_GROUP:
+      final = m_inFlight.GetType() == PKT_ADD_GROUP;
+      break;
+    case PKT_CONTACT:
+      final = m_inFlight.GetType() == PKT_ADD_CONTACT ||
+              m_inFlight.GetType() == PKT_UPDATE_CONTACT ||
+              m_inFlight.GetType() == PKT_ALLOW_CONTACT_REQUEST;
+      break;
+    default:
+      break;
+  }
+  if (final) {
+    m_pending = false;
+    SetEvent(m_replyEvent);
+  }
+}
+
+void CTransport::RouteTcpPacket(const CPacket& packet) {
+  std::lock_guard lock(m_transportLock);
+  if (m_pending && packet.GetId() == m_inFlight.GetId()) {
+    if (!m_inFlight.GetWindow()) {  // the answer to a keep-alive ping
+      m_pending = false;
+      SetEvent(m_replyEvent);
+      return;
+    }
+    if (!HandleControlPacket(packet)) QueueForWindow(packet, m_inFlight.GetWindow());
+    EndWaitOnFinalReply(packet);
+    return;
+  }
+  if (!m_pending && packet.GetId() > 0) return;  // a late reply: its wait has ended
+  if (!HandleControlPacket(packet)) QueueForWindow(packet, m_mainWindow);
+}
+
+void CTransport::RouteHttpPacket(const CPacket& packet) {
+  std::lock_guard lock(m_transportLock);
+  if (packet.GetId() == m_inFlight.GetId()) {
+    if (HandleControlPacket(packet)) return;
+    if (m_inFlight.GetWindow()) QueueForWindow(packet, m_inFlight.GetWindow());
+    return;
+  }
+  if (!HandleControlPacket(packet)) QueueForWindow(packet, m_mainWindow);
+}

@@ -1,0 +1,233 @@
+#pragma once
+
+// CTransport: the client's single connection to the gateway.
+//
+// Screens never touch the network. A request builder makes a CPacket owned
+// by the requesting window and queues it (QueueRequest / SendPacket); the
+// send thread dispatches one request at a time and, over TCP, waits for its
+// final reply; the receive thread cuts the stream into packets and routes
+// each either to the window of the request it answers or to the main window,
+// by queueing it and posting WM_PACKET_ARRIVED (type, id). The window then
+// takes it with TakePackets.
+//
+// Threads: the caller's (UI) thread, the send thread, the receive thread and
+// one connect thread per Connect. Workers reach windows only by posting.
+// Locks: m_transportLock (outgoing queue, in-flight packet, flags, socket,
+// routing) before m_incomingLock (incoming queue); both re-entrant, because
+// routing a login challenge queues the answer on the same thread.
+//
+// Shutdown stops and joins every thread before anything they use is
+// released; the destructor shuts down a transport that is still running.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "afx/cstring.h"
+#include "core/sync.h"
+#include "core/win_types.h"
+#include "net/packet.h"
+#include "net/packet_stream.h"
+#include "net/winsock.h"
+
+class CTransport;
+
+// How requests reach the gateway.
+enum TransportMode { TRANSPORT_HTTP = 0, TRANSPORT_TCP = 1 };
+
+class CTransport {
+ public:
+  // Sizes of the wire buffers.
+  static constexpr std::size_t kSendBufferSize = 153600;
+  static constexpr std::size_t kReceiveBufferSize = 40960;
+  static constexpr std::size_t kPasswordBytes = 260;   // ANSI, terminator included
+  static constexpr int kSessionIdChars = 259;          // without terminator
+
+  // Times, in platform-clock milliseconds.
+  static constexpr DWORD kSendLoopWaitMs = 1000;
+  static constexpr DWORD kTcpIdleMs = 60000;    // keep-alive ping after this much idle
+  static constexpr DWORD kHttpIdleMs = 5000;    // HTTP poll after this much idle
+  static constexpr DWORD kReplyWaitMs = 60000;
+  static constexpr DWORD kLongReplyWaitMs = 90000;  // contact list, VoIP call, IM sign-in, photo
+  static constexpr DWORD kAgeingPeriodMs = 30000;
+  static constexpr LONG kIncomingTimeToLiveMs = 90000;
+  static constexpr DWORD kClosedPollMs = 5000;  // receive thread idle while no socket
+  static constexpr DWORD kErrorPauseMs = 1000;  // receive thread after a failed read
+  static constexpr DWORD kConnectTimeoutMs = 100000;  // data connection
+
+  CTransport();
+  CTransport(const CTransport&) = delete;
+  CTransport& operator=(const CTransport&) = delete;
+  virtual ~CTransport();
+
+  // ---- Life --------------------------------------------------------------------
+  // Creates the events, starts the sockets layer, the send and receive
+  // threads, and the 30 s ageing timer on the calling thread (which must
+  // pump messages: the timer is a thread timer). 1 ok, 0 failed (nothing is
+  // left running; SendPacket then refuses).
+  int Init();
+  // Stops and joins every thread, then empties the queues, kills the ageing
+  // timer and stops the sockets layer. Call on the thread that called Init.
+  // Nothing is posted. Safe to call twice.
+  void Shutdown();
+
+  void SetMainWindow(HWND window);
+  void SetNotifyWindow(HWND window);
+  void SetMode(int mode);  // TRANSPORT_TCP or TRANSPORT_HTTP
+  HWND GetMainWindow() const;
+  HWND GetNotifyWindow() const;
+  int GetMode() const;
+
+  // ---- Requests ------------------------------------------------------------------
+  // Queues a copy of the packet (its window gets the replies). 1 queued, 0
+  // refused: no data connection (WM_GATEWAY_LOST reported, connection state
+  // reset), larger than 153600 bytes (WM_PACKET_TOO_LARGE to the main
+  // window), or the transport not running. A page request (998) first
+  // removes every queued page and image request (998, 999).
+  int SendPacket(const CPacket& packet);
+  // For the request builders: queues a built packet. A null packet (a
+  // builder refused a missing argument) gives 0 and queues nothing; so does
+  // everything SendPacket refuses. The owner overload stamps the window.
+  int QueueRequest(std::unique_ptr<CPacket> packet);
+  int QueueRequest(HWND owner, std::unique_ptr<CPacket> packet);
+  // Keeps the account password in the ANSI code page for the login
+  // challenge answer. 0 (nothing kept) for a null password or one whose
+  // ANSI form with its terminator does not fit in 260 bytes. The password is
+  // never sent; it is wiped at Shutdown.
+  int SetLoginPassword(LPCTSTR password);
+
+  // ---- Received packets -----------------------------------------------------------------
+  // Moves every queued packet with exactly this window, type and id into
+  // `out`, in queue order. `id` is the WM_PACKET_ARRIVED lParam's low 16
+  // bits.
+  void TakePackets(HWND window, short type, short id, std::vector<CPacket>& out);
+  // Appends a copy to the incoming queue.
+  void PushIncoming(const CPacket& packet);
+  // One ageing tick: packets with more than 30 s to live lose 30 s, the
+  // others are removed. Called by the 30 s thread timer.
+  void AgeIncomingPackets();
+  // Control packets: 1 consumed, 0 route it.
+  int HandleControlPacket(const CPacket& packet);
+  // Ends the TCP reply wait when the packet is the in-flight request's final reply.
+  void EndWaitOnFinalReply(const CPacket& packet);
+  // Routing of one received packet (receive side; takes the transport lock).
+  void RouteTcpPacket(const CPacket& packet);
+  void RouteHttpPacket(const CPacket& packet);
+
+  // ---- Connection --------------------------------------------------------------------------
+  // Brings up the data connection and the TCP connection on a connect
+  // thread; WM_GATEWAY_CONNECTED or WM_GATEWAY_LOST to the notify window.
+  // Always 1.
+  int Connect(const CString& host, int port);
+  // Brings up the data connection synchronously (HTTP mode). 1 ok, 0 failed.
+  int EstablishConnection();
+  // Shuts down and closes the socket; not logged in, closed, nothing
+  // pending; ends a reply wait. Nothing is posted. Always 1.
+  int CloseSocket();
+  // Ends a reply wait and drops the TCP connection without touching the
+  // logged-in state, before a session goes on over HTTP.
+  void AbortTcp();
+  // The login challenge answer on behalf of `window`: 0 without a
+  // challenge, else SendPacket's result.
+  int SendLoginResponse(HWND window, const BYTE* challenge, std::size_t length);
+
+  // ---- State (for screens and tests) ----------------------------------------------------------------
+  CString GetSessionId() const;
+  bool IsLoggedIn() const;
+  bool IsClosed() const;
+  bool IsPending() const;
+  bool IsRunning() const { return m_running.load(); }
+  std::size_t IncomingCount() const;
+  std::size_t OutgoingCount() const;
+
+  // ---- Page and image downloads, HTTP exchange -------------------------------------------------------
+  int ReadPageFile(BYTE* buffer, std::size_t size);
+  CString PopDownloadedImage();
+  void ClearDownloadedImages();
+
+  // ---- Request builders (declared by the packet catalogue) ------------------------------------------
+#include "net/transport_requests.inc"
+
+ private:
+  // Threads.
+  void SendThread();
+  void ReceiveThread();
+  void ConnectThread(CString host, int port);
+
+  // Send-thread steps.
+  short NextTransactionId();
+  void DispatchTcp();
+  DWORD ReplyWaitFor(short type) const;
+
+  // Receive-thread steps.
+  void DeliverReceived(const BYTE* data, std::size_t length);
+
+  // HTTP exchange and the local page and image requests (send thread,
+  // transport lock held).
+  int HttpExchange(CPacket& inFlight);
+  int FetchPage(const CPacket& request);
+  int FetchImage(const CPacket& request);
+
+  // Helpers; *Locked ones expect m_transportLock held.
+  int CloseSocketLocked();
+  void ReportLost(HWND window);
+  HWND LostWindowLocked() const;
+  void QueueForWindow(CPacket packet, HWND window);
+  bool DataConnectionUp() const;
+  void ReleaseConnection();
+  static void AgeingTimerProc(HWND, UINT, UINT_PTR, DWORD);
+
+  // ---- State shared by the threads (guarded by m_transportLock unless atomic) ----
+  mutable std::recursive_mutex m_transportLock;
+  mutable std::recursive_mutex m_incomingLock;
+
+  std::atomic<bool> m_running{false};
+  std::atomic<bool> m_stopping{false};
+  HANDLE m_sendEvent = nullptr;
+  HANDLE m_replyEvent = nullptr;
+  HANDLE m_stopEvent = nullptr;
+  HANDLE m_openEvent = nullptr;  // set while a socket is open: wakes the receive thread
+
+  HANDLE m_connection = nullptr;  // Connection Manager handle
+  std::atomic<int> m_mode{TRANSPORT_HTTP};
+  std::atomic<HWND> m_notifyWindow{nullptr};
+  std::atomic<HWND> m_mainWindow{nullptr};
+  std::atomic<winsock::SOCKET> m_socket{winsock::INVALID_SOCKET};
+  std::atomic<winsock::SOCKET> m_connectingSocket{winsock::INVALID_SOCKET};
+  std::atomic<bool> m_closed{true};
+  std::atomic<bool> m_loggedIn{false};
+  std::atomic<bool> m_pending{false};
+  std::array<char, kPasswordBytes> m_ansiPassword{};
+  CString m_sessionId;
+
+  std::vector<CPacket> m_outgoingQueue;
+  std::vector<CPacket> m_incomingQueue;  // guarded by m_incomingLock
+  CPacket m_inFlight;
+  std::unique_ptr<BYTE[]> m_sendBuffer;
+
+  // Send thread only.
+  std::uint32_t m_dispatchCount = 0;
+  DWORD m_lastDispatch = 0;
+
+  // Receive thread only.
+  std::unique_ptr<BYTE[]> m_receiveBuffer;
+  CPacketStream m_receiveStream;
+
+  // HTTP exchange and downloads.
+  CPacketStream m_replyStream;
+  std::unique_ptr<BYTE[]> m_httpBuffer;
+  std::vector<CString> m_downloadedImages;  // guarded by m_transportLock
+  std::uint32_t m_pageSize = 0;
+
+  // Threads and the ageing timer.
+  core::Thread m_sendThread;
+  core::Thread m_receiveThread;
+  std::mutex m_connectThreadsLock;
+  std::vector<core::Thread> m_connectThreads;
+  UINT_PTR m_ageingTimer = 0;
+  bool m_socketsStarted = false;
+};
