@@ -1,0 +1,191 @@
+// Block transfers between device contexts, with the colour <-> monochrome
+// conversion that masks rely on.
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "gdi/gdi.h"
+#include "gdi/gdi_state.h"
+
+namespace gdi {
+namespace {
+
+constexpr std::uint32_t kRgb = 0x00FFFFFFu;
+
+bool NeedsSource(DWORD rop) {
+  return rop != BLACKNESS && rop != WHITENESS && rop != PATCOPY && rop != PATINVERT &&
+         rop != DSTINVERT;
+}
+
+bool KnownRop(DWORD rop) {
+  switch (rop) {
+    case SRCCOPY: case SRCPAINT: case SRCAND: case SRCINVERT: case SRCERASE: case NOTSRCCOPY:
+    case MERGEPAINT: case PATCOPY: case PATINVERT: case DSTINVERT: case BLACKNESS: case WHITENESS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::uint32_t Apply(DWORD rop, std::uint32_t s, std::uint32_t d, std::uint32_t pattern) {
+  std::uint32_t r;
+  switch (rop) {
+    case SRCCOPY: r = s; break;
+    case SRCPAINT: r = s | d; break;
+    case SRCAND: r = s & d; break;
+    case SRCINVERT: r = s ^ d; break;
+    case SRCERASE: r = s & ~d; break;
+    case NOTSRCCOPY: r = ~s; break;
+    case MERGEPAINT: r = ~s | d; break;
+    case PATCOPY: r = pattern; break;
+    case PATINVERT: r = pattern ^ d; break;
+    case DSTINVERT: r = ~d; break;
+    case BLACKNESS: r = 0; break;
+    case WHITENESS: r = kRgb; break;
+    default: r = d; break;
+  }
+  return 0xFF000000u | (r & kRgb);
+}
+
+// Reads a source pixel as the destination sees it.
+struct SourceReader {
+  const Surface* surface = nullptr;
+  bool toMono = false;    // colour source into a mono destination
+  bool fromMono = false;  // mono source into a colour destination
+  std::uint32_t srcBk = kWhite;
+  std::uint32_t dstText = kBlack;
+  std::uint32_t dstBk = kWhite;
+
+  std::uint32_t Read(int x, int y) const {
+    const std::uint32_t p = surface->Get(x, y);
+    if (toMono) return (p & kRgb) == (srcBk & kRgb) ? kWhite : kBlack;
+    if (fromMono) return (p & kRgb) ? dstBk : dstText;
+    return p;
+  }
+};
+
+struct BlitSetup {
+  Target dst;
+  Target src;
+  DeviceContext* dstDc = nullptr;
+  DeviceContext* srcDc = nullptr;
+  SourceReader reader;
+  std::uint32_t pattern = kWhite;
+  std::shared_ptr<Surface> snapshot;  // when source and destination share pixels
+};
+
+bool Setup(HDC dest, HDC src, DWORD rop, BlitSetup& s) {
+  s.dstDc = FindDc(dest);
+  if (!s.dstDc || !MakeTarget(*s.dstDc, s.dst)) return false;
+  if (const auto* b = s.dstDc->state.brush ? std::get_if<BrushData>(&s.dstDc->state.brush->data) : nullptr) {
+    s.pattern = b->hollow ? kBlack : b->colour;
+  }
+  if (!NeedsSource(rop)) return true;
+  s.srcDc = FindDc(src);
+  if (!s.srcDc || !MakeTarget(*s.srcDc, s.src)) return false;
+  s.reader.surface = s.src.surface;
+  if (s.src.surface == s.dst.surface) {
+    // Overlapping copies (scrolling) read the pixels as they were.
+    s.snapshot = std::make_shared<Surface>(*s.src.surface);
+    s.reader.surface = s.snapshot.get();
+  }
+  s.reader.toMono = !s.src.surface->mono() && s.dst.surface->mono();
+  s.reader.fromMono = s.src.surface->mono() && !s.dst.surface->mono();
+  s.reader.srcBk = FromColorRef(s.srcDc->state.bkColour);
+  s.reader.dstText = FromColorRef(s.dstDc->state.textColour);
+  s.reader.dstBk = FromColorRef(s.dstDc->state.bkColour);
+  return true;
+}
+
+// Maps destination column i of n onto a source column of m (either may be
+// mirrored by a negative size).
+int MapIndex(int i, int n, int m) {
+  const long long an = std::llabs(n), am = std::llabs(m);
+  long long k = (static_cast<long long>(i) * 2 + 1) * am / (an * 2);
+  if ((n < 0) != (m < 0)) k = am - 1 - k;
+  return static_cast<int>(k);
+}
+
+enum class Transparency { None, Colour };
+
+BOOL Stretch(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
+             DWORD rop, Transparency mode, std::uint32_t transparent) {
+  if (!KnownRop(rop)) return FALSE;
+  std::lock_guard lock(Mutex());
+  BlitSetup s;
+  if (!Setup(dest, src, rop, s)) return FALSE;
+  if (w == 0 || h == 0) return TRUE;
+  const bool needSrc = NeedsSource(rop);
+  if (needSrc && (sw == 0 || sh == 0)) return TRUE;
+  // The destination rectangle in device pixels, normalised.
+  const int x0 = std::min(x, x + w) + s.dst.dx, y0 = std::min(y, y + h) + s.dst.dy;
+  const int aw = std::abs(w), ah = std::abs(h);
+  const RECT area{x0, y0, x0 + aw, y0 + ah};
+  // The source rectangle's top-left in device pixels.
+  const int sx0 = needSrc ? std::min(sx, sx + sw) + s.src.dx : 0;
+  const int sy0 = needSrc ? std::min(sy, sy + sh) + s.src.dy : 0;
+  for (const RECT& c : s.dst.clip.rects()) {
+    const RECT i = Intersect(c, area);
+    if (IsEmptyRect(i)) continue;
+    for (int py = i.top; py < i.bottom; ++py) {
+      int ry = 0;
+      if (needSrc) ry = sy0 + MapIndex(h < 0 ? ah - 1 - (py - y0) : py - y0, ah, sh);
+      for (int px = i.left; px < i.right; ++px) {
+        std::uint32_t sp = 0;
+        if (needSrc) {
+          int rx = sx0 + (w < 0 ? MapIndex(aw - 1 - (px - x0), aw, sw) : MapIndex(px - x0, aw, sw));
+          // Pixels outside the source are left alone, as are those the
+          // source DC may not show.
+          if (!s.reader.surface->Contains(rx, ry) || !s.src.clip.Contains(rx, ry)) continue;
+          sp = s.reader.Read(rx, ry);
+          if (mode == Transparency::Colour && (sp & kRgb) == (transparent & kRgb)) continue;
+        }
+        s.dst.surface->Put(px, py, Apply(rop, sp, s.dst.surface->Get(px, py), s.pattern));
+      }
+    }
+  }
+  return TRUE;
+}
+
+}  // namespace
+}  // namespace gdi
+
+using namespace gdi;
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop) {
+  if (width < 0 || height < 0) return FALSE;
+  return Stretch(dest, x, y, width, height, src, sx, sy, width, height, rop, Transparency::None, 0);
+}
+
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy,
+                int swidth, int sheight, DWORD rop) {
+  return Stretch(dest, x, y, width, height, src, sx, sy, swidth, sheight, rop, Transparency::None, 0);
+}
+
+BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
+  if (NeedsSource(rop)) return FALSE;
+  return Stretch(hdc, x, y, width, height, nullptr, 0, 0, 0, 0, rop, Transparency::None, 0);
+}
+
+BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy,
+                    int swidth, int sheight, UINT transparent) {
+  if (width <= 0 || height <= 0 || swidth <= 0 || sheight <= 0) return FALSE;
+  return Stretch(dest, x, y, width, height, src, sx, sy, swidth, sheight, SRCCOPY,
+                 Transparency::Colour, FromColorRef(transparent));
+}
+
+BOOL TransparentImage(HDC dest, int x, int y, int width, int height, HGDIOBJ src, int sx, int sy,
+                      int swidth, int sheight, COLORREF transparent) {
+  // The source is a DC or a bitmap.
+  if (GetObjectType(src) == OBJ_BITMAP) {
+    HDC mem = CreateCompatibleDC(dest);
+    HGDIOBJ old = SelectObject(mem, src);
+    const BOOL ok = TransparentBlt(dest, x, y, width, height, mem, sx, sy, swidth, sheight, transparent);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    return ok;
+  }
+  return TransparentBlt(dest, x, y, width, height, static_cast<HDC>(src), sx, sy, swidth, sheight,
+                        transparent);
+}

@@ -1,0 +1,288 @@
+#include "gdi/font_engine.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace gdi {
+namespace {
+
+constexpr const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
+
+// Cell height of the stock default font, and of a logical font that leaves
+// the height to the system.
+constexpr int kDefaultCellHeight = 16;
+// Logical heights beyond this are clamped: no control needs more, and a
+// wild value must not make the rasteriser allocate huge glyphs.
+constexpr int kMaxCellHeight = 256;
+
+std::atomic<std::uint64_t> g_hits{0};
+std::atomic<std::uint64_t> g_misses{0};
+
+bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
+
+FT_Library Library() {
+  static FT_Library lib = [] {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l) != 0) {
+      std::fprintf(stderr, "gdi: FreeType failed to start; text will not be drawn\n");
+      return static_cast<FT_Library>(nullptr);
+    }
+    return l;
+  }();
+  return lib;
+}
+
+}  // namespace
+
+// One font file at one pixel size, with its glyph cache. A face is used by
+// many threads' device contexts, so it has its own lock.
+class FontFace {
+ public:
+  FontFace(const std::string& file, int cellHeight) : cell_(cellHeight) { Load(file); }
+  ~FontFace() {
+    if (face_) FT_Done_Face(face_);
+  }
+  FontFace(const FontFace&) = delete;
+  FontFace& operator=(const FontFace&) = delete;
+
+  const FontMetrics& metrics() const { return metrics_; }
+
+  int Advance(char32_t cp) {
+    if (IsControl(cp)) return 0;
+    std::lock_guard lock(mutex_);
+    return Entry(cp, false).advance;
+  }
+
+  const GlyphImage* Glyph(char32_t cp) {
+    if (IsControl(cp)) return nullptr;
+    std::lock_guard lock(mutex_);
+    Cached& c = Entry(cp, true);
+    return c.image.width > 0 && c.image.height > 0 ? &c.image : nullptr;
+  }
+
+ private:
+  struct Cached {
+    int advance = 0;
+    bool rendered = false;
+    GlyphImage image;
+  };
+
+  void Load(const std::string& file) {
+    FT_Library lib = Library();
+    if (lib == nullptr || FT_New_Face(lib, file.c_str(), 0, &face_) != 0) {
+      face_ = nullptr;
+      std::fprintf(stderr, "gdi: cannot open font %s; text falls back to blank boxes\n",
+                   file.c_str());
+      metrics_.height = cell_;
+      metrics_.ascent = cell_ * 4 / 5;
+      metrics_.descent = cell_ - metrics_.ascent;
+      metrics_.aveCharWidth = std::max(1, cell_ / 2);
+      metrics_.maxCharWidth = std::max(1, cell_ / 2);
+      return;
+    }
+    // The cell is split between ascent and descent as the font's Windows
+    // metrics split it; the em size follows from the cell.
+    double asc = face_->ascender, desc = -face_->descender;
+    if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2))) {
+      if (os2->usWinAscent + os2->usWinDescent > 0) {
+        asc = os2->usWinAscent;
+        desc = os2->usWinDescent;
+      }
+    }
+    if (asc + desc <= 0) {
+      asc = face_->units_per_EM * 0.8;
+      desc = face_->units_per_EM * 0.2;
+    }
+    const double upem = face_->units_per_EM > 0 ? face_->units_per_EM : 2048;
+    em_ = std::max(1, static_cast<int>(std::lround(cell_ * upem / (asc + desc))));
+    FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(em_));
+
+    metrics_.height = cell_;
+    metrics_.ascent = static_cast<int>(std::lround(cell_ * asc / (asc + desc)));
+    metrics_.descent = cell_ - metrics_.ascent;
+    metrics_.internalLeading = std::max(0, cell_ - em_);
+    metrics_.externalLeading = 0;
+    metrics_.underlineOffset =
+        std::max(1, static_cast<int>(std::lround(-face_->underline_position * em_ / upem)));
+    metrics_.underlineThickness =
+        std::max(1, static_cast<int>(std::lround(face_->underline_thickness * em_ / upem)));
+    // The average width is that of "x"; the maximum is taken over the
+    // printable Latin-1 characters (the whole font holds a few very wide
+    // symbols that no text here uses).
+    metrics_.aveCharWidth = std::max(1, Entry(U'x', false).advance);
+    int maxw = 1;
+    for (char32_t cp = 0x20; cp <= 0xFF; ++cp) {
+      if (!IsControl(cp)) maxw = std::max(maxw, Entry(cp, false).advance);
+    }
+    metrics_.maxCharWidth = maxw;
+  }
+
+  Cached& Entry(char32_t cp, bool wantImage) {
+    auto it = cache_.find(cp);
+    if (it != cache_.end() && (!wantImage || it->second.rendered)) {
+      ++g_hits;
+      return it->second;
+    }
+    ++g_misses;
+    Cached& c = cache_[cp];
+    if (face_ == nullptr) {
+      c.advance = std::max(1, cell_ / 2);
+      c.rendered = true;
+      return c;
+    }
+    const FT_UInt index = FT_Get_Char_Index(face_, cp);
+    const FT_Int32 flags = FT_LOAD_TARGET_LIGHT | (wantImage ? FT_LOAD_RENDER : 0);
+    if (FT_Load_Glyph(face_, index, flags) != 0) {
+      c.rendered = true;
+      return c;
+    }
+    FT_GlyphSlot g = face_->glyph;
+    c.advance = static_cast<int>((g->advance.x + 32) >> 6);
+    if (wantImage) {
+      c.rendered = true;
+      const FT_Bitmap& b = g->bitmap;
+      if (b.pixel_mode == FT_PIXEL_MODE_GRAY && b.width > 0 && b.rows > 0) {
+        c.image.width = static_cast<int>(b.width);
+        c.image.height = static_cast<int>(b.rows);
+        c.image.left = g->bitmap_left;
+        c.image.top = g->bitmap_top;
+        c.image.coverage.resize(static_cast<std::size_t>(b.width) * b.rows);
+        for (unsigned y = 0; y < b.rows; ++y) {
+          const unsigned char* src = b.buffer + static_cast<std::ptrdiff_t>(y) * b.pitch;
+          std::copy(src, src + b.width, c.image.coverage.begin() + static_cast<std::ptrdiff_t>(y) * b.width);
+        }
+      }
+    }
+    c.image.advance = c.advance;
+    return c;
+  }
+
+  int cell_;
+  int em_ = 0;
+  FT_Face face_ = nullptr;
+  FontMetrics metrics_;
+  std::mutex mutex_;
+  std::unordered_map<char32_t, Cached> cache_;
+};
+
+namespace {
+
+std::mutex g_facesMutex;
+std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>>& Faces() {
+  static std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>> faces;
+  return faces;
+}
+
+int CellHeightOf(const LOGFONT& lf) {
+  LONG h = lf.lfHeight;
+  if (h == 0) return kDefaultCellHeight;
+  if (h < 0) {
+    // A character (em) height: DejaVu's cell is about 1.164 em.
+    const long long em = -static_cast<long long>(h);
+    h = static_cast<LONG>(std::min<long long>(kMaxCellHeight, (em * 2384 + 1024) / 2048));
+  }
+  return std::clamp<int>(h, 1, kMaxCellHeight);
+}
+
+}  // namespace
+
+Font::Font(std::shared_ptr<FontFace> face, const LOGFONT& logical)
+    : face_(std::move(face)), logical_(logical), metrics_(face_->metrics()) {
+  metrics_.weight = logical.lfWeight == 0 ? FW_NORMAL : logical.lfWeight;
+}
+
+int Font::Advance(char32_t cp) const { return face_->Advance(cp); }
+
+const GlyphImage* Font::Glyph(char32_t cp) const { return face_->Glyph(cp); }
+
+char32_t DecodeUtf16(std::u16string_view text, std::size_t i, int* units) {
+  const char16_t c = text[i];
+  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+    const char16_t d = text[i + 1];
+    if (d >= 0xDC00 && d <= 0xDFFF) {
+      *units = 2;
+      return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (d - 0xDC00);
+    }
+  }
+  *units = 1;
+  if (c >= 0xD800 && c <= 0xDFFF) return 0xFFFD;  // a lone surrogate
+  return c;
+}
+
+void Font::UnitAdvances(std::u16string_view text, std::vector<int>& out) const {
+  out.assign(text.size(), 0);
+  for (std::size_t i = 0; i < text.size();) {
+    int units = 1;
+    const char32_t cp = DecodeUtf16(text, i, &units);
+    out[i] = face_->Advance(cp);
+    i += static_cast<std::size_t>(units);
+  }
+}
+
+int Font::Measure(std::u16string_view text) const {
+  int total = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    int units = 1;
+    const char32_t cp = DecodeUtf16(text, i, &units);
+    total += face_->Advance(cp);
+    i += static_cast<std::size_t>(units);
+  }
+  return total;
+}
+
+FontPtr RealizeFont(const LOGFONT& logical) {
+  // Whatever face the program names, the device has DejaVu Sans.
+  const bool bold = logical.lfWeight >= 600;
+  const bool italic = logical.lfItalic != 0;
+  std::string file = kFontDir;
+  if (bold && italic) {
+    file += "DejaVuSans-BoldOblique.ttf";
+  } else if (bold) {
+    file += "DejaVuSans-Bold.ttf";
+  } else if (italic) {
+    file += "DejaVuSans-Oblique.ttf";
+  } else {
+    file += "DejaVuSans.ttf";
+  }
+  const int cell = CellHeightOf(logical);
+  std::shared_ptr<FontFace> face;
+  {
+    std::lock_guard lock(g_facesMutex);
+    auto& slot = Faces()[{file, cell}];
+    if (!slot) slot = std::make_shared<FontFace>(file, cell);
+    face = slot;
+  }
+  return std::make_shared<Font>(std::move(face), logical);
+}
+
+LOGFONT DefaultLogFont() {
+  LOGFONT lf;
+  lf.lfHeight = kDefaultCellHeight;
+  lf.lfWeight = FW_NORMAL;
+  const char16_t name[] = u"System";
+  std::copy(std::begin(name), std::end(name), lf.lfFaceName);
+  return lf;
+}
+
+GlyphCacheStats GetGlyphCacheStats() { return GlyphCacheStats{g_hits.load(), g_misses.load()}; }
+
+void ResetFontCache() {
+  {
+    std::lock_guard lock(g_facesMutex);
+    Faces().clear();
+  }
+  g_hits = 0;
+  g_misses = 0;
+}
+
+}  // namespace gdi
