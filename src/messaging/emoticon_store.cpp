@@ -1,0 +1,190 @@
+#include "messaging/emoticon_store.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/device_root.h"
+#include "gdi/gdi.h"
+#include "gdi/images.h"
+#include "messaging/emoticon_registry.h"
+
+namespace {
+
+void RemoveDeviceFile(const CString& devicePath) {
+  std::filesystem::path real;
+  if (devicePath.IsEmpty() || !device_root::MapPath(devicePath.view(), &real)) return;
+  std::error_code ec;
+  std::filesystem::remove(real, ec);
+}
+
+bool CreateDeviceFolder(const CString& devicePath) {
+  std::filesystem::path real;
+  if (!device_root::MapPath(devicePath.view(), &real)) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(real, ec);
+  return std::filesystem::is_directory(real, ec);
+}
+
+}  // namespace
+
+EmoticonBitmapLoader EmoticonBitmapLoader::Platform() {
+  EmoticonBitmapLoader loader;
+  loader.load = [](const CString& devicePath) { return SHLoadDIBitmap(devicePath.GetString()); };
+  loader.destroy = [](HBITMAP bitmap) { DeleteObject(bitmap); };
+  return loader;
+}
+
+EmoticonStore::EmoticonStore(EmoticonBitmapLoader loader) : loader_(std::move(loader)) {}
+
+EmoticonStore::~EmoticonStore() { DeleteAllBitmaps(); }
+
+void EmoticonStore::Destroy(HBITMAP bitmap) {
+  if (bitmap == nullptr) return;
+  if (loader_.destroy) loader_.destroy(bitmap);
+  ++generation_;
+}
+
+void EmoticonStore::DeleteAllBitmaps() {
+  for (auto& [name, entry] : m_emoticonBitmapMap) {
+    Destroy(entry.bitmap);
+    entry.bitmap = nullptr;
+  }
+  m_emoticonBitmapMap.clear();
+}
+
+void EmoticonStore::ClearAliases() {
+  m_emoticonAliasMap.clear();
+  requested_without_entry_.clear();
+}
+
+void EmoticonStore::LoadEmoticons() {
+  const CString hot = ReadHotKeyList();
+  const CString alternates = ReadAlternateHotKeyList();
+  if (hot.IsEmpty()) return;
+  LoadEmoticonAliases(hot);
+  LoadEmoticonAliases(alternates);
+  LoadEmoticonBitmaps(hot);
+}
+
+void EmoticonStore::LoadEmoticonAliases(const CString& list) {
+  for (const CString& code : SplitEmoticonList(list)) {
+    // A word that could never have been stored as a code (a list's own
+    // value name, say) is not looked up.
+    if (!IsSafeEmoticonCode(code) || m_emoticonAliasMap.count(code) != 0) continue;
+    m_emoticonAliasMap.emplace(code, EmoticonAliasEntry{code, ReadEmoticonAlias(code), true, false});
+  }
+}
+
+void EmoticonStore::LoadEmoticonBitmaps(const CString& list) {
+  DeleteAllBitmaps();
+  for (const CString& code : SplitEmoticonList(list)) {
+    if (!IsSafeEmoticonCode(code)) continue;
+    const CString name = ReadEmoticonAlias(code);
+    // The first load of a name stands; loading it again would only make a
+    // bitmap to delete at once.
+    if (m_emoticonBitmapMap.count(name) != 0) continue;
+    const CString path = EmoticonCachePath(name, u".bmp");
+    if (path.IsEmpty()) continue;  // no name, or one that names no cache file
+    HBITMAP bitmap = loader_.load ? loader_.load(path) : nullptr;
+    m_emoticonBitmapMap.emplace(name, EmoticonBitmapEntry{name, bitmap});
+  }
+}
+
+bool EmoticonStore::ApplyEmoticonList(const CString& hotKeys, const CString& alternates) {
+  if (hotKeys == ReadHotKeyList()) return false;
+  WriteHotKeyList(hotKeys);
+  WriteAlternateHotKeyList(alternates);
+  ClearAliases();
+  LoadEmoticonAliases(hotKeys);
+  LoadEmoticonAliases(alternates);
+  LoadEmoticonBitmaps(hotKeys);
+  return true;
+}
+
+EmoticonStoreResult EmoticonStore::StoreEmoticonImage(const EmoticonRecord& record) {
+  // Everything the gateway names is checked before anything is written: a
+  // hostile name must not reach a file path, a hostile code not a value name.
+  if (!IsSafeEmoticonName(record.name)) return EmoticonStoreResult::kRejectedName;
+  if (!record.mainCode.IsEmpty() && !IsSafeEmoticonCode(record.mainCode)) return EmoticonStoreResult::kRejectedCode;
+  for (const CString* list : {&record.mainCode, &record.aliasCodes}) {
+    for (const CString& code : SplitEmoticonList(*list)) {
+      if (!IsSafeEmoticonCode(code)) return EmoticonStoreResult::kRejectedCode;
+    }
+  }
+
+  CreateDeviceFolder(GetEmoticonCacheFolder());
+  const CString gif = EmoticonCachePath(record.name, u".gif");
+  const CString bmp = EmoticonCachePath(record.name, u".bmp");
+
+  RegisterEmoticonAliases(record.mainCode, record.name);
+  RegisterEmoticonAliases(record.aliasCodes, record.name);
+
+  if (!SaveBytesToFile(gif, record.gif)) {
+    RemoveDeviceFile(gif);
+    return EmoticonStoreResult::kWriteFailed;
+  }
+  const GifResult converted = ConvertGifFileToBmp(gif, bmp);
+  RemoveDeviceFile(gif);
+  AddEmoticonAliases(record.mainCode, record.aliasCodes, record.name);
+
+  const bool ok = converted == GifResult::kOk || converted == GifResult::kMissingTrailer;
+  // A failed conversion left the cached BMP as it was: a loaded picture of it
+  // stays; one that was never loaded (from an earlier run) is loaded now.
+  const auto current = m_emoticonBitmapMap.find(record.name);
+  if (ok || current == m_emoticonBitmapMap.end() || current->second.bitmap == nullptr) {
+    SetEmoticonBitmap(record.name, bmp);
+  }
+  return ok ? EmoticonStoreResult::kStored : EmoticonStoreResult::kConversionFailed;
+}
+
+void EmoticonStore::AddEmoticonAliases(const CString& mainCode, const CString& aliasCodes, const CString& name) {
+  const auto add = [&](const CString& code) {
+    auto [it, inserted] = m_emoticonAliasMap.try_emplace(code, EmoticonAliasEntry{code, name, true, false});
+    if (!inserted) {
+      it->second.name = name;
+      it->second.cached = true;
+    }
+  };
+  if (!mainCode.IsEmpty()) add(mainCode);
+  for (const CString& code : SplitEmoticonList(aliasCodes)) add(code);
+}
+
+void EmoticonStore::SetEmoticonBitmap(const CString& name, const CString& bmpDevicePath) {
+  HBITMAP bitmap = (loader_.load && !bmpDevicePath.IsEmpty()) ? loader_.load(bmpDevicePath) : nullptr;
+  auto [it, inserted] = m_emoticonBitmapMap.try_emplace(name, EmoticonBitmapEntry{name, bitmap});
+  if (!inserted) {
+    if (it->second.bitmap != bitmap) Destroy(it->second.bitmap);
+    it->second.bitmap = bitmap;
+  }
+}
+
+CString EmoticonStore::FindHotKeyEmoticons(const CString& text) const {
+  CString result;
+  CString hot = ReadHotKeyList();
+  hot.MakeLower();
+  if (text.IsEmpty()) return result;
+  for (const auto& [code, entry] : m_emoticonAliasMap) {
+    if (entry.key.IsEmpty() || text.Find(entry.key.GetString()) < 0) continue;
+    CString lower = entry.key;
+    lower.MakeLower();
+    if (hot.Find(lower.GetString()) < 0) continue;
+    if (!result.IsEmpty()) result += u' ';
+    result += entry.key;
+  }
+  return result;
+}
+
+HBITMAP EmoticonStore::LookupBitmap(const CString& code) const {
+  const auto alias = m_emoticonAliasMap.find(code);
+  if (alias == m_emoticonAliasMap.end()) return nullptr;
+  const auto bitmap = m_emoticonBitmapMap.find(alias->second.name);
+  return bitmap == m_emoticonBitmapMap.end() ? nullptr : bitmap->second.bitmap;
+}
+
+bool EmoticonStore::TakeRequest(const CString& code) {
+  const auto alias = m_emoticonAliasMap.find(code);
+  if (alias == m_emoticonAliasMap.end()) return requested_without_entry_.insert(code).second;
+  if (alias->second.requested) return false;
+  alias->second.requested = true;
+  return true;
+}
