@@ -1,0 +1,50 @@
+#include "store/debug_log.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/clock.h"
+#include "platform/registry/temp_device_root.h"
+
+namespace {
+
+std::string Contents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+SYSTEMTIME At(int y, int mo, int d, int h, int mi, int s) {
+  SYSTEMTIME t;
+  t.wYear = static_cast<WORD>(y);
+  t.wMonth = static_cast<WORD>(mo);
+  t.wDay = static_cast<WORD>(d);
+  t.wHour = static_cast<WORD>(h);
+  t.wMinute = static_cast<WORD>(mi);
+  t.wSecond = static_cast<WORD>(s);
+  return t;
+}
+
+TEST(DebugLog, LinesInLocalTimeWithoutLeadingZerosAreAppended) {
+  TempDeviceRoot root;
+  core::ScopedVirtualClock clock;
+  clock->SetLocalTime(At(2009, 3, 5, 7, 4, 9));
+  WriteBugLog("hello");
+  clock->SetLocalTime(At(2010, 12, 31, 23, 59, 58));
+  WriteBugLog("WZCEnumInterfaces num > 0.");
+  EXPECT_EQ("2009/3/5 7:4:9 hello\n2010/12/31 23:59:58 WZCEnumInterfaces num > 0.\n",
+            Contents(root.path() / "bugfile.txt"));
+}
+
+TEST(DebugLog, AnUnwritableFileIsSilentlySkipped) {
+  TempDeviceRoot root;
+  std::filesystem::create_directories(root.path() / "bugfile.txt");  // a folder in the way
+  WriteBugLog("lost");
+  WriteBugLog(nullptr);
+  EXPECT_TRUE(std::filesystem::is_directory(root.path() / "bugfile.txt"));
+}
+
+}  // namespace
