@@ -190,6 +190,11 @@ std::size_t CTransport::OutgoingCount() const {
   return m_outgoingQueue.size();
 }
 
+void CTransport::SeedDispatchCount(std::uint32_t count) {
+  std::lock_guard lock(m_transportLock);
+  m_dispatchCount = count;
+}
+
 // ---- Requests -----------------------------------------------------------------
 
 bool CTransport::DataConnectionUp() const {

@@ -35,6 +35,7 @@
 #include "net/winsock.h"
 
 class CTransport;
+struct ImAccountBlock;  // net/packet_builders.h (the request builders use it)
 
 // How requests reach the gateway.
 enum TransportMode { TRANSPORT_HTTP = 0, TRANSPORT_TCP = 1 };
@@ -143,6 +144,9 @@ class CTransport {
   bool IsRunning() const { return m_running.load(); }
   std::size_t IncomingCount() const;
   std::size_t OutgoingCount() const;
+  // For tests: the next dispatch gets the id (count % 32767) + 1. Only
+  // while nothing is being dispatched.
+  void SeedDispatchCount(std::uint32_t count);
 
   // ---- Page and image downloads, HTTP exchange -------------------------------------------------------
   int ReadPageFile(BYTE* buffer, std::size_t size);
@@ -210,7 +214,7 @@ class CTransport {
   std::unique_ptr<BYTE[]> m_sendBuffer;
 
   // Send thread only.
-  std::uint32_t m_dispatchCount = 0;
+  std::atomic<std::uint32_t> m_dispatchCount{0};
   DWORD m_lastDispatch = 0;
 
   // Receive thread only.

@@ -1,0 +1,409 @@
+#include "transport_fixture.h"
+
+namespace {
+
+using gateway::Misbehaviour;
+using gateway::ReplyId;
+using gateway::ScriptedReply;
+
+short IdOf(const MSG& m) { return static_cast<short>(LOWORD(m.lParam)); }
+
+TEST_F(TransportTest, LoginChallengeIsAnsweredWithTheHashTheGatewayExpects) {
+  ASSERT_TRUE(Connect());
+  // é is 0xE9 in the ANSI code page: it counts as -23 in the hash.
+  ASSERT_EQ(1, t.SetLoginPassword(u"s\u00e9cret"));
+  gw.SetPassword("s\xE9" "cret");
+  gw.SetChallenge("Ch4llenge");
+  gw.SetSessionId("SID-42");
+  ASSERT_EQ(1, t.SendPacket(Packet(PKT_LOGIN, screen)));
+  ASSERT_TRUE(WaitFor(screen, WM_LOGIN_CHALLENGE));
+  ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED));
+
+  const auto checks = gw.LoginChecks();
+  ASSERT_EQ(1u, checks.size());
+  EXPECT_TRUE(checks[0].ok);
+  EXPECT_EQ(gateway::ChallengeAnswer("Ch4llenge", "s\xE9" "cret"), checks[0].received);
+  EXPECT_EQ(CString(u"SID-42"), t.GetSessionId());
+
+  // The challenge itself is consumed; only PKT_LOGIN_OK reaches the screen,
+  // with the id of the login response (the second dispatch).
+  const auto arrived = Seen(screen, WM_PACKET_ARRIVED);
+  ASSERT_EQ(1u, arrived.size());
+  EXPECT_EQ(PKT_LOGIN_OK, static_cast<short>(arrived[0].wParam));
+  EXPECT_EQ(2, IdOf(arrived[0]));
+  std::vector<CPacket> got;
+  t.TakePackets(screen, PKT_LOGIN_OK, 2, got);
+  EXPECT_EQ(1u, got.size());
+  // The password never went over the wire.
+  for (const CPacket& p : gw.Received()) {
+    for (const auto& [n, f] : p.GetFields()) {
+      const std::string bytes(reinterpret_cast<const char*>(f.GetData()), f.GetLength());
+      EXPECT_EQ(std::string::npos, bytes.find("cret"));
+    }
+  }
+}
+
+TEST_F(TransportTest, WrongPasswordIsRefusedByTheGateway) {
+  ASSERT_TRUE(Connect());
+  t.SetLoginPassword(u"wrong");
+  gw.SetPassword("right");
+  t.SendPacket(Packet(PKT_LOGIN, screen));
+  ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED));
+  EXPECT_EQ(PKT_ERROR, static_cast<short>(Seen(screen, WM_PACKET_ARRIVED)[0].wParam));
+  EXPECT_FALSE(gw.LoginChecks().at(0).ok);
+}
+
+TEST(ChallengeAnswer, BytesAbove127CountAsNegative) {
+  EXPECT_EQ(0, gateway::ChallengeAnswer("", ""));
+  EXPECT_EQ(-23, gateway::ChallengeAnswer("\xE9", ""));
+  EXPECT_EQ(31 * 'a' + 'b', gateway::ChallengeAnswer("a", "b"));
+  EXPECT_EQ(gateway::ChallengeAnswer("ab", ""), gateway::ChallengeAnswer(std::string("ab\0zz", 5), ""));
+}
+
+TEST_F(TransportTest, PasswordTooLongForTheAnsiBufferIsRefused) {
+  EXPECT_EQ(1, t.SetLoginPassword(std::u16string(259, u'x').c_str()));
+  EXPECT_EQ(0, t.SetLoginPassword(std::u16string(260, u'x').c_str()));
+  EXPECT_EQ(0, t.SetLoginPassword(nullptr));
+}
+
+TEST_F(TransportTest, ListRowsKeepTheWaitAndGoToTheAskingWindow) {
+  ASSERT_TRUE(Connect());
+  CPacket group = WithInt(Packet(PKT_GROUP), 1, 7);
+  CPacket alice = WithInt(Packet(PKT_CONTACT), 1, 100);
+  CPacket bob = WithInt(Packet(PKT_CONTACT), 1, 101);
+  gw.Script(PKT_GET_CONTACT_LIST, {{group}, {alice}, {bob}, {Packet(PKT_CONTACT_LIST_END)}});
+  gw.Script(PKT_ADD_CONTACT, {{WithInt(Packet(PKT_CONTACT), 1, 102)}});
+  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_CONTACT_LIST, screen)));
+  ASSERT_EQ(1, t.SendPacket(Packet(PKT_ADD_CONTACT, main)));
+  ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, 4));
+  ASSERT_TRUE(WaitFor(main, WM_PACKET_ARRIVED, 1));
+
+  // One request on the wire at a time: the add went out only after the end
+  // of the list, with the next id.
+  EXPECT_EQ((std::vector<short>{PKT_GET_CONTACT_LIST, PKT_ADD_CONTACT}), gw.ReceivedTypes());
+  EXPECT_EQ(2, gw.Received()[1].GetId());
+  EXPECT_TRUE(t.IsLoggedIn());
+
+  std::vector<CPacket> rows;
+  t.TakePackets(screen, PKT_CONTACT, 1, rows);
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ(100, rows[0].GetField(1).GetInt());
+  EXPECT_EQ(101, rows[1].GetField(1).GetInt());
+  EXPECT_EQ(CTransport::kIncomingTimeToLiveMs, rows[0].GetTimeToLive());
+  std::vector<CPacket> none;
+  t.TakePackets(screen, PKT_CONTACT, 2, none);  // same type, other id
+  EXPECT_TRUE(none.empty());
+  std::vector<CPacket> added;
+  t.TakePackets(main, PKT_CONTACT, 2, added);
+  ASSERT_EQ(1u, added.size());
+  EXPECT_EQ(102, added[0].GetField(1).GetInt());
+  EXPECT_FALSE(t.IsPending());
+}
+
+TEST_F(TransportTest, FinalReplyRuleDependsOnTheRequest) {
+  LogIn();
+  // A PKT_GROUP answers PKT_ADD_GROUP, but is only a row for other requests.
+  gw.Script(PKT_ADD_GROUP, {{WithInt(Packet(PKT_GROUP), 1, 9)}});
+  gw.Script(PKT_GET_ROOMS, {{WithInt(Packet(PKT_GROUP), 1, 9)}});
+  t.SendPacket(Packet(PKT_ADD_GROUP, screen));
+  ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, 3));
+  EXPECT_TRUE(PollUntil([&] { return !t.IsPending(); }));
+  t.SendPacket(Packet(PKT_GET_ROOMS, screen));
+  ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, 4));
+  Settle();
+  EXPECT_TRUE(t.IsPending());  // still waiting for PKT_ROOM_PAGES
+}
+
+TEST_F(TransportTest, ReplyWaitTimesOutAfter60Seconds) {
+  LogIn();
+  gw.Script(PKT_ADD_GROUP, {});  // never answered
+  t.SendPacket(Packet(PKT_ADD_GROUP, screen));
+  ASSERT_TRUE(gw.WaitForRequest(PKT_ADD_GROUP));
+  ASSERT_TRUE(WaitForDeadlineIn(60000));
+  clock->Advance(59999);
+  Settle();
+  EXPECT_TRUE(Seen(main, WM_GATEWAY_LOST).empty());
+  EXPECT_TRUE(t.IsPending());
+  clock->Advance(1);
+  ASSERT_TRUE(WaitFor(main, WM_GATEWAY_LOST));  // logged in: the main window
+  EXPECT_TRUE(t.IsClosed());
+  EXPECT_FALSE(t.IsLoggedIn());
+  EXPECT_TRUE(gw.WaitForDisconnect());
+}
+
+TEST_F(TransportTest, LongRequestsWait90Seconds) {
+  ASSERT_TRUE(Connect());
+  for (short type : {PKT_GET_CONTACT_LIST, PKT_IM_SIGN_IN, PKT_VOIP_CALL, PKT_UPLOAD_PHOTO}) {
+    gw.Script(type, {});
+  }
+  t.SendPacket(Packet(PKT_GET_CONTACT_LIST, screen));
+  ASSERT_TRUE(gw.WaitForRequest(PKT_GET_CONTACT_LIST));
+  ASSERT_TRUE(WaitForDeadlineIn(90000));
+  clock->Advance(60000);
+  Settle();
+  EXPECT_TRUE(t.IsPending());
+  clock->Advance(30000);
+  // Not logged in: the screen that waits is told through the notify window.
+  ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST));
+  EXPECT_TRUE(Seen(main, WM_GATEWAY_LOST).empty());
+}
+
+TEST_F(TransportTest, KeepAlivePingAfter60SecondsIdle) {
+  LogIn();
+  gw.ClearReceived();
+  const std::size_t queued = t.IncomingCount();  // the login replies nobody took
+  ASSERT_TRUE(WaitForDeadlineIn(1000));  // the send loop idles
+  // A page request is no activity: the ping still comes.
+  CPacket page(PKT_FETCH_PAGE, screen);
+  t.SendPacket(page);
+  ASSERT_TRUE(WaitFor(screen, WM_PAGE_DOWNLOADED));
+  ASSERT_TRUE(WaitForDeadlineIn(1000));
+  clock->Advance(60000);
+  Settle();
+  EXPECT_EQ(0u, gw.ReceivedCount());  // 60 s exactly is not yet idle
+  ASSERT_TRUE(WaitForDeadlineIn(1000));
+  clock->Advance(1000);
+  ASSERT_TRUE(gw.WaitForRequest(PKT_PING));
+  const CPacket ping = gw.Received().at(0);
+  EXPECT_TRUE(ping.GetFields().empty());
+  EXPECT_TRUE(PollUntil([&] { return !t.IsPending(); }));  // the reply ended the wait
+  Settle();
+  // The reply went to nobody.
+  EXPECT_TRUE(Seen(screen, WM_PING_ANSWERED).empty());
+  EXPECT_TRUE(Seen(main, WM_PING_ANSWERED).empty());
+  EXPECT_EQ(queued, t.IncomingCount());
+}
+
+TEST_F(TransportTest, PingRequestedByAScreenIsAnswered) {
+  ASSERT_TRUE(Connect());
+  t.SendPacket(Packet(PKT_PING, screen));
+  ASSERT_TRUE(WaitFor(screen, WM_PING_ANSWERED));
+  EXPECT_TRUE(Seen(screen, WM_PACKET_ARRIVED).empty());
+}
+
+TEST_F(TransportTest, UnsolicitedPacketsAndMailCountGoToTheMainWindow) {
+  LogIn();
+  CPacket alert = Packet(PKT_ALERT);
+  CPacketField text;
+  text.InitString(2, u"Maintenance at noon");
+  alert.AddField(text);
+  ASSERT_TRUE(gw.SendUnsolicited(alert));
+  ASSERT_TRUE(gw.SendUnsolicited(WithInt(Packet(PKT_MAIL_COUNT), 1, 7)));
+  ASSERT_TRUE(WaitFor(main, WM_PACKET_ARRIVED));
+  ASSERT_TRUE(WaitFor(main, WM_MAIL_COUNT));
+  EXPECT_EQ(7u, Seen(main, WM_MAIL_COUNT)[0].wParam);
+  EXPECT_EQ(1u, Seen(main, WM_PACKET_ARRIVED).size());  // the mail count is consumed
+  std::vector<CPacket> got;
+  t.TakePackets(main, PKT_ALERT, 0, got);
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ(CString(u"Maintenance at noon"), got[0].GetField(2).GetString());
+
+  // A late reply (an id, nothing pending) is dropped silently.
+  ASSERT_TRUE(gw.SendUnsolicited(Packet(PKT_OK, nullptr, 55)));
+  ASSERT_TRUE(gw.SendUnsolicited(Packet(PKT_ALERT)));  // a marker behind it
+  ASSERT_TRUE(WaitFor(main, WM_PACKET_ARRIVED, 2));
+  EXPECT_EQ(PKT_ALERT, static_cast<short>(Seen(main, WM_PACKET_ARRIVED)[1].wParam));
+
+  // A session-ended packet clears the logged-in state and still reaches main.
+  ASSERT_TRUE(gw.SendUnsolicited(Packet(PKT_SESSION_ENDED)));
+  ASSERT_TRUE(WaitFor(main, WM_PACKET_ARRIVED, 3));
+  EXPECT_FALSE(t.IsLoggedIn());
+}
+
+TEST_F(TransportTest, AgeingRemovesUnclaimedPacketsAtTheThirdTick) {
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(gw.SendUnsolicited(Packet(PKT_ALERT)));
+  ASSERT_TRUE(WaitFor(main, WM_PACKET_ARRIVED));
+  ASSERT_EQ(1u, t.IncomingCount());
+  clock->Advance(30000);
+  Pump();
+  EXPECT_EQ(1u, t.IncomingCount());
+  clock->Advance(30000);
+  Pump();
+  EXPECT_EQ(1u, t.IncomingCount());
+  clock->Advance(30000);
+  Pump();
+  EXPECT_EQ(0u, t.IncomingCount());
+}
+
+TEST_F(TransportTest, TransactionIdsWrapAfter32767) {
+  ASSERT_TRUE(Connect());
+  t.SeedDispatchCount(32766);
+  gw.Script(PKT_GET_HELP, {{Packet(PKT_HELP_TEXT)}});
+  t.SendPacket(Packet(PKT_GET_HELP, screen));
+  t.SendPacket(Packet(PKT_GET_HELP, screen));
+  ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, 2));
+  const auto received = gw.Received();
+  ASSERT_EQ(2u, received.size());
+  EXPECT_EQ(32767, received[0].GetId());
+  EXPECT_EQ(1, received[1].GetId());
+  EXPECT_EQ(1, IdOf(Seen(screen, WM_PACKET_ARRIVED)[1]));
+}
+
+TEST_F(TransportTest, NewPageRequestReplacesWaitingPageAndImageRequests) {
+  ASSERT_TRUE(Connect());
+  gw.Script(PKT_ADD_GROUP, {});  // holds the send thread in its reply wait
+  t.SendPacket(Packet(PKT_ADD_GROUP, screen));
+  ASSERT_TRUE(gw.WaitForRequest(PKT_ADD_GROUP));
+  const HWND viewer = MakeWindow(u"viewer");
+  t.SendPacket(Packet(PKT_FETCH_IMAGE, viewer));
+  t.SendPacket(Packet(PKT_FETCH_IMAGE, viewer));
+  t.SendPacket(Packet(PKT_FETCH_PAGE, viewer));
+  t.SendPacket(Packet(PKT_GET_HELP, screen));
+  t.SendPacket(Packet(PKT_FETCH_PAGE, main));
+  EXPECT_EQ(2u, t.OutgoingCount());  // the help request and the last page
+
+  gw.Script(PKT_GET_HELP, {{Packet(PKT_HELP_TEXT)}});
+  ASSERT_TRUE(gw.SendUnsolicited(Packet(PKT_OK, nullptr, 1)));  // ends the first wait
+  ASSERT_TRUE(WaitFor(main, WM_PAGE_DOWNLOADED));
+  Settle();
+  EXPECT_TRUE(Seen(viewer, WM_PAGE_DOWNLOADED).empty());
+  EXPECT_TRUE(Seen(viewer, WM_IMAGE_DOWNLOADED).empty());
+  EXPECT_EQ((std::vector<short>{PKT_ADD_GROUP, PKT_GET_HELP}), gw.ReceivedTypes());
+  DestroyWindow(viewer);
+}
+
+TEST_F(TransportTest, PacketsOver153600BytesAreRefused) {
+  ASSERT_TRUE(Connect());
+  auto sized = [](std::size_t total) {
+    CPacket p(PKT_UPLOAD_PHOTO, nullptr);
+    std::vector<BYTE> photo(total - 9 - 6, 0x5A);
+    CPacketField f;
+    f.InitBytes(2, photo.data(), static_cast<DWORD>(photo.size()));
+    p.AddField(f);
+    return p;
+  };
+  CPacket max = sized(153600);
+  max.SetWindow(screen);
+  gw.Script(PKT_UPLOAD_PHOTO, {{Packet(PKT_OK)}});
+  EXPECT_EQ(1, t.SendPacket(max));
+  EXPECT_EQ(0, t.SendPacket(sized(153601)));
+  ASSERT_TRUE(WaitFor(main, WM_PACKET_TOO_LARGE));
+  ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED));
+  ASSERT_EQ(1u, gw.ReceivedCount());
+  EXPECT_EQ(153600u - 15, gw.Received()[0].GetField(2).GetLength());
+}
+
+TEST_F(TransportTest, DataConnectionDownRefusesAndReportsToTheRightWindow) {
+  ASSERT_TRUE(Connect());
+  ConnMgrSimSetDataUp(false);
+  EXPECT_EQ(0, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST));
+  EXPECT_TRUE(t.IsClosed());
+  EXPECT_TRUE(gw.WaitForDisconnect());
+
+  ConnMgrSimSetDataUp(true);
+  LogIn();
+  ConnMgrSimSetDataUp(false);
+  EXPECT_EQ(0, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_TRUE(WaitFor(main, WM_GATEWAY_LOST));
+  EXPECT_FALSE(t.IsLoggedIn());
+  EXPECT_EQ(1u, Seen(notify, WM_GATEWAY_LOST).size());
+}
+
+TEST_F(TransportTest, ConnectFailuresReportToTheNotifyWindow) {
+  t.Connect(u"nowhere.test", 25);  // does not resolve
+  ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST));
+  EXPECT_TRUE(t.IsClosed());
+  ConnMgrSimSetEstablishFails(true);
+  t.Connect(u"gw.test", 25);
+  ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST, 2));
+  EXPECT_EQ(0, gw.Connections());
+}
+
+TEST_F(TransportTest, ConnectWhileOpenReusesTheConnection) {
+  ASSERT_TRUE(Connect());
+  t.Connect(u"gw.test", 25);
+  ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_CONNECTED, 2));
+  EXPECT_EQ(1, gw.Connections());
+  // After AbortTcp the connection is gone for good: a new connect opens a
+  // new one instead of reusing a dead socket.
+  t.AbortTcp();
+  EXPECT_TRUE(gw.WaitForDisconnect());
+  t.Connect(u"gw.test", 25);
+  ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_CONNECTED, 3));
+  EXPECT_TRUE(gw.WaitForConnections(2));
+  Settle();
+  EXPECT_TRUE(Seen(notify, WM_GATEWAY_LOST).empty());
+}
+
+TEST_F(TransportTest, GatewayClosingMidPacketIsALostConnection) {
+  LogIn();
+  gw.Script(PKT_GET_HELP, {{Packet(PKT_HELP_TEXT)}});
+  gw.SetMisbehaviour(Misbehaviour::kCloseMidPacket);
+  t.SendPacket(Packet(PKT_GET_HELP, screen));
+  ASSERT_TRUE(WaitFor(main, WM_GATEWAY_LOST));
+  EXPECT_TRUE(t.IsClosed());
+  EXPECT_FALSE(t.IsPending());
+  EXPECT_TRUE(Seen(screen, WM_PACKET_ARRIVED).size() == 2);  // only the login replies
+}
+
+TEST_F(TransportTest, GatewayClosingBeforeLoginReportsToTheNotifyWindow) {
+  ASSERT_TRUE(Connect());
+  gw.CloseConnection();
+  ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST));
+  EXPECT_TRUE(t.IsClosed());
+  // Closing ourselves reports nothing.
+  ASSERT_TRUE(Connect());
+  t.CloseSocket();
+  EXPECT_TRUE(gw.WaitForDisconnect());
+  Settle();
+  EXPECT_EQ(1u, Seen(notify, WM_GATEWAY_LOST).size());
+}
+
+TEST_F(TransportTest, GarbageIsDroppedAndTheSessionGoesOn) {
+  LogIn();
+  ASSERT_TRUE(gw.SendRaw("\x41\x42 not a packet \x02\x00"));
+  // Let the garbage arrive on its own before the next packet is sent.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  gw.Script(PKT_GET_HELP, {{Packet(PKT_HELP_TEXT)}});
+  t.SendPacket(Packet(PKT_GET_HELP, screen));
+  ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, 3));
+  EXPECT_FALSE(t.IsClosed());
+  EXPECT_TRUE(Seen(main, WM_GATEWAY_LOST).empty());
+}
+
+TEST_F(TransportTest, HostileLengthDropsTheConnection) {
+  LogIn();
+  // A field claiming 4 GB: refused before anything is allocated for it.
+  ASSERT_TRUE(gw.SendRaw(std::string("\x02\x00\x01\x00\x00\x00\x00\x00\x10\x00\x01\xFF\xFF\xFF\xF0", 15)));
+  ASSERT_TRUE(WaitFor(main, WM_GATEWAY_LOST));
+  EXPECT_TRUE(t.IsClosed());
+}
+
+TEST_F(TransportTest, OneByteTrickleStillMakesWholePackets) {
+  gw.SetMisbehaviour(Misbehaviour::kTrickle);
+  LogIn();
+  CPacket text = Packet(PKT_MESSAGE);
+  CPacketField f;
+  f.InitString(8, u"hello, one byte at a time");
+  text.AddField(f);
+  ASSERT_TRUE(gw.SendUnsolicited(text));
+  ASSERT_TRUE(WaitFor(main, WM_PACKET_ARRIVED));
+  std::vector<CPacket> got;
+  t.TakePackets(main, PKT_MESSAGE, 0, got);
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ(CString(u"hello, one byte at a time"), got[0].GetField(8).GetString());
+}
+
+TEST_F(TransportTest, ShutdownJoinsThreadsBlockedInReadsAndWaits) {
+  ASSERT_TRUE(Connect());
+  gw.Script(PKT_ADD_GROUP, {});
+  t.SendPacket(Packet(PKT_ADD_GROUP, screen));
+  ASSERT_TRUE(gw.WaitForRequest(PKT_ADD_GROUP));
+  ASSERT_TRUE(WaitForDeadlineIn(60000));
+  // The receive thread is in a read, the send thread in its reply wait, and
+  // no time passes: Shutdown must still return at once.
+  const auto start = std::chrono::steady_clock::now();
+  t.Shutdown();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_FALSE(t.IsRunning());
+  EXPECT_EQ(0, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  EXPECT_TRUE(gw.WaitForDisconnect());
+  // And the transport starts again.
+  ASSERT_EQ(1, t.Init());
+  t.SetMode(TRANSPORT_TCP);
+  ASSERT_TRUE(Connect());
+}
+
+}  // namespace
