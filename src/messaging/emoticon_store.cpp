@@ -181,6 +181,19 @@ HBITMAP EmoticonStore::LookupBitmap(const CString& code) const {
   return bitmap == m_emoticonBitmapMap.end() ? nullptr : bitmap->second.bitmap;
 }
 
+HBITMAP EmoticonStore::FindCachedBitmap(const CString& code) const {
+  const auto alias = m_emoticonAliasMap.find(code);
+  if (alias == m_emoticonAliasMap.end() || !alias->second.cached) return nullptr;
+  return LookupBitmap(code);
+}
+
+void EmoticonStore::ClearCachedFlags() {
+  for (const CString& code : SplitEmoticonList(ReadHotKeyList())) {
+    const auto alias = m_emoticonAliasMap.find(code);
+    if (alias != m_emoticonAliasMap.end()) alias->second.cached = false;
+  }
+}
+
 bool EmoticonStore::TakeRequest(const CString& code) {
   const auto alias = m_emoticonAliasMap.find(code);
   if (alias == m_emoticonAliasMap.end()) return requested_without_entry_.insert(code).second;

@@ -99,6 +99,12 @@ class EmoticonStore {
 
   // The picture of a code, or null.
   HBITMAP LookupBitmap(const CString& code) const;
+  // The picture of a code whose entry is marked cached (what the picker
+  // shows), or null.
+  HBITMAP FindCachedBitmap(const CString& code) const;
+  // "Clear Cache": every code of the stored hot-key list that has an entry
+  // loses its `cached` mark. No file is deleted.
+  void ClearCachedFlags();
 
   // True the first time a code's picture should be asked for; marks it. A
   // code without an entry is remembered too, so it is asked for only once

@@ -237,6 +237,15 @@ TEST_F(EmoticonStoreTest, StartUpLoadsAliasesThenBitmaps) {
     EXPECT_NE(store.LookupBitmap(u":("), nullptr);
     EXPECT_EQ(store.LookupBitmap(u"(y)"), nullptr);
     EXPECT_EQ(bitmaps_.live.size(), 2u);
+
+    // "Clear Cache" unmarks the main codes only; the picker then shows none
+    // of them, while the chat still draws what is loaded.
+    store.ClearCachedFlags();
+    EXPECT_FALSE(store.aliases().at(u":)").cached);
+    EXPECT_TRUE(store.aliases().at(u":-)").cached);
+    EXPECT_EQ(store.FindCachedBitmap(u":)"), nullptr);
+    EXPECT_NE(store.FindCachedBitmap(u":-)"), nullptr);
+    EXPECT_NE(store.LookupBitmap(u":)"), nullptr);
   }
   EXPECT_TRUE(bitmaps_.live.empty());  // all deleted with the store
   for (const auto& [h, n] : bitmaps_.deletes) EXPECT_EQ(n, 1);
