@@ -102,9 +102,12 @@ class TransportTest : public ::testing::Test {
     return PollUntil([&] { return clock->NextDeadline() == deadline; });
   }
 
+  // Connects and waits for this connect's WM_GATEWAY_CONNECTED.
   bool Connect() {
+    Pump();
+    const std::size_t before = Seen(notify, WM_GATEWAY_CONNECTED).size();
     t.Connect(u"gw.test", 25);
-    return WaitFor(notify, WM_GATEWAY_CONNECTED) && gw.WaitForConnections(1);
+    return WaitFor(notify, WM_GATEWAY_CONNECTED, before + 1) && gw.WaitForConnections(1);
   }
 
   static CPacket Packet(short type, HWND window = nullptr, short id = 0) {
