@@ -1,0 +1,16 @@
+// The generic request shapes shared by several packet types.
+
+#include "net/packet_builders.h"
+#include "net/transport.h"
+
+int CTransport::SendEmptyPacket(HWND window, short type) {
+  return QueueRequest(window, BuildEmptyPacket(window, type));
+}
+
+int CTransport::SendStringPacket(HWND window, short type, LPCTSTR text) {
+  return QueueRequest(window, BuildStringPacket(window, type, text));
+}
+
+int CTransport::SendIdPacket(HWND window, short type, int id) {
+  return QueueRequest(window, BuildIdPacket(window, type, id));
+}
