@@ -1,10 +1,8 @@
 #include "gdi/framebuffer.h"
 
-#include <map>
 #include <mutex>
-#include <utility>
-#include <vector>
 
+#include "core/screen.h"
 #include "gdi/gdi_state.h"
 
 namespace gdi {
@@ -12,113 +10,47 @@ namespace {
 
 struct ScreenState {
   SurfacePtr surface;
-  int caption = kCaptionHeight;
-  int menu = kMenuHeight;
   std::uint64_t generation = 0;
-  int nextListener = 1;
-  std::map<int, ScreenListener> listeners;
 };
 
 ScreenState& State() {
   static ScreenState s;
-  if (!s.surface) {
-    s.surface = std::make_shared<Surface>(kPortraitWidth, kPortraitHeight, PixelFormat::Colour);
-    s.surface->Fill(kWhite);
-  }
   return s;
 }
 
-void Notify() {
-  std::vector<ScreenListener> copy;
-  {
-    std::lock_guard lock(Mutex());
-    for (auto& [id, l] : State().listeners) copy.push_back(l);
+// With the drawing lock held.
+SurfacePtr Current() {
+  const SIZE size = core::GetScreenSize();
+  ScreenState& s = State();
+  if (!s.surface || s.surface->width() != size.cx || s.surface->height() != size.cy) {
+    const int w = size.cx > 0 ? size.cx : 1, h = size.cy > 0 ? size.cy : 1;
+    s.surface = std::make_shared<Surface>(w, h, PixelFormat::Colour);
+    s.surface->Fill(kWhite);
+    ++s.generation;
   }
-  for (auto& l : copy) l();
+  return s.surface;
 }
 
 }  // namespace
 
 SurfacePtr ScreenSurface() {
   std::lock_guard lock(Mutex());
-  return State().surface;
+  return Current();
 }
 
-int ScreenWidth() {
-  std::lock_guard lock(Mutex());
-  return State().surface->width();
-}
+int ScreenWidth() { return core::GetScreenSize().cx; }
 
-int ScreenHeight() {
-  std::lock_guard lock(Mutex());
-  return State().surface->height();
-}
-
-int CaptionHeight() {
-  std::lock_guard lock(Mutex());
-  return State().caption;
-}
-
-int MenuHeight() {
-  std::lock_guard lock(Mutex());
-  return State().menu;
-}
-
-void SetScreenSize(int width, int height) {
-  {
-    std::lock_guard lock(Mutex());
-    ScreenState& s = State();
-    if (width < 1 || height < 1 || static_cast<long long>(width) * height > kMaxBitmapPixels) return;
-    if (s.surface->width() == width && s.surface->height() == height) return;
-    s.surface = std::make_shared<Surface>(width, height, PixelFormat::Colour);
-    s.surface->Fill(kWhite);
-    ++s.generation;
-  }
-  Notify();
-}
-
-void RotateScreen() {
-  int w, h;
-  {
-    std::lock_guard lock(Mutex());
-    w = State().surface->width();
-    h = State().surface->height();
-  }
-  SetScreenSize(h, w);
-}
-
-void SetBarHeights(int caption, int menu) {
-  std::lock_guard lock(Mutex());
-  State().caption = caption;
-  State().menu = menu;
-}
-
-void ResetScreen() {
-  {
-    std::lock_guard lock(Mutex());
-    State().caption = kCaptionHeight;
-    State().menu = kMenuHeight;
-  }
-  SetScreenSize(kPortraitWidth, kPortraitHeight);
-  std::lock_guard lock(Mutex());
-  State().surface->Fill(kWhite);
-}
+int ScreenHeight() { return core::GetScreenSize().cy; }
 
 std::uint64_t ScreenGeneration() {
   std::lock_guard lock(Mutex());
+  Current();
   return State().generation;
 }
 
-int AddScreenListener(ScreenListener listener) {
+void ResetScreen() {
   std::lock_guard lock(Mutex());
-  const int id = State().nextListener++;
-  State().listeners.emplace(id, std::move(listener));
-  return id;
-}
-
-void RemoveScreenListener(int id) {
-  std::lock_guard lock(Mutex());
-  State().listeners.erase(id);
+  State().surface.reset();
 }
 
 }  // namespace gdi

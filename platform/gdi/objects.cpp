@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/screen.h"
 #include "gdi/framebuffer.h"
 #include "gdi/gdi.h"
 #include "gdi/gdi_state.h"
@@ -187,7 +188,8 @@ HDC CreateCompatibleDC(HDC) {
 BOOL DeleteDC(HDC hdc) {
   std::lock_guard lock(Mutex());
   auto it = T().dcs.find(reinterpret_cast<std::uintptr_t>(hdc));
-  if (it == T().dcs.end() || it->second->kind != DcKind::Memory) return FALSE;
+  // A window DC given to DeleteDC instead of ReleaseDC is freed all the same.
+  if (it == T().dcs.end()) return FALSE;
   T().dcs.erase(it);
   return TRUE;
 }
@@ -524,11 +526,12 @@ BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) {
 }
 
 int GetSystemMetrics(int index) {
+  const core::ScreenMetrics m = core::GetScreenMetrics();
   switch (index) {
-    case SM_CXSCREEN: return ScreenWidth();
-    case SM_CYSCREEN: return ScreenHeight();
-    case SM_CYCAPTION: return CaptionHeight();
-    case SM_CYMENU: return MenuHeight();
+    case SM_CXSCREEN: return m.width;
+    case SM_CYSCREEN: return m.height;
+    case SM_CYCAPTION: return m.caption_height;
+    case SM_CYMENU: return m.menu_bar_height;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL: return 13;
     case SM_CXBORDER:

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gdi/gdi.h"
+#include "gdi/gdi_state.h"
 
 // A memory DC holding a fresh colour bitmap, filled white.
 class Canvas {
@@ -37,9 +38,11 @@ class Canvas {
   // Bounding box of pixels that are not `background`; empty when none.
   RECT Ink(COLORREF background) const {
     RECT r{w_, h_, 0, 0};
+    const auto surface = gdi::BitmapSurface(bmp_);
+    const std::uint32_t bg = gdi::FromColorRef(background);
     for (int y = 0; y < h_; ++y) {
       for (int x = 0; x < w_; ++x) {
-        if (At(x, y) != background) {
+        if (surface->Get(x, y) != bg) {
           if (x < r.left) r.left = x;
           if (y < r.top) r.top = y;
           if (x + 1 > r.right) r.right = x + 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/screen.h"
 #include "gdi/framebuffer.h"
 #include "gdi/gdi.h"
 #include "gdi_test_util.h"
@@ -141,15 +142,18 @@ TEST(GdiRaster, SaveAndRestoreKeepTheDrawingState) {
 }
 
 TEST(GdiRaster, SystemMetricsFollowRotation) {
-  gdi::ResetScreen();
+  core::SetScreenSize(240, 320);
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 240);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 320);
   EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 24);
   EXPECT_EQ(GetSystemMetrics(SM_CYMENU), 26);
-  gdi::RotateScreen();
+  const auto generation = gdi::ScreenGeneration();
+  core::RotateScreen();
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 320);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 240);
-  gdi::ResetScreen();
+  EXPECT_EQ(gdi::ScreenSurface()->width(), 320);
+  EXPECT_EQ(gdi::ScreenGeneration(), generation + 1);
+  core::RotateScreen();
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 240);
 }
 
