@@ -37,7 +37,7 @@ CPacket MakePacket(int kind) {
       p.AddField(f);
       break;
     default: {  // 150 KB photo
-      std::vector<BYTE> photo(150 * 1024);
+      std::vector<BYTE> photo(150000);  // 150 KB, inside the 153600-byte limit
       for (std::size_t i = 0; i < photo.size(); ++i) photo[i] = static_cast<BYTE>(i * 31);
       f.InitShort(1, 1);
       p.AddField(f);
