@@ -231,15 +231,18 @@ using PreTranslateHook = bool (*)(MSG* msg);
 void SetPreTranslateHook(PreTranslateHook hook);
 
 // One turn of a message loop: GetMessage, the pre-translate hook, then
-// TranslateMessage and DispatchMessage. Returns false on WM_QUIT (the quit is
-// consumed; a nested loop re-posts it with PostQuitMessage to unwind outward).
+// TranslateMessage and DispatchMessage. It also returns (true) after handling
+// messages sent from other threads, so a loop of the form
+// `while (!done && PumpMessage())` sees a `done` set by such a message.
+// Returns false on WM_QUIT (the quit is consumed; a nested loop re-posts it
+// with PostQuitMessage to unwind outward).
 bool PumpMessage(int* quit_code = nullptr);
 
 // Dispatches everything that is ready now (sent, posted, paints, due timers)
 // without waiting. Returns false if a WM_QUIT was seen (and re-posts it).
 bool PumpPending();
 
-// The number of message loops (PumpMessage callers) running on this thread.
+// How many PumpMessage dispatches are running on this thread (nesting).
 int MessageLoopDepth();
 
 }  // namespace core

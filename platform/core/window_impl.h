@@ -1,0 +1,89 @@
+#pragma once
+
+// Internal: the window objects and the registry behind window.h and
+// message.h. Not for use outside platform/core.
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/window.h"
+
+namespace core::detail {
+
+struct ThreadState;
+
+// Private message: asks the owner thread to destroy the window (DestroyWindow
+// called from another thread).
+inline constexpr UINT kMsgDestroySelf = 0x03FF;
+
+struct Window {
+  HWND handle = nullptr;
+  DWORD thread_id = 0;
+  std::u16string class_name;
+  WNDPROC proc = nullptr;  // the window procedure under the handler
+  WindowHandler* handler = nullptr;
+  HWND parent = nullptr;  // children only
+  HWND owner = nullptr;   // top-level windows only
+  std::vector<HWND> children;  // z-order, topmost first
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  int id = 0;
+  LONG_PTR user_data = 0;
+  RECT rect{};  // in the parent's client coordinates (screen for top-level)
+  std::u16string text;
+  HANDLE font = nullptr;
+  std::map<std::u16string, HANDLE> props;
+  // Painting
+  RECT update{};
+  bool has_update = false;
+  bool erase = false;
+  bool update_taken = false;
+  std::uint64_t update_serial = 0;
+  bool full_screen = false;
+  HWND last_focus = nullptr;  // restored when the window is activated again
+  bool destroying = false;
+  bool destroyed = false;
+};
+
+struct WindowManager {
+  std::recursive_mutex mutex;
+  std::unordered_map<std::uintptr_t, std::shared_ptr<Window>> windows;
+  std::vector<HWND> top_level;  // z-order, topmost first
+  std::uintptr_t next_handle = 0x10000;
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  std::map<std::u16string, WNDCLASS> classes;  // key lower-cased
+  DefWindowProcHook def_hook = nullptr;
+};
+
+WindowManager& Wm();
+// nullptr for a stale handle. Takes the lock itself.
+std::shared_ptr<Window> Lookup(HWND hwnd);
+// With the lock held.
+Window* LookupLocked(HWND hwnd);
+// Calls the window's handler or procedure on the calling thread (which must
+// be its owner), keeping the window's memory alive for the call.
+LRESULT CallProc(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam);
+// Same thread: a direct call. Other thread: queued as a sent message,
+// returns at once.
+void Notify(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Finds the first window of the thread that needs painting (visible, with
+// an update region), parents before children; nullptr when none.
+HWND FindWindowToPaint(DWORD thread_id, HWND filter);
+// Marks the window's WM_PAINT dispatch as started / finished.
+void BeginPaintDispatch(HWND hwnd, std::uint64_t* serial);
+void EndPaintDispatch(HWND hwnd, std::uint64_t serial);
+// True when the window is visible together with all its ancestors.
+bool ReallyVisibleLocked(const Window& w);
+
+// Drops the windows of an ending thread without sending anything.
+void ForgetWindowsOfThread(ThreadState& state);
+// Drops every window without sending anything (test reset).
+void ForgetAllWindows();
+
+}  // namespace core::detail
