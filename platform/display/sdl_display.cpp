@@ -1,0 +1,197 @@
+#include "display/sdl_display.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "core/clock.h"
+#include "core/device_root.h"
+#include "core/input.h"
+#include "core/message.h"
+#include "core/screen.h"
+#include "gdi/framebuffer.h"
+#include "gdi/gdi_state.h"
+
+namespace display {
+namespace {
+
+// Keys that are keys on the phone; everything that types text arrives as
+// text input instead, so no character is delivered twice.
+UINT PhoneKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_F1: return VK_TSOFT1;
+    case SDLK_F2: return VK_TSOFT2;
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_END: return VK_END;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+SdlDisplay::~SdlDisplay() { Close(); }
+
+bool SdlDisplay::Open(const Options& options) {
+  if (window_) return true;
+  options_ = options;
+  if (options_.scale < 1) options_.scale = 1;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "display: cannot start SDL video: %s\n", SDL_GetError());
+    return false;
+  }
+  const SIZE size = core::GetScreenSize();
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             size.cx * options_.scale, size.cy * options_.scale, SDL_WINDOW_SHOWN);
+  if (!window_) {
+    std::fprintf(stderr, "display: cannot open a window: %s\n", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return false;
+  }
+  // The software renderer works everywhere (also on a virtual X server) and
+  // is plenty for a phone-sized screen.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    std::fprintf(stderr, "display: cannot render: %s\n", SDL_GetError());
+    Close();
+    return false;
+  }
+  wakeEvent_ = SDL_RegisterEvents(1);
+  SDL_StartTextInput();
+  core::SetThreadEventSource(this);
+  installed_ = true;
+  Present();
+  return true;
+}
+
+void SdlDisplay::Close() {
+  if (installed_) {
+    if (core::GetThreadEventSource() == this) core::SetThreadEventSource(nullptr);
+    installed_ = false;
+  }
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) {
+    SDL_DestroyWindow(window_);
+    SDL_StopTextInput();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  textureWidth_ = textureHeight_ = 0;
+}
+
+void SdlDisplay::Wait(std::uint64_t deadline) {
+  if (!window_) return;
+  const DWORD timeout = core::RealTimeoutUntil(deadline);
+  SDL_Event event;
+  int got;
+  if (timeout == INFINITE) {
+    got = SDL_WaitEvent(&event);
+  } else {
+    got = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<DWORD>(timeout, 0x7FFFFFFF)));
+  }
+  if (got) Handle(event);
+  PumpEvents();
+}
+
+void SdlDisplay::Wake() {
+  // Pushing an event is thread-safe, does not block, and stays queued until
+  // the next wait takes it: the wake is never lost.
+  if (wakeEvent_ == 0 || wakeEvent_ == static_cast<std::uint32_t>(-1)) return;
+  SDL_Event event;
+  std::memset(&event, 0, sizeof event);
+  event.type = wakeEvent_;
+  SDL_PushEvent(&event);
+}
+
+void SdlDisplay::OnIdle() {
+  PumpEvents();
+  Present();
+}
+
+void SdlDisplay::PumpEvents() {
+  if (!window_) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) Handle(event);
+}
+
+void SdlDisplay::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      PostQuitMessage(0);
+      break;
+    case SDL_KEYDOWN: {
+      const SDL_Keycode key = event.key.keysym.sym;
+      if ((event.key.keysym.mod & KMOD_CTRL) && key == SDLK_r) {
+        if (!event.key.repeat) core::RotateScreen();
+        break;
+      }
+      if (const UINT vk = PhoneKey(key)) core::InjectKey(vk, core::KeyState::Down);
+      break;
+    }
+    case SDL_KEYUP: {
+      if (const UINT vk = PhoneKey(event.key.keysym.sym)) core::InjectKey(vk, core::KeyState::Up);
+      break;
+    }
+    case SDL_TEXTINPUT: {
+      const std::u16string text = device_root::FromUtf8(event.text.text);
+      for (char16_t c : text) core::InjectChar(c);
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) Present();
+      break;
+    default:
+      break;
+  }
+}
+
+bool SdlDisplay::EnsureTexture(int width, int height) {
+  if (texture_ && textureWidth_ == width && textureHeight_ == height) return true;
+  if (texture_) SDL_DestroyTexture(texture_);
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  textureWidth_ = width;
+  textureHeight_ = height;
+  // The screen was turned: the window turns with it.
+  SDL_SetWindowSize(window_, width * options_.scale, height * options_.scale);
+  return texture_ != nullptr;
+}
+
+void SdlDisplay::Present() {
+  if (!window_ || !renderer_) return;
+  gdi::SurfacePtr screen = gdi::ScreenSurface();
+  if (!EnsureTexture(screen->width(), screen->height())) return;
+  {
+    std::lock_guard lock(gdi::Mutex());
+    SDL_UpdateTexture(texture_, nullptr, screen->data(), screen->width() * 4);
+  }
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+bool SdlDisplay::ReadWindowPixels(std::vector<std::uint32_t>& pixels, int& width, int& height) {
+  if (!renderer_) return false;
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
+  pixels.assign(static_cast<std::size_t>(width) * height, 0);
+  return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
+}
+
+void SdlDisplay::WindowSize(int& width, int& height) const {
+  width = height = 0;
+  if (window_) SDL_GetWindowSize(window_, &width, &height);
+}
+
+}  // namespace display

@@ -1,0 +1,77 @@
+#pragma once
+
+// The SDL2 backend: a desktop window showing the phone's screen scaled up
+// (2x by default), and the phone's keys from the desktop keyboard:
+//
+//   F1, F2        left and right soft keys
+//   arrow keys    the navigation pad
+//   Enter         the action key
+//   Escape        Back
+//   Backspace     erase
+//   typed text    WM_CHAR to the focus window
+//   Ctrl+R        turn the screen (portrait <-> landscape)
+//
+// Open() installs the display as the calling thread's event source: the
+// thread's message loop then waits on SDL events, and the framebuffer is
+// shown whenever the loop goes idle. Use it on the UI thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/event_source.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace display {
+
+class SdlDisplay : public core::EventSource {
+ public:
+  struct Options {
+    int scale = 2;
+    std::string title = "zintu";
+  };
+
+  SdlDisplay() = default;
+  ~SdlDisplay() override;
+  SdlDisplay(const SdlDisplay&) = delete;
+  SdlDisplay& operator=(const SdlDisplay&) = delete;
+
+  // False (with a message on stderr) when no display can be opened.
+  bool Open(const Options& options);
+  bool Open() { return Open(Options{}); }
+  void Close();
+  bool IsOpen() const { return window_ != nullptr; }
+
+  // core::EventSource
+  void Wait(std::uint64_t deadline) override;
+  void Wake() override;
+  void OnIdle() override;
+
+  // Handles every SDL event that is waiting, without blocking.
+  void PumpEvents();
+  // Shows the framebuffer now.
+  void Present();
+  // Reads back what the window shows (0xAARRGGBB, top row first).
+  bool ReadWindowPixels(std::vector<std::uint32_t>& pixels, int& width, int& height);
+  // The window's size in desktop pixels.
+  void WindowSize(int& width, int& height) const;
+
+ private:
+  void Handle(const SDL_Event& event);
+  bool EnsureTexture(int width, int height);
+
+  Options options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int textureWidth_ = 0;
+  int textureHeight_ = 0;
+  std::uint32_t wakeEvent_ = 0;
+  bool installed_ = false;
+};
+
+}  // namespace display

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/message.h"
+#include "core/platform_reset.h"
+#include "core/screen.h"
+#include "core/window.h"
+#include "display/sdl_display.h"
+#include "gdi/framebuffer.h"
+#include "gdi/gdi.h"
+#include "gdi/paint.h"
+
+// SDL and the X libraries keep some allocations for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libX11\nleak:libxcb\nleak:libSDL2\nleak:libdbus\nleak:libXi\nleak:libXext\nleak:libXrandr\n"
+         "leak:libXcursor\nleak:libxkbcommon\nleak:libGLX\nleak:libEGL\nleak:libGL\n";
+}
+
+namespace {
+
+// A virtual X server on a free display number, for the life of the tests.
+class VirtualX {
+ public:
+  static std::string FindBinary() {
+    for (const char* p : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb", "/bin/Xvfb"}) {
+      if (access(p, X_OK) == 0) return p;
+    }
+    return {};
+  }
+
+  bool Start() {
+    const std::string binary = FindBinary();
+    if (binary.empty()) return false;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      // -displayfd: the server picks a free display and writes its number.
+      execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+            "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    if (pid_ < 0) {
+      close(fds[0]);
+      return false;
+    }
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 15000) > 0) {
+      char c;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) return false;
+    display_ = ":" + number;
+    return true;
+  }
+
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+  ~VirtualX() { Stop(); }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+std::vector<MSG> g_keys;
+
+LRESULT KeyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_KEYDOWN || msg == WM_CHAR) {
+    g_keys.push_back(MSG{hwnd, msg, wParam, lParam, 0, {}});
+    return 0;
+  }
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    FillSolidRect(dc, &r, RGB(255, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    DrawText(dc, u"SDL window", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+void PushKey(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+  for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event e;
+    SDL_memset(&e, 0, sizeof e);
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  }
+}
+
+TEST(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
+  if (VirtualX::FindBinary().empty()) {
+    GTEST_SKIP() << "no Xvfb binary on this machine (install the xvfb package to run this test)";
+  }
+  VirtualX x;
+  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+  setenv("DISPLAY", x.display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+
+  core::ResetPlatformForTests();
+  gdi::ResetScreen();
+  WNDCLASS wc;
+  wc.lpfnWndProc = &KeyProc;
+  wc.lpszClassName = u"SdlKeys";
+  RegisterClass(&wc);
+  const RECT work = core::GetWorkArea();
+  HWND w = CreateWindowEx(0, u"SdlKeys", u"", WS_POPUP | WS_VISIBLE, work.left, work.top, work.right - work.left,
+                          work.bottom - work.top, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  core::SetFullScreen(w, true);
+  SetFocus(w);
+
+  // Video stays initialised to the end of the process, so the X libraries
+  // SDL loads stay loaded and their leak reports can be told apart.
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  display::SdlDisplay sdl;
+  ASSERT_TRUE(sdl.Open()) << SDL_GetError();
+  core::PumpPending();
+  sdl.OnIdle();
+
+  // The window shows the screen at twice its size.
+  int ww = 0, wh = 0;
+  sdl.WindowSize(ww, wh);
+  EXPECT_EQ(ww, 480);
+  EXPECT_EQ(wh, 640);
+  std::vector<std::uint32_t> pixels;
+  int pw = 0, ph = 0;
+  ASSERT_TRUE(sdl.ReadWindowPixels(pixels, pw, ph));
+  ASSERT_EQ(pw, 480);
+  const int y = (work.top + 5) * 2;
+  EXPECT_EQ(pixels[static_cast<std::size_t>(y) * pw + 10] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(pixels[static_cast<std::size_t>(2) * pw + 10] & 0xFFFFFF, 0xFFFFFFu);  // above the work area
+
+  // A key press goes through the SDL queue, the wait hook and the platform's
+  // key injection to the focus window.
+  g_keys.clear();
+  PushKey(SDLK_RETURN);
+  sdl.Wait(core::NowMs() + 2000);
+  core::PumpPending();
+  ASSERT_FALSE(g_keys.empty());
+  EXPECT_EQ(g_keys[0].message, static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_EQ(g_keys[0].wParam, static_cast<WPARAM>(VK_RETURN));
+
+  g_keys.clear();
+  PushKey(SDLK_F1);
+  PushKey(SDLK_DOWN);
+  SDL_Event text;
+  SDL_memset(&text, 0, sizeof text);
+  text.type = SDL_TEXTINPUT;
+  SDL_strlcpy(text.text.text, "h\xc3\xa9", sizeof text.text.text);
+  SDL_PushEvent(&text);
+  sdl.PumpEvents();
+  core::PumpPending();
+  std::vector<std::pair<UINT, WPARAM>> got;
+  for (const MSG& m : g_keys) got.emplace_back(m.message, m.wParam);
+  const std::vector<std::pair<UINT, WPARAM>> want = {
+      {WM_KEYDOWN, VK_TSOFT1}, {WM_KEYDOWN, VK_DOWN}, {WM_CHAR, u'h'}, {WM_CHAR, u'\u00e9'}};
+  EXPECT_EQ(got, want);
+
+  // A wake from another thread ends a wait that has no time-out of its own.
+  std::thread waker([&] { sdl.Wake(); });
+  sdl.Wait(core::kNoDeadline);
+  waker.join();
+
+  // Ctrl+R turns the screen; the window follows and the screen is repainted.
+  PushKey(SDLK_r, KMOD_LCTRL);
+  sdl.PumpEvents();
+  core::PumpPending();
+  sdl.OnIdle();
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 320);
+  sdl.WindowSize(ww, wh);
+  EXPECT_EQ(ww, 640);
+  EXPECT_EQ(wh, 480);
+  ASSERT_TRUE(sdl.ReadWindowPixels(pixels, pw, ph));
+  ASSERT_EQ(pw, 640);
+  EXPECT_EQ(pixels[static_cast<std::size_t>((core::GetWorkArea().top + 5) * 2) * pw + 630] & 0xFFFFFF, 0xFF0000u);
+
+  sdl.Close();
+  core::ResetPlatformForTests();
+}
+
+}  // namespace
