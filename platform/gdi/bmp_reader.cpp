@@ -124,8 +124,13 @@ BmpError DecodeBmp(std::span<const std::uint8_t> d, long long maxPixels, Decoded
   std::vector<std::uint32_t> palette;
   if (bpp <= 8) {
     const std::uint32_t full = 1u << bpp;
-    const std::uint32_t n = colorsUsed == 0 ? full : colorsUsed;
+    std::uint32_t n = colorsUsed == 0 ? full : colorsUsed;
     if (n > full) return BmpError::BadHeader;
+    // Writers of the old headers store only the colours they use; the gap
+    // before the pixels tells how many.
+    if (colorsUsed == 0 && pixelOffset > afterHeader && afterHeader + static_cast<std::uint64_t>(n) * paletteEntry > pixelOffset) {
+      n = static_cast<std::uint32_t>((pixelOffset - afterHeader) / paletteEntry);
+    }
     const std::uint64_t end = afterHeader + static_cast<std::uint64_t>(n) * paletteEntry;
     if (end > d.size()) return BmpError::Truncated;
     if (pixelOffset != 0 && end > pixelOffset) return BmpError::BadHeader;

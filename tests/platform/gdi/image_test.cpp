@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/device_root.h"
+#include "display/png_writer.h"
+#include "gdi/bmp_reader.h"
+#include "gdi/gdi.h"
+#include "gdi/gdi_state.h"
+#include "gdi/images.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
+  Put16(b, at, v & 0xFFFF);
+  Put16(b, at + 2, v >> 16);
+}
+
+// The test picture: 3 x 2 pixels, top row red, green, blue; bottom row
+// white, black, grey (0x808080).
+const std::uint32_t kPicture[2][3] = {{0xFFFF0000, 0xFF00FF00, 0xFF0000FF},
+                                      {0xFFFFFFFF, 0xFF000000, 0xFF808080}};
+
+struct BmpSpec {
+  int bpp = 24;
+  bool topDown = false;
+  std::uint32_t headerSize = 40;
+  bool bitfields = false;
+};
+
+// Writes the test picture as a BMP file in the given form.
+Bytes MakeBmp(const BmpSpec& s) {
+  const int w = 3, h = 2;
+  std::vector<std::uint32_t> palette;
+  if (s.bpp <= 8) {
+    if (s.bpp == 1) {
+      palette = {0xFF000000, 0xFFFFFFFF};
+    } else {
+      palette = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF808080};
+    }
+  }
+  const std::size_t entry = s.headerSize == 12 ? 3 : 4;
+  const std::size_t masks = (s.bitfields && s.headerSize == 40) ? 12 : 0;
+  const std::size_t paletteOffset = 14 + s.headerSize + masks;
+  const std::size_t pixelOffset = paletteOffset + palette.size() * entry;
+  const std::size_t stride = ((static_cast<std::size_t>(w) * s.bpp + 31) / 32) * 4;
+  Bytes b(pixelOffset + stride * h, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 2, static_cast<std::uint32_t>(b.size()));
+  Put32(b, 10, static_cast<std::uint32_t>(pixelOffset));
+  Put32(b, 14, s.headerSize);
+  if (s.headerSize == 12) {
+    Put16(b, 18, w);
+    Put16(b, 20, h);
+    Put16(b, 22, 1);
+    Put16(b, 24, static_cast<std::uint32_t>(s.bpp));
+  } else {
+    Put32(b, 18, w);
+    Put32(b, 22, static_cast<std::uint32_t>(s.topDown ? -h : h));
+    Put16(b, 26, 1);
+    Put16(b, 28, static_cast<std::uint32_t>(s.bpp));
+    Put32(b, 30, s.bitfields ? 3 : 0);
+    Put32(b, 46, static_cast<std::uint32_t>(palette.size()));
+    if (s.bitfields) {
+      const std::uint32_t r = s.bpp == 16 ? 0xF800 : 0x00FF0000;
+      const std::uint32_t g = s.bpp == 16 ? 0x07E0 : 0x0000FF00;
+      const std::uint32_t bl = s.bpp == 16 ? 0x001F : 0x000000FF;
+      Put32(b, 54, r);
+      Put32(b, 58, g);
+      Put32(b, 62, bl);
+    }
+  }
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const std::size_t at = paletteOffset + i * entry;
+    b[at] = static_cast<std::uint8_t>(palette[i]);
+    b[at + 1] = static_cast<std::uint8_t>(palette[i] >> 8);
+    b[at + 2] = static_cast<std::uint8_t>(palette[i] >> 16);
+  }
+  for (int y = 0; y < h; ++y) {
+    const int fileRow = s.topDown ? y : h - 1 - y;
+    const std::size_t base = pixelOffset + stride * static_cast<std::size_t>(fileRow);
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t p = kPicture[y][x];
+      const unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, bl = p & 0xFF;
+      switch (s.bpp) {
+        case 1: {
+          const unsigned bit = (p & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;  // 1-bit: only black and white
+          b[base + x / 8] |= static_cast<std::uint8_t>(bit << (7 - x % 8));
+          break;
+        }
+        case 4: {
+          const unsigned index = static_cast<unsigned>(y * 3 + x);
+          b[base + x / 2] |= static_cast<std::uint8_t>(index << (x % 2 ? 0 : 4));
+          break;
+        }
+        case 8: b[base + x] = static_cast<std::uint8_t>(y * 3 + x); break;
+        case 16: {
+          const std::uint32_t v = s.bitfields ? ((r >> 3) << 11) | ((g >> 2) << 5) | (bl >> 3)
+                                              : ((r >> 3) << 10) | ((g >> 3) << 5) | (bl >> 3);
+          Put16(b, base + x * 2, v);
+          break;
+        }
+        case 24:
+          b[base + x * 3] = static_cast<std::uint8_t>(bl);
+          b[base + x * 3 + 1] = static_cast<std::uint8_t>(g);
+          b[base + x * 3 + 2] = static_cast<std::uint8_t>(r);
+          break;
+        case 32: Put32(b, base + x * 4, p & 0xFFFFFF); break;
+      }
+    }
+  }
+  return b;
+}
+
+std::uint32_t Expected(int bpp, int x, int y) {
+  std::uint32_t p = kPicture[y][x];
+  if (bpp == 1) return (p & 0xFFFFFF) == 0xFFFFFF ? p : 0xFF000000;
+  if (bpp == 16 && p == 0xFF808080) return 0xFF848484;  // 5-bit channels scaled back up
+  return p;
+}
+
+TEST(BmpReader, EveryDepthOrientationAndHeaderSize) {
+  const BmpSpec specs[] = {
+      {1}, {4}, {8}, {16}, {24}, {32},
+      {1, true}, {4, true}, {8, true}, {16, true}, {24, true}, {32, true},
+      {24, false, 12}, {8, false, 12}, {24, false, 108}, {32, true, 124},
+      {16, false, 40, true}, {32, false, 40, true}, {16, true, 56, true},
+  };
+  for (const BmpSpec& s : specs) {
+    SCOPED_TRACE(testing::Message() << "bpp " << s.bpp << (s.topDown ? " top-down" : " bottom-up")
+                                    << " header " << s.headerSize << (s.bitfields ? " bitfields" : ""));
+    const Bytes file = MakeBmp(s);
+    gdi::DecodedImage img;
+    ASSERT_EQ(gdi::DecodeBmp(file, 1000, img), gdi::BmpError::None);
+    ASSERT_EQ(img.width, 3);
+    ASSERT_EQ(img.height, 2);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 3; ++x) {
+        std::uint32_t want = Expected(s.bpp, x, y);
+        if (s.bpp == 16 && s.bitfields && kPicture[y][x] == 0xFF808080) want = 0xFF848284;  // 5-6-5
+        EXPECT_EQ(img.pixels[static_cast<std::size_t>(y) * 3 + x], want) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(BmpReader, HostileHeadersAreRefused) {
+  const Bytes good = MakeBmp({8});
+  struct Case {
+    const char* what;
+    std::size_t at;
+    int bytes;
+    std::uint32_t value;
+    gdi::BmpError expected;
+  };
+  const Case cases[] = {
+      {"not BM", 0, 1, 'X', gdi::BmpError::NotBmp},
+      {"header size 0", 14, 4, 0, gdi::BmpError::BadHeader},
+      {"header size huge", 14, 4, 0x7FFFFFFF, gdi::BmpError::BadHeader},
+      {"width 0", 18, 4, 0, gdi::BmpError::BadHeader},
+      {"negative width", 18, 4, 0xFFFFFFFD, gdi::BmpError::BadHeader},
+      {"height 0", 22, 4, 0, gdi::BmpError::BadHeader},
+      {"height INT_MIN", 22, 4, 0x80000000, gdi::BmpError::TooLarge},
+      {"width huge", 18, 4, 0x7FFFFFFF, gdi::BmpError::TooLarge},
+      {"planes 2", 26, 2, 2, gdi::BmpError::BadHeader},
+      {"7 bits", 28, 2, 7, gdi::BmpError::Unsupported},
+      {"run-length", 30, 4, 1, gdi::BmpError::Unsupported},
+      {"bitfields on 8 bits", 30, 4, 3, gdi::BmpError::BadHeader},
+      {"palette too long", 46, 4, 257, gdi::BmpError::BadHeader},
+      {"pixels past the end", 10, 4, 0x7FFFFFF0, gdi::BmpError::Truncated},
+      {"pixels inside the header", 10, 4, 20, gdi::BmpError::BadHeader},
+  };
+  for (const Case& c : cases) {
+    Bytes b = good;
+    if (c.bytes == 1) b[c.at] = static_cast<std::uint8_t>(c.value);
+    if (c.bytes == 2) Put16(b, c.at, c.value);
+    if (c.bytes == 4) Put32(b, c.at, c.value);
+    gdi::DecodedImage img;
+    EXPECT_EQ(gdi::DecodeBmp(b, 1 << 20, img), c.expected) << c.what;
+  }
+  // Too many pixels for the caller's limit.
+  gdi::DecodedImage img;
+  EXPECT_EQ(gdi::DecodeBmp(good, 5, img), gdi::BmpError::TooLarge);
+  // An index past a short palette shows black instead of reading beyond it.
+  Bytes shortPalette = MakeBmp({8});
+  Put32(shortPalette, 46, 2);
+  EXPECT_EQ(gdi::DecodeBmp(shortPalette, 100, img), gdi::BmpError::None);
+  EXPECT_EQ(img.pixels[2], 0xFF000000u);
+}
+
+TEST(BmpReader, EveryTruncationAndRandomDamageIsHandled) {
+  for (const BmpSpec& s : {BmpSpec{1}, BmpSpec{24, true}, BmpSpec{16, false, 40, true}, BmpSpec{8, false, 12}}) {
+    const Bytes good = MakeBmp(s);
+    for (std::size_t n = 0; n < good.size(); ++n) {
+      gdi::DecodedImage img;
+      EXPECT_NE(gdi::DecodeBmp(std::span(good.data(), n), 1000, img), gdi::BmpError::None) << n;
+    }
+    std::mt19937 rng(42);
+    for (int round = 0; round < 500; ++round) {
+      Bytes b = good;
+      for (int k = 0; k < 3; ++k) b[rng() % b.size()] = static_cast<std::uint8_t>(rng());
+      gdi::DecodedImage img;
+      if (gdi::DecodeBmp(b, 1000, img) == gdi::BmpError::None) {
+        EXPECT_EQ(img.pixels.size(), static_cast<std::size_t>(img.width) * img.height);
+      }
+    }
+  }
+}
+
+class ImageFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() / ("zintu_gdi_images_" + std::to_string(getpid()));
+    std::filesystem::create_directories(root_ / "Windows");
+    device_root::SetRoot(root_);
+    saved_ = gdi::GetImageLimits();
+  }
+  void TearDown() override {
+    gdi::SetImageLimits(saved_);
+    device_root::ResetRoot();
+    std::filesystem::remove_all(root_);
+  }
+  void Write(const std::string& name, const Bytes& bytes) {
+    std::ofstream out(root_ / "Windows" / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  static Bytes Fixture(const std::string& name) {
+    std::ifstream in(std::string(ZINTU_TEST_DATA) + "/platform/gdi/" + name, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static BITMAP SizeOf(HBITMAP b) {
+    BITMAP bm{};
+    GetObject(b, sizeof bm, &bm);
+    return bm;
+  }
+  std::filesystem::path root_;
+  gdi::ImageLimits saved_;
+};
+
+TEST_F(ImageFiles, LoadsEachFormatFromADevicePath) {
+  Write("pic.bmp", MakeBmp({24}));
+  Write("red.jpg", Fixture("red_4x3.jpg"));
+  Write("green.gif", Fixture("green_5x2.gif"));
+  gdi::Surface s(6, 7, gdi::PixelFormat::Colour);
+  s.Fill(0xFF123456);
+  Write("blue.png", display::EncodePng(s));
+
+  HBITMAP bmp = SHLoadDIBitmap(u"\\Windows\\pic.bmp");
+  ASSERT_NE(bmp, nullptr);
+  EXPECT_EQ(SizeOf(bmp).bmWidth, 3);
+  EXPECT_EQ(gdi::BitmapSurface(bmp)->Get(2, 0), 0xFF0000FFu);
+  DeleteObject(bmp);
+
+  HBITMAP jpg = SHLoadImageFile(u"\\Windows\\red.jpg");
+  ASSERT_NE(jpg, nullptr);
+  EXPECT_EQ(SizeOf(jpg).bmWidth, 4);
+  EXPECT_EQ(SizeOf(jpg).bmHeight, 3);
+  const std::uint32_t p = gdi::BitmapSurface(jpg)->Get(1, 1);
+  EXPECT_GT((p >> 16) & 0xFF, 240u);
+  EXPECT_LT((p >> 8) & 0xFF, 16u);
+  DeleteObject(jpg);
+
+  HBITMAP gif = SHLoadImageFile(u"\\Windows\\green.gif");
+  ASSERT_NE(gif, nullptr);
+  EXPECT_EQ(SizeOf(gif).bmWidth, 5);
+  EXPECT_EQ(gdi::BitmapSurface(gif)->Get(4, 1), 0xFF00FF00u);
+  DeleteObject(gif);
+
+  HBITMAP png = SHLoadImageFile(u"..\\windows\\BLUE.PNG");  // the device's case-blind names
+  ASSERT_NE(png, nullptr);
+  EXPECT_EQ(gdi::BitmapSurface(png)->Get(5, 6), 0xFF123456u);
+  DeleteObject(png);
+
+  HBITMAP viaImage = SHLoadImageFile(u"\\Windows\\pic.bmp");  // BMP through the general loader
+  EXPECT_NE(viaImage, nullptr);
+  DeleteObject(viaImage);
+
+  EXPECT_EQ(SHLoadImageFile(u"\\Windows\\missing.png"), nullptr);
+  EXPECT_EQ(SHLoadDIBitmap(u"\\Windows\\red.jpg"), nullptr);  // not a BMP
+  Write("junk.png", Bytes{0x89, 'P', 'N', 'G', 1, 2, 3});
+  EXPECT_EQ(SHLoadImageFile(u"\\Windows\\junk.png"), nullptr);
+}
+
+TEST_F(ImageFiles, PixelLimitIsCheckedBeforeDecoding) {
+  gdi::Surface s(30, 20, gdi::PixelFormat::Colour);
+  Write("big.png", display::EncodePng(s));
+  gdi::SetImageLimits(gdi::ImageLimits{600, 1 << 20});
+  HBITMAP ok = SHLoadImageFile(u"\\Windows\\big.png");
+  EXPECT_NE(ok, nullptr);
+  DeleteObject(ok);
+  gdi::SetImageLimits(gdi::ImageLimits{599, 1 << 20});
+  EXPECT_EQ(SHLoadImageFile(u"\\Windows\\big.png"), nullptr);
+
+  // A PNG header that claims 60000 x 60000 pixels and has nothing behind it
+  // is refused from its header alone.
+  gdi::SetImageLimits(gdi::ImageLimits{});
+  Bytes png = display::EncodePng(s);
+  Put32(png, 16, 0x60EA0000);  // big-endian 60000
+  Put32(png, 20, 0x60EA0000);
+  png.resize(40);
+  EXPECT_EQ(gdi::LoadImageFromMemory(png), nullptr);
+  // The same for a BMP that claims too many pixels.
+  Bytes bmp = MakeBmp({24});
+  Put32(bmp, 18, 5000);
+  Put32(bmp, 22, 5000);
+  EXPECT_EQ(gdi::LoadImageFromMemory(bmp), nullptr);
+  // And for a file that is too big to read at all.
+  gdi::SetImageLimits(gdi::ImageLimits{1 << 20, 10});
+  EXPECT_EQ(SHLoadImageFile(u"\\Windows\\big.png"), nullptr);
+}
+
+TEST(BitmapResources, LoadBitmapFromTheRegisteredTable) {
+  gdi::ClearBitmapResources();
+  gdi::RegisterBitmapResource(149, MakeBmp({24}));
+  gdi::RegisterBitmapPixels(152, 2, 1, {0xFF00FF00, 0xFF0000FF});
+  HBITMAP a = LoadBitmap(nullptr, MAKEINTRESOURCE(149));
+  ASSERT_NE(a, nullptr);
+  BITMAP bm;
+  GetObject(a, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmWidth, 3);
+  EXPECT_EQ(bm.bmHeight, 2);
+  HBITMAP b = LoadBitmap(nullptr, MAKEINTRESOURCE(152));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(gdi::BitmapSurface(b)->Get(1, 0), 0xFF0000FFu);
+  EXPECT_EQ(LoadBitmap(nullptr, MAKEINTRESOURCE(235)), nullptr);
+  DeleteObject(a);
+  DeleteObject(b);
+  gdi::ClearBitmapResources();
+}
+
+}  // namespace
