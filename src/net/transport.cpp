@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "app/app_messages.h"
 #include "core/clock.h"
 #include "core/message.h"
 #include "core/window.h"
 #include "net/connmgr.h"
+#include "net/downloads.h"
 #include "net/packet_types.h"
 
 namespace {
@@ -30,17 +32,22 @@ void SecureZero(void* p, std::size_t n) {
   while (n--) *v++ = 0;
 }
 
-// Session ids go into an HTTP request path and a header: only printable
-// ASCII without spaces is kept, so a hostile id cannot add lines.
-CString CleanSessionId(const CPacketField& field) {
+// The session id becomes the path of every HTTP exchange and the "sid:"
+// header of page requests. It is taken only when every character may stand
+// in a path segment as it is; anything else refuses the reply. At most 259
+// characters are kept.
+bool TakeSessionId(const CPacketField& field, CString* out) {
   const BYTE* data = field.GetData();
-  CString id;
-  if (!data) return id;
-  for (DWORD i = 0; i < field.GetLength() && data[i] != 0; ++i) {
-    if (id.GetLength() >= CTransport::kSessionIdChars) break;
-    if (data[i] > 0x20 && data[i] < 0x7F) id.AppendChar(static_cast<char16_t>(data[i]));
+  std::string bytes;
+  for (DWORD i = 0; data && i < field.GetLength() && data[i] != 0; ++i) {
+    if (bytes.size() >= static_cast<std::size_t>(CTransport::kSessionIdChars)) break;
+    bytes.push_back(static_cast<char>(data[i]));
   }
-  return id;
+  if (!downloads::IsPathSegmentText(bytes)) return false;
+  CString id;
+  for (char c : bytes) id.AppendChar(static_cast<char16_t>(c));
+  *out = id;
+  return true;
 }
 
 }  // namespace
@@ -65,6 +72,8 @@ int CTransport::Init() {
   m_lastDispatch = 0;
   m_receiveStream.Reset();
   m_replyStream.Reset();
+  m_replyRefused = false;
+  m_pageSize = 0;
 
   m_sendBuffer.reset(new (std::nothrow) BYTE[kSendBufferSize]());
   m_receiveBuffer.reset(new (std::nothrow) BYTE[kReceiveBufferSize]());
@@ -111,6 +120,7 @@ void CTransport::Shutdown() {
   //    a worker can still touch it.
   m_stopping = true;
   SetEvent(m_stopEvent);
+  CancelActiveRequest();  // a download or exchange blocked in a read
   const winsock::SOCKET connecting = m_connectingSocket.exchange(winsock::INVALID_SOCKET);
   if (connecting != winsock::INVALID_SOCKET) winsock::closesocket(connecting);
   const winsock::SOCKET s = m_socket.exchange(winsock::INVALID_SOCKET);
@@ -331,8 +341,15 @@ int CTransport::HandleControlPacket(const CPacket& packet) {
       return 1;
     case PKT_LOGIN_CHALLENGE: {
       const HWND window = m_inFlight.GetWindow();
+      CString sessionId;
+      if (!TakeSessionId(packet.GetField(2), &sessionId)) {
+        // Malformed: not answered; the receiving side drops the connection
+        // (TCP) or fails the exchange (HTTP) and reports the loss.
+        m_replyRefused = true;
+        return 1;
+      }
       PostMessage(window, WM_LOGIN_CHALLENGE, 0, 0);
-      m_sessionId = CleanSessionId(packet.GetField(2));
+      m_sessionId = sessionId;
       const CPacketField challenge = packet.GetField(1);
       SendLoginResponse(window, challenge.GetData(), challenge.GetLength());
       return 1;
@@ -349,6 +366,13 @@ int CTransport::HandleControlPacket(const CPacket& packet) {
     default:
       return 0;
   }
+}
+
+bool CTransport::TakeReplyRefused() {
+  std::lock_guard lock(m_transportLock);
+  const bool refused = m_replyRefused;
+  m_replyRefused = false;
+  return refused;
 }
 
 void CTransport::EndWaitOnFinalReply(const CPacket& packet) {

@@ -47,6 +47,11 @@ class CTransport {
   static constexpr std::size_t kReceiveBufferSize = 40960;
   static constexpr std::size_t kPasswordBytes = 260;   // ANSI, terminator included
   static constexpr int kSessionIdChars = 259;          // without terminator
+  static constexpr std::size_t kPageReadBytes = 40960;  // one read of a page body
+  static constexpr std::size_t kImageReadBytes = 4096;  // one read of an image body
+  static constexpr std::size_t kDefaultMaxPageBytes = 1024 * 1024;
+  static constexpr std::size_t kDefaultMaxImageBytes = 1024 * 1024;
+  static constexpr WORD kHttpPort = 80;
 
   // Times, in platform-clock milliseconds.
   static constexpr DWORD kSendLoopWaitMs = 1000;
@@ -149,7 +154,23 @@ class CTransport {
   void SeedDispatchCount(std::uint32_t count);
 
   // ---- Page and image downloads, HTTP exchange -------------------------------------------------------
+  // HTTP mode talks to the gateway host on port 80; pages and images come
+  // from the hosts their addresses name. Only the page host (the service's
+  // own) gets the client's page headers, the session id among them. An
+  // empty host (the default) means the setting: "Server" for the gateway,
+  // "PageHost" for pages.
+  void SetHttpHost(const CString& host);
+  void SetPageHost(const CString& host);
+  // Most bytes one page or one image may have; a larger body is cut off
+  // there and the request fails (WM_PAGE_DOWNLOADED with lParam 0 and the
+  // bytes kept; an image file is removed).
+  void SetDownloadLimits(std::size_t maxPageBytes, std::size_t maxImageBytes);
+  // 0 when the buffer is null or smaller than the last page, or the page
+  // file does not open; else the buffer is zeroed and filled from the page
+  // file (at most `size` bytes), 1.
   int ReadPageFile(BYTE* buffer, std::size_t size);
+  std::uint32_t GetPageSize() const { return m_pageSize.load(); }
+  // The oldest downloaded image's device path; "" when there is none.
   CString PopDownloadedImage();
   void ClearDownloadedImages();
 
@@ -175,6 +196,15 @@ class CTransport {
   int HttpExchange(CPacket& inFlight);
   int FetchPage(const CPacket& request);
   int FetchImage(const CPacket& request);
+  int DownloadPage(const CPacket& request, std::uint32_t* bytes);
+  int DownloadImage(const CPacket& request);
+  CString HttpHost() const;
+  CString PageHost() const;
+  // The request being served, so Shutdown can cancel a blocked read.
+  void SetActiveRequest(void* request);
+  void CancelActiveRequest();
+  // True once after routing met a reply that failed its checks.
+  bool TakeReplyRefused();
 
   // Helpers; *Locked ones expect m_transportLock held.
   int CloseSocketLocked();
@@ -225,7 +255,14 @@ class CTransport {
   CPacketStream m_replyStream;
   std::unique_ptr<BYTE[]> m_httpBuffer;
   std::vector<CString> m_downloadedImages;  // guarded by m_transportLock
-  std::uint32_t m_pageSize = 0;
+  std::atomic<std::uint32_t> m_pageSize{0};
+  std::uint32_t m_imageCounter = 0;         // names image files; send thread only
+  bool m_replyRefused = false;              // a reply failed its checks (routing, lock held)
+  CString m_httpHost;                       // guarded by m_transportLock
+  CString m_pageHost;                       // guarded by m_transportLock
+  std::atomic<std::size_t> m_maxPageBytes{kDefaultMaxPageBytes};
+  std::atomic<std::size_t> m_maxImageBytes{kDefaultMaxImageBytes};
+  std::atomic<void*> m_activeRequest{nullptr};
 
   // Threads and the ageing timer.
   core::Thread m_sendThread;

@@ -1,29 +1,334 @@
-// CTransport: the HTTP exchange and the page and image downloads.
-//
-// Not built yet: until they are, an HTTP exchange fails as a lost
-// connection would, and a page or image request ends with its "failed"
-// message, so no screen waits for an answer that never comes.
+// CTransport: the HTTP exchange with the gateway and the page and image
+// downloads. All of it runs on the send thread with the transport lock held.
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "app/app_messages.h"
+#include "app/version.h"
+#include "core/device_root.h"
 #include "core/message.h"
+#include "core/window.h"
+#include "net/downloads.h"
+#include "net/packet_types.h"
 #include "net/transport.h"
+#include "net/wininet.h"
+
+namespace {
+
+// Closes an Internet handle when it goes out of scope.
+class InternetHandle {
+ public:
+  explicit InternetHandle(HINTERNET h = nullptr) : m_handle(h) {}
+  ~InternetHandle() {
+    if (m_handle) InternetCloseHandle(m_handle);
+  }
+  InternetHandle(const InternetHandle&) = delete;
+  InternetHandle& operator=(const InternetHandle&) = delete;
+  HINTERNET get() const { return m_handle; }
+  explicit operator bool() const { return m_handle != nullptr; }
+
+ private:
+  HINTERNET m_handle;
+};
+
+// One request's handles: session, connection, request.
+struct Exchange {
+  InternetHandle session;
+  InternetHandle connection;
+  InternetHandle request;
+
+  Exchange(const CString& host, LPCTSTR verb, const CString& object)
+      : session(InternetOpen(u"", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)),
+        connection(session ? InternetConnect(session.get(), host, CTransport::kHttpPort, nullptr, nullptr,
+                                             INTERNET_SERVICE_HTTP, 0, 0)
+                           : nullptr),
+        request(connection ? Open(connection.get(), verb, object) : nullptr) {}
+
+  static HINTERNET Open(HINTERNET connection, LPCTSTR verb, const CString& object) {
+    LPCTSTR accept[] = {u"*/*", nullptr};
+    return HttpOpenRequest(connection, verb, object, u"HTTP/1.1", nullptr, accept, INTERNET_FLAG_RELOAD, 0);
+  }
+
+  bool AddHeader(const CString& line) {
+    return HttpAddRequestHeaders(request.get(), line, static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD) != FALSE;
+  }
+
+  bool StatusIs200() {
+    TCHAR status[8] = {};  // 16 bytes
+    DWORD length = sizeof status;
+    if (!HttpQueryInfo(request.get(), HTTP_QUERY_STATUS_CODE, status, &length, nullptr)) return false;
+    return CString(status) == u"200";
+  }
+};
+
+CString Decimal(long value) {
+  CString text;
+  for (char c : std::to_string(value)) text += static_cast<char16_t>(c);
+  return text;
+}
+
+// A device path as a real file path; its folder is created when missing.
+bool RealPathFor(const char16_t* devicePath, std::filesystem::path* out) {
+  if (!device_root::MapPath(devicePath, out)) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(out->parent_path(), ec);
+  return true;
+}
+
+}  // namespace
+
+// ---- Hosts, limits, cancelling -----------------------------------------------------------
+
+void CTransport::SetHttpHost(const CString& host) {
+  std::lock_guard lock(m_transportLock);
+  m_httpHost = host;
+}
+
+void CTransport::SetPageHost(const CString& host) {
+  std::lock_guard lock(m_transportLock);
+  m_pageHost = host;
+}
+
+void CTransport::SetDownloadLimits(std::size_t maxPageBytes, std::size_t maxImageBytes) {
+  m_maxPageBytes = maxPageBytes;
+  m_maxImageBytes = maxImageBytes;
+}
+
+CString CTransport::HttpHost() const {
+  std::lock_guard lock(m_transportLock);
+  return m_httpHost.IsEmpty() ? downloads::ConfiguredGatewayHost() : m_httpHost;
+}
+
+CString CTransport::PageHost() const {
+  std::lock_guard lock(m_transportLock);
+  return m_pageHost.IsEmpty() ? downloads::ConfiguredPageHost() : m_pageHost;
+}
+
+void CTransport::SetActiveRequest(void* request) {
+  m_activeRequest = request;
+  // Shutdown may have looked before the request was stored.
+  if (request && m_stopping) CancelActiveRequest();
+}
+
+void CTransport::CancelActiveRequest() {
+  // Closing the request from here makes the send thread's blocked call fail
+  // at once; its own close later finds the handle gone, which is harmless.
+  if (void* request = m_activeRequest.exchange(nullptr)) InternetCloseHandle(request);
+}
+
+// ---- HTTP exchange ----------------------------------------------------------------------------
 
 int CTransport::HttpExchange(CPacket& inFlight) {
-  ReportLost(LostWindowLocked());
-  return 0;
+  auto fail = [this] {
+    ReportLost(LostWindowLocked());
+    return 0;
+  };
+  const bool poll = inFlight.GetType() == PKT_HTTP_POLL;
+  Exchange exchange(HttpHost(), poll ? u"GET" : u"POST", m_sessionId);
+  if (!exchange.request) return fail();
+  SetActiveRequest(exchange.request.get());
+  struct Clear {
+    CTransport* t;
+    ~Clear() { t->SetActiveRequest(nullptr); }
+  } clear{this};
+
+  BOOL sent = FALSE;
+  if (poll) {
+    sent = HttpSendRequest(exchange.request.get(), nullptr, 0, nullptr, 0);
+  } else {
+    if (!exchange.AddHeader(u"Content-Type:image/gif") || !exchange.AddHeader(u"User-Agent:Zintu")) {
+      return fail();
+    }
+    const std::size_t total = inFlight.GetTotalSize();
+    if (!inFlight.Serialize(m_sendBuffer.get(), kSendBufferSize)) return fail();
+    sent = HttpSendRequest(exchange.request.get(), nullptr, 0, m_sendBuffer.get(), static_cast<DWORD>(total));
+  }
+  if (!sent || !exchange.StatusIs200()) return fail();
+
+  int result = 1;
+  for (;;) {
+    DWORD got = 0;
+    if (!InternetReadFile(exchange.request.get(), m_httpBuffer.get(), static_cast<DWORD>(kReceiveBufferSize),
+                          &got)) {
+      m_replyStream.Reset();
+      return fail();
+    }
+    if (got == 0) return result;  // a partial packet stays for the next exchange
+    m_replyStream.Append(m_httpBuffer.get(), got);
+    for (bool more = true; more;) {
+      CPacket packet;
+      switch (m_replyStream.Next(packet)) {
+        case CPacketStream::Result::kPacket:
+          RouteHttpPacket(packet);
+          if (TakeReplyRefused()) {
+            m_replyStream.Reset();
+            return fail();
+          }
+          break;
+        case CPacketStream::Result::kNeedMore:
+          more = false;
+          break;
+        case CPacketStream::Result::kMalformed:
+        case CPacketStream::Result::kTooLarge:
+          // Not packets: everything kept is dropped (the stream did), and
+          // the exchange ends without a message.
+          return 0;
+      }
+    }
+  }
 }
+
+// ---- Page download -------------------------------------------------------------------------------
 
 int CTransport::FetchPage(const CPacket& request) {
-  PostMessage(request.GetWindow(), WM_PAGE_DOWNLOADED, 0, 0);
-  return 0;
+  std::uint32_t bytes = 0;
+  const int result = DownloadPage(request, &bytes);
+  PostMessage(request.GetWindow(), WM_PAGE_DOWNLOADED, static_cast<WPARAM>(bytes), result);
+  return result;
 }
+
+int CTransport::DownloadPage(const CPacket& request, std::uint32_t* bytes) {
+  downloads::PageAddress address;
+  if (!downloads::SplitAddress(request.GetField(1).GetString(), &address)) return 0;
+  const CPacketField form = request.GetField(2);
+  const bool post = form.GetLength() > 0;
+
+  Exchange exchange(address.host, post ? u"POST" : u"GET", address.object);
+  if (!exchange.request) return 0;
+  SetActiveRequest(exchange.request.get());
+  struct Clear {
+    CTransport* t;
+    ~Clear() { t->SetActiveRequest(nullptr); }
+  } clear{this};
+
+  // The client's own headers carry the session id: they go to the service's
+  // page host only, never to another host a page links to.
+  if (downloads::SameHost(address.host, PageHost())) {
+    RECT client = {};
+    GetClientRect(request.GetWindow(), &client);
+    const CString width = Decimal(client.right - client.left);
+    const CString version(app_version::VersionText());
+    for (const CString& line : {u"zintu:" + version, u"sid:" + m_sessionId, u"sw:" + width, u"sh:" + width,
+                                u"ver:" + version, CString(u"User-Agent:j2me")}) {
+      if (!exchange.AddHeader(line)) return 0;
+    }
+  }
+  if (post && !exchange.AddHeader(u"Content-Type:application/x-www-form-urlencoded")) return 0;
+
+  // A host that does not resolve, resets or answers otherwise fails this
+  // request alone: the gateway session is not touched.
+  if (!HttpSendRequest(exchange.request.get(), nullptr, 0, post ? const_cast<BYTE*>(form.GetData()) : nullptr,
+                       post ? form.GetLength() : 0)) {
+    return 0;
+  }
+  if (!exchange.StatusIs200()) return 0;
+
+  std::filesystem::path path;
+  if (!RealPathFor(downloads::kPageFile, &path)) return 0;
+  m_pageSize = 0;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return 0;
+  const std::size_t limit = m_maxPageBytes;
+  std::size_t written = 0;
+  int result = 0;
+  for (;;) {
+    DWORD got = 0;
+    if (!InternetReadFile(exchange.request.get(), m_httpBuffer.get(), static_cast<DWORD>(kPageReadBytes), &got)) {
+      break;
+    }
+    if (got == 0) {
+      result = 1;
+      break;
+    }
+    // A page over the limit is cut off there and the request fails.
+    const std::size_t keep = std::min<std::size_t>(got, limit - written);
+    if (keep > 0 && std::fwrite(m_httpBuffer.get(), 1, keep, file) != keep) break;
+    std::fflush(file);
+    written += keep;
+    m_pageSize = static_cast<std::uint32_t>(written);
+    if (keep < got) break;
+  }
+  std::fclose(file);
+  *bytes = static_cast<std::uint32_t>(written);
+  return result;
+}
+
+// ---- Image download ------------------------------------------------------------------------------
 
 int CTransport::FetchImage(const CPacket& request) {
-  PostMessage(request.GetWindow(), WM_IMAGE_DOWNLOADED, 0, 0);
-  return 0;
+  const int result = DownloadImage(request);
+  PostMessage(request.GetWindow(), WM_IMAGE_DOWNLOADED, 0, result);
+  return result;
 }
 
-int CTransport::ReadPageFile(BYTE* buffer, std::size_t size) { return 0; }
+int CTransport::DownloadImage(const CPacket& request) {
+  const CPacketField field = request.GetField(1);
+  downloads::PageAddress address;
+  if (!downloads::SplitAddress(field.GetString(), &address)) return 0;
+
+  Exchange exchange(address.host, u"GET", address.object);
+  if (!exchange.request) return 0;
+  SetActiveRequest(exchange.request.get());
+  struct Clear {
+    CTransport* t;
+    ~Clear() { t->SetActiveRequest(nullptr); }
+  } clear{this};
+  if (!HttpSendRequest(exchange.request.get(), nullptr, 0, nullptr, 0)) return 0;
+  if (!exchange.StatusIs200()) return 0;
+
+  // The name is our own counter; the address gives only one of four
+  // extensions.
+  const std::string bytes(reinterpret_cast<const char*>(field.GetData() ? field.GetData() : (const BYTE*)""),
+                          field.GetLength());
+  const CString devicePath = downloads::ImageFilePath(++m_imageCounter, downloads::ImageExtension(bytes));
+  std::filesystem::path path;
+  if (!RealPathFor(devicePath, &path)) return 0;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return 0;
+  const std::size_t limit = m_maxImageBytes;
+  std::size_t written = 0;
+  int result = 0;
+  for (;;) {
+    DWORD got = 0;
+    if (!InternetReadFile(exchange.request.get(), m_httpBuffer.get(), static_cast<DWORD>(kImageReadBytes), &got)) {
+      break;
+    }
+    if (got == 0) {
+      result = 1;
+      break;
+    }
+    if (got > limit - written) break;  // over the limit: cut off, and the file goes
+    if (std::fwrite(m_httpBuffer.get(), 1, got, file) != got) break;
+    std::fflush(file);
+    written += got;
+  }
+  std::fclose(file);
+  if (!result) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);  // nobody would ever delete a failed image
+    return 0;
+  }
+  m_downloadedImages.push_back(devicePath);  // transport lock held
+  return 1;
+}
+
+// ---- Page file and image list ----------------------------------------------------------------------
+
+int CTransport::ReadPageFile(BYTE* buffer, std::size_t size) {
+  if (!buffer || size < m_pageSize.load()) return 0;
+  std::filesystem::path path;
+  if (!device_root::MapPath(downloads::kPageFile, &path)) return 0;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return 0;
+  std::memset(buffer, 0, size);
+  (void)std::fread(buffer, 1, size, file);
+  std::fclose(file);
+  return 1;
+}
 
 CString CTransport::PopDownloadedImage() {
   std::lock_guard lock(m_transportLock);

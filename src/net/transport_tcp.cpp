@@ -286,6 +286,15 @@ void CTransport::DeliverReceived(const BYTE* data, std::size_t length) {
     switch (m_receiveStream.Next(packet)) {
       case CPacketStream::Result::kPacket:
         RouteTcpPacket(packet);
+        if (TakeReplyRefused()) {
+          // A reply we must not act on: the connection is dropped and reported.
+          std::lock_guard lock(m_transportLock);
+          const HWND lost = LostWindowLocked();
+          CloseSocketLocked();
+          ReportLost(lost);
+          m_receiveStream.Reset();
+          return;
+        }
         continue;
       case CPacketStream::Result::kNeedMore:
         return;

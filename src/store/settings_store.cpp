@@ -240,6 +240,10 @@ CString ReadServer() {
 CString ReadPort() { return CString(ReadTextSetting(u"Port", u"25")); }
 CString ReadSipAddress() { return CString(ReadTextSetting(u"Sip Address", u"")); }
 CString ReadSystemVersion() { return CString(ReadTextSetting(u"SystemVersion", u"3.06")); }
+CString ReadPageHost() {
+  const CString server = ReadServer();
+  return CString(ReadTextSetting(u"PageHost", server.view()));
+}
 CString ReadPassword() {
   std::u16string text = ReadPasswordText();
   CString result(text);
@@ -302,4 +306,11 @@ LONG WriteSipAddress(LPCTSTR address) {
   LONG rc = key.OpenOrCreate(HKEY_LOCAL_MACHINE, kSettingsKey);
   if (!key.get()) return rc;
   return WriteText(key.get(), u"Sip Address", address);
+}
+
+LONG WritePageHost(LPCTSTR host) {
+  Key key;
+  LONG rc = key.OpenOrCreate(HKEY_LOCAL_MACHINE, kSettingsKey);
+  if (!key.get()) return rc;
+  return WriteText(key.get(), u"PageHost", host);
 }

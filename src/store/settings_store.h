@@ -67,6 +67,10 @@ CString ReadServer();
 CString ReadPort();
 CString ReadSipAddress();
 CString ReadSystemVersion();
+// "PageHost": the host of the service's own pages, the only host that gets
+// the client's page headers (the session id among them). Default: the
+// gateway host (ReadServer).
+CString ReadPageHost();
 
 // At most 259 characters; empty when missing.
 CString ReadCameraSettings();
@@ -79,3 +83,4 @@ LONG WriteCredentials(LPCTSTR userName, LPCTSTR password);
 LONG WritePassword(LPCTSTR password);
 LONG WriteServerAndPort(LPCTSTR server, LPCTSTR port);
 LONG WriteSipAddress(LPCTSTR address);
+LONG WritePageHost(LPCTSTR host);

@@ -1,7 +1,12 @@
 // zintu-gateway: the test gateway as a program, for trying the client by
-// hand. Listens on 127.0.0.1.
+// hand. Listens on 127.0.0.1 and prints every request it reads.
 //
-//   zintu-gateway [--port N] [--password TEXT]
+//   zintu-gateway [--port N] [--password TEXT] [--http N] [--web N]
+//                 [--web-fault redirect|notfound|reset|slow]
+//
+// --http N also speaks the HTTP mode on port N; --web N serves a demo page
+// ("/index.html") and its image ("/logo.gif") on port N, misbehaving as
+// --web-fault says.
 
 #include <csignal>
 #include <cstdio>
@@ -11,37 +16,96 @@
 #include <chrono>
 #include <thread>
 
+#include "http_server.h"
 #include "tcp_gateway.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
+
+bool ParsePort(const char* text, int* port) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (!end || *end != '\0' || value < 0 || value > 65535) return false;
+  *port = static_cast<int>(value);
+  return true;
+}
+
+bool ParseFault(const std::string& name, gateway::HttpFault* fault) {
+  if (name == "redirect") *fault = gateway::HttpFault::kRedirect;
+  else if (name == "notfound") *fault = gateway::HttpFault::kNotFound;
+  else if (name == "reset") *fault = gateway::HttpFault::kReset;
+  else if (name == "slow") *fault = gateway::HttpFault::kStallBody;
+  else return false;
+  return true;
+}
+
+// A small GIF (one white pixel) for the demo page.
+const char kPixelGif[] =
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
+    "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;";
 }  // namespace
 
 int main(int argc, char** argv) {
   int port = 2525;
+  int httpPort = -1;
+  int webPort = -1;
+  gateway::HttpFault webFault = gateway::HttpFault::kNone;
   std::string password = "secret";
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--port") && i + 1 < argc) {
-      port = std::atoi(argv[++i]);
-    } else if (!std::strcmp(argv[i], "--password") && i + 1 < argc) {
+  bool ok = true;
+  for (int i = 1; i < argc && ok; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (!std::strcmp(argv[i], "--port") && hasValue) {
+      ok = ParsePort(argv[++i], &port);
+    } else if (!std::strcmp(argv[i], "--http") && hasValue) {
+      ok = ParsePort(argv[++i], &httpPort);
+    } else if (!std::strcmp(argv[i], "--web") && hasValue) {
+      ok = ParsePort(argv[++i], &webPort);
+    } else if (!std::strcmp(argv[i], "--web-fault") && hasValue) {
+      ok = ParseFault(argv[++i], &webFault);
+    } else if (!std::strcmp(argv[i], "--password") && hasValue) {
       password = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--port N] [--password TEXT]\n", argv[0]);
-      return 2;
+      ok = false;
     }
   }
-  if (port < 0 || port > 65535) {
-    std::fprintf(stderr, "bad port %d\n", port);
+  if (!ok) {
+    std::fprintf(stderr,
+                 "usage: %s [--port N] [--password TEXT] [--http N] [--web N]\n"
+                 "          [--web-fault redirect|notfound|reset|slow]\n",
+                 argv[0]);
     return 2;
   }
   gateway::TcpGateway gw;
   gw.SetPassword(password);
+  gw.SetLog([](const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  });
   if (!gw.Start(static_cast<std::uint16_t>(port))) {
     std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
     return 1;
   }
   std::printf("zintu-gateway listening on 127.0.0.1:%u\n", gw.Port());
+  if (httpPort >= 0) {
+    if (!gw.StartHttp(static_cast<std::uint16_t>(httpPort))) {
+      std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", httpPort);
+      return 1;
+    }
+    std::printf("HTTP mode on 127.0.0.1:%u\n", gw.HttpPort());
+  }
+  if (webPort >= 0) {
+    gw.Web().Serve("/index.html",
+                   "<html><head><title>Demo</title></head><body>Hello from the test gateway."
+                   "<img src=\"/logo.gif\"></body></html>");
+    gw.Web().Serve("/logo.gif", std::string(kPixelGif, sizeof kPixelGif - 1), "image/gif");
+    gw.Web().SetFault(webFault);
+    if (!gw.StartWeb(static_cast<std::uint16_t>(webPort))) {
+      std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", webPort);
+      return 1;
+    }
+    std::printf("pages on 127.0.0.1:%u\n", gw.Web().Port());
+  }
   std::fflush(stdout);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);

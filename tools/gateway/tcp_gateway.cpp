@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "catalogue.h"
 #include "net/packet_stream.h"
 #include "net/packet_types.h"
 
@@ -20,6 +21,7 @@ namespace gateway {
 namespace {
 
 constexpr int kTrickleGapMs = 2;
+constexpr std::size_t kLogLinesKept = 1000;
 
 std::string Serialize(const CPacket& p) {
   std::string out(p.GetTotalSize(), '\0');
@@ -99,6 +101,12 @@ bool TcpGateway::Start(std::uint16_t port) {
 }
 
 void TcpGateway::Stop() {
+  m_httpFront.Stop();
+  m_web.Stop();
+  {
+    std::lock_guard lock(m_mutex);
+    m_httpStarted = false;
+  }
   if (!m_thread.joinable()) return;
   m_stop = true;
   const char c = 'x';
@@ -186,18 +194,30 @@ std::vector<ScriptedReply> TcpGateway::RepliesFor(const CPacket& request) {
       f.InitBytes(2, m_sessionId.data(), static_cast<DWORD>(m_sessionId.size()));
       challenge.AddField(f);
       m_lastChallenge = m_challenge;
+      m_lastUser = request.GetField(5).GetString().ToUtf8();
       return {{challenge, ReplyId::kRequest}};
     }
     case PKT_LOGIN_RESPONSE: {
+      AccountLookup lookup;
+      std::string user;
+      {
+        std::lock_guard lock(m_mutex);
+        lookup = m_accountLookup;
+        user = m_lastUser;
+      }
+      std::optional<LoginAccount> account;
+      if (lookup) account = lookup(user);
       std::lock_guard lock(m_mutex);
       LoginCheck check;
-      check.expected = ChallengeAnswer(m_lastChallenge, m_password);
+      const std::string& password = lookup ? (account ? account->password : std::string()) : m_password;
+      check.expected = ChallengeAnswer(m_lastChallenge, password);
       check.received = request.GetField(1).GetInt();
-      check.ok = !m_lastChallenge.empty() && check.expected == check.received;
+      check.ok = !m_lastChallenge.empty() && check.expected == check.received && (!lookup || account);
       m_logins.push_back(check);
       if (!check.ok) {
         return {{TextPacket(PKT_ERROR, 2, u"Wrong user name or password."), ReplyId::kRequest}};
       }
+      if (account) return {{account->loginOk, ReplyId::kRequest}};
       return {{m_loginOk ? *m_loginOk : CPacket(PKT_LOGIN_OK, nullptr), ReplyId::kRequest}};
     }
     default:
@@ -207,20 +227,97 @@ std::vector<ScriptedReply> TcpGateway::RepliesFor(const CPacket& request) {
   return {};
 }
 
-void TcpGateway::Handle(const CPacket& request) {
+std::vector<CPacket> TcpGateway::Answer(const CPacket& request, const std::string& via) {
   Misbehaviour m;
+  std::function<void(const std::string&)> sink;
+  const std::string line = via + " " + DescribeRequest(request);
   {
     std::lock_guard lock(m_mutex);
     m_received.push_back(request);
     m = m_misbehaviour;
+    if (m_log.size() >= kLogLinesKept) m_log.erase(m_log.begin());
+    m_log.push_back(line);
+    sink = m_logSink;
   }
   m_changed.notify_all();
-  if (m == Misbehaviour::kSilent) return;
+  if (sink) sink(line);
+  std::vector<CPacket> out;
+  if (m == Misbehaviour::kSilent) return out;
   for (ScriptedReply& reply : RepliesFor(request)) {
     if (reply.id == ReplyId::kRequest) reply.packet.SetId(request.GetId());
     else if (reply.id == ReplyId::kUnsolicited) reply.packet.SetId(0);
-    if (!Write(reply.packet)) return;
+    out.push_back(std::move(reply.packet));
   }
+  return out;
+}
+
+void TcpGateway::Handle(const CPacket& request) {
+  for (const CPacket& reply : Answer(request, "tcp")) {
+    if (!Write(reply)) return;
+  }
+}
+
+// ---- HTTP mode -------------------------------------------------------------------
+
+bool TcpGateway::StartHttp(std::uint16_t port) {
+  m_httpFront.SetFallback([this](const HttpRequest& r) { return ServeHttp(r); });
+  if (!m_httpFront.Start(port)) return false;
+  std::lock_guard lock(m_mutex);
+  m_httpStarted = true;
+  return true;
+}
+
+bool TcpGateway::StartWeb(std::uint16_t port) { return m_web.Start(port); }
+
+std::size_t TcpGateway::HttpQueued() const {
+  std::lock_guard lock(m_mutex);
+  return m_httpOutbox.size();
+}
+
+HttpResponse TcpGateway::ServeHttp(const HttpRequest& request) {
+  {
+    // "/" before the login, "/<session id>" after it.
+    std::lock_guard lock(m_mutex);
+    if (request.path != "/" && request.path != "/" + m_sessionId) return HttpResponse::Status(404);
+  }
+  std::string body;
+  if (request.method == "POST") {
+    CPacketStream stream;
+    stream.Append(reinterpret_cast<const BYTE*>(request.body.data()), request.body.size());
+    for (;;) {
+      CPacket packet;
+      const auto r = stream.Next(packet);
+      if (r == CPacketStream::Result::kNeedMore) break;
+      if (r != CPacketStream::Result::kPacket) return HttpResponse::Status(400);
+      for (const CPacket& reply : Answer(packet, "http " + request.path)) body += Serialize(reply);
+    }
+    if (stream.Buffered() != 0) return HttpResponse::Status(400);  // a cut packet
+  } else if (request.method != "GET") {
+    return HttpResponse::Status(405);
+  }
+  {
+    std::lock_guard lock(m_mutex);
+    body += m_httpOutbox;
+    m_httpOutbox.clear();
+  }
+  return HttpResponse::Ok(std::move(body), "application/octet-stream");
+}
+
+bool TcpGateway::QueueForHttp(const std::string& bytes) {
+  std::lock_guard lock(m_mutex);
+  if (!m_httpStarted) return false;
+  m_httpOutbox += bytes;
+  return true;
+}
+
+void TcpGateway::SetLog(std::function<void(const std::string&)> sink) {
+  std::lock_guard lock(m_mutex);
+  m_logSink = std::move(sink);
+}
+
+std::vector<std::string> TcpGateway::LogLines() const {
+  std::lock_guard lock(m_mutex);
+  return m_log;
 }
 
 bool TcpGateway::Write(const CPacket& packet) { return WriteBytes(Serialize(packet)); }
@@ -278,6 +375,11 @@ void TcpGateway::SetLoginOk(CPacket loginOk) {
   m_loginOk = std::move(loginOk);
 }
 
+void TcpGateway::SetAccountLookup(AccountLookup lookup) {
+  std::lock_guard lock(m_mutex);
+  m_accountLookup = std::move(lookup);
+}
+
 void TcpGateway::Script(short requestType, std::vector<ScriptedReply> replies) {
   std::lock_guard lock(m_mutex);
   for (auto& entry : m_script) {
@@ -304,7 +406,10 @@ void TcpGateway::SetMisbehaviour(Misbehaviour m) {
   m_misbehaviour = m;
 }
 
-bool TcpGateway::SendUnsolicited(const CPacket& packet) { return Write(packet); }
+bool TcpGateway::SendUnsolicited(const CPacket& packet) {
+  if (!Connected()) return QueueForHttp(Serialize(packet));
+  return Write(packet);
+}
 
 bool TcpGateway::SendRaw(const std::string& bytes) {
   std::lock_guard wlock(m_writeMutex);
@@ -313,7 +418,8 @@ bool TcpGateway::SendRaw(const std::string& bytes) {
     std::lock_guard lock(m_mutex);
     fd = m_client;
   }
-  return fd >= 0 && SendAll(fd, bytes.data(), bytes.size());
+  if (fd < 0) return QueueForHttp(bytes);
+  return SendAll(fd, bytes.data(), bytes.size());
 }
 
 void TcpGateway::CloseConnection() {

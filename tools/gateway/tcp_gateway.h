@@ -19,6 +19,19 @@
 // One client connection at a time (a new one replaces the old). Everything
 // runs on the gateway's own thread in real time; the test side waits for it
 // with the Wait* helpers, which poll briefly in real time with a cap.
+//
+// HTTP mode (StartHttp): every request is one HTTP exchange on the gateway's
+// HTTP front. A POST body holds request packets; the response body holds
+// their replies followed by everything queued for the client meanwhile
+// (unsolicited packets and raw bytes wait for the next exchange when no TCP
+// client is connected). A GET is a poll and gets only the queued bytes. The
+// path is "/" before the login and "/<session id>" after it; any other path
+// is answered 404. The web server (StartWeb, Web()) serves pages and images
+// on its own port, with the HTTP server's faults (302, 404, reset, a stalled
+// body).
+//
+// Every request is logged as the catalogue describes it (LogLines, and the
+// sink given to SetLog).
 
 #include <atomic>
 #include <condition_variable>
@@ -30,6 +43,7 @@
 #include <thread>
 #include <vector>
 
+#include "http_server.h"
 #include "net/packet.h"
 
 namespace gateway {
@@ -66,9 +80,19 @@ struct LoginCheck {
 // wrapping in 32 bits; the join is cut at 259 bytes.
 int ChallengeAnswer(const std::string& challenge, const std::string& ansiPassword);
 
+// One account as the login check sees it (demo mode: several accounts).
+struct LoginAccount {
+  std::string password;  // ANSI, as the challenge answer is made from it
+  CPacket loginOk;       // the PKT_LOGIN_OK sent when the answer is right
+};
+
 class TcpGateway {
  public:
   using RequestHandler = std::function<std::vector<ScriptedReply>(const CPacket& request)>;
+  // Asked when a login answer arrives, with the user name (UTF-8) of the
+  // PKT_LOGIN it answers; no account refuses the login. Called on the
+  // gateway's thread, without the gateway's lock held.
+  using AccountLookup = std::function<std::optional<LoginAccount>(const std::string& userName)>;
 
   TcpGateway();
   ~TcpGateway();
@@ -87,6 +111,8 @@ class TcpGateway {
   void SetSessionId(std::string sessionId);
   // Packets sent right after a successful login answer (PKT_LOGIN_OK first).
   void SetLoginOk(CPacket loginOk);
+  // Replaces the one password and login reply by a lookup per user name.
+  void SetAccountLookup(AccountLookup lookup);
 
   // ---- Script -----------------------------------------------------------------
   // Replaces the replies to a request type. An empty list answers nothing.
@@ -96,8 +122,26 @@ class TcpGateway {
   void SetRequestHandler(RequestHandler handler);
   void SetMisbehaviour(Misbehaviour m);
 
+  // ---- HTTP mode ---------------------------------------------------------------
+  // Starts the HTTP front on 127.0.0.1 (port 0 = any free port).
+  bool StartHttp(std::uint16_t port = 0);
+  std::uint16_t HttpPort() const { return m_httpFront.Port(); }
+  // The front's server: its recorded requests and its faults.
+  HttpServer& HttpFront() { return m_httpFront; }
+  // Starts the web server for pages and images (port 0 = any free port).
+  bool StartWeb(std::uint16_t port = 0);
+  HttpServer& Web() { return m_web; }
+  // Bytes waiting for the next HTTP exchange.
+  std::size_t HttpQueued() const;
+
+  // ---- Log ------------------------------------------------------------------------
+  // Called with one line per request read (on the gateway's threads).
+  void SetLog(std::function<void(const std::string&)> sink);
+  std::vector<std::string> LogLines() const;
+
   // ---- Actions on the current connection --------------------------------------
-  // false when no client is connected.
+  // Over TCP when a client is connected, else queued for the next HTTP
+  // exchange when the HTTP front runs; false when neither.
   bool SendUnsolicited(const CPacket& packet);
   bool SendRaw(const std::string& bytes);
   void CloseConnection();
@@ -121,6 +165,10 @@ class TcpGateway {
   void Run();
   void Serve(int fd);
   void Handle(const CPacket& request);
+  // Records and logs the request and gives the replies it gets, ids set.
+  std::vector<CPacket> Answer(const CPacket& request, const std::string& via);
+  HttpResponse ServeHttp(const HttpRequest& request);
+  bool QueueForHttp(const std::string& bytes);
   bool Write(const CPacket& packet);
   bool WriteBytes(std::string bytes);
   std::vector<ScriptedReply> RepliesFor(const CPacket& request);
@@ -141,11 +189,20 @@ class TcpGateway {
   std::string m_sessionId = "S3SS10N";
   std::optional<CPacket> m_loginOk;
   std::string m_lastChallenge;
+  std::string m_lastUser;
+  AccountLookup m_accountLookup;
   std::vector<std::pair<short, std::vector<ScriptedReply>>> m_script;
   RequestHandler m_handler;
   Misbehaviour m_misbehaviour = Misbehaviour::kNone;
   std::vector<CPacket> m_received;
   std::vector<LoginCheck> m_logins;
+  std::string m_httpOutbox;  // bytes for the next HTTP exchange
+  bool m_httpStarted = false;
+  std::function<void(const std::string&)> m_logSink;
+  std::vector<std::string> m_log;
+
+  HttpServer m_httpFront;
+  HttpServer m_web;
 };
 
 }  // namespace gateway
