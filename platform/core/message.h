@@ -170,6 +170,21 @@ inline constexpr UINT MOD_WIN = 0x0008;
 inline constexpr UINT MOD_KEYUP = 0x1000;
 inline constexpr UINT MOD_HOLD = 0x2000;
 
+// The header of every WM_NOTIFY.
+struct NMHDR {
+  HWND hwndFrom = nullptr;
+  UINT_PTR idFrom = 0;
+  UINT code = 0;
+};
+using LPNMHDR = NMHDR*;
+// Common WM_NOTIFY codes
+inline constexpr UINT NM_FIRST = 0u;
+inline constexpr UINT NM_CLICK = NM_FIRST - 2;
+inline constexpr UINT NM_DBLCLK = NM_FIRST - 3;
+inline constexpr UINT NM_RETURN = NM_FIRST - 4;
+inline constexpr UINT NM_SETFOCUS = NM_FIRST - 7;
+inline constexpr UINT NM_KILLFOCUS = NM_FIRST - 8;
+
 // ---- Queue ---------------------------------------------------------------
 struct MSG {
   HWND hwnd = nullptr;
