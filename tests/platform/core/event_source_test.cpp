@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "core/clock.h"
+#include "core/event_source.h"
+#include "core/sync.h"
+#include "window_test_support.h"
+
+namespace {
+
+// What a display backend does: its own sticky wake, a count of idle calls.
+class FakeSource : public core::EventSource {
+ public:
+  void Wait(std::uint64_t deadline) override {
+    std::unique_lock lock(mutex_);
+    ++waits;
+    DWORD timeout = core::RealTimeoutUntil(deadline);
+    if (timeout == INFINITE) {
+      cv_.wait(lock, [&] { return woken_; });
+    } else {
+      cv_.wait_for(lock, std::chrono::milliseconds(timeout), [&] { return woken_; });
+    }
+    woken_ = false;
+  }
+  void Wake() override {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+    cv_.notify_all();
+  }
+  void OnIdle() override { ++idles; }
+
+  std::atomic<int> waits{0};
+  std::atomic<int> idles{0};
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool woken_ = false;
+};
+
+class EventSourceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { core::ResetPlatformForTests(); }
+  void TearDown() override { core::ResetPlatformForTests(); }
+};
+
+TEST_F(EventSourceTest, LoopWaitsOnTheInstalledSourceAndCallsOnIdleAfterPaints) {
+  core::ScopedVirtualClock clock;
+  FakeSource source;
+  core::SetThreadEventSource(&source);
+  test::Recorder rec;
+  std::vector<std::string> order;
+  rec.on = [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT*) {
+    if (msg == WM_PAINT) {
+      core::TakeUpdateRect(h, nullptr, nullptr);
+      order.push_back("paint idles=" + std::to_string(source.idles.load()));
+    }
+    if (msg == WM_USER) order.push_back("posted");
+    return false;
+  };
+  HWND hwnd = test::MakeWindow(&rec, WS_VISIBLE, {0, 0, 10, 10});
+  int idles_before = source.idles;
+  core::Thread poster([&] {
+    // Posted while the loop waits on the source: the source's Wake ends it.
+    while (source.waits == 0) Sleep(0);
+    PostMessage(hwnd, WM_USER, 0, 0);
+  });
+  ASSERT_TRUE(core::PumpMessage());  // the first paint, before any idle
+  ASSERT_TRUE(core::PumpMessage());  // waits on the source, then the posted message
+  poster.Join();
+  EXPECT_EQ(order, (std::vector<std::string>{"paint idles=" + std::to_string(idles_before), "posted"}));
+  EXPECT_GE(source.idles, idles_before + 1);
+  // A timer deadline reaches the source as a clock deadline; Advance wakes it.
+  SetTimer(hwnd, 1, 1000, nullptr);
+  core::Thread driver([&] {
+    ASSERT_TRUE(clock->AwaitTimedWaiters(1));
+    clock.Advance(1000);
+  });
+  ASSERT_TRUE(core::PumpMessage());
+  driver.Join();
+  EXPECT_EQ(rec.Count(WM_TIMER), 1);
+  core::SetThreadEventSource(nullptr);
+}
+
+}  // namespace
