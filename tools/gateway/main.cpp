@@ -2,8 +2,9 @@
 // hand. Listens on 127.0.0.1 and prints every request it reads.
 //
 //   zintu-gateway [--port N] [--password TEXT] [--http N] [--web N]
-//                 [--web-fault redirect|notfound|reset|slow]
+//                 [--web-fault redirect|notfound|reset|slow] [--demo]
 //
+// --demo: demo accounts, contact lists and session replies (demo_data.h).
 // --http N also speaks the HTTP mode on port N; --web N serves a demo page
 // ("/index.html") and its image ("/logo.gif") on port N, misbehaving as
 // --web-fault says.
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "http_server.h"
+#include "demo_data.h"
 #include "tcp_gateway.h"
 
 namespace {
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
   int webPort = -1;
   gateway::HttpFault webFault = gateway::HttpFault::kNone;
   std::string password = "secret";
+  bool demo = false;
   bool ok = true;
   for (int i = 1; i < argc && ok; ++i) {
     const bool hasValue = i + 1 < argc;
@@ -65,6 +68,8 @@ int main(int argc, char** argv) {
       ok = ParseFault(argv[++i], &webFault);
     } else if (!std::strcmp(argv[i], "--password") && hasValue) {
       password = argv[++i];
+    } else if (!std::strcmp(argv[i], "--demo")) {
+      demo = true;
     } else {
       ok = false;
     }
@@ -72,12 +77,18 @@ int main(int argc, char** argv) {
   if (!ok) {
     std::fprintf(stderr,
                  "usage: %s [--port N] [--password TEXT] [--http N] [--web N]\n"
-                 "          [--web-fault redirect|notfound|reset|slow]\n",
+                 "          [--web-fault redirect|notfound|reset|slow] [--demo]\n",
                  argv[0]);
     return 2;
   }
   gateway::TcpGateway gw;
   gw.SetPassword(password);
+  std::shared_ptr<gateway::demo::DemoState> demoState;
+  if (demo) {
+    demoState = gateway::demo::Install(gw);
+    for (const auto& a : gateway::demo::Accounts())
+      std::printf("demo account: %s / %s\n", a.user.c_str(), a.password.c_str());
+  }
   gw.SetLog([](const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
