@@ -12,7 +12,8 @@ namespace {
 
 thread_local const MSG* t_current_message = nullptr;
 // Wrappers made by FromHandle for windows without a bound object.
-thread_local std::map<HWND, std::unique_ptr<CWnd>>* t_temp_map = nullptr;
+// Freed at thread exit if nobody emptied it before.
+thread_local std::unique_ptr<std::map<HWND, std::unique_ptr<CWnd>>> t_temp_map;
 
 bool PreTranslateHook(MSG* msg) {
   if (AfxPreTranslateMessage(msg)) return true;
@@ -77,16 +78,17 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
 CWnd* CWnd::FromHandle(HWND hwnd) {
   if (!hwnd) return nullptr;
   if (CWnd* bound = FromHandlePermanent(hwnd)) return bound;
-  if (!t_temp_map) t_temp_map = new std::map<HWND, std::unique_ptr<CWnd>>;
+  if (!t_temp_map) t_temp_map = std::make_unique<std::map<HWND, std::unique_ptr<CWnd>>>();
+  if (t_temp_map->size() > 64) {
+    // Wrappers of windows that are gone are of no use to anyone any more.
+    std::erase_if(*t_temp_map, [](auto& entry) { return !::IsWindow(entry.first); });
+  }
   auto& slot = (*t_temp_map)[hwnd];
   if (!slot) slot = std::make_unique<CWnd>(hwnd);
   return slot.get();
 }
 
-void CWnd::DeleteTempMap() {
-  delete t_temp_map;
-  t_temp_map = nullptr;
-}
+void CWnd::DeleteTempMap() { t_temp_map.reset(); }
 
 BOOL CWnd::Attach(HWND hwnd) {
   if (!hwnd || m_hWnd || core::GetWindowHandler(hwnd)) return FALSE;
