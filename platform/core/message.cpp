@@ -1,6 +1,7 @@
 #include "core/message.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 
 #include "core/clock.h"
@@ -19,7 +20,7 @@ namespace {
 // USER's minimum timer period: a 0 ms timer must not starve the loop.
 constexpr UINT kMinTimerMs = 10;
 
-core::PreTranslateHook g_pre_translate = nullptr;
+std::atomic<core::PreTranslateHook> g_pre_translate{nullptr};
 
 std::shared_ptr<ThreadState> OwnerThread(HWND hwnd) {
   auto w = core::detail::Lookup(hwnd);
@@ -468,7 +469,7 @@ void SetPreTranslateHook(PreTranslateHook hook) { g_pre_translate = hook; }
 namespace {
 
 void TranslateAndDispatch(MSG* msg) {
-  if (g_pre_translate && g_pre_translate(msg)) return;
+  if (auto hook = g_pre_translate.load(); hook && hook(msg)) return;
   TranslateMessage(msg);
   DispatchMessage(msg);
 }

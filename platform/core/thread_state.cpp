@@ -38,10 +38,10 @@ thread_local Holder t_holder;
 
 }  // namespace
 
-void (*g_thread_exit_hook)(ThreadState&) = nullptr;
+std::atomic<void (*)(ThreadState&)> g_thread_exit_hook{nullptr};
 
 void ThreadExitCleanup(ThreadState& state) {
-  if (g_thread_exit_hook) g_thread_exit_hook(state);
+  if (auto hook = g_thread_exit_hook.load()) hook(state);
   // Nobody will ever handle what was sent to this thread: release the senders.
   std::deque<std::shared_ptr<SentMessage>> pending;
   {

@@ -3,6 +3,7 @@
 // Internal: the per-thread state behind queues, waits and timers. Not for use
 // outside platform/core.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -110,7 +111,7 @@ void CompleteSent(SentMessage& sent, LRESULT result);
 // Run when a thread ends: its windows are forgotten (the window layer sets
 // the hook), what was sent to it is released with result 0.
 void ThreadExitCleanup(ThreadState& state);
-extern void (*g_thread_exit_hook)(ThreadState&);
+extern std::atomic<void (*)(ThreadState&)> g_thread_exit_hook;
 
 // Blocks the calling thread on its waker until woken or deadline, and keeps
 // the virtual clock's count of timed waiters.
