@@ -18,6 +18,8 @@
 // keys. WM_COMMAND IDOK and IDCANCEL call the virtual OnOK and OnCancel,
 // whose default ends the dialog with that code.
 
+#include <atomic>
+
 #include "afx/cwnd.h"
 #include "afx/dialog_template.h"
 
@@ -65,8 +67,9 @@ class CDialog : public CWnd {
   void FocusFirstControl();
   HWND ModalOwner() const;
 
-  bool modal_running_ = false;
-  bool end_requested_ = false;
+  // EndDialog may come from another thread than the one running the loop.
+  std::atomic<bool> modal_running_{false};
+  std::atomic<bool> end_requested_{false};
   HWND modal_owner_ = nullptr;
   bool owner_disabled_ = false;  // by this dialog, still to re-enable
 };

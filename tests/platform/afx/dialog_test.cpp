@@ -329,3 +329,26 @@ TEST_F(DialogTest, ParentlessDialogIsOwnedByTheMainWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogTest, FocusReturnsToTheOwnersControlWhenAModalDialogEnds) {
+  ScriptedDialog main("main");
+  CWnd edit;
+  main.on_init = [&](ScriptedDialog& d) {
+    ASSERT_TRUE(edit.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+                            CRect(0, 0, 100, 20), &d, 1000));
+    d.PostMessage(WM_STEP, 0);
+  };
+  main.on_step = [&](ScriptedDialog& d, WPARAM) {
+    EXPECT_EQ(::GetFocus(), edit.m_hWnd);  // the first tab stop
+    ScriptedDialog box("box", &d);
+    box.on_init = [](ScriptedDialog& b) { b.PostMessage(WM_COMMAND, IDOK); };
+    EXPECT_EQ(box.DoModal(), IDOK);
+    EXPECT_EQ(::GetFocus(), edit.m_hWnd);
+    d.EndDialog(IDOK);
+  };
+  EXPECT_EQ(main.DoModal(), IDOK);
+}
+
+}  // namespace
