@@ -1,0 +1,227 @@
+// The HTTP mode: one exchange per packet, polling, routing, losses.
+
+#include "http_fixture.h"
+
+namespace {
+
+using gateway::HttpFault;
+using gateway::ReplyId;
+
+short IdOf(const MSG& m) { return static_cast<short>(LOWORD(m.lParam)); }
+
+std::vector<gateway::HttpRequest> Gets(const std::vector<gateway::HttpRequest>& all) {
+  std::vector<gateway::HttpRequest> out;
+  for (const auto& r : all) {
+    if (r.method == "GET") out.push_back(r);
+  }
+  return out;
+}
+
+TEST_F(HttpModeTest, LoginGoesOverHttpWithTheSessionIdAsPathOnceKnown) {
+  ASSERT_NO_FATAL_FAILURE(LogInOverHttp("SID-7"));
+  EXPECT_EQ(CString(u"SID-7"), t.GetSessionId());
+  ASSERT_EQ(1u, gw.LoginChecks().size());
+  EXPECT_TRUE(gw.LoginChecks()[0].ok);
+  EXPECT_EQ(1u, Seen(screen, WM_LOGIN_CHALLENGE).size());
+
+  const auto front = Front();
+  ASSERT_EQ(3u, front.size());  // login, login response, contact list
+  const std::vector<std::string> paths = {"/", "/SID-7", "/SID-7"};
+  const std::vector<short> types = {PKT_LOGIN, PKT_LOGIN_RESPONSE, PKT_GET_CONTACT_LIST};
+  for (std::size_t i = 0; i < front.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ("POST", front[i].method);
+    EXPECT_EQ(paths[i], front[i].target);
+    EXPECT_EQ("HTTP/1.1", front[i].version);
+    EXPECT_EQ("image/gif", front[i].Header("Content-Type").value_or(""));
+    EXPECT_EQ("Zintu", front[i].Header("User-Agent").value_or(""));
+    // The body is exactly the serialized packet.
+    const CPacket sent = Parse(front[i].body);
+    EXPECT_EQ(types[i], sent.GetType());
+    EXPECT_EQ(sent.GetTotalSize(), front[i].body.size());
+  }
+  // The gateway logged every request as the catalogue describes it.
+  EXPECT_EQ(3u, gw.LogLines().size());
+  EXPECT_NE(std::string::npos, gw.LogLines()[0].find("http /"));
+}
+
+TEST_F(HttpModeTest, ReplyBodyIsRoutedByIdWithoutAPendingFlag) {
+  ASSERT_NO_FATAL_FAILURE(LogInOverHttp());
+  posted.clear();
+  // Two unsolicited packets around the answer, all in one reply body.
+  gw.Script(PKT_GET_HELP, {{Packet(PKT_PRESENCE), ReplyId::kUnsolicited},
+                           {Packet(PKT_HELP_TEXT)},
+                           {Packet(PKT_ALERT), ReplyId::kUnsolicited}});
+  ASSERT_EQ(1, t.SendPacket(WithInt(Packet(PKT_GET_HELP, screen), 1, 1)));
+  ASSERT_TRUE(WaitFor(main, WM_PACKET_ARRIVED, 2));
+  ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED));
+  Settle();
+  const auto toScreen = Seen(screen, WM_PACKET_ARRIVED);
+  ASSERT_EQ(1u, toScreen.size());
+  EXPECT_EQ(PKT_HELP_TEXT, static_cast<short>(toScreen[0].wParam));
+  std::vector<CPacket> got;
+  t.TakePackets(screen, PKT_HELP_TEXT, IdOf(toScreen[0]), got);
+  EXPECT_EQ(1u, got.size());
+  const auto toMain = Seen(main, WM_PACKET_ARRIVED);
+  ASSERT_EQ(2u, toMain.size());
+  EXPECT_EQ(PKT_PRESENCE, static_cast<short>(toMain[0].wParam));
+  EXPECT_EQ(PKT_ALERT, static_cast<short>(toMain[1].wParam));
+  EXPECT_FALSE(t.IsPending());  // no wait in this mode
+}
+
+TEST_F(HttpModeTest, IdleSessionPollsWithAGetAfterFiveSeconds) {
+  ASSERT_NO_FATAL_FAILURE(LogInOverHttp());
+  posted.clear();
+  const std::size_t before = Front().size();
+  ASSERT_TRUE(gw.SendUnsolicited(Packet(PKT_PRESENCE)));  // waits for the next exchange
+  EXPECT_GT(gw.HttpQueued(), 0u);
+
+  // Five seconds are not yet idle.
+  ASSERT_TRUE(WaitForDeadlineIn(CTransport::kSendLoopWaitMs));
+  clock.Advance(5000);
+  Settle();
+  EXPECT_EQ(before, Front().size());
+
+  ASSERT_TRUE(AdvanceUntil([&] { return !Seen(main, WM_PACKET_ARRIVED).empty(); }, 1000));
+  const auto gets = Gets(Front());
+  ASSERT_EQ(1u, gets.size());
+  EXPECT_EQ("/SID-7", gets[0].target);
+  EXPECT_TRUE(gets[0].body.empty());
+  EXPECT_FALSE(gets[0].Header("Content-Type"));
+  EXPECT_EQ(PKT_PRESENCE, static_cast<short>(Seen(main, WM_PACKET_ARRIVED)[0].wParam));
+}
+
+TEST_F(HttpModeTest, NoPollBeforeTheLogin) {
+  ASSERT_TRUE(WaitForDeadlineIn(CTransport::kSendLoopWaitMs));
+  for (int i = 0; i < 3; ++i) {
+    clock.Advance(6000);
+    Settle();
+  }
+  EXPECT_TRUE(Front().empty());
+}
+
+TEST_F(HttpModeTest, FailedExchangeIsALostConnection) {
+  struct Case {
+    const char* name;
+    HttpFault fault;
+    bool loggedIn;
+  };
+  // Before the login the screen that waits is told; once logged in, the
+  // main window.
+  for (const Case& c : {Case{"302 before login", HttpFault::kRedirect, false},
+                        Case{"reset before login", HttpFault::kReset, false}, Case{"reset", HttpFault::kReset, true},
+                        Case{"404", HttpFault::kNotFound, true}}) {
+    SCOPED_TRACE(c.name);
+    gw.HttpFront().SetFault(HttpFault::kNone);
+    if (c.loggedIn && !t.IsLoggedIn()) ASSERT_NO_FATAL_FAILURE(LogInOverHttp());
+    posted.clear();
+    gw.HttpFront().SetFault(c.fault);
+    ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+    const HWND told = c.loggedIn ? main : notify;
+    ASSERT_TRUE(WaitFor(told, WM_GATEWAY_LOST));
+    EXPECT_TRUE(Seen(screen, WM_PACKET_ARRIVED).empty());
+  }
+}
+
+TEST_F(HttpModeTest, GatewayGoneIsALostConnection) {
+  ASSERT_NO_FATAL_FAILURE(LogInOverHttp());
+  posted.clear();
+  gw.HttpFront().Stop();  // connection refused from now on
+  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_TRUE(WaitFor(main, WM_GATEWAY_LOST));
+  EXPECT_TRUE(Seen(notify, WM_GATEWAY_LOST).empty());
+}
+
+TEST_F(HttpModeTest, GarbageEndsTheExchangeQuietlyAndTheSessionGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(LogInOverHttp());
+  posted.clear();
+  gw.Script(PKT_GET_HELP, {});
+  ASSERT_TRUE(gw.SendRaw("\x41not a packet"));
+  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_TRUE(PollUntil([&] { return gw.HttpQueued() == 0; }));
+  Settle();
+  EXPECT_TRUE(Seen(main, WM_GATEWAY_LOST).empty());
+  EXPECT_TRUE(Seen(main, WM_PACKET_ARRIVED).empty());
+
+  gw.Script(PKT_GET_HELP, {{Packet(PKT_HELP_TEXT)}});
+  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED));
+}
+
+TEST_F(HttpModeTest, PacketCutBetweenTwoExchangesIsCompletedByTheSecond) {
+  ASSERT_NO_FATAL_FAILURE(LogInOverHttp());
+  posted.clear();
+  CPacket presence = Packet(PKT_PRESENCE);
+  CPacketField f;
+  f.InitString(1, u"somebody@example");
+  presence.AddField(f);
+  const std::string bytes = Serialized(presence);
+  gw.Script(PKT_GET_HELP, {});
+  ASSERT_TRUE(gw.SendRaw(bytes.substr(0, 5)));
+  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_TRUE(PollUntil([&] { return gw.HttpQueued() == 0; }));
+  Settle();
+  EXPECT_TRUE(Seen(main, WM_PACKET_ARRIVED).empty());
+
+  ASSERT_TRUE(gw.SendRaw(bytes.substr(5)));
+  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_TRUE(WaitFor(main, WM_PACKET_ARRIVED));
+  std::vector<CPacket> got;
+  t.TakePackets(main, PKT_PRESENCE, 0, got);
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ(CString(u"somebody@example"), got[0].GetField(1).GetString());
+}
+
+// A session id that could not stand in a request path as it is refuses the
+// challenge: nothing is answered, the id is not taken, the screen is told.
+TEST_F(HttpModeTest, SessionIdThatIsNoPathSegmentIsRefused) {
+  for (const std::string id : {"a/b", "a b", "..%2Fx", "x\r\nSet-Cookie: y", "caf\xC3\xA9", "a?b#c"}) {
+    SCOPED_TRACE(id);
+    posted.clear();
+    gw.SetSessionId(id);
+    t.SetLoginPassword(u"pass");
+    gw.SetPassword("pass");
+    const std::size_t before = Front().size();
+    ASSERT_EQ(1, t.SendPacket(Packet(PKT_LOGIN, screen)));
+    ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST));
+    Settle();
+    EXPECT_TRUE(Seen(screen, WM_LOGIN_CHALLENGE).empty());
+    EXPECT_TRUE(gw.LoginChecks().empty());
+    EXPECT_EQ(before + 1, Front().size());
+    EXPECT_TRUE(t.GetSessionId().IsEmpty());
+  }
+}
+
+TEST_F(HttpModeTest, SessionIdWithEveryPathSegmentCharacterIsTaken) {
+  const std::string id = "Az09-._~!$&'()*+,;=:@";
+  ASSERT_NO_FATAL_FAILURE(LogInOverHttp(id));
+  EXPECT_EQ(CString::FromUtf8(id), t.GetSessionId());
+  EXPECT_EQ("/" + id, Front().back().target);
+}
+
+TEST_F(HttpModeTest, OverTcpABadSessionIdDropsTheConnection) {
+  t.SetMode(TRANSPORT_TCP);
+  ASSERT_TRUE(Connect());
+  gw.SetSessionId("bad/id");
+  t.SetLoginPassword(u"pass");
+  ASSERT_EQ(1, t.SendPacket(Packet(PKT_LOGIN, screen)));
+  ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST));
+  EXPECT_TRUE(PollUntil([&] { return t.IsClosed() && !t.IsPending(); }));
+  EXPECT_TRUE(Seen(screen, WM_LOGIN_CHALLENGE).empty());
+  EXPECT_TRUE(gw.WaitForDisconnect());
+  EXPECT_TRUE(gw.LoginChecks().empty());
+}
+
+TEST_F(HttpModeTest, ShutdownCancelsAnExchangeBlockedInItsReply) {
+  ASSERT_NO_FATAL_FAILURE(LogInOverHttp());
+  gw.Script(PKT_GET_HELP, {{Packet(PKT_HELP_TEXT)}});
+  gw.HttpFront().SetFaultPrefix(0);
+  gw.HttpFront().SetFault(HttpFault::kStallBody);
+  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_TRUE(gw.HttpFront().WaitForStall());
+  t.Shutdown();  // returns: the blocked read was cancelled
+  EXPECT_FALSE(t.IsRunning());
+  gw.HttpFront().ReleaseStalled();
+}
+
+}  // namespace
