@@ -1,0 +1,154 @@
+#include "shell/menu.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+
+#include "core/platform_reset.h"
+#include "core/resources.h"
+
+namespace {
+
+struct Item {
+  UINT command = 0;
+  std::u16string text;
+  UINT flags = 0;
+  HMENU popup = nullptr;
+};
+
+struct Menus {
+  std::mutex mutex;
+  std::unordered_map<std::uintptr_t, std::vector<Item>> menus;
+  std::uintptr_t next = 0x7000;
+};
+
+Menus& Registry() {
+  static Menus m;
+  return m;
+}
+
+void ForgetMenus() {
+  std::lock_guard lock(Registry().mutex);
+  Registry().menus.clear();
+}
+
+std::uintptr_t Key(HMENU m) { return reinterpret_cast<std::uintptr_t>(m); }
+
+HMENU BuildLocked(std::span<const core::MenuResourceItem> items) {
+  Menus& r = Registry();
+  std::vector<Item> built;
+  for (const auto& it : items) {
+    Item item;
+    item.command = it.command;
+    item.text.assign(it.text);
+    item.flags = it.flags;
+    if (it.IsPopup()) item.popup = BuildLocked(it.popup);
+    built.push_back(std::move(item));
+  }
+  const std::uintptr_t id = r.next;
+  r.next += 4;
+  r.menus.emplace(id, std::move(built));
+  return reinterpret_cast<HMENU>(id);
+}
+
+void DestroyLocked(HMENU menu) {
+  auto it = Registry().menus.find(Key(menu));
+  if (it == Registry().menus.end()) return;
+  std::vector<Item> items = std::move(it->second);
+  Registry().menus.erase(it);
+  for (const Item& i : items) {
+    if (i.popup) DestroyLocked(i.popup);
+  }
+}
+
+std::vector<Item>* FindLocked(HMENU menu) {
+  auto it = Registry().menus.find(Key(menu));
+  return it == Registry().menus.end() ? nullptr : &it->second;
+}
+
+Item* ItemLocked(HMENU menu, UINT item, UINT flags) {
+  std::vector<Item>* items = FindLocked(menu);
+  if (!items) return nullptr;
+  if (flags & MF_BYPOSITION) return item < items->size() ? &(*items)[item] : nullptr;
+  for (Item& i : *items) {
+    if (!i.popup && i.command == item) return &i;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+HMENU LoadMenu(HINSTANCE, UINT id) {
+  static std::once_flag once;
+  std::call_once(once, [] { core::AddResetHandler(ForgetMenus); });
+  const core::MenuResource* res = core::FindMenuResource(id);
+  if (!res) return nullptr;
+  std::lock_guard lock(Registry().mutex);
+  return BuildLocked(res->items);
+}
+
+BOOL DestroyMenu(HMENU menu) {
+  std::lock_guard lock(Registry().mutex);
+  if (!FindLocked(menu)) return FALSE;
+  DestroyLocked(menu);
+  return TRUE;
+}
+
+BOOL IsMenu(HMENU menu) {
+  std::lock_guard lock(Registry().mutex);
+  return FindLocked(menu) ? TRUE : FALSE;
+}
+
+int GetMenuItemCount(HMENU menu) {
+  std::lock_guard lock(Registry().mutex);
+  auto* items = FindLocked(menu);
+  return items ? static_cast<int>(items->size()) : -1;
+}
+
+UINT GetMenuItemID(HMENU menu, int pos) {
+  std::lock_guard lock(Registry().mutex);
+  Item* i = pos < 0 ? nullptr : ItemLocked(menu, static_cast<UINT>(pos), MF_BYPOSITION);
+  return i && !i->popup ? i->command : static_cast<UINT>(-1);
+}
+
+HMENU GetSubMenu(HMENU menu, int pos) {
+  std::lock_guard lock(Registry().mutex);
+  Item* i = pos < 0 ? nullptr : ItemLocked(menu, static_cast<UINT>(pos), MF_BYPOSITION);
+  return i ? i->popup : nullptr;
+}
+
+int GetMenuString(HMENU menu, UINT item, LPTSTR buffer, int max, UINT flags) {
+  std::lock_guard lock(Registry().mutex);
+  Item* i = ItemLocked(menu, item, flags);
+  if (!i) return 0;
+  if (!buffer || max <= 0) return static_cast<int>(i->text.size());
+  const int n = std::min<int>(static_cast<int>(i->text.size()), max - 1);
+  std::copy_n(i->text.data(), n, buffer);
+  buffer[n] = 0;
+  return n;
+}
+
+UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) {
+  std::lock_guard lock(Registry().mutex);
+  Item* i = ItemLocked(menu, item, flags);
+  if (!i) return static_cast<UINT>(-1);
+  const UINT old = i->flags & MF_GRAYED;
+  i->flags = (i->flags & ~MF_GRAYED) | (flags & MF_GRAYED);
+  return old;
+}
+
+namespace shell {
+
+std::optional<std::vector<MenuItemView>> MenuItems(HMENU menu) {
+  std::lock_guard lock(Registry().mutex);
+  auto* items = FindLocked(menu);
+  if (!items) return std::nullopt;
+  std::vector<MenuItemView> out;
+  for (const Item& i : *items) {
+    out.push_back(MenuItemView{i.command, i.text, (i.flags & MF_GRAYED) != 0, i.popup});
+  }
+  return out;
+}
+
+}  // namespace shell
