@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "net/network_codes.h"
+
 // ---- Replies and control -------------------------------------------------
 inline constexpr std::int16_t PKT_ERROR = 0;              // g>c 2 text
 inline constexpr std::int16_t PKT_OK = 1;                 // g>c 1 text (optional)
@@ -105,21 +107,12 @@ inline constexpr std::int16_t PKT_HTTP_POLL = 4095;  // the in-flight packet's t
 
 // ---- Network codes (PKT_IM_SIGN_IN field 1, PKT_IM_STATUS field 1, ...) --------
 // A contact's identity on network n is field 10 + 2n, its presence 11 + 2n.
-inline constexpr int NET_OWN = 1;
-inline constexpr int NET_MSN = 2;
-inline constexpr int NET_AIM = 3;
-inline constexpr int NET_YAHOO = 4;
-inline constexpr int NET_GTALK = 6;
 
 constexpr std::int16_t IdentityFieldOf(int network) { return static_cast<std::int16_t>(10 + 2 * network); }
 constexpr std::int16_t PresenceFieldOf(int network) { return static_cast<std::int16_t>(11 + 2 * network); }
 
 // ---- Presence codes ---------------------------------------------------------------
-inline constexpr int PRESENCE_ONLINE = 1;
-inline constexpr int PRESENCE_ROAMING = 2;
-inline constexpr int PRESENCE_BUSY = 3;
-inline constexpr int PRESENCE_AWAY = 4;
-inline constexpr int PRESENCE_OFFLINE = 99;
+// (PRESENCE_ONLINE ... PRESENCE_OFFLINE: net/network_codes.h)
 
 // ---- PKT_MESSAGE codes --------------------------------------------------------------
 // Field 1: the channel a message travels on.

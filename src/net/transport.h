@@ -32,13 +32,13 @@
 #include "core/win_types.h"
 #include "net/packet.h"
 #include "net/packet_stream.h"
+#include "net/transport_mode.h"
 #include "net/winsock.h"
 
 class CTransport;
 struct ImAccountBlock;  // net/packet_builders.h (the request builders use it)
 
 // How requests reach the gateway.
-enum TransportMode { TRANSPORT_HTTP = 0, TRANSPORT_TCP = 1 };
 
 class CTransport {
  public:

@@ -6,22 +6,13 @@
 
 #include "afx/cstring.h"
 #include "core/win_types.h"
+#include "net/network_codes.h"
 
 // Presence codes. A presence of 0 from the gateway means "offline" in a
 // contact row and is stored as PRESENCE_OFFLINE.
 inline constexpr int PRESENCE_UNCHANGED = 0;
-inline constexpr int PRESENCE_ONLINE = 1;
-inline constexpr int PRESENCE_ROAMING = 2;
-inline constexpr int PRESENCE_BUSY = 3;
-inline constexpr int PRESENCE_AWAY = 4;
-inline constexpr int PRESENCE_OFFLINE = 99;
 
-// Network codes.
-inline constexpr int NET_OWN = 1;
-inline constexpr int NET_MSN = 2;
-inline constexpr int NET_AIM = 3;
-inline constexpr int NET_YAHOO = 4;
-inline constexpr int NET_GTALK = 6;
+// Network codes and the other presence codes: net/network_codes.h.
 
 class CContact {
  public:

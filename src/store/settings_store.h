@@ -18,12 +18,11 @@
 
 #include "afx/cstring.h"
 #include "core/win_types.h"
+#include "net/transport_mode.h"
 
 // Capacity, in characters, of the buffers callers pass to the text getters.
 inline constexpr int kSettingTextCapacity = 260;
 
-inline constexpr int TRANSPORT_HTTP = 0;
-inline constexpr int TRANSPORT_TCP = 1;
 
 // ---- int values ----
 int ReadConnectType();  // TRANSPORT_TCP or TRANSPORT_HTTP
