@@ -1,0 +1,142 @@
+// zintu: the phone client in a desktop window (or headless, for tests).
+//
+//   zintu [--device-root DIR] [--headless] [--gateway HOST:PORT]
+//         [--quit-after-ms N]
+//
+// --device-root DIR   the device's files and registry (default ./run)
+// --headless          no window; the screen is drawn in memory only
+// --gateway HOST:PORT point the device at a gateway: stores the "Server" and
+//                     "Port" settings and TCP as the connection type, as a
+//                     successful connection test would
+// --quit-after-ms N   end the run after N real milliseconds (smoke tests)
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "afx/cstring.h"
+#include "app/client_app.h"
+#include "core/device_root.h"
+#include "core/message.h"
+#include "display/sdl_display.h"
+#include "res/resources.h"
+#include "store/settings_store.h"
+
+namespace {
+
+struct Options {
+  std::filesystem::path deviceRoot = "run";
+  bool headless = false;
+  std::string gatewayHost;
+  std::string gatewayPort;
+  long quitAfterMs = -1;
+};
+
+void PrintUsage(std::FILE* out, const char* program) {
+  std::fprintf(out,
+               "usage: %s [--device-root DIR] [--headless] [--gateway HOST:PORT] "
+               "[--quit-after-ms N]\n",
+               program);
+}
+
+bool ParsePort(const std::string& text) {
+  if (text.empty() || text.size() > 5) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  const long port = std::strtol(text.c_str(), nullptr, 10);
+  return port > 0 && port <= 65535;
+}
+
+// 0: go on; otherwise the exit code.
+int ParseArguments(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      PrintUsage(stdout, argv[0]);
+      return -1;
+    } else if (arg == "--device-root" && hasValue) {
+      options->deviceRoot = argv[++i];
+    } else if (arg == "--headless") {
+      options->headless = true;
+    } else if (arg == "--gateway" && hasValue) {
+      const std::string value = argv[++i];
+      const std::size_t colon = value.rfind(':');
+      if (colon == std::string::npos || colon == 0 || !ParsePort(value.substr(colon + 1))) {
+        std::fprintf(stderr, "--gateway wants HOST:PORT, got '%s'\n", value.c_str());
+        return 2;
+      }
+      options->gatewayHost = value.substr(0, colon);
+      options->gatewayPort = value.substr(colon + 1);
+    } else if (arg == "--quit-after-ms" && hasValue) {
+      char* end = nullptr;
+      errno = 0;
+      const long ms = std::strtol(argv[++i], &end, 10);
+      if (errno != 0 || !end || *end != '\0' || ms < 0) {
+        std::fprintf(stderr, "--quit-after-ms wants a number of milliseconds\n");
+        return 2;
+      }
+      options->quitAfterMs = ms;
+    } else {
+      PrintUsage(stderr, argv[0]);
+      return 2;
+    }
+  }
+  return 0;
+}
+
+void QuitTimerProc(HWND, UINT, UINT_PTR, DWORD) { ::PostQuitMessage(0); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const int code = ParseArguments(argc, argv, &options)) return code < 0 ? 0 : code;
+
+  std::error_code error;
+  std::filesystem::create_directories(options.deviceRoot, error);
+  if (error) {
+    std::fprintf(stderr, "cannot create the device root %s: %s\n",
+                 options.deviceRoot.string().c_str(), error.message().c_str());
+    return 1;
+  }
+  device_root::SetRoot(std::filesystem::absolute(options.deviceRoot));
+  res::RegisterAppResources();
+
+  if (!options.gatewayHost.empty()) {
+    const CString host = CString::FromUtf8(options.gatewayHost);
+    const CString port = CString::FromUtf8(options.gatewayPort);
+    if (WriteServerAndPort(host, port) != 0 || WriteConnectType(TRANSPORT_TCP) != 0) {
+      std::fprintf(stderr, "cannot store the gateway settings under %s\n",
+                   options.deviceRoot.string().c_str());
+      return 1;
+    }
+  }
+
+  std::unique_ptr<display::SdlDisplay> screen;
+  if (!options.headless) {
+    screen = std::make_unique<display::SdlDisplay>();
+    if (!screen->Open()) {
+      std::fprintf(stderr,
+                   "No display: the phone window needs an X server or Wayland. Run it under a "
+                   "virtual one with xvfb-run, or pass --headless.\n");
+      return 1;
+    }
+  }
+  if (options.quitAfterMs >= 0) {
+    ::SetTimer(nullptr, 0, static_cast<UINT>(options.quitAfterMs), &QuitTimerProc);
+  }
+
+  int code = 0;
+  {
+    CClientApp app;
+    code = AfxWinMain();
+  }
+  if (screen) screen->Close();
+  return code;
+}

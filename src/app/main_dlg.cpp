@@ -1,0 +1,288 @@
+#include "app/main_dlg.h"
+
+#include <atomic>
+
+#include "afx/cdc.h"
+#include "app/app_messages.h"
+#include "app/screen_launch.h"
+#include "app/startup_settings.h"
+#include "gdi/gdi.h"
+#include "core/resources.h"
+#include "gdi/images.h"
+#include "net/packet_types.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "ui/message_box_popup.h"
+#include "ui/message_box.h"
+#include "ui/screen_metrics.h"
+
+namespace {
+
+// The main dialog of the running application. Set by the dialog's own
+// constructor and cleared by its destructor, so it never outlives the
+// object and a test that builds a new one starts clean.
+std::atomic<CMainDlg*> g_mainDlg{nullptr};
+
+// Overwrites a secret before it is let go, so it does not linger in freed
+// memory.
+void WipeString(CString& text) {
+  const int length = text.GetLength();
+  if (length > 0) {
+    LPTSTR buffer = text.GetBuffer(length);
+    for (int i = 0; i < length; ++i) buffer[i] = 0;
+    text.ReleaseBuffer(0);
+  }
+  text.Empty();
+}
+
+CString LimitText(const CString& text) {
+  return text.GetLength() < CMainDlg::kHostCapacity ? text : text.Left(CMainDlg::kHostCapacity - 1);
+}
+
+}  // namespace
+
+CMainDlg* GetMainDlg() { return g_mainDlg.load(); }
+
+CTransport* GetTransport() {
+  CMainDlg* main = GetMainDlg();
+  return main ? main->GetTransportPtr() : nullptr;
+}
+
+BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
+  ON_WM_PAINT()
+  ON_WM_TIMER()
+  ON_MESSAGE(WM_POPUP_DISMISSED, &CMainDlg::OnPopupDismissed)
+  ON_MESSAGE(WM_POPUP_CONFIRMED, &CMainDlg::OnPopupConfirmed)
+  ON_MESSAGE(WM_PACKET_ARRIVED, &CMainDlg::OnPacketArrived)
+  ON_MESSAGE(WM_MAIL_COUNT, &CMainDlg::OnMailCount)
+  ON_MESSAGE(WM_GATEWAY_LOST, &CMainDlg::OnGatewayLost)
+  ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CMainDlg::CMainDlg(CWnd* parent) : CDialog(IDD_MAIN, parent) {
+  m_hIcon = gdi::LoadImageFromMemory(core::FindIconResource(IDI_MAINFRAME));
+  m_showSplash = 1;
+  m_splashBitmap = ::LoadBitmap(nullptr, MAKEINTRESOURCE(IDB_SPLASH));
+  ResetSession();
+  m_rtcInitialized = 0;
+  g_mainDlg.store(this);
+}
+
+CMainDlg::~CMainDlg() {
+  // A window still open here would be destroyed by the base class after
+  // this object's members are gone; shut it down while they still exist.
+  if (m_hWnd) DestroyWindow();
+  m_transport.Shutdown();
+  DeleteBitmaps();
+  CMainDlg* self = this;
+  g_mainDlg.compare_exchange_strong(self, nullptr);
+}
+
+BOOL CMainDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
+  popup::HideDone(m_hWnd);
+
+  // A transport that fails to start refuses every request; the screens
+  // then report connection errors, so the main dialog goes on.
+  m_transport.Init();
+  m_transport.SetMainWindow(m_hWnd);
+
+  popup::CreateBar(m_hWnd, 0, 1);
+
+  m_statusText = res::LoadStringResource(IDS_LOADING);
+  m_host = LimitText(StartupGatewayHost());
+  m_port = LimitText(StartupGatewayPort());
+
+  SetTimer(kTimerKeepAwake, kKeepAwakeMs);
+  SetTimer(kTimerSplash, kSplashMs);
+
+  LoadEmoticons();
+  return TRUE;
+}
+
+void CMainDlg::OnPaint() {
+  CPaintDC dc(this);
+  if (!m_showSplash) return;
+  DrawCentredBitmap(&dc, nullptr, m_splashBitmap);
+  CRect client;
+  GetClientRect(&client);
+  dc.SetBkMode(TRANSPARENT);
+  dc.DrawText(m_statusText, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+void CMainDlg::OnTimer(UINT_PTR id) {
+  if (id == kTimerKeepAwake) {
+    // The phone has no idle timer of its own to reset here; the timer is
+    // kept so the run's timing stays as the device's.
+  } else if (id == kTimerSplash) {
+    OnSplashEnd();
+    return;
+  }
+  CDialog::OnTimer(id);
+}
+
+void CMainDlg::OnSplashEnd() {
+  m_showSplash = 0;
+  RedrawWindow();
+  KillTimer(kTimerSplash);
+  if (LoginSucceededBefore()) {
+    m_firstRun = 0;
+    RunLoginDialog(this);
+    OnOK();
+    return;
+  }
+  m_firstRun = 1;
+  popup::CreateBar(m_hWnd, IDR_MENU_EXIT_CONTINUE, 16);
+  WriteFirstRunDefaults();
+  const CString title = res::LoadStringResource(IDS_APP_NAME);
+  const CString text = res::LoadStringResource(IDS_FIRST_RUN);
+  ShowMessageBox(this, title, text, MESSAGE_BOX_FULL, IDR_MENU_EXIT_CONTINUE);
+}
+
+LRESULT CMainDlg::OnPopupConfirmed(WPARAM, LPARAM) {
+  if (RunConnectTypeWizard(this) == IDCANCEL) OnOK();
+  return 0;
+}
+
+LRESULT CMainDlg::OnPopupDismissed(WPARAM, LPARAM) {
+  OnOK();
+  return 0;
+}
+
+LRESULT CMainDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
+  const short type = static_cast<short>(wParam);
+  const short id = static_cast<short>(LOWORD(lParam));
+  std::vector<CPacket> packets;
+  m_transport.TakePackets(m_hWnd, type, id, packets);
+  if (type == PKT_SESSION_ENDED && !packets.empty()) OnSessionEnded();
+  return 0;
+}
+
+LRESULT CMainDlg::OnMailCount(WPARAM wParam, LPARAM) {
+  m_newMailCount = static_cast<int>(wParam);
+  if (m_hContactsDlg) ::SendMessage(m_hContactsDlg, WM_MAIL_COUNT_CHANGED, 0, 0);
+  return 0;
+}
+
+LRESULT CMainDlg::OnGatewayLost(WPARAM, LPARAM) {
+  // With no screen open only the login screens run, and they hear of the
+  // loss themselves as the transport's notify window.
+  if (!m_dialogStack.Empty()) ReturnToLogin();
+  return 0;
+}
+
+void CMainDlg::OnDestroy() {
+  CDialog::OnDestroy();
+  {
+    CSingleLock lock(&m_contactRequestLock, TRUE);
+    m_pendingContactRequests.clear();
+  }
+  m_dialogStack.Clear();
+  DeleteBitmaps();
+  m_rtcInitialized = 0;
+  FreeSessionInfo();
+  KillTimer(kTimerKeepAwake);
+  if (m_connectType == TRANSPORT_TCP) m_transport.CloseSocket();
+  m_transport.Shutdown();
+}
+
+void CMainDlg::DeleteBitmaps() {
+  // Loading an empty list empties the picture table and deletes its bitmaps.
+  m_emoticons.LoadEmoticonBitmaps(CString());
+  if (m_splashBitmap) {
+    ::DeleteObject(m_splashBitmap);
+    m_splashBitmap = nullptr;
+  }
+  if (m_hIcon) {
+    ::DeleteObject(m_hIcon);
+    m_hIcon = nullptr;
+  }
+}
+
+void CMainDlg::FreeSessionInfo() {
+  WipeString(m_userPassword);
+  m_mobileNumber.Empty();
+  m_accountActivated = 0;
+  m_msnConfigured = 0;
+  m_gtalkConfigured = 0;
+  m_yahooConfigured = 0;
+  m_aimConfigured = 0;
+  m_showAnnouncement = 0;
+  m_announcement.Empty();
+  m_mailUrl.Empty();
+  m_newMailCount = 0;
+  m_sipServerList.Empty();
+  m_userName.Empty();
+}
+
+void CMainDlg::ResetSession() {
+  FreeSessionInfo();
+  m_hContactsDlg = nullptr;
+  m_imDetailsLoaded = 0;
+  m_voipRtcDlgOpen = 0;
+  m_contactListChanged = 0;
+  m_acceptedRequestPending = 0;
+  m_acceptedContactId = 0;
+  m_contactAdded = 0;
+  m_activationPostponed = 0;
+  for (auto& account : m_imAccounts.accounts) {
+    WipeString(account.password);
+  }
+  m_imAccounts = ImAccountBlock{};
+  m_dialogStack.Clear();
+  {
+    CSingleLock lock(&m_contactRequestLock, TRUE);
+    m_pendingContactRequests.clear();
+  }
+  {
+    CSingleLock lock(&m_fileReceiveLock, TRUE);
+    m_fileReceiveQueue.clear();
+  }
+  // Contacts and presences of the last session would otherwise show until
+  // the next list arrives, including contacts deleted in the meantime.
+  m_contactStore.Clear();
+}
+
+void CMainDlg::SetLoginDialog(CDialog* loginDlg) {
+  m_pLoginDlg = loginDlg;
+  if (loginDlg) m_hLoginDlg = loginDlg->GetSafeHwnd();
+}
+
+void CMainDlg::ClearLoginDialog(CDialog* loginDlg) {
+  if (m_pLoginDlg == loginDlg) m_pLoginDlg = nullptr;
+}
+
+void CMainDlg::RegisterDialog(CWnd* dialog, DialogKind kind) { m_dialogStack.Register(dialog, kind); }
+
+void CMainDlg::UnregisterDialog(CWnd* dialog) { m_dialogStack.Unregister(dialog); }
+
+void CMainDlg::CloseAllDialogs() { m_dialogStack.CloseAll(); }
+
+void CMainDlg::CloseAlertDialogs() { m_dialogStack.CloseAlerts(); }
+
+CWnd* CMainDlg::GetTopDialog() {
+  if (CWnd* top = m_dialogStack.TopNormal()) return top;
+  return m_pLoginDlg;
+}
+
+void CMainDlg::ReturnToLogin() { EndSession(EndNotice::kConnectionError); }
+
+void CMainDlg::OnSessionEnded() {
+  if (!m_dialogStack.Empty()) EndSession(EndNotice::kConnectionLost);
+}
+
+void CMainDlg::EndSession(EndNotice notice) {
+  CloseAllDialogs();
+  ResetSession();
+  m_transport.SetNotifyWindow(m_hLoginDlg);
+  CWnd* owner = m_pLoginDlg;
+  if (notice == EndNotice::kConnectionError) {
+    ShowConnectionError(owner);
+  } else {
+    ShowConnectionLost(owner);
+  }
+}
+
+void CMainDlg::LoadEmoticons() { m_emoticons.LoadEmoticons(); }

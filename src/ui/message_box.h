@@ -1,0 +1,31 @@
+#pragma once
+
+// The client's message box and its shortcuts. Every error, notice and
+// question goes through it; in its fourth style it is the About box. All
+// of these block until the box is closed. The choice reaches the caller
+// twice: as WM_POPUP_CONFIRMED or WM_POPUP_DISMISSED sent to the parent
+// while the box is still open, and as the modal result.
+
+#include "core/win_types.h"
+
+class CWnd;
+
+enum MessageBoxStyle {
+  MESSAGE_BOX_ERROR = 0,  // light-red title band, popup with shadow, centred text
+  MESSAGE_BOX_INFO = 1,   // light-blue title band, popup with shadow, centred text
+  MESSAGE_BOX_FULL = 2,   // light-blue band, plain frame over the work area, left text
+  MESSAGE_BOX_ABOUT = 3,  // as MESSAGE_BOX_FULL, with the About text
+};
+
+INT_PTR ShowMessageBox(CWnd* parent, LPCTSTR title, LPCTSTR text, int style, UINT menuId);
+INT_PTR ShowInfoBox(CWnd* parent, UINT menuId, LPCTSTR title, LPCTSTR text);
+INT_PTR ShowErrorBox(CWnd* parent, UINT menuId, LPCTSTR title, LPCTSTR text);
+// An information box; 1 when it ended with IDOK (Continue, Ok, Close,
+// Exit), else 0.
+int AskConfirmation(CWnd* parent, UINT menuId, LPCTSTR title, LPCTSTR text);
+// "About zintu" with the version from the settings and the service's sites.
+INT_PTR ShowAboutBox(CWnd* parent);
+// "Error" boxes with the Back soft key: the connection failed, or the
+// gateway ended the session.
+INT_PTR ShowConnectionError(CWnd* parent);
+INT_PTR ShowConnectionLost(CWnd* parent);

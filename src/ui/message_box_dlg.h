@@ -1,0 +1,90 @@
+#pragma once
+
+// CPopupMsgDlg: the message box. A modal dialog with a title band, a text
+// that scrolls by lines when it does not fit, and one soft-key bar whose
+// commands close it. Each command first tells the parent (with
+// SendMessage, so the parent has acted before the box ends) and then ends
+// the box through the shared OnOK or OnCancel.
+
+#include <memory>
+#include <vector>
+
+#include "afx/crect.h"
+#include "afx/cstring.h"
+#include "app/stacked_dialog.h"
+#include "ui/message_box.h"
+
+class CDC;
+class CMessageBoxArrow;
+
+class CPopupMsgDlg : public CStackedDialog {
+ public:
+  // Ids of the two scroll arrows.
+  static constexpr UINT kUpArrowId = 200;
+  static constexpr UINT kDownArrowId = 201;
+
+  explicit CPopupMsgDlg(CWnd* parent);
+  ~CPopupMsgDlg() override;
+
+  // Style 3 also replaces the text with the About text; set the style
+  // before the text to show a text of one's own.
+  void SetStyle(int style);
+  void SetMenuId(UINT menuId) { m_menuId = menuId; }
+  void SetTitle(LPCTSTR title) { m_title = title ? title : u""; }
+  void SetText(LPCTSTR text) { m_text = text ? text : u""; }
+
+  BOOL OnInitDialog() override;
+  // Popups paint every pixel themselves.
+  afx_msg BOOL OnEraseBkgnd(CDC* dc);
+
+  // For tests and callers that look at a running box.
+  int GetStyle() const { return m_style; }
+  UINT GetMenuId() const { return m_menuId; }
+  const CString& GetTitle() const { return m_title; }
+  const CString& GetText() const { return m_text; }
+  int GetLineCount() const { return m_lineCount; }
+  int GetFirstVisibleLine() const { return m_firstVisible; }
+  int GetLastVisibleLine() const { return m_lastVisible; }
+  int GetLineHeight() const { return m_lineHeight; }
+  const std::vector<CString>& GetLines() const { return m_lines; }
+  bool IsUpArrowShown() const;
+  bool IsDownArrowShown() const;
+
+  // The About text, with the version from the settings.
+  static CString MakeAboutText();
+
+ protected:
+  afx_msg void OnPaint();
+  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
+  afx_msg void OnContinue();
+  afx_msg void OnCloseOrExit();
+  afx_msg void OnBack();
+  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  bool IsPopupStyle() const { return m_style == MESSAGE_BOX_ERROR || m_style == MESSAGE_BOX_INFO; }
+  void PlaceWindow();
+  void WrapText(bool replaceNewlines);
+  void UpdateScrollArrows();
+  void ScrollUp();
+  void ScrollDown();
+  bool TextOverflows() const;
+  void DrawLines(CDC* dc);
+  void NotifyParent(UINT message);
+
+  int m_style = MESSAGE_BOX_ERROR;
+  UINT m_menuId = 0;
+  CString m_title;
+  CString m_text;
+  std::unique_ptr<CMessageBoxArrow> m_upArrow;
+  std::unique_ptr<CMessageBoxArrow> m_downArrow;
+  CRect m_textRect;
+  int m_firstVisible = 0;
+  int m_lastVisible = 0;
+  int m_lineCount = 0;
+  int m_lineHeight = 0;
+  std::vector<CString> m_lines;
+  int m_orientation = 0;
+};

@@ -1,0 +1,241 @@
+#include "ui/progress_dlg.h"
+
+#include "afx/cdc.h"
+#include "app/app_messages.h"
+#include "app/main_dlg.h"
+#include "gdi/gdi.h"
+#include "gdi/images.h"
+#include "net/packet_types.h"
+#include "res/resource_ids.h"
+#include "shell/menu_bar.h"
+#include "ui/message_box_popup.h"
+#include "ui/screen_metrics.h"
+
+namespace {
+
+constexpr COLORREF kBand = RGB(166, 202, 240);
+constexpr COLORREF kShadow = RGB(153, 153, 153);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CProgressDlg, CStackedDialog)
+  ON_WM_PAINT()
+  ON_WM_ERASEBKGND()
+  ON_WM_TIMER()
+  ON_WM_DESTROY()
+  ON_COMMAND(ID_BACK_BACK, &CProgressDlg::OnBack)
+END_MESSAGE_MAP()
+
+CProgressDlg::CProgressDlg(CWnd* parent)
+    : CStackedDialog(IDD_PROGRESS, parent, DIALOG_KIND_PROGRESS), m_menuId(IDR_MENU_BACK) {
+  m_blockA = ::LoadBitmap(nullptr, MAKEINTRESOURCE(IDB_PROGRESS_BLOCK_A));
+  m_blockB = ::LoadBitmap(nullptr, MAKEINTRESOURCE(IDB_PROGRESS_BLOCK_B));
+}
+
+CProgressDlg::~CProgressDlg() {
+  // The window goes first: its paint and timers use the bitmaps.
+  if (m_hWnd) DestroyWindow();
+  if (m_blockA) ::DeleteObject(m_blockA);
+  if (m_blockB) ::DeleteObject(m_blockB);
+}
+
+UINT CProgressDlg::TimeoutFor(int requestType) {
+  switch (requestType) {
+    case PKT_GET_CONTACT_LIST:
+    case PKT_VOIP_CALL:
+    case PKT_IM_SIGN_IN:
+      return kLongTimeoutMs;
+    default:
+      return kTimeoutMs;
+  }
+}
+
+void CProgressDlg::CopyLimited(CString& field, LPCTSTR text) {
+  CString value = text ? text : u"";
+  if (value.GetLength() >= kTextCapacity) value.Empty();
+  field = value;
+}
+
+void CProgressDlg::SetTitle(LPCTSTR title) {
+  {
+    std::lock_guard<std::mutex> lock(m_textLock);
+    CopyLimited(m_title, title);
+  }
+  if (m_hWnd) Invalidate(FALSE);
+}
+
+void CProgressDlg::SetText(LPCTSTR text) {
+  {
+    std::lock_guard<std::mutex> lock(m_textLock);
+    CopyLimited(m_text, text);
+  }
+  if (m_hWnd) Invalidate(FALSE);
+}
+
+CString CProgressDlg::GetTitle() const {
+  std::lock_guard<std::mutex> lock(m_textLock);
+  return m_title;
+}
+
+CString CProgressDlg::GetText() const {
+  std::lock_guard<std::mutex> lock(m_textLock);
+  return m_text;
+}
+
+void CProgressDlg::SetRequestType(int requestType) {
+  m_requestType = requestType;
+  if (m_timeoutRunning) {
+    KillTimer(TIMER_PROGRESS_TIMEOUT);
+    m_timeoutRunning = 0;
+    StartTimeout();
+  }
+}
+
+void CProgressDlg::StartTimeout() {
+  if (!m_hWnd) return;
+  SetTimer(TIMER_PROGRESS_TIMEOUT, TimeoutFor(m_requestType));
+  m_timeoutRunning = 1;
+}
+
+void CProgressDlg::SwitchSoftKeys() {
+  m_menuId = IDR_MENU_NO_SOFT_KEYS;
+  if (m_softKeyBar) {
+    HMENU menu = reinterpret_cast<HMENU>(::SendMessage(m_softKeyBar, SHCMBM_GETMENU, 0, 0));
+    if (menu) ::DestroyMenu(menu);
+  }
+  m_softKeyBar = popup::CreateBar(m_hWnd, m_menuId, 16);
+}
+
+BOOL CProgressDlg::OnInitDialog() {
+  CStackedDialog::OnInitDialog();
+  popup::HideDone(m_hWnd);
+  PlaceWindow();
+  m_softKeyBar = popup::CreateBar(m_hWnd, m_menuId, 16);
+  SetTimer(TIMER_PROGRESS_STEP, kStepMs);
+  m_stepRunning = 1;
+  StartTimeout();
+  return TRUE;
+}
+
+void CProgressDlg::PlaceWindow() {
+  const RECT place = popup::PopupRect();
+  ::SetWindowPos(m_hWnd, HWND_TOP, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_SHOWWINDOW);
+  CRect client;
+  GetClientRect(&client);
+  const int w = client.Width();
+  if (w > 0) m_blockCount = (w - 2 * (w / 20)) / kBlockPitch;
+}
+
+void CProgressDlg::OnBack() { Close(); }
+
+// IDCANCEL (the Back key without a soft key, or every screen being closed
+// after a lost connection) takes the same road as Back, so the owner always
+// hears that the wait is over and a modeless window is really destroyed.
+void CProgressDlg::OnCancel() { Close(); }
+
+void CProgressDlg::Close() {
+  HWND parent = m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr;
+  if (parent) ::SendMessage(parent, WM_PROGRESS_CANCELLED, 0, 0);
+  if (!m_hWnd) return;
+  if (m_modeless) {
+    RemoveFromDialogStack();
+    DestroyWindow();
+  } else {
+    CStackedDialog::OnOK();
+  }
+}
+
+void CProgressDlg::OnTimer(UINT_PTR id) {
+  if (id == TIMER_PROGRESS_STEP) {
+    // Without room for a block the bar has nothing to animate.
+    if (m_blockCount > 0) {
+      ++m_step;
+      if (m_step % m_blockCount == 0) {
+        m_step = 1;
+        m_phase = m_phase ? 0 : 1;
+      }
+      Invalidate(FALSE);
+    }
+  } else if (id == TIMER_PROGRESS_TIMEOUT) {
+    KillTimer(TIMER_PROGRESS_TIMEOUT);
+    m_timeoutRunning = 0;
+    Close();
+    return;
+  }
+  CStackedDialog::OnTimer(id);
+}
+
+void CProgressDlg::OnDestroy() {
+  CStackedDialog::OnDestroy();
+  if (m_stepRunning) {
+    KillTimer(TIMER_PROGRESS_STEP);
+    m_stepRunning = 0;
+  }
+  if (m_timeoutRunning) {
+    KillTimer(TIMER_PROGRESS_TIMEOUT);
+    m_timeoutRunning = 0;
+  }
+  m_softKeyBar = nullptr;
+}
+
+BOOL CProgressDlg::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CProgressDlg::OnPaint() {
+  CPaintDC paintDc(this);
+  PlaceWindow();
+  CRect client;
+  GetClientRect(&client);
+  const int l = client.left;
+  const int t = client.top;
+  const int r = client.right;
+  const int b = client.bottom;
+  const int w = client.Width();
+
+  CDC dc;
+  dc.CreateCompatibleDC(&paintDc);
+  CBitmap canvas;
+  canvas.CreateCompatibleBitmap(&paintDc, w, client.Height());
+  CBitmap* oldBitmap = dc.SelectObject(&canvas);
+  dc.FillSolidRect(&client, kWhite);
+
+  DrawLine(&dc, l, t, r - 4, t, 1, kBlack);
+  DrawLine(&dc, l, b - 4, r - 3, b - 4, 1, kBlack);
+  DrawLine(&dc, l, t, l, b - 4, 1, kBlack);
+  DrawLine(&dc, r - 4, t, r - 4, b - 4, 1, kBlack);
+  CRect shadowRight(r - 3, t + 3, r, b);
+  CRect shadowBottom(l + 3, b - 3, r, b);
+  dc.FillSolidRect(&shadowRight, kShadow);
+  dc.FillSolidRect(&shadowBottom, kShadow);
+
+  CRect band(l + 2, t + 2, r - 4, t + 20);
+  dc.FillSolidRect(&band, kBand);
+  DrawLine(&dc, l + 1, t + 20, r - 4, t + 20, 1, kBlack);
+
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(kBlack);
+  const CString title = GetTitle();
+  const CString text = GetText();
+  dc.DrawText(title, &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  CRect textRect(l + 5, t + 22, r - 7, b - 20);
+  dc.DrawText(text, &textRect, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+
+  CDC blocks;
+  blocks.CreateCompatibleDC(&paintDc);
+  const int x0 = w / 20;
+  const int y = b - 20;
+  HBITMAP first = m_phase ? m_blockA : m_blockB;
+  HBITMAP second = m_phase ? m_blockB : m_blockA;
+  for (int i = 0; i < m_blockCount; ++i) {
+    HBITMAP bitmap = i < m_step ? first : second;
+    if (!bitmap) continue;
+    CBitmap* old = blocks.SelectObject(CBitmap::FromHandle(bitmap));
+    dc.BitBlt(x0 + kBlockPitch * i, y, kBlockSize, kBlockSize, &blocks, 0, 0, SRCCOPY);
+    blocks.SelectObject(old);
+  }
+
+  paintDc.BitBlt(0, 0, w, client.Height(), &dc, 0, 0, SRCCOPY);
+  dc.SelectObject(oldBitmap);
+}
