@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/error_codes.h"
 #include "core/win_types.h"
 
 // ---- Waits ------------------------------------------------------------------
@@ -60,12 +61,6 @@ DWORD GetThreadId(HANDLE thread);
 // The calling thread's last error (each thread has its own).
 DWORD GetLastError();
 void SetLastError(DWORD error);
-inline constexpr DWORD ERROR_SUCCESS = 0;
-inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
-inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
-inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
-inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
-inline constexpr DWORD ERROR_TIMEOUT = 1460;
 
 // ---- Critical sections --------------------------------------------------------
 // Re-entrant on the same thread. Deleting one only marks it: a lock taken

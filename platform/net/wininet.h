@@ -63,7 +63,6 @@ inline constexpr DWORD kInternetDefaultConnectTimeout = 60000;
 inline constexpr DWORD kInternetDefaultReceiveTimeout = 30000;
 
 // Error codes left for GetLastError (besides the common ones of core/sync.h).
-inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr DWORD ERROR_INTERNET_TIMEOUT = 12002;
 inline constexpr DWORD ERROR_INTERNET_INTERNAL_ERROR = 12004;
 inline constexpr DWORD ERROR_INTERNET_INVALID_URL = 12005;

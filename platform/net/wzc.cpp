@@ -27,7 +27,7 @@ DeviceTable& Table() {
 BOOL SystemWzcDriver::Control(DWORD code, void* buffer, DWORD size, DWORD* bytesReturned,
                               DWORD* error) {
   if (code != IOCTL_WZC_ENUM_INTERFACES || !buffer || size < sizeof(WZC_INTERFACE_REQUEST)) {
-    *error = code != IOCTL_WZC_ENUM_INTERFACES ? ERROR_NOT_SUPPORTED_WZC : ERROR_INVALID_PARAMETER;
+    *error = code != IOCTL_WZC_ENUM_INTERFACES ? ERROR_NOT_SUPPORTED : ERROR_INVALID_PARAMETER;
     *bytesReturned = 0;
     return FALSE;
   }
@@ -42,7 +42,7 @@ BOOL SystemWzcDriver::Control(DWORD code, void* buffer, DWORD size, DWORD* bytes
   const DWORD needed = static_cast<DWORD>(names.size() * sizeof(WZC_INTERFACE_ENTRY));
   if (request->size < needed || (needed && !request->buffer)) {
     *bytesReturned = needed;
-    *error = ERROR_INSUFFICIENT_BUFFER_WZC;
+    *error = ERROR_INSUFFICIENT_BUFFER;
     return FALSE;
   }
   auto* entries = reinterpret_cast<WZC_INTERFACE_ENTRY*>(request->buffer);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/sync.h"
+#include "core/error_codes.h"
 #include "core/win_types.h"
 
 inline constexpr DWORD IOCTL_WZC_ENUM_INTERFACES = 0x120C00;
@@ -20,11 +21,8 @@ inline constexpr DWORD GENERIC_READ = 0x80000000u;
 inline constexpr DWORD GENERIC_WRITE = 0x40000000u;
 inline constexpr DWORD OPEN_EXISTING = 3;
 
-// Errors besides the common ones of core/sync.h.
-inline constexpr DWORD ERROR_DEVICE_NOT_FOUND = 2;  // ERROR_FILE_NOT_FOUND
-inline constexpr DWORD ERROR_OUTOFMEMORY = 14;
-inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER_WZC = 122;  // ERROR_INSUFFICIENT_BUFFER
-inline constexpr DWORD ERROR_NOT_SUPPORTED_WZC = 50;         // ERROR_NOT_SUPPORTED
+// A missing device reports ERROR_FILE_NOT_FOUND.
+inline constexpr DWORD ERROR_DEVICE_NOT_FOUND = ERROR_FILE_NOT_FOUND;
 
 // The interface list request, passed as the control's buffer. The caller
 // sets size and buffer (its result block); the driver fills count, and the

@@ -45,12 +45,7 @@ using HRESULT = LONG;
 #define KEY_WRITE 0x20006u
 #define KEY_ALL_ACCESS 0xF003Fu
 
-// Error codes: the common ones (ERROR_SUCCESS, ERROR_INVALID_HANDLE,
-// ERROR_INVALID_PARAMETER) come from core/sync.h; these are the registry's own.
-inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
-inline constexpr DWORD ERROR_WRITE_FAULT = 29;
-inline constexpr DWORD ERROR_MORE_DATA = 234;
-inline constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
+// Error codes come from core/error_codes.h.
 #ifndef S_OK
 #define S_OK 0L
 #endif
