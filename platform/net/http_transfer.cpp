@@ -198,7 +198,17 @@ DWORD Transfer::Send(const TransferRequest& request, const std::atomic<bool>& ca
                           std::to_string(endpoint->port);
   curl_slist* connectList = curl_slist_append(nullptr, connectTo.c_str());
 
-  for (const auto& h : request.headers) s.headerList = curl_slist_append(s.headerList, h.c_str());
+  for (const auto& h : request.headers) {
+    // libcurl reads "Name:" with nothing after the colon as "drop this
+    // header"; a caller's empty header is sent as written ("Name;" is
+    // libcurl's spelling of an empty value).
+    std::string line = h;
+    auto colon = line.find(':');
+    if (colon != std::string::npos && line.find_first_not_of(" \t", colon + 1) == std::string::npos) {
+      line = line.substr(0, colon) + ";";
+    }
+    s.headerList = curl_slist_append(s.headerList, line.c_str());
+  }
   // libcurl would add these on its own; the caller's request carries only
   // what the caller asked for.
   if (!HasHeader(request.headers, "Accept")) s.headerList = curl_slist_append(s.headerList, "Accept:");

@@ -111,6 +111,22 @@ TEST_F(WinInetTest, GetCarriesOnlyTheCallersHeaders) {
   EXPECT_EQ(r.Header("Host"), "127.0.0.1:" + std::to_string(Port()));
 }
 
+TEST_F(WinInetTest, AnEmptyHeaderIsSentEmptyNotDropped) {
+  // Before login the page headers carry "sid:" with no value; it must reach
+  // the server as an empty header.
+  server.Serve("/p", "ok");
+  Exchange x("127.0.0.1", Port(), "GET", "p");
+  ASSERT_TRUE(x.AddHeader("sid:"));
+  ASSERT_TRUE(x.AddHeader("ver:3.05"));
+  ASSERT_TRUE(x.Send());
+  ASSERT_EQ(server.RequestCount(), 1u);
+  HttpRequest r = server.Requests()[0];
+  std::vector<std::string> names;
+  for (const auto& [name, value] : r.headers) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Host", "Accept", "sid", "ver"}));
+  EXPECT_EQ(r.Header("sid"), "");
+}
+
 TEST_F(WinInetTest, NoUserAgentOfItsOwnAndNoDefaultContentType) {
   server.Serve("/s", "ok");
   Exchange x("127.0.0.1", Port(), "POST", "s");
