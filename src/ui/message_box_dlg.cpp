@@ -7,6 +7,7 @@
 #include "gdi/gdi.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "shell/menu_bar.h"
 #include "store/settings_store.h"
 #include "ui/message_box_arrow.h"
 #include "ui/message_box_popup.h"
@@ -29,6 +30,7 @@ BEGIN_MESSAGE_MAP(CPopupMsgDlg, CStackedDialog)
   ON_WM_PAINT()
   ON_WM_ERASEBKGND()
   ON_WM_KEYDOWN()
+  ON_WM_HOTKEY()
   ON_COMMAND(ID_EXITCONTINUE_CONTINUE, &CPopupMsgDlg::OnContinue)
   ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CPopupMsgDlg::OnContinue)
   ON_COMMAND(ID_CONTINUE_CONTINUE, &CPopupMsgDlg::OnContinue)
@@ -68,7 +70,13 @@ BOOL CPopupMsgDlg::OnInitDialog() {
   CStackedDialog::OnInitDialog();
   popup::HideDone(m_hWnd);
   PlaceWindow();
-  popup::CreateBar(m_hWnd, m_menuId, 16);
+  HWND bar = popup::CreateBar(m_hWnd, m_menuId, 16);
+  // The Back key answers the box as its Back soft key does, so the parent
+  // always hears how the box ended.
+  if (bar) {
+    ::SendMessage(bar, SHCMBM_OVERRIDEKEY, VK_TBACK,
+                  MAKELPARAM(SHMBOF_NODEFAULT | SHMBOF_NOTIFY, SHMBOF_NODEFAULT | SHMBOF_NOTIFY));
+  }
   WrapText(true);
 
   CRect client;
@@ -202,6 +210,11 @@ void CPopupMsgDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
     UpdateScrollArrows();
   }
   CStackedDialog::OnKeyDown(ch, repeat, flags);
+}
+
+void CPopupMsgDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
+  if (vk == VK_TBACK && modifiers == 0) OnBack();
+  CStackedDialog::OnHotKey(id, modifiers, vk);
 }
 
 LRESULT CPopupMsgDlg::OnFieldActivated(WPARAM wParam, LPARAM) {

@@ -56,6 +56,7 @@ class CPopupMsgDlg : public CStackedDialog {
  protected:
   afx_msg void OnPaint();
   afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
+  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
   afx_msg void OnContinue();
   afx_msg void OnCloseOrExit();
   afx_msg void OnBack();

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_dlg.h"
+#include "core/clock.h"
+#include "core/screen.h"
+#include "display/headless_display.h"
+#include "net/packet_types.h"
+#include "res/resource_ids.h"
+#include "shell/menu_bar.h"
+#include "ui/dialogs/dialog_test_support.h"
+#include "ui/progress_dlg.h"
+
+namespace {
+
+using dialog_test::Recorder;
+using dialog_test::Script;
+
+class ProgressDlgTest : public dialog_test::DialogFixture {
+ protected:
+  // A main dialog object (its window is never made) so the progress window
+  // has an open-dialog stack to register on.
+  CMainDlg main_;
+};
+
+// A modeless window over the recorder, created inside the test's own loop.
+std::unique_ptr<CProgressDlg> OpenModeless(Recorder* owner) {
+  auto progress = std::make_unique<CProgressDlg>(owner);
+  progress->SetModeless(1);
+  progress->SetTitle(u"Connecting");
+  progress->SetText(u"Please wait...");
+  EXPECT_TRUE(progress->Create(IDD_PROGRESS, owner));
+  display::Settle();
+  return progress;
+}
+
+TEST_F(ProgressDlgTest, TheBarHoldsTwelveBlocksAndTheKindsSwapWhenItIsFull) {
+  core::ScopedVirtualClock clock;
+  Recorder owner;
+  auto progress = OpenModeless(&owner);
+  RECT placed{};
+  progress->GetWindowRect(&placed);
+  ASSERT_EQ(placed.right - placed.left, 213);
+  EXPECT_EQ(progress->GetBlockCount(), 12);  // (213 - 20) / 16
+  EXPECT_EQ(progress->GetStep(), 1);
+  EXPECT_EQ(progress->GetPhase(), 1);
+
+  std::vector<int> steps;
+  for (int i = 0; i < 12; ++i) {
+    clock.Advance(CProgressDlg::kStepMs);
+    display::Settle();
+    steps.push_back(progress->GetStep());
+    if (i == 9) {
+      EXPECT_EQ(progress->GetPhase(), 1);
+    }
+  }
+  EXPECT_EQ(steps, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1, 2}));
+  EXPECT_EQ(progress->GetPhase(), 0);
+
+  // The first blocks show bitmap B now (phase 0), starting 10 pixels in.
+  const COLORREF a = display::ScreenPixel(placed.left + 10 + 16 * 0 + 6, placed.bottom - 20 + 6);
+  const COLORREF b = display::ScreenPixel(placed.left + 10 + 16 * 5 + 6, placed.bottom - 20 + 6);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(owner.received.empty());
+}
+
+TEST_F(ProgressDlgTest, BackOnAModelessWindowTellsTheOwnerAndDestroysIt) {
+  Recorder owner;
+  auto progress = OpenModeless(&owner);
+  ASSERT_TRUE(main_.GetDialogStack().Contains(progress.get()));
+  EXPECT_EQ(main_.GetDialogStack().Snapshot().back().kind, DIALOG_KIND_PROGRESS);
+  const HWND hwnd = progress->GetSafeHwnd();
+  core::InjectKeyPress(VK_TSOFT1);  // "Back"
+  display::Settle();
+  EXPECT_EQ(owner.received, std::vector<UINT>{WM_PROGRESS_CANCELLED});
+  EXPECT_FALSE(::IsWindow(hwnd));
+  EXPECT_FALSE(main_.GetDialogStack().Contains(progress.get()));
+  // The owner still holds the object and deletes it.
+  progress.reset();
+}
+
+TEST_F(ProgressDlgTest, TheTimeOutClosesTheWindowAsBackWould) {
+  core::ScopedVirtualClock clock;
+  Recorder owner;
+  auto progress = OpenModeless(&owner);
+  EXPECT_TRUE(progress->IsTimeoutRunning());
+  clock.Advance(CProgressDlg::kTimeoutMs - 1);
+  display::Settle();
+  EXPECT_TRUE(progress->IsWindow());
+  EXPECT_TRUE(owner.received.empty());
+  clock.Advance(1);
+  display::Settle();
+  EXPECT_FALSE(progress->IsWindow());
+  EXPECT_EQ(owner.received, std::vector<UINT>{WM_PROGRESS_CANCELLED});
+  EXPECT_TRUE(main_.GetDialogStack().Empty());
+}
+
+TEST_F(ProgressDlgTest, ANewRequestTypeRestartsTheTimeOutFromThatMoment) {
+  core::ScopedVirtualClock clock;
+  Recorder owner;
+  auto progress = OpenModeless(&owner);
+  clock.Advance(60000);
+  display::Settle();
+  progress->SetRequestType(PKT_GET_CONTACT_LIST);
+  clock.Advance(CProgressDlg::kLongTimeoutMs - 1);  // long past the old 90 s
+  display::Settle();
+  EXPECT_TRUE(progress->IsWindow());
+  clock.Advance(1);
+  display::Settle();
+  EXPECT_FALSE(progress->IsWindow());
+  EXPECT_EQ(owner.received, std::vector<UINT>{WM_PROGRESS_CANCELLED});
+}
+
+TEST_F(ProgressDlgTest, TimeOutsByRequestType) {
+  EXPECT_EQ(CProgressDlg::TimeoutFor(PKT_GET_CONTACT_LIST), 500000u);
+  EXPECT_EQ(CProgressDlg::TimeoutFor(PKT_VOIP_CALL), 500000u);
+  EXPECT_EQ(CProgressDlg::TimeoutFor(PKT_IM_SIGN_IN), 500000u);
+  EXPECT_EQ(CProgressDlg::TimeoutFor(0), 90000u);
+  EXPECT_EQ(CProgressDlg::TimeoutFor(PKT_LOGIN), 90000u);
+}
+
+TEST_F(ProgressDlgTest, ModalWindowEndsWithOkOnBackAndOnTimeOut) {
+  core::ScopedVirtualClock clock;
+  for (bool byTimeout : {false, true}) {
+    SCOPED_TRACE(byTimeout);
+    Recorder owner;
+    CProgressDlg progress(&owner);
+    Script script;
+    script.Then([&] {
+      if (byTimeout) {
+        clock.Advance(CProgressDlg::kTimeoutMs);
+      } else {
+        core::InjectKeyPress(VK_TBACK);  // the Back key takes the Back road
+      }
+    });
+    script.Start();
+    EXPECT_EQ(progress.DoModal(), IDOK);
+    EXPECT_EQ(owner.received, std::vector<UINT>{WM_PROGRESS_CANCELLED});
+    EXPECT_TRUE(main_.GetDialogStack().Empty());
+  }
+}
+
+TEST_F(ProgressDlgTest, TextsThatDoNotFitLeaveTheFieldEmpty) {
+  CProgressDlg progress(nullptr);
+  progress.SetTitle(std::u16string(259, u'x').c_str());
+  EXPECT_EQ(progress.GetTitle().GetLength(), 259);
+  progress.SetTitle(std::u16string(260, u'x').c_str());
+  EXPECT_TRUE(progress.GetTitle().IsEmpty());
+  progress.SetText(std::u16string(300, u'y').c_str());
+  EXPECT_TRUE(progress.GetText().IsEmpty());
+}
+
+TEST_F(ProgressDlgTest, AWindowTooNarrowForABlockDoesNotAnimate) {
+  core::ScopedVirtualClock clock;
+  core::SetScreenSize(16, 320);  // the popup is 14 pixels wide
+  Recorder owner;
+  auto progress = OpenModeless(&owner);
+  EXPECT_EQ(progress->GetBlockCount(), 0);
+  clock.Advance(5 * CProgressDlg::kStepMs);
+  display::Settle();
+  EXPECT_EQ(progress->GetStep(), 1);
+  EXPECT_EQ(progress->GetPhase(), 1);
+}
+
+TEST_F(ProgressDlgTest, SwitchedSoftKeysLeaveNoWorkingKey) {
+  core::ScopedVirtualClock clock;
+  Recorder owner;
+  auto progress = OpenModeless(&owner);
+  progress->SwitchSoftKeys();
+  EXPECT_EQ(progress->GetMenuId(), IDR_MENU_NO_SOFT_KEYS);
+  core::InjectKeyPress(VK_TSOFT1);
+  core::InjectKeyPress(VK_TSOFT2);
+  display::Settle();
+  EXPECT_TRUE(progress->IsWindow());
+  EXPECT_TRUE(owner.received.empty());
+  clock.Advance(CProgressDlg::kTimeoutMs);
+  display::Settle();
+  EXPECT_FALSE(progress->IsWindow());
+}
+
+TEST_F(ProgressDlgTest, DestroyedWithItsOwnerItLeavesTheStack) {
+  auto owner = std::make_unique<Recorder>();
+  auto progress = OpenModeless(owner.get());
+  ASSERT_TRUE(main_.GetDialogStack().Contains(progress.get()));
+  owner.reset();  // takes the owned popup with it
+  EXPECT_FALSE(progress->IsWindow());
+  EXPECT_TRUE(main_.GetDialogStack().Empty());
+}
+
+TEST_F(ProgressDlgTest, Snapshot) {
+  core::ScopedVirtualClock clock;
+  Recorder owner;
+  auto progress = OpenModeless(&owner);
+  for (int i = 0; i < 4; ++i) {
+    clock.Advance(CProgressDlg::kStepMs);
+    display::Settle();
+  }
+  EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "progress_window.png"));
+}
+
+}  // namespace
