@@ -1,12 +1,10 @@
-#include "afx/cstring.h"
+#include "accounts/login_dialog.h"
 #include "app/main_dlg.h"
 #include "app/screen_launch.h"
-#include "res/resource_ids.h"
-#include "ui/message_box.h"
 
-// Until the login screen exists, say so; the application then ends.
+// The login screen, modal over the main dialog; the whole session runs
+// inside it.
 INT_PTR RunLoginDialog(CMainDlg* mainDlg) {
-  ShowMessageBox(mainDlg, u"zintu", u"The login screen is not available yet.", MESSAGE_BOX_INFO,
-                 IDR_MENU_BACK);
-  return IDCANCEL;
+  CLoginDialog login(mainDlg);
+  return login.DoModal();
 }

@@ -1,0 +1,480 @@
+// The login sequence of CLoginDialog: from the moment the user chooses
+// Login until the contact list screen runs the session.
+//
+// connect (TCP) -> PKT_LOGIN -> challenge (answered by the transport) ->
+// PKT_LOGIN_OK -> PKT_GET_CONTACT_LIST -> groups and contacts ->
+// PKT_CONTACT_LIST_END -> activation, announcement -> one PKT_IM_SIGN_IN per
+// selected gateway, one after another -> the contact list screen.
+//
+// The activation, announcement, gateway setup and contact list screens run
+// modally from inside the packet handler, so the session can be lost while
+// one of them is open. After each of them the sequence looks whether its
+// session is still there before it goes on: a screen closed by a lost
+// session is never taken for the user's answer.
+
+#include <bit>
+#include <vector>
+
+#include "accounts/account_screens.h"
+#include "accounts/login_dialog.h"
+#include "accounts/has_wireless_interface.h"
+#include "gdi/gdi.h"
+#include "app/app_messages.h"
+#include "app/main_dlg.h"
+#include "net/packet.h"
+#include "net/packet_types.h"
+#include "net/transport.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "store/settings_store.h"
+#include "ui/message_box.h"
+#include "ui/progress_dlg.h"
+
+namespace {
+
+// The IM gateways in the order the chain signs in to them.
+struct ImGateway {
+  int bit;
+  UINT stringId;
+  int (*readSetting)();
+  LONG (*writeSetting)(int);
+  int CMainDlg::*configured;
+  int slot;  // in CMainDlg::m_imAccounts
+  int network;
+  const char16_t* progressText;
+};
+
+const ImGateway kImGateways[] = {
+    {1, IDS_GATEWAY_MSN, &ReadMsnSetting, &WriteMsnSetting, &CMainDlg::m_msnConfigured, ImAccountBlock::MSN,
+     NET_MSN, u"Connecting to MSN"},
+    {2, IDS_GATEWAY_YAHOO, &ReadYahooSetting, &WriteYahooSetting, &CMainDlg::m_yahooConfigured,
+     ImAccountBlock::YAHOO, NET_YAHOO, u"Connecting to Yahoo!"},
+    {4, IDS_GATEWAY_GOOGLE_TALK, &ReadGoogleTalkSetting, &WriteGoogleTalkSetting, &CMainDlg::m_gtalkConfigured,
+     ImAccountBlock::GTALK, NET_GTALK, u"Connecting to Google Talk"},
+    {8, IDS_GATEWAY_AIM, &ReadAimSetting, &WriteAimSetting, &CMainDlg::m_aimConfigured, ImAccountBlock::AIM,
+     NET_AIM, u"Connecting to AIM"},
+};
+
+const ImGateway* GatewayByString(UINT stringId) {
+  for (const auto& g : kImGateways) {
+    if (g.stringId == stringId) return &g;
+  }
+  return nullptr;
+}
+
+int HandledCount(int done) { return std::popcount(static_cast<unsigned>(done)); }
+
+// The port text read the way the C library's wide atol reads it: leading
+// blanks, an optional sign, digits up to the first other character.
+int ParsePort(const CString& text) {
+  int i = 0;
+  const int n = text.GetLength();
+  while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  long value = 0;
+  for (; i < n && text[i] >= u'0' && text[i] <= u'9' && value < 1000000; ++i) value = value * 10 + (text[i] - u'0');
+  return static_cast<int>(negative ? -value : value);
+}
+
+CString Text(UINT id) { return res::LoadStringResource(id); }
+
+void ShowError(CWnd* parent, LPCTSTR text) {
+  ShowMessageBox(parent, Text(IDS_ERROR), text, MESSAGE_BOX_ERROR, IDR_MENU_BACK);
+}
+
+}  // namespace
+
+// ---- Start ---------------------------------------------------------------------
+
+void CLoginDialog::StartLogin() {
+  CMainDlg* main = GetMainDlg();
+  if (!main || m_busy) return;
+  const CString userName = GetItemText(ITEM_USERNAME);
+  const CString password = GetItemText(ITEM_PASSWORD);
+  if (userName.IsEmpty()) {
+    ShowError(this, u"Username is required ");
+    return;
+  }
+  if (password.IsEmpty()) {
+    ShowError(this, u"Password is required ");
+    return;
+  }
+  m_imDone = 0;
+  m_imCancelled = 0;
+  m_imRequestSent = 0;
+
+  OpenProgress();
+  m_progress->SetTitle(Text(IDS_LOGIN));
+  m_progress->SetText(Text(IDS_CONNECTING));
+
+  // The form is saved before any reply: the next start opens this screen
+  // whatever this attempt's outcome.
+  const bool savePassword = IsItemChecked(ITEM_SAVE_PASSWORD);
+  WriteCredentials(userName, savePassword ? static_cast<LPCTSTR>(password) : u"");
+  WriteLoginSuccessRecord(1);
+  main->m_password = password;
+  WritePasswordSetting(savePassword ? 1 : 0);
+  WriteSignIn(IsItemChecked(ITEM_INVISIBLE) ? 1 : 0);
+  WriteMsnSetting(IsItemChecked(ITEM_MSN) ? 1 : 0);
+  WriteYahooSetting(IsItemChecked(ITEM_YAHOO) ? 1 : 0);
+  WriteGoogleTalkSetting(IsItemChecked(ITEM_GTALK) ? 1 : 0);
+  WriteAimSetting(IsItemChecked(ITEM_AIM) ? 1 : 0);
+  WriteShowOffline(IsItemChecked(ITEM_SHOW_OFFLINE) ? 1 : 0);
+
+  const int connectType = ReadConnectType();
+  main->m_connectType = connectType;
+  CTransport& transport = main->m_transport;
+  transport.SetMode(connectType);
+  transport.SetNotifyWindow(m_hWnd);
+
+  if (connectType == TRANSPORT_TCP) {
+    m_loginState = LoginState::kConnecting;
+    if (!transport.Connect(ReadServer(), ParsePort(ReadPort()))) FailWithConnectionError(true);
+    return;  // WM_GATEWAY_CONNECTED or WM_GATEWAY_LOST follows
+  }
+  transport.AbortTcp();
+  if (!transport.EstablishConnection()) {
+    FailWithConnectionError(false);
+    return;
+  }
+  m_loginState = LoginState::kLoggingIn;
+  if (!SendLoginRequest()) FailWithConnectionError(false);
+}
+
+bool CLoginDialog::SendLoginRequest() {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return false;
+  const int presence = ReadSignIn() == 1 ? PRESENCE_OFFLINE : PRESENCE_ONLINE;
+  const CString userName = GetItemText(ITEM_USERNAME);
+  const CString password = GetItemText(ITEM_PASSWORD);
+  return main->m_transport.SendLogin(m_hWnd, userName, password, presence, HasWirelessInterface(), 12,
+                                     GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 0) != 0;
+}
+
+LRESULT CLoginDialog::OnGatewayConnected(WPARAM, LPARAM) {
+  if (m_loginState != LoginState::kConnecting) return 0;
+  m_loginState = LoginState::kLoggingIn;
+  if (!SendLoginRequest()) FailWithConnectionError(true);
+  return 0;
+}
+
+LRESULT CLoginDialog::OnGatewayLost(WPARAM, LPARAM) {
+  // Once the contact list is down the main dialog hears of a loss and ends
+  // the session; here only a login that is still on its way fails.
+  switch (m_loginState) {
+    case LoginState::kConnecting:
+    case LoginState::kLoggingIn:
+    case LoginState::kDownloading:
+      FailWithConnectionError(true);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+LRESULT CLoginDialog::OnLoginChallenge(WPARAM, LPARAM) {
+  if (m_loginState != LoginState::kLoggingIn || !m_progress || !m_progress->m_hWnd) return 0;
+  m_progress->SetText(Text(IDS_LOGGING_IN));
+  m_progress->SetRequestType(PKT_GET_CONTACT_LIST);  // the long time-out
+  return 0;
+}
+
+LRESULT CLoginDialog::OnProgressCancelled(WPARAM, LPARAM) {
+  // Back, the time-out, or the window closed with the session: the wait is
+  // given up and the screen is idle again. Nothing is shown.
+  if (IsTcpMode()) {
+    if (CTransport* transport = GetTransport()) transport->CloseSocket();
+  }
+  m_busy = 0;
+  LockEdits(false);
+  m_imRequestSent = 0;
+  if (m_loginState != LoginState::kContacts) m_loginState = LoginState::kIdle;
+  return 0;
+}
+
+// ---- Replies -----------------------------------------------------------------------
+
+LRESULT CLoginDialog::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
+  CTransport* transport = GetTransport();
+  if (!transport) return 0;
+  const short type = static_cast<short>(wParam);
+  const short id = static_cast<short>(LOWORD(lParam));
+  std::vector<CPacket> rows;
+  transport->TakePackets(m_hWnd, type, id, rows);
+  // Nothing taken: another message already handled these rows.
+  if (rows.empty()) return 0;
+
+  switch (type) {
+    case PKT_ERROR:
+      if (m_loginState == LoginState::kLoggingIn || m_loginState == LoginState::kDownloading) {
+        // The login itself or the list request failed.
+        CloseProgress();
+        if (IsTcpMode()) transport->CloseSocket();
+        m_loginState = LoginState::kIdle;
+        ShowError(this, rows.front().GetField(2).GetString());
+      } else if (m_loginState == LoginState::kChain) {
+        // A gateway sign-in failed: say so and go on with the next one.
+        CloseProgress();
+        ShowError(this, rows.front().GetField(2).GetString());
+        RunChain();
+      }
+      break;
+    case PKT_OK:
+      if (m_loginState == LoginState::kChain) {
+        CloseProgress();
+        RunChain();
+      }
+      break;
+    case PKT_LOGIN_OK:
+      if (m_loginState == LoginState::kLoggingIn) OnLoginReply(rows.front());
+      break;
+    case PKT_GROUP:
+      if (m_loginState == LoginState::kDownloading) OnGroupRows(rows);
+      break;
+    case PKT_CONTACT:
+      if (m_loginState == LoginState::kDownloading) OnContactRows(rows);
+      break;
+    case PKT_CONTACT_LIST_END:
+      if (m_loginState == LoginState::kDownloading) OnContactListEnd();
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void CLoginDialog::OnLoginReply(const CPacket& reply) {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return;
+  if (m_progress && m_progress->m_hWnd) m_progress->SetText(Text(IDS_DOWNLOADING_CONTACTS));
+  main->FreeSessionInfo();
+  main->m_userName = GetItemText(ITEM_USERNAME);
+  main->m_userPassword = GetItemText(ITEM_PASSWORD);
+  main->m_mobileNumber = reply.GetField(1).GetString();
+  main->m_accountActivated = reply.GetField(2).GetByte() != 0 ? 1 : 0;
+  main->m_announcement = reply.GetField(3).GetString();
+  main->m_showAnnouncement = reply.GetField(4).GetByte();
+  main->m_sipServerList = reply.GetField(5).GetString();
+  main->m_msnConfigured = reply.GetField(6).GetByte() != 0 ? 1 : 0;
+  main->m_aimConfigured = reply.GetField(7).GetByte() != 0 ? 1 : 0;
+  main->m_yahooConfigured = reply.GetField(8).GetByte() != 0 ? 1 : 0;
+  main->m_mailUrl = reply.GetField(13).GetString();
+  main->m_newMailCount = reply.GetField(14).GetInt();
+  main->m_gtalkConfigured = reply.GetField(17).GetByte() != 0 ? 1 : 0;
+  // Every login starts from an empty list: what an earlier session or
+  // account left behind must not mix with this one's.
+  main->m_contactStore.Clear();
+  if (m_progress && m_progress->m_hWnd) m_progress->SetRequestType(PKT_GET_CONTACT_LIST);
+  m_loginState = LoginState::kDownloading;
+  if (!main->m_transport.SendEmptyPacket(m_hWnd, PKT_GET_CONTACT_LIST)) FailWithConnectionError(true);
+}
+
+void CLoginDialog::OnGroupRows(const std::vector<CPacket>& rows) {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return;
+  CContactStore& store = main->m_contactStore;
+  for (const CPacket& row : rows) {
+    const int groupId = row.GetField(1).GetInt();
+    const CString name = row.GetField(2).GetString();
+    CContact existing;
+    if (store.FindByGroupId(groupId, &existing)) {
+      store.RenameGroup(groupId, name);
+      continue;
+    }
+    CContact header;
+    header.Construct(0, groupId, CString(), CString(), CString(), 0, CString(), CString(), CString(), CString(), 0,
+                     0, 0, 0, name);
+    store.Insert(header);
+  }
+}
+
+void CLoginDialog::OnContactRows(const std::vector<CPacket>& rows) {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return;
+  CContactStore& store = main->m_contactStore;
+  for (const CPacket& row : rows) {
+    const int id = row.GetField(1).GetInt();
+    CContact existing;
+    if (store.FindById(id, &existing)) {
+      store.UpdateIdentities(id, row.GetField(3).GetString(), row.GetField(12).GetString(),
+                             row.GetField(8).GetString(), row.GetField(14).GetString(), row.GetField(18).GetString(),
+                             row.GetField(22).GetString(), row.GetField(16).GetString());
+      continue;
+    }
+    CContact contact;
+    contact.Construct(id, row.GetField(2).GetInt(), row.GetField(3).GetString(), row.GetField(8).GetString(),
+                      row.GetField(12).GetString(), row.GetField(13).GetByte(), row.GetField(14).GetString(),
+                      row.GetField(18).GetString(), row.GetField(16).GetString(), row.GetField(22).GetString(),
+                      row.GetField(15).GetByte(), row.GetField(19).GetByte(), row.GetField(17).GetByte(),
+                      row.GetField(23).GetByte(), CString());
+    store.Insert(contact);
+  }
+}
+
+void CLoginDialog::OnContactListEnd() {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return;
+  CloseProgress();
+  m_loginState = LoginState::kScreens;
+  if (main->m_accountActivated == 0) {
+    main->m_activationPostponed = 0;
+    RunActivationScreen(this);
+    if (!SessionAlive()) {
+      AbandonLogin();
+      return;
+    }
+  }
+  if (main->m_showAnnouncement == 1) {
+    const CString announcement = main->m_announcement;
+    ShowInfoBox(this, IDR_MENU_CONTINUE, Text(IDS_ANNOUNCEMENT), announcement);
+    if (!SessionAlive()) {
+      AbandonLogin();
+      return;
+    }
+  }
+  RunChain();
+}
+
+// ---- Gateway chain --------------------------------------------------------------------
+
+int CLoginDialog::CountSelectedIms() {
+  int count = 0;
+  for (const auto& g : kImGateways) count += g.readSetting() ? 1 : 0;
+  return count;
+}
+
+void CLoginDialog::RunChain() {
+  m_loginState = LoginState::kChain;
+  while (HandledCount(m_imDone) < CountSelectedIms()) {
+    if (!SessionAlive()) {
+      AbandonLogin();
+      return;
+    }
+    const int doneBefore = m_imDone;
+    SignInNextIm();
+    if (!SessionAlive()) {
+      // The setup screen was closed by the lost session, not by the user.
+      AbandonLogin();
+      return;
+    }
+    if (m_loginState != LoginState::kChain) return;  // a refused request ended the chain
+    if (m_imRequestSent) {
+      m_imRequestSent = 0;
+      return;  // the reply continues the chain
+    }
+    if (m_imDone == doneBefore) break;  // nothing left to sign in to
+  }
+  if (HandledCount(m_imDone) == CountSelectedIms()) FinishLogin();
+}
+
+void CLoginDialog::SignInNextIm() {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return;
+  for (const auto& g : kImGateways) {
+    if (!g.readSetting() || (m_imDone & g.bit)) continue;
+    m_imDone |= g.bit;
+    if (main->*g.configured) {
+      SignInIm(g.stringId);
+      return;
+    }
+    ImAccount& account = main->m_imAccounts.accounts[g.slot];
+    account.userName.Empty();
+    account.password.Empty();
+    const INT_PTR result = RunImSetupScreen(this, g.stringId);
+    if (!SessionAlive()) return;  // the caller ends the login
+    if (result == IDCANCEL) {
+      m_imCancelled |= g.bit;
+      continue;
+    }
+    SignInIm(g.stringId);
+    return;
+  }
+}
+
+void CLoginDialog::SignInIm(UINT stringId) {
+  CMainDlg* main = GetMainDlg();
+  const ImGateway* gateway = GatewayByString(stringId);
+  if (!main || !gateway) return;
+  main->CloseAlertDialogs();
+  m_imRequestSent = 1;
+  if (!m_progress || !m_progress->m_hWnd) OpenProgress();
+  m_progress->SetTitle(Text(IDS_CONNECT));
+  m_progress->SwitchSoftKeys();
+  m_progress->SetText(gateway->progressText);
+  if (!main->m_transport.SendImSignInOut(m_hWnd, PKT_IM_SIGN_IN, gateway->network, 1, ReadShowOffline())) {
+    // The chain stops here; the contact list screen is not opened.
+    m_imRequestSent = 0;
+    FailWithConnectionError(false);
+  }
+}
+
+void CLoginDialog::FinishLogin() {
+  CMainDlg* main = GetMainDlg();
+  if (!main || !SessionAlive()) {
+    AbandonLogin();
+    return;
+  }
+  for (const auto& g : kImGateways) {
+    if (m_imCancelled & g.bit) g.writeSetting(0);
+  }
+  main->CloseAlertDialogs();
+  m_loginState = LoginState::kContacts;
+  RunContactsScreen(this);
+  m_loginState = LoginState::kIdle;
+  if (m_hWnd) SetFocus();
+}
+
+// ---- Session checks and failures --------------------------------------------------------
+
+bool CLoginDialog::SessionAlive() const {
+  CTransport* transport = GetTransport();
+  return transport && transport->IsLoggedIn();
+}
+
+void CLoginDialog::AbandonLogin() {
+  CloseProgress();
+  m_imRequestSent = 0;
+  m_loginState = LoginState::kIdle;
+  // The main dialog ends a lost session (closing its screens and showing the
+  // error) when it hears of the loss; when it has not yet, it does so now,
+  // so the user is told even if every screen is already closed by then.
+  CMainDlg* main = GetMainDlg();
+  if (main && !main->m_userName.IsEmpty()) main->ReturnToLogin();
+}
+
+void CLoginDialog::FailWithConnectionError(bool closeSocket) {
+  CloseProgress();
+  if (closeSocket && IsTcpMode()) {
+    if (CTransport* transport = GetTransport()) transport->CloseSocket();
+  }
+  m_imRequestSent = 0;
+  m_loginState = LoginState::kIdle;
+  ShowConnectionError(this);
+}
+
+bool CLoginDialog::IsTcpMode() const {
+  CMainDlg* main = GetMainDlg();
+  return main && main->m_connectType == TRANSPORT_TCP;
+}
+
+// ---- Progress window -----------------------------------------------------------------------
+
+void CLoginDialog::OpenProgress() {
+  delete m_progress;
+  m_progress = new CProgressDlg(this);
+  m_busy = 1;
+  LockEdits(true);
+  m_progress->SetModeless(1);
+  m_progress->Create(IDD_PROGRESS, this);
+}
+
+void CLoginDialog::CloseProgress() {
+  if (m_progress && m_progress->m_hWnd) {
+    m_progress->DestroyWindow();
+    if (CMainDlg* main = GetMainDlg()) main->UnregisterDialog(m_progress);
+  }
+  m_busy = 0;
+  LockEdits(false);
+}
