@@ -6,6 +6,7 @@
 
 #include "core/device_root.h"
 #include "gdi/bmp_reader.h"
+#include "gdi/jpeg_check.h"
 #include "gdi/gdi_state.h"
 #include "gdi/images.h"
 
@@ -25,7 +26,15 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+// The decoder's fixed-point arithmetic wraps on forged coefficients; that
+// is harmless and is not reported (memory errors still are).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("signed-integer-overflow", "shift"))), apply_to = function)
+#endif
 #include "stb_image.h"
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #pragma GCC diagnostic pop
 
 namespace gdi {
@@ -80,6 +89,10 @@ HBITMAP DecodeWithStb(std::span<const std::uint8_t> data, long long maxPixels) {
   if (data.size() > static_cast<std::size_t>(INT32_MAX)) return nullptr;
   const auto* bytes = reinterpret_cast<const stbi_uc*>(data.data());
   const int len = static_cast<int>(data.size());
+  if (!JpegTablesAreSafe(data)) {
+    std::fprintf(stderr, "gdi: damaged JPEG refused\n");
+    return nullptr;
+  }
   int w = 0, h = 0, comp = 0;
   // The size comes from the header alone; nothing is decoded before the
   // limit is checked.

@@ -17,6 +17,7 @@
 #include "gdi/gdi.h"
 #include "gdi/gdi_state.h"
 #include "gdi/images.h"
+#include "gdi/jpeg_check.h"
 
 namespace {
 
@@ -342,6 +343,52 @@ TEST(BitmapResources, LoadBitmapFromTheRegisteredTable) {
   DeleteObject(a);
   DeleteObject(b);
   gdi::ClearBitmapResources();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JpegCheck, ForgedHuffmanTablesNeverReachTheDecoder) {
+  std::ifstream in(std::string(ZINTU_TEST_DATA) + "/platform/gdi/red_4x3.jpg", std::ios::binary);
+  const Bytes good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(gdi::JpegTablesAreSafe(good));
+  // Find the first Huffman table segment.
+  std::size_t dht = 0;
+  for (std::size_t i = 2; i + 1 < good.size(); ++i) {
+    if (good[i] == 0xFF && good[i + 1] == 0xC4) {
+      dht = i;
+      break;
+    }
+  }
+  ASSERT_NE(dht, 0u);
+  // More than 256 codes in one table.
+  Bytes tooMany = good;
+  for (int k = 0; k < 16; ++k) tooMany[dht + 5 + k] = k < 15 ? 0 : 255;
+  tooMany[dht + 5 + 14] = 100;
+  EXPECT_FALSE(gdi::JpegTablesAreSafe(tooMany));
+  EXPECT_EQ(gdi::LoadImageFromMemory(tooMany), nullptr);
+  // Three codes of one bit cannot exist.
+  Bytes overfull = good;
+  overfull[dht + 5] = 3;
+  EXPECT_FALSE(gdi::JpegTablesAreSafe(overfull));
+  // The decoder also takes fill bytes before the start marker.
+  Bytes filled = tooMany;
+  filled.insert(filled.begin(), 0xFF);
+  EXPECT_FALSE(gdi::JpegTablesAreSafe(filled));
+  // A file whose tables were all removed: its scan uses undefined tables.
+  Bytes noTables;
+  for (std::size_t i = 0; i < good.size();) {
+    if (i + 3 < good.size() && good[i] == 0xFF && good[i + 1] == 0xC4) {
+      i += 2 + ((static_cast<std::size_t>(good[i + 2]) << 8) | good[i + 3]);
+      continue;
+    }
+    noTables.push_back(good[i++]);
+  }
+  EXPECT_FALSE(gdi::JpegTablesAreSafe(noTables));
+  EXPECT_EQ(gdi::LoadImageFromMemory(noTables), nullptr);
+  // Not a JPEG at all: left to the other readers.
+  EXPECT_TRUE(gdi::JpegTablesAreSafe(Bytes{'G', 'I', 'F'}));
 }
 
 }  // namespace
