@@ -456,6 +456,12 @@ void RegisterEditClass() {
   RegisterClass(&wc);  // FALSE when it is registered already: nothing to do
 }
 
+namespace {
+// Dialog templates name the class without going through CEdit, so the
+// class is there from the start in any program that links the control.
+[[maybe_unused]] const bool kEditClassAtStart = (RegisterEditClass(), true);
+}  // namespace
+
 RECT CaretRectForTests(HWND edit) {
   auto c = Find(edit);
   return c ? c->CaretRect() : RECT{};
