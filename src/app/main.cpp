@@ -1,13 +1,15 @@
 // zintu: the phone client in a desktop window (or headless, for tests).
 //
 //   zintu [--device-root DIR] [--headless] [--gateway HOST:PORT]
-//         [--quit-after-ms N]
+//         [--user NAME] [--quit-after-ms N]
 //
 // --device-root DIR   the device's files and registry (default ./run)
 // --headless          no window; the screen is drawn in memory only
 // --gateway HOST:PORT point the device at a gateway: stores the "Server" and
 //                     "Port" settings and TCP as the connection type, as a
 //                     successful connection test would
+// --user NAME         store NAME as the last user and mark a login as done
+//                     before, so the run starts at the login screen
 // --quit-after-ms N   end the run after N real milliseconds (smoke tests)
 
 #include <cerrno>
@@ -33,13 +35,14 @@ struct Options {
   bool headless = false;
   std::string gatewayHost;
   std::string gatewayPort;
+  std::string user;
   long quitAfterMs = -1;
 };
 
 void PrintUsage(std::FILE* out, const char* program) {
   std::fprintf(out,
                "usage: %s [--device-root DIR] [--headless] [--gateway HOST:PORT] "
-               "[--quit-after-ms N]\n",
+               "[--user NAME] [--quit-after-ms N]\n",
                program);
 }
 
@@ -73,6 +76,12 @@ int ParseArguments(int argc, char** argv, Options* options) {
       }
       options->gatewayHost = value.substr(0, colon);
       options->gatewayPort = value.substr(colon + 1);
+    } else if (arg == "--user" && hasValue) {
+      options->user = argv[++i];
+      if (options->user.empty() || options->user.size() > 64) {
+        std::fprintf(stderr, "--user wants a name of 1 to 64 characters\n");
+        return 2;
+      }
     } else if (arg == "--quit-after-ms" && hasValue) {
       char* end = nullptr;
       errno = 0;
@@ -114,6 +123,14 @@ int main(int argc, char** argv) {
     if (WriteServerAndPort(host, port) != 0 || WriteConnectType(TRANSPORT_TCP) != 0) {
       std::fprintf(stderr, "cannot store the gateway settings under %s\n",
                    options.deviceRoot.string().c_str());
+      return 1;
+    }
+  }
+
+  if (!options.user.empty()) {
+    if (WriteCredentials(CString::FromUtf8(options.user), u"") != 0 ||
+        WriteLoginSuccessRecord(1) != 0) {
+      std::fprintf(stderr, "cannot store the user under %s\n", options.deviceRoot.string().c_str());
       return 1;
     }
   }
