@@ -117,6 +117,11 @@ TEST_F(MainDlgTest, TheSplashIsDrawnCentredAboveTheMiddle) {
   for (int x = 0; x < 240; x += 3) EXPECT_EQ(display::ScreenPixel(x, 24 + 90), RGB(255, 255, 255));
 }
 
+TEST_F(MainDlgTest, AnEmptyHotKeyListLoadsNoEmoticons) {
+  EXPECT_TRUE(main_->GetEmoticons().aliases().empty());
+  EXPECT_TRUE(main_->GetEmoticons().bitmaps().empty());
+}
+
 TEST_F(MainDlgTest, MailCountWithTheContactListClosedOnlyStoresIt) {
   main_->SendMessage(WM_MAIL_COUNT, 3, 0);
   EXPECT_EQ(main_->m_newMailCount, 3);

@@ -1,0 +1,57 @@
+// The zintu executable's command line: it prepares the device root as
+// `make run` asks and ends cleanly when told to.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+#include "store/settings_store.h"
+#include "ui/dialogs/dialog_test_support.h"
+
+namespace {
+
+std::filesystem::path Executable() {
+  const char* env = std::getenv("ZINTU_BINARY_DIR");
+  return std::filesystem::path(env ? env : ZINTU_BINARY_DIR) / "src" / "zintu";
+}
+
+int RunZintu(const std::string& arguments) {
+  const std::string command = Executable().string() + " " + arguments + " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ExecutableTest : public dialog_test::DialogFixture {
+ protected:
+  void SetUp() override {
+    DialogFixture::SetUp();
+    if (!std::filesystem::exists(Executable())) GTEST_SKIP() << "zintu is not built";
+  }
+};
+
+TEST_F(ExecutableTest, PreparesTheDeviceForAGatewayAndEndsWhenTold) {
+  const std::filesystem::path root = device_.path() / "device";
+  ASSERT_EQ(RunZintu("--headless --device-root " + root.string() +
+                " --gateway 127.0.0.1:40123 --user demo --quit-after-ms 50"),
+            0);
+  device_root::SetRoot(root);
+  EXPECT_EQ(ReadServer(), u"127.0.0.1");
+  EXPECT_EQ(ReadPort(), u"40123");
+  EXPECT_EQ(ReadConnectType(), TRANSPORT_TCP);
+  EXPECT_EQ(ReadUsername(), u"demo");
+  EXPECT_EQ(ReadLoginSuccessRecord(), 1);
+}
+
+TEST_F(ExecutableTest, RefusesBadArguments) {
+  const std::string root = (device_.path() / "device").string();
+  for (const char* bad : {"--gateway 127.0.0.1", "--gateway :25", "--gateway host:99999",
+                          "--gateway host:2x", "--quit-after-ms -5", "--no-such-option"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(RunZintu("--headless --device-root " + root + " " + bad), 2);
+  }
+}
+
+}  // namespace
