@@ -24,10 +24,6 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 // bit first, 1 = white), 24 or 32 (blue, green, red[, unused]; rows padded to
 // 16 bits as the format wants). bits may be null (black).
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
-// Top-down or bottom-up 32-bit (or 1-bit) section whose pixels the caller
-// writes through *bits (blue, green, red, unused per pixel).
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                         DWORD offset);
 HGDIOBJ GetStockObject(int which);
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);  // returns the previous object
 BOOL DeleteObject(HGDIOBJ object);

@@ -171,7 +171,7 @@ struct BITMAP {
   LPVOID bmBits = nullptr;
 };
 
-// Device-independent bitmap headers (CreateDIBSection).
+// Device-independent bitmap headers (BMP files).
 #define BI_RGB 0
 #define BI_BITFIELDS 3
 #define DIB_RGB_COLORS 0
