@@ -9,7 +9,8 @@
 #include "res/resources.h"
 #include "shell/menu_bar.h"
 #include "store/settings_store.h"
-#include "ui/message_box_arrow.h"
+#include "ui/form_layout.h"
+#include "ui/input_box.h"
 #include "ui/message_box_popup.h"
 #include "ui/screen_metrics.h"
 
@@ -84,10 +85,10 @@ BOOL CPopupMsgDlg::OnInitDialog() {
   RECT up{};
   RECT down{};
   popup::ClientArrowRects(client, &up, &down);
-  m_upArrow = std::make_unique<CMessageBoxArrow>(CMessageBoxArrow::kUp);
-  m_upArrow->Create(up, this, kUpArrowId);
-  m_downArrow = std::make_unique<CMessageBoxArrow>(CMessageBoxArrow::kDown);
-  m_downArrow->Create(down, this, kDownArrowId);
+  m_upArrow = std::make_unique<CInputBox>();
+  CreateUpArrow(m_upArrow.get(), up, this, kUpArrowId, WS_CHILD | WS_VISIBLE);
+  m_downArrow = std::make_unique<CInputBox>();
+  CreateDownArrow(m_downArrow.get(), down, this, kDownArrowId, WS_CHILD | WS_VISIBLE);
   UpdateScrollArrows();
   return TRUE;
 }

@@ -15,7 +15,7 @@
 #include "ui/message_box.h"
 
 class CDC;
-class CMessageBoxArrow;
+class CInputBox;
 
 class CPopupMsgDlg : public CStackedDialog {
  public:
@@ -79,8 +79,8 @@ class CPopupMsgDlg : public CStackedDialog {
   UINT m_menuId = 0;
   CString m_title;
   CString m_text;
-  std::unique_ptr<CMessageBoxArrow> m_upArrow;
-  std::unique_ptr<CMessageBoxArrow> m_downArrow;
+  std::unique_ptr<CInputBox> m_upArrow;
+  std::unique_ptr<CInputBox> m_downArrow;
   CRect m_textRect;
   int m_firstVisible = 0;
   int m_lastVisible = 0;

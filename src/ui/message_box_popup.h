@@ -1,7 +1,7 @@
 #pragma once
 
-// Placement and soft keys shared by the message box and the progress
-// window (and the main dialog's bars).
+// Placement and soft keys of the message box, the progress window and the
+// main dialog, on the form toolkit's helpers.
 
 #include "core/win_types.h"
 
