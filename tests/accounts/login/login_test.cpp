@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@
 #include "core/platform_reset.h"
 #include "demo_data.h"
 #include "display/headless_display.h"
+#include "catalogue.h"
+#include "net/net_resolver.h"
 #include "net/packet_types.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -92,6 +95,7 @@ class LoginTest : public dialog_test::DialogFixture {
     all.push_back({"the login screen", [] { return LoginIdle(); }, nullptr});
     for (auto& s : steps) all.push_back(std::move(s));
     ScriptDriver driver(std::move(all));
+    if (idleHook) driver.SetIdleHook(idleHook);
     {
       CMainDlg main;
       main.DoModal();
@@ -99,26 +103,43 @@ class LoginTest : public dialog_test::DialogFixture {
     EXPECT_TRUE(driver.Finished()) << driver.Failure();
   }
 
-  // Keys only: user name, password, down to Login, the Continue soft key.
-  // `moveDown` extra Down presses select the gateways after Login first and
-  // come back up to Login.
-  std::vector<Step> SignIn(const char16_t* user, const char16_t* password) {
-    return {
+  // Keys only: user name, password, then each of `toggles` (check boxes)
+  // flipped with Enter, then Login and its Continue soft key.
+  std::vector<Step> SignIn(const char16_t* user, const char16_t* password, std::vector<int> toggles = {}) {
+    std::vector<Step> steps = {
         {"type the user name", nullptr, [=] { Type(user); }},
         {"down to the password", nullptr, [] { Press(VK_DOWN); }},
         {"type the password", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_PASSWORD; },
          [=] { Type(password); }},
-        {"down to Login", nullptr,
-         [] {
-           Press(VK_DOWN);
-           Press(VK_DOWN);
-           Press(VK_DOWN);
+    };
+    for (int item : toggles) {
+      for (auto& s : MoveTo(item)) steps.push_back(std::move(s));
+      steps.push_back({"flip it", nullptr, [] { Press(VK_RETURN); }});
+    }
+    for (auto& s : MoveTo(CLoginDialog::ITEM_LOGIN)) steps.push_back(std::move(s));
+    steps.push_back({"Login focused, Exit and Continue", nullptr, [] {
+                       EXPECT_FALSE(Login()->IsExitOnlyBar());
+                       Press(VK_TSOFT2);
+                     }});
+    return steps;
+  }
+
+  // Up or Down presses from the focused row to `item`, then a wait for it.
+  static std::vector<Step> MoveTo(int item) {
+    static const int kFocusable[] = {1, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15};
+    auto position = [](int index) {
+      for (int i = 0; i < 13; ++i) {
+        if (kFocusable[i] == index) return i;
+      }
+      return 0;
+    };
+    return {
+        {"move the focus", nullptr,
+         [=] {
+           const int delta = position(item) - position(Login()->GetFocusIndex());
+           for (int i = 0; i < std::abs(delta); ++i) Press(delta > 0 ? VK_DOWN : VK_UP);
          }},
-        {"Login focused, Exit and Continue", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; },
-         [] {
-           EXPECT_FALSE(Login()->IsExitOnlyBar());
-           Press(VK_TSOFT2);
-         }},
+        {"focus on item " + std::to_string(item), [=] { return Login()->GetFocusIndex() == item; }, nullptr},
     };
   }
 
@@ -127,6 +148,7 @@ class LoginTest : public dialog_test::DialogFixture {
   }
 
   std::optional<core::ScopedVirtualClock> clock;
+  std::function<void()> idleHook;
   gateway::TcpGateway gw;
   std::shared_ptr<gateway::demo::DemoState> demo;
 };
@@ -247,6 +269,209 @@ TEST_F(LoginTest, EmptyFieldsAreRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(CString(u"Password is required "), second);
   EXPECT_EQ(0, gw.Connections());
   EXPECT_EQ(CString(), ReadUsername()) << "nothing saved";
+}
+
+
+CString ErrorTitle() { return res::LoadStringResource(IDS_ERROR); }
+
+// The sign-in chain goes through the selected gateways one after another;
+// an error from one is shown and the next one follows on the same
+// connection.
+TEST_F(LoginTest, ChainSignsInEachSelectedGatewayAndGoesOnAfterAnError) {
+  // Yahoo! refuses; MSN and Google Talk answer as the demo account says.
+  gateway::ScriptedReply refusal{*gateway::BuildPacketFromText("PKT_ERROR 2=\"Yahoo! is down.\""),
+                                 gateway::ReplyId::kRequest};
+  auto demoHandler = [this](const CPacket& request) {
+    return request.GetType() == PKT_IM_SIGN_IN && request.GetField(1).GetByte() == NET_YAHOO
+               ? std::vector<gateway::ScriptedReply>{}
+               : demo->Handle(request);
+  };
+  gw.SetRequestHandler([=](const CPacket& request) {
+    if (request.GetType() == PKT_IM_SIGN_IN && request.GetField(1).GetByte() == NET_YAHOO)
+      return std::vector<gateway::ScriptedReply>{refusal};
+    return demoHandler(request);
+  });
+  CString errorText;
+  auto steps = SignIn(u"demo", u"demo",
+                      {CLoginDialog::ITEM_MSN, CLoginDialog::ITEM_YAHOO, CLoginDialog::ITEM_GTALK});
+  steps.push_back(Expect("Yahoo!'s error", [] { return BoxShown(ErrorTitle()); },
+                         [&] {
+                           errorText = TopBox()->GetText();
+                           Press(VK_TSOFT1);
+                         }));
+  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+                         [] { EXPECT_EQ(7, Login()->GetImDone()); }));
+  Run(std::move(steps));
+  EXPECT_EQ(CString(u"Yahoo! is down."), errorText);
+  std::vector<int> networks;
+  for (const CPacket& p : gw.Received()) {
+    if (p.GetType() == PKT_IM_SIGN_IN) networks.push_back(p.GetField(1).GetByte());
+  }
+  EXPECT_EQ((std::vector<int>{NET_MSN, NET_YAHOO, NET_GTALK}), networks);
+  EXPECT_EQ(1, gw.Connections()) << "the connection stays";
+  EXPECT_EQ(1, ReadMsnSetting());
+  EXPECT_EQ(1, ReadYahooSetting());
+  EXPECT_EQ(1, ReadGoogleTalkSetting());
+}
+
+// A gateway whose account is not stored opens its setup; Back there gives
+// that gateway up for this login and switches its setting off.
+TEST_F(LoginTest, CancelledGatewaySetupSwitchesThatGatewayOff) {
+  auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_AIM, CLoginDialog::ITEM_MSN});
+  steps.push_back(Expect("the AIM setup", [] { return BoxShown(u"AIM"); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+                         [] { EXPECT_EQ(0, ReadAimSetting()) << "switched off before the list opens"; }));
+  Run(std::move(steps));
+  EXPECT_EQ(1, ReadMsnSetting());
+  EXPECT_EQ(0, ReadAimSetting());
+}
+
+// The session lost while the setup screen is open: its closing is not the
+// user's Back. The login ends at the login screen with the connection
+// error; no setting changes and no contact list opens on the dead session.
+TEST_F(LoginTest, SessionLostDuringGatewaySetupLeavesTheRegistryAlone) {
+  bool contactsOpened = false;
+  auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_MSN, CLoginDialog::ITEM_AIM});
+  steps.push_back(Expect("the AIM setup", [] { return BoxShown(u"AIM"); }, [this] { gw.CloseConnection(); }));
+  steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); },
+                         [] {
+                           EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), TopBox()->GetText());
+                           Press(VK_TSOFT1);
+                         }));
+  steps.push_back(Expect("back on the login screen",
+                         [&] {
+                           contactsOpened = contactsOpened || BoxShown(u"Contacts");
+                           return LoginIdle();
+                         },
+                         nullptr));
+  Run(std::move(steps));
+  EXPECT_FALSE(contactsOpened);
+  EXPECT_EQ(1, ReadAimSetting());
+  EXPECT_EQ(1, ReadMsnSetting());
+}
+
+// The session lost while a gateway sign-in is outstanding: back to the
+// login screen with the connection error, settings untouched.
+TEST_F(LoginTest, SessionLostWhileSigningInToAGateway) {
+  gw.Script(PKT_IM_SIGN_IN, {});  // no answer: the progress window stays
+  auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_YAHOO});
+  steps.push_back(Expect("Connecting to Yahoo!",
+                         [] {
+                           CProgressDlg* p = ShownProgress();
+                           return p && p->GetText() == CString(u"Connecting to Yahoo!");
+                         },
+                         [this] {
+                           EXPECT_EQ(res::LoadStringResource(IDS_CONNECT), ShownProgress()->GetTitle());
+                           gw.CloseConnection();
+                         }));
+  steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect("back on the login screen", [] { return LoginIdle(); }));
+  Run(std::move(steps));
+  EXPECT_EQ(1, ReadYahooSetting());
+}
+
+// An account that is not activated sees the activation screen, then the
+// announcement, then the contact list.
+TEST_F(LoginTest, ActivationThenAnnouncementThenTheList) {
+  CString announcement;
+  auto steps = SignIn(u"anna", u"anna1");
+  steps.push_back(Expect("activation", [] { return BoxShown(u"Authenticate Account"); },
+                         [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect("the announcement", [] { return BoxShown(res::LoadStringResource(IDS_ANNOUNCEMENT)); },
+                         [&] {
+                           announcement = TopBox()->GetText();
+                           Press(VK_TSOFT1);
+                         }));
+  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); }));
+  Run(std::move(steps));
+  EXPECT_EQ(CString::FromUtf8(gateway::demo::FindAccount("anna")->announcement), announcement);
+}
+
+TEST_F(LoginTest, SessionLostDuringActivationEndsTheLogin) {
+  bool laterScreen = false;
+  auto steps = SignIn(u"anna", u"anna1");
+  steps.push_back(Expect("activation", [] { return BoxShown(u"Authenticate Account"); },
+                         [this] { gw.CloseConnection(); }));
+  steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect("back on the login screen",
+                         [&] {
+                           laterScreen = laterScreen || BoxShown(u"Contacts") ||
+                                         BoxShown(res::LoadStringResource(IDS_ANNOUNCEMENT));
+                           return LoginIdle();
+                         }));
+  Run(std::move(steps));
+  EXPECT_FALSE(laterScreen);
+}
+
+// A login whose list download failed halfway leaves rows behind; the next
+// login, as another account, must not show them.
+TEST_F(LoginTest, EveryLoginStartsWithAnEmptyContactStore) {
+  gw.SetRequestHandler([this](const CPacket& request) {
+    auto replies = demo->Handle(request);
+    if (request.GetType() == PKT_GET_CONTACT_LIST && demo->CurrentUser() == "demo") {
+      // The rows, then an error instead of the end of the list.
+      while (!replies.empty() && replies.back().packet.GetType() != PKT_CONTACT) replies.pop_back();
+      replies.push_back({*gateway::BuildPacketFromText("PKT_ERROR 2=\"List unavailable.\""),
+                         gateway::ReplyId::kRequest});
+    }
+    return replies;
+  });
+  int leftBehind = -1, afterSecond = -1;
+  auto steps = SignIn(u"demo", u"demo");
+  steps.push_back(Expect("the list fails", [] { return BoxShown(ErrorTitle()); },
+                         [&] {
+                           EXPECT_EQ(CString(u"List unavailable."), TopBox()->GetText());
+                           leftBehind = CountContacts(false);
+                           Press(VK_TSOFT1);
+                         }));
+  steps.push_back(Expect("idle again", [] { return LoginIdle(); }, nullptr));
+  for (auto& s : MoveTo(CLoginDialog::ITEM_USERNAME)) steps.push_back(std::move(s));
+  steps.push_back({"erase the user name", nullptr,
+                   [] {
+                     for (int i = 0; i < 4; ++i) Press(VK_TBACK);
+                     Type(u"bob");
+                   }});
+  for (auto& s : MoveTo(CLoginDialog::ITEM_PASSWORD)) steps.push_back(std::move(s));
+  steps.push_back({"erase the password", nullptr,
+                   [] {
+                     for (int i = 0; i < 4; ++i) Press(VK_TBACK);
+                     Type(u"bob2");
+                   }});
+  for (auto& s : MoveTo(CLoginDialog::ITEM_LOGIN)) steps.push_back(std::move(s));
+  steps.push_back({"log in again", nullptr, [] { Press(VK_TSOFT2); }});
+  steps.push_back(Expect("bob's (empty) list", [] { return BoxShown(u"Contacts"); },
+                         [&] {
+                           EXPECT_EQ(CString(u"bob"), GetMainDlg()->m_userName);
+                           afterSecond = CountContacts(false) + CountContacts(true);
+                         }));
+  Run(std::move(steps));
+  EXPECT_GT(leftBehind, 0) << "the failed download did leave rows";
+  EXPECT_EQ(0, afterSecond);
+}
+
+// The same login over the HTTP mode of the gateway.
+TEST_F(LoginTest, LoginOverHttp) {
+  ASSERT_TRUE(gw.StartHttp());
+  NetResolverReset();
+  NetResolverSetOverride(true);
+  NetResolverMap("gw.test", 80, gw.HttpPort());
+  WriteServerAndPort(u"gw.test", u"80");
+  WriteConnectType(TRANSPORT_HTTP);
+  // The HTTP exchange pauses briefly before it reads a reply: let those
+  // short sleeps pass, and nothing longer (no polls, no time-outs).
+  idleHook = [this] {
+    const std::uint64_t next = (*clock)->NextDeadline();
+    const std::uint64_t now = core::NowMs();
+    if (next != core::kNoDeadline && next > now && next - now <= 250) clock->Advance(next - now);
+  };
+  int contacts = -1;
+  auto steps = SignIn(u"demo", u"demo");
+  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+                         [&] { contacts = CountContacts(false); }));
+  Run(std::move(steps));
+  EXPECT_EQ(static_cast<int>(gateway::demo::FindAccount("demo")->contacts.size()), contacts);
+  EXPECT_EQ(0, gw.Connections()) << "no TCP connection";
+  NetResolverReset();
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ void ScriptDriver::Wake() {
 
 void ScriptDriver::OnIdle() {
   if (quit_posted_) return;
+  if (idle_hook_) idle_hook_();
   if (next_ >= steps_.size()) {
     finished_ = true;
     quit_posted_ = true;

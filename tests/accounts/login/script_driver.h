@@ -36,6 +36,10 @@ class ScriptDriver : public core::EventSource {
   void Wake() override;
   void OnIdle() override;
 
+  // Called at every idle moment before the steps are looked at (a test
+  // moves virtual time along for worker threads here).
+  void SetIdleHook(std::function<void()> hook) { idle_hook_ = std::move(hook); }
+
   // Every step acted.
   bool Finished() const { return finished_; }
   // Empty when finished; else the step that never became ready.
@@ -43,6 +47,7 @@ class ScriptDriver : public core::EventSource {
 
  private:
   std::vector<Step> steps_;
+  std::function<void()> idle_hook_;
   std::size_t next_ = 0;
   bool finished_ = false;
   bool quit_posted_ = false;
