@@ -5,6 +5,7 @@
 #include "accounts/login_dialog.h"
 
 #include "accounts/account_screens.h"
+#include "afx/cdc.h"
 #include "app/app_messages.h"
 #include "app/main_dlg.h"
 #include "res/resource_ids.h"
@@ -384,7 +385,11 @@ void CLoginDialog::OnPaint() {
     RelayoutFormItems(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, FALSE);
     m_orientation = orientation;
   }
-  CDialog::OnPaint();
+  // The form's ground is white; rows that scrolled away leave nothing behind.
+  CPaintDC dc(this);
+  CRect client;
+  GetClientRect(&client);
+  dc.FillSolidRect(&client, RGB(255, 255, 255));
 }
 
 // ---- Account screens -------------------------------------------------------------------------

@@ -474,4 +474,85 @@ TEST_F(LoginTest, LoginOverHttp) {
   NetResolverReset();
 }
 
+// ---- The form ------------------------------------------------------------------------
+
+TEST_F(LoginTest, SavedCredentialsStartOnLoginAndTheSavedPasswordIsKept) {
+  WriteCredentials(u"demo", u"demo");
+  WritePasswordSetting(1);
+  auto steps = std::vector<Step>{
+      Expect("focus on Login, Exit and Continue",
+             [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; },
+             [] {
+               EXPECT_FALSE(Login()->IsExitOnlyBar());
+               EXPECT_EQ(CString(u"demo"), Login()->GetItemText(CLoginDialog::ITEM_USERNAME));
+               EXPECT_EQ(CString(u"demo"), Login()->GetItemText(CLoginDialog::ITEM_PASSWORD));
+               EXPECT_TRUE(Login()->IsItemChecked(CLoginDialog::ITEM_SAVE_PASSWORD));
+               Press(VK_TSOFT2);
+             }),
+      Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); }),
+  };
+  Run(std::move(steps));
+  EXPECT_EQ(CString(u"demo"), ReadPassword()) << "Save Password on keeps it";
+}
+
+TEST_F(LoginTest, FocusMovesWithoutWrapAndEnterFlipsOnlyCheckBoxes) {
+  WritePasswordSetting(1);  // Save Password on, nothing stored
+  std::vector<Step> steps = {
+      Expect("user name focused, yet Exit and Continue",
+             [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_USERNAME; },
+             [] {
+               EXPECT_FALSE(Login()->IsExitOnlyBar());
+               Press(VK_TSOFT2);  // Continue: nothing while the user name is focused
+               Press(VK_RETURN);  // Enter on an edit: nothing either
+               Press(VK_UP);      // no wrap-around
+             }),
+      Expect("nothing happened", [] { return LoginIdle(); },
+             [] {
+               EXPECT_EQ(CLoginDialog::ITEM_USERNAME, Login()->GetFocusIndex());
+               EXPECT_TRUE(Login()->IsItemChecked(CLoginDialog::ITEM_SAVE_PASSWORD));
+               EXPECT_FALSE(Login()->IsItemChecked(CLoginDialog::ITEM_INVISIBLE));
+               for (int i = 0; i < 15; ++i) Press(VK_DOWN);
+             }),
+      Expect("at the last row", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_SHOW_OFFLINE; },
+             [] {
+               EXPECT_TRUE(Login()->IsExitOnlyBar());
+               Press(VK_RETURN);
+             }),
+      Expect("Show offline contacts flipped",
+             [] { return Login()->IsItemChecked(CLoginDialog::ITEM_SHOW_OFFLINE); },
+             [] {
+               EXPECT_EQ(CLoginDialog::ITEM_SHOW_OFFLINE, Login()->GetFocusIndex());
+               EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "login_screen_scrolled.png"));
+             }),
+  };
+  Run(std::move(steps));
+  EXPECT_EQ(0, gw.Connections());
+}
+
+// Back on the progress window gives up the login quietly: the connection
+// is closed and the form is usable again. A gateway that stays silent is
+// given up by the transport's reply wait (60 s), before the progress
+// window's own time-out (90 s): the connection error.
+TEST_F(LoginTest, ProgressBackAbandonsTheLoginAndSilenceEndsInTheConnectionError) {
+  gw.SetMisbehaviour(gateway::Misbehaviour::kSilent);
+  auto steps = SignIn(u"demo", u"demo");
+  steps.push_back(Expect("the progress window", [] { return ShownProgress() != nullptr; },
+                         [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect("idle, no message", [] { return LoginIdle() && !TopBox(); },
+                         [] {
+                           EXPECT_TRUE(GetMainDlg()->m_transport.IsClosed());
+                           Press(VK_TSOFT2);  // Login is still focused: try again
+                         }));
+  steps.push_back(Expect("the progress window again", [] { return ShownProgress() != nullptr; },
+                         [this] { clock->Advance(CProgressDlg::kTimeoutMs); }));
+  steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); },
+                         [] {
+                           EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), TopBox()->GetText());
+                           EXPECT_EQ(nullptr, ShownProgress());
+                           Press(VK_TSOFT1);
+                         }));
+  steps.push_back(Expect("idle", [] { return LoginIdle(); }));
+  Run(std::move(steps));
+}
+
 }  // namespace
