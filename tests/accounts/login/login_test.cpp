@@ -15,6 +15,7 @@
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/platform_reset.h"
+#include "core/screen.h"
 #include "demo_data.h"
 #include "display/headless_display.h"
 #include "catalogue.h"
@@ -552,6 +553,30 @@ TEST_F(LoginTest, ProgressBackAbandonsTheLoginAndSilenceEndsInTheConnectionError
                            Press(VK_TSOFT1);
                          }));
   steps.push_back(Expect("idle", [] { return LoginIdle(); }));
+  Run(std::move(steps));
+}
+
+TEST_F(LoginTest, RotationGivesEditsAndLabelsTheNewWidthAtTheNextPaint) {
+  auto width = [](int item) {
+    RECT r{};
+    ::GetWindowRect(Login()->GetItemControl(item)->m_hWnd, &r);
+    return r.right - r.left;
+  };
+  std::vector<Step> steps = {
+      Expect("portrait widths", [] { return LoginIdle(); },
+             [&] {
+               EXPECT_EQ(240 * 9 / 10 - 4, width(CLoginDialog::ITEM_USERNAME));
+               EXPECT_EQ(240 * 9 / 10 - 5, width(CLoginDialog::ITEM_USERNAME_LABEL));
+               core::RotateScreen();
+             }),
+      Expect("landscape widths", [&] { return width(CLoginDialog::ITEM_USERNAME) == 320 * 9 / 10 - 4; },
+             [&] {
+               EXPECT_EQ(320 * 9 / 10 - 5, width(CLoginDialog::ITEM_PASSWORD_LABEL));
+               EXPECT_EQ(50 - 6, width(CLoginDialog::ITEM_LOGIN)) << "buttons keep their size";
+               core::RotateScreen();
+             }),
+      Expect("portrait again", [&] { return width(CLoginDialog::ITEM_USERNAME) == 240 * 9 / 10 - 4; }),
+  };
   Run(std::move(steps));
 }
 
