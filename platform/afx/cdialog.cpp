@@ -1,5 +1,7 @@
 #include "afx/cdialog.h"
 
+#include "afx/cedit_control.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -40,6 +42,9 @@ bool CDialog::CreateDialogWindow(HWND owner, bool* focus_default) {
   if (!hwnd) return false;
   core::SetFullScreen(hwnd, true);
   HWND first_tab = nullptr;
+  // Templates name the edit class without going through CEdit; make sure it
+  // exists even after a platform reset.
+  if (!t.items.empty()) afx::edit::RegisterEditClass();
   for (const auto& item : t.items) {
     RECT r = item.rect;
     ::MapDialogRect(hwnd, &r);
