@@ -544,8 +544,16 @@ TEST_F(LoginTest, ProgressBackAbandonsTheLoginAndSilenceEndsInTheConnectionError
                            EXPECT_TRUE(GetMainDlg()->m_transport.IsClosed());
                            Press(VK_TSOFT2);  // Login is still focused: try again
                          }));
-  steps.push_back(Expect("the progress window again", [] { return ShownProgress() != nullptr; },
-                         [this] { clock->Advance(CProgressDlg::kTimeoutMs); }));
+  // Once the login request is out and the transport waits for its reply,
+  // let that wait run out (and not the progress window's longer one).
+  steps.push_back(Expect("the login request waits for its reply",
+                         [this] {
+                           const std::uint64_t next = (*clock)->NextDeadline();
+                           return ShownProgress() != nullptr &&
+                                  Login()->GetLoginState() == CLoginDialog::LoginState::kLoggingIn &&
+                                  next != core::kNoDeadline && next - core::NowMs() > CTransport::kSendLoopWaitMs;
+                         },
+                         [this] { clock->Advance(CTransport::kReplyWaitMs); }));
   steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); },
                          [] {
                            EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), TopBox()->GetText());
