@@ -1,5 +1,7 @@
 #include "afx/cdc.h"
 
+#include "core/event_source.h"
+
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -33,6 +35,14 @@ struct TempDcs {
   }
 };
 thread_local TempDcs t_dcs;
+
+// Temporary wrappers made by FromHandle live until the thread is idle, as
+// callers only hold them within one message.
+void FreeTemporaries() {
+  t_dcs.Clear();
+  t_objects.Clear();
+}
+[[maybe_unused]] const bool kFreeTemporariesAtIdle = (core::AddIdleHandler(&FreeTemporaries), true);
 
 }  // namespace
 

@@ -49,4 +49,10 @@ EventSource* GetThreadEventSource();
 // Wakes the message loop of a thread (e.g. after changing state it polls).
 void WakeThread(DWORD thread_id);
 
+// Work done on every pumping thread when its queue runs empty, before the
+// event source's OnIdle: freeing the class layer's temporary wrappers.
+// Handlers are added once per process and are never removed.
+using IdleHandler = void (*)();
+void AddIdleHandler(IdleHandler handler);
+
 }  // namespace core

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <unordered_set>
 
 #include "core/clock.h"
@@ -210,12 +212,32 @@ std::uint64_t NextTimerDue(ThreadState& self) {
   return next;
 }
 
+std::mutex& IdleHandlersMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::vector<core::IdleHandler>& IdleHandlers() {
+  static std::vector<core::IdleHandler> handlers;
+  return handlers;
+}
+
+void RunIdleHandlers() {
+  std::vector<core::IdleHandler> handlers;
+  {
+    std::lock_guard lock(IdleHandlersMutex());
+    handlers = IdleHandlers();
+  }
+  for (auto handler : handlers) handler();
+}
+
 void IdleAndWait(ThreadState& self) {
   core::EventSource* source;
   {
     std::lock_guard lock(self.mutex);
     source = self.source;
   }
+  RunIdleHandlers();
   if (source) source->OnIdle();
   // OnIdle may have injected input or changed state: look again first.
   {
@@ -511,5 +533,15 @@ bool PumpPending() {
 }
 
 int MessageLoopDepth() { return detail::Current()->loop_depth; }
+
+}  // namespace core
+
+namespace core {
+
+void AddIdleHandler(IdleHandler handler) {
+  std::lock_guard lock(IdleHandlersMutex());
+  auto& handlers = IdleHandlers();
+  if (std::find(handlers.begin(), handlers.end(), handler) == handlers.end()) handlers.push_back(handler);
+}
 
 }  // namespace core

@@ -85,4 +85,24 @@ TEST_F(EventSourceTest, LoopWaitsOnTheInstalledSourceAndCallsOnIdleAfterPaints) 
   core::SetThreadEventSource(nullptr);
 }
 
+std::atomic<int> g_idleRuns{0};
+void CountIdle() { ++g_idleRuns; }
+
+TEST_F(EventSourceTest, IdleHandlersRunWhenTheQueueEmptiesWithOrWithoutASource) {
+  core::AddIdleHandler(&CountIdle);
+  core::AddIdleHandler(&CountIdle);  // added once only
+  test::Recorder rec;
+  HWND hwnd = test::MakeWindow(&rec, 0, {0, 0, 10, 10});
+  int before = g_idleRuns;
+  core::Thread poster([&] {
+    // Posted only once the loop has gone idle: the handler ran first.
+    while (g_idleRuns == before) Sleep(0);
+    PostMessage(hwnd, WM_USER, 0, 0);
+  });
+  ASSERT_TRUE(core::PumpMessage());
+  poster.Join();
+  EXPECT_EQ(rec.Count(WM_USER), 1);
+  EXPECT_GT(g_idleRuns, before);
+}
+
 }  // namespace
