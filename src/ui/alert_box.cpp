@@ -1,0 +1,141 @@
+#include "ui/alert_box.h"
+
+#include "afx/cdc.h"
+#include "app/app_messages.h"
+#include "gdi/gdi.h"
+#include "res/resource_ids.h"
+#include "ui/message_box_popup.h"
+#include "ui/screen_metrics.h"
+
+namespace {
+
+constexpr COLORREF kErrorBand = RGB(255, 153, 153);
+constexpr COLORREF kInfoBand = RGB(166, 202, 240);
+constexpr COLORREF kShadow = RGB(153, 153, 153);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CAlertMsgDlg, CStackedDialog)
+  ON_WM_PAINT()
+  ON_WM_ERASEBKGND()
+  ON_WM_KEYDOWN()
+  ON_COMMAND(ID_BACK_BACK, &CAlertMsgDlg::OnBack)
+  ON_COMMAND(ID_CONTINUE_CONTINUE, &CAlertMsgDlg::OnContinue)
+  ON_COMMAND(ID_CLOSE_CLOSE, &CAlertMsgDlg::OnCloseOrExit)
+END_MESSAGE_MAP()
+
+CAlertMsgDlg::CAlertMsgDlg(CWnd* parent)
+    : CStackedDialog(IDD_ALERT, parent, DIALOG_KIND_ALERT),
+      m_parentWindow(parent ? parent->GetSafeHwnd() : nullptr),
+      m_boxId(NewPopupBoxId()) {}
+
+CAlertMsgDlg::~CAlertMsgDlg() = default;
+
+BOOL CAlertMsgDlg::OnInitDialog() {
+  CStackedDialog::OnInitDialog();
+  popup::HideDone(m_hWnd);
+  PlaceWindow(this, m_type);
+  popup::CreateBar(m_hWnd, m_menuId, 16);
+  return TRUE;
+}
+
+void CAlertMsgDlg::PlaceWindow(CWnd* box, int type, Placement placement) {
+  const UINT flags = placement == Placement::kOpen ? SWP_SHOWWINDOW : SWP_NOZORDER;
+  if (type == ALERT_TYPE_ERROR || type == ALERT_TYPE_INFO) {
+    const RECT place = popup::PopupRect();
+    ::SetWindowPos(box->GetSafeHwnd(), HWND_TOP, place.left, place.top, place.right - place.left,
+                   place.bottom - place.top, flags);
+  } else {
+    ::SetWindowPos(box->GetSafeHwnd(), HWND_TOP, 0, GetCaptionH(), GetScreenW(),
+                   GetScreenH() - GetMenuH(), flags);
+  }
+}
+
+void CAlertMsgDlg::PaintBox(CWnd* box, int type, const CString& title, const CString& text) {
+  CPaintDC paintDc(box);
+  // A rotated screen moves the box at its next paint.
+  PlaceWindow(box, type, Placement::kRepaint);
+  CRect client;
+  box->GetClientRect(&client);
+
+  CDC dc;
+  dc.CreateCompatibleDC(&paintDc);
+  CBitmap canvas;
+  canvas.CreateCompatibleBitmap(&paintDc, client.Width(), client.Height());
+  CBitmap* oldBitmap = dc.SelectObject(&canvas);
+
+  const int l = client.left;
+  const int t = client.top;
+  const int r = client.right;
+  const int b = client.bottom;
+  dc.FillSolidRect(&client, kWhite);
+
+  DrawLine(&dc, l, t, r - 4, t, 1, kBlack);
+  DrawLine(&dc, l, b - 4, r - 3, b - 4, 1, kBlack);
+  DrawLine(&dc, l, t, l, b - 4, 1, kBlack);
+  DrawLine(&dc, r - 4, t, r - 4, b - 4, 1, kBlack);
+
+  CRect band(l + 2, t + 2, r - 4, t + kBandBottom);
+  dc.FillSolidRect(&band, type != ALERT_TYPE_ERROR ? kInfoBand : kErrorBand);
+  DrawLine(&dc, l + 1, t + kBandBottom, r - 4, t + kBandBottom, 1, kBlack);
+
+  CRect right(r - 3, t + 3, r, b);
+  CRect bottom(l + 3, b - 3, r, b);
+  dc.FillSolidRect(&right, kShadow);
+  dc.FillSolidRect(&bottom, kShadow);
+
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(kBlack);
+  // Titles and texts come from the gateway: "&" is shown as it is.
+  dc.DrawText(title, &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  CRect textRect(l + 5, t + kBandBottom + 2, r - 7, b);
+  dc.DrawText(text, &textRect, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+
+  paintDc.BitBlt(0, 0, client.Width(), client.Height(), &dc, 0, 0, SRCCOPY);
+  dc.SelectObject(oldBitmap);
+}
+
+void CAlertMsgDlg::OnPaint() { PaintBox(this, m_type, m_title, m_text); }
+
+BOOL CAlertMsgDlg::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CAlertMsgDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+  if (ch == VK_RETURN) {
+    // Enter only closes the box; the parent hears nothing of it.
+    if (m_menuId == IDR_MENU_BACK) {
+      OnCancel();
+    } else if (m_menuId == IDR_MENU_CONTINUE || m_menuId == IDR_MENU_CLOSE) {
+      OnOK();
+    }
+  }
+  CStackedDialog::OnKeyDown(ch, repeat, flags);
+}
+
+void CAlertMsgDlg::NotifyParent(UINT message) {
+  if (m_parentWindow && ::IsWindow(m_parentWindow)) {
+    ::SendMessage(m_parentWindow, message, static_cast<WPARAM>(m_boxId), 0);
+  }
+}
+
+void CAlertMsgDlg::OnBack() { OnCancel(); }
+
+void CAlertMsgDlg::OnContinue() {
+  NotifyParent(WM_POPUP_CONFIRMED);
+  OnOK();
+}
+
+void CAlertMsgDlg::OnCloseOrExit() {
+  NotifyParent(WM_POPUP_DISMISSED);
+  OnOK();
+}
+
+INT_PTR ShowAlert(CWnd* parent, UINT menuId, LPCTSTR title, LPCTSTR text, int type) {
+  CAlertMsgDlg box(parent);
+  box.SetMenuId(menuId);
+  box.SetType(type);
+  box.SetTitle(title);
+  box.SetText(text);
+  return box.DoModal();
+}
