@@ -4,8 +4,10 @@
 #include "res/resources.h"
 #include "ui/message_box_dlg.h"
 
-INT_PTR ShowMessageBox(CWnd* parent, LPCTSTR title, LPCTSTR text, int style, UINT menuId) {
+INT_PTR ShowMessageBox(CWnd* parent, LPCTSTR title, LPCTSTR text, int style, UINT menuId,
+                       PopupBoxId boxId) {
   CPopupMsgDlg box(parent);
+  if (boxId != 0) box.SetBoxId(boxId);
   box.SetMenuId(menuId);
   box.SetStyle(style);
   box.SetTitle(title);
@@ -13,16 +15,16 @@ INT_PTR ShowMessageBox(CWnd* parent, LPCTSTR title, LPCTSTR text, int style, UIN
   return box.DoModal();
 }
 
-INT_PTR ShowInfoBox(CWnd* parent, UINT menuId, LPCTSTR title, LPCTSTR text) {
-  return ShowMessageBox(parent, title, text, MESSAGE_BOX_INFO, menuId);
+INT_PTR ShowInfoBox(CWnd* parent, UINT menuId, LPCTSTR title, LPCTSTR text, PopupBoxId boxId) {
+  return ShowMessageBox(parent, title, text, MESSAGE_BOX_INFO, menuId, boxId);
 }
 
-INT_PTR ShowErrorBox(CWnd* parent, UINT menuId, LPCTSTR title, LPCTSTR text) {
-  return ShowMessageBox(parent, title, text, MESSAGE_BOX_ERROR, menuId);
+INT_PTR ShowErrorBox(CWnd* parent, UINT menuId, LPCTSTR title, LPCTSTR text, PopupBoxId boxId) {
+  return ShowMessageBox(parent, title, text, MESSAGE_BOX_ERROR, menuId, boxId);
 }
 
-int AskConfirmation(CWnd* parent, UINT menuId, LPCTSTR title, LPCTSTR text) {
-  return ShowMessageBox(parent, title, text, MESSAGE_BOX_INFO, menuId) == IDOK ? 1 : 0;
+int AskConfirmation(CWnd* parent, UINT menuId, LPCTSTR title, LPCTSTR text, PopupBoxId boxId) {
+  return ShowMessageBox(parent, title, text, MESSAGE_BOX_INFO, menuId, boxId) == IDOK ? 1 : 0;
 }
 
 INT_PTR ShowAboutBox(CWnd* parent) {

@@ -231,7 +231,10 @@ LRESULT CPopupMsgDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
 
 void CPopupMsgDlg::NotifyParent(UINT message) {
   // Only the window that opened the box hears its answer.
-  if (m_pParentWnd && m_pParentWnd->GetSafeHwnd()) ::SendMessage(m_pParentWnd->GetSafeHwnd(), message, 0, 0);
+  // The box's id tells the parent which of its questions this answers.
+  if (m_pParentWnd && m_pParentWnd->GetSafeHwnd()) {
+    ::SendMessage(m_pParentWnd->GetSafeHwnd(), message, static_cast<WPARAM>(m_boxId), 0);
+  }
 }
 
 void CPopupMsgDlg::OnContinue() {

@@ -32,6 +32,9 @@ class CPopupMsgDlg : public CStackedDialog {
   void SetMenuId(UINT menuId) { m_menuId = menuId; }
   void SetTitle(LPCTSTR title) { m_title = title ? title : u""; }
   void SetText(LPCTSTR text) { m_text = text ? text : u""; }
+  // The id the answers carry in wParam; a fresh one from construction.
+  void SetBoxId(PopupBoxId boxId) { m_boxId = boxId; }
+  PopupBoxId GetBoxId() const { return m_boxId; }
 
   BOOL OnInitDialog() override;
   // Popups paint every pixel themselves.
@@ -88,4 +91,5 @@ class CPopupMsgDlg : public CStackedDialog {
   int m_lineHeight = 0;
   std::vector<CString> m_lines;
   int m_orientation = 0;
+  PopupBoxId m_boxId = NewPopupBoxId();
 };
