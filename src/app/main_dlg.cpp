@@ -138,26 +138,25 @@ void CMainDlg::OnSplashEnd() {
   WriteFirstRunDefaults();
   const CString title = res::LoadStringResource(IDS_APP_NAME);
   const CString text = res::LoadStringResource(IDS_FIRST_RUN);
-  ShowMessageBox(this, title, text, MESSAGE_BOX_FULL, IDR_MENU_EXIT_CONTINUE);
+  ShowMessageBox(this, title, text, MESSAGE_BOX_FULL, IDR_MENU_EXIT_CONTINUE, m_firstRunQuestion.Ask());
 }
 
-LRESULT CMainDlg::OnPopupConfirmed(WPARAM, LPARAM) {
+// Only the first-run box's answer counts: any other box told to the main
+// dialog must neither start the wizard nor end the application.
+LRESULT CMainDlg::OnPopupConfirmed(WPARAM wParam, LPARAM) {
+  if (!m_firstRunQuestion.IsAnswer(wParam)) return 0;
   if (RunConnectTypeWizard(this) == IDCANCEL) OnOK();
   return 0;
 }
 
-LRESULT CMainDlg::OnPopupDismissed(WPARAM, LPARAM) {
+LRESULT CMainDlg::OnPopupDismissed(WPARAM wParam, LPARAM) {
+  if (!m_firstRunQuestion.IsAnswer(wParam)) return 0;
   OnOK();
   return 0;
 }
 
 LRESULT CMainDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  const short type = static_cast<short>(wParam);
-  const short id = static_cast<short>(LOWORD(lParam));
-  std::vector<CPacket> packets;
-  m_transport.TakePackets(m_hWnd, type, id, packets);
-  if (type == PKT_SESSION_ENDED && !packets.empty()) OnSessionEnded();
-  return 0;
+  return m_dispatcher.OnPacketArrived(wParam, lParam);
 }
 
 LRESULT CMainDlg::OnMailCount(WPARAM wParam, LPARAM) {
@@ -231,6 +230,7 @@ void CMainDlg::ResetSession() {
     WipeString(account.password);
   }
   m_imAccounts = ImAccountBlock{};
+  m_dispatcher.ResetSession();
   m_dialogStack.Clear();
   {
     CSingleLock lock(&m_contactRequestLock, TRUE);

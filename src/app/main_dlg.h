@@ -14,11 +14,13 @@
 #include "afx/cdialog.h"
 #include "afx/cstring.h"
 #include "app/dialog_stack.h"
+#include "app/packet_dispatcher.h"
 #include "gdi/gdi_types.h"
 #include "messaging/emoticon_store.h"
 #include "net/packet_builders.h"
 #include "net/transport.h"
 #include "store/contact_store.h"
+#include "ui/popup_answer.h"
 
 class CMainDlg : public CDialog {
  public:
@@ -64,6 +66,10 @@ class CMainDlg : public CDialog {
   // ---- Emoticon tables ----
   void LoadEmoticons();
   EmoticonStore& GetEmoticons() { return m_emoticons; }
+
+  // Unsolicited packets: their handlers, the server menu entries and the
+  // VoIP call state they drive.
+  CPacketDispatcher& GetDispatcher() { return m_dispatcher; }
 
   CTransport* GetTransportPtr() { return &m_transport; }
   bool IsShowingSplash() const { return m_showSplash != 0; }
@@ -140,6 +146,9 @@ class CMainDlg : public CDialog {
 
   EmoticonStore m_emoticons;
   DialogStack m_dialogStack;
+  CPacketDispatcher m_dispatcher{*this};
+  // The first-run message: its answer is the only one the main dialog acts on.
+  PopupQuestion m_firstRunQuestion;
 };
 
 // The application's main dialog, or null while none exists.

@@ -1,0 +1,379 @@
+#include "app/packet_dispatcher.h"
+
+#include <utility>
+
+#include "afx/ccritical_section.h"
+#include "app/app_messages.h"
+#include "app/main_dlg.h"
+#include "net/network_codes.h"
+#include "net/packet.h"
+#include "net/packet_types.h"
+#include "registry/registry.h"
+#include "res/resource_ids.h"
+#include "store/contact.h"
+#include "store/settings_store.h"
+#include "ui/alert_box.h"
+#include "ui/notice_box.h"
+
+namespace {
+
+// Server alert levels.
+constexpr int kAlertInfo = 1;
+constexpr int kAlertWarning = 2;
+constexpr int kAlertError = 3;
+
+// PKT_IM_STATUS: the gateway's session on that network has ended.
+constexpr int kImSessionEnded = 2;
+
+// The gateway's name for a network code, shown as the notice's title.
+const char16_t* ImNetworkTitle(int network) {
+  switch (network) {
+    case NET_MSN:
+      return u"MSN";
+    case NET_AIM:
+      return u"AIM";
+    case NET_YAHOO:
+      return u"Yahoo!";
+    case NET_GTALK:
+      return u"GTALK";
+    default:
+      return u"";
+  }
+}
+
+bool IsImNetwork(int network) {
+  return network == NET_MSN || network == NET_AIM || network == NET_YAHOO || network == NET_GTALK;
+}
+
+CString Text(const CPacket& row, short number) { return row.GetField(number).GetString(); }
+int Int(const CPacket& row, short number) { return row.GetField(number).GetInt(); }
+int Byte(const CPacket& row, short number) { return row.GetField(number).GetByte(); }
+int Short(const CPacket& row, short number) { return row.GetField(number).GetShort(); }
+
+int ReadActiveCallCount() {
+  DWORD count = 0;
+  if (RegistryGetDWORD(HKEY_LOCAL_MACHINE, u"System\\State\\Phone", u"Active Call Count", &count) != S_OK) {
+    return 0;
+  }
+  return static_cast<int>(count);
+}
+
+}  // namespace
+
+CPacketDispatcher::CPacketDispatcher(CMainDlg& main) : m_main(main) {
+  m_voip.VoIP_Unregister = [] {};
+  m_voip.VoIP_Register = [] { return 0; };
+  m_voip.BuildSipIdentity = [] { return 0; };
+  m_voip.GetActiveCallCount = [] { return ReadActiveCallCount(); };
+  m_voip.HasSipServers = [this] { return !m_main.m_sipServerList.IsEmpty(); };
+}
+
+void CPacketDispatcher::ResetSession() {
+  m_serverMenuEntries.clear();
+  m_waitingBoxes.clear();
+  m_voip.m_hVoipCallDlg = nullptr;
+  m_voip.m_callMode = 0;
+  m_voip.m_registering = 0;
+  m_voip.m_sipServerId = 0;
+}
+
+LRESULT CPacketDispatcher::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
+  const short type = static_cast<short>(wParam);
+  const short id = static_cast<short>(LOWORD(lParam));
+
+  // Whatever arrives, the wait for the VoIP call the gateway was to place
+  // starts again from here.
+  if (HWND main = m_main.GetSafeHwnd()) ::KillTimer(main, kTimerVoipCall);
+
+  switch (type) {
+    case PKT_ERROR:
+      OnError(id, lParam);
+      break;
+    case PKT_OK:
+      OnOk(id, lParam);
+      break;
+    case PKT_ALERT:
+      OnAlert(id);
+      break;
+    case PKT_IM_STATUS:
+      OnImStatus(id);
+      break;
+    case PKT_SESSION_ENDED:
+      OnSessionEnded(id);
+      break;
+    case PKT_GROUP:
+      OnGroup(id);
+      break;
+    case PKT_CONTACT:
+      OnContact(id, lParam);
+      break;
+    case PKT_PRESENCE:
+      OnPresence(id, wParam, lParam);
+      break;
+    case PKT_CONTACT_REQUEST:
+      OnContactRequest(id);
+      break;
+    case PKT_MESSAGE:
+    case PKT_GROUP_CHAT_OPENED:
+      // Chat traffic is the contact list screen's; without it the rows age out.
+      if (HWND contacts = ContactsScreen()) Forward(contacts, wParam, lParam);
+      break;
+    case PKT_FILE_RECEIVED:
+      OnFileReceived(id);
+      break;
+    case PKT_VOIP_INCOMING:
+      OnVoipIncoming(id);
+      break;
+    case PKT_MENU_ENTRY:
+      OnMenuEntry(id);
+      break;
+    case PKT_EMOTICON_LIST:
+      OnEmoticonList(id);
+      break;
+    default:
+      // Left in the incoming queue, which ages it out.
+      break;
+  }
+  return 0;
+}
+
+std::vector<CPacket> CPacketDispatcher::TakeRows(short type, short id) {
+  std::vector<CPacket> rows;
+  m_main.m_transport.TakePackets(m_main.GetSafeHwnd(), type, id, rows);
+  return rows;
+}
+
+HWND CPacketDispatcher::ContactsScreen() const {
+  HWND contacts = m_main.m_hContactsDlg;
+  return contacts && ::IsWindow(contacts) ? contacts : nullptr;
+}
+
+void CPacketDispatcher::Forward(HWND target, WPARAM wParam, LPARAM lParam) const {
+  ::SendMessage(target, WM_PACKET_ARRIVED, wParam, lParam);
+}
+
+void CPacketDispatcher::VoipUnregister() {
+  if (m_voip.VoIP_Unregister) m_voip.VoIP_Unregister();
+}
+
+// ---- Replies whose wait has ended -----------------------------------------------
+
+void CPacketDispatcher::OnError(short id, LPARAM lParam) {
+  if (HWND callDlg = m_voip.m_hVoipCallDlg) {
+    if (m_voip.m_callMode == 2) ::SendMessage(callDlg, WM_PACKET_ARRIVED, PKT_ERROR, lParam);
+    VoipUnregister();
+    return;
+  }
+  VoipUnregister();
+  TakeRows(PKT_ERROR, id);
+}
+
+void CPacketDispatcher::OnOk(short id, LPARAM lParam) {
+  if (HWND callDlg = m_voip.m_hVoipCallDlg) {
+    if (m_voip.m_callMode == 2) ::SendMessage(callDlg, WM_PACKET_ARRIVED, PKT_OK, lParam);
+    return;
+  }
+  TakeRows(PKT_OK, id);
+  // The gateway now places the VoIP call; it has this long to begin.
+  if (HWND main = m_main.GetSafeHwnd()) ::SetTimer(main, kTimerVoipCall, kVoipCallWaitMs, nullptr);
+}
+
+// ---- Alerts and notices -------------------------------------------------------------
+
+void CPacketDispatcher::OnAlert(short id) {
+  const std::vector<CPacket> rows = TakeRows(PKT_ALERT, id);
+  if (rows.empty()) return;
+  WaitingBox box;
+  box.kind = BoxKind::kAlert;
+  box.level = Short(rows.front(), 1);
+  box.text = Text(rows.front(), 2);
+  if (box.level < kAlertInfo || box.level > kAlertError) return;  // other levels show nothing
+  QueueBox(std::move(box));
+}
+
+void CPacketDispatcher::OnImStatus(short id) {
+  const std::vector<CPacket> rows = TakeRows(PKT_IM_STATUS, id);
+  if (rows.empty()) return;
+  const CPacket& row = rows.front();
+  const int network = Byte(row, 1);
+  if (Byte(row, 2) != kImSessionEnded) return;
+  // Only the four gateways have sessions of their own; a code for the
+  // service's own network (or an unknown one) must not empty the store.
+  if (IsImNetwork(network)) {
+    m_main.m_contactStore.RemoveNetwork(network);
+    m_main.m_contactListChanged = 1;
+  }
+  WaitingBox box;
+  box.kind = BoxKind::kNotice;
+  box.title = ImNetworkTitle(network);
+  box.text = Text(row, 3);
+  QueueBox(std::move(box));
+}
+
+void CPacketDispatcher::QueueBox(WaitingBox box) {
+  if (m_waitingBoxes.size() >= kMaxWaitingBoxes) return;
+  m_waitingBoxes.push_back(std::move(box));
+  if (m_showingBox) return;  // the loop below, further out, shows it next
+  ShowWaitingBoxes();
+}
+
+void CPacketDispatcher::ShowWaitingBoxes() {
+  m_showingBox = true;
+  while (!m_waitingBoxes.empty()) {
+    const WaitingBox box = std::move(m_waitingBoxes.front());
+    m_waitingBoxes.pop_front();
+    // The owner is chosen when the box is shown: the screen in front may
+    // have changed while an earlier box was open.
+    CWnd* owner = m_main.GetTopDialog();
+    if (!owner) continue;
+    const HWND ownerWindow = owner->GetSafeHwnd();
+    if (box.kind == BoxKind::kAlert) {
+      switch (box.level) {
+        case kAlertInfo:
+          ShowAlert(owner, IDR_MENU_CONTINUE, u"Info", box.text, ALERT_TYPE_INFO);
+          break;
+        case kAlertWarning:
+          ShowAlert(owner, IDR_MENU_CLOSE, u"Warning", box.text, ALERT_TYPE_ERROR);
+          break;
+        default:
+          ShowAlert(owner, IDR_MENU_BACK, u"Error", box.text, ALERT_TYPE_ERROR);
+          break;
+      }
+    } else {
+      ShowNoticeBox(owner, box.title, box.text, 0);
+    }
+    // To the handle: the owner may have closed while the box was open.
+    ::PostMessage(ownerWindow, WM_ACTIVATE, WA_ACTIVE, 0);
+  }
+  m_showingBox = false;
+}
+
+// ---- Session ------------------------------------------------------------------------
+
+void CPacketDispatcher::OnSessionEnded(short id) {
+  // Acts only on a packet that is really there, so a repeated or stale
+  // notification cannot end a new session.
+  if (TakeRows(PKT_SESSION_ENDED, id).empty()) return;
+  m_main.OnSessionEnded();
+}
+
+// ---- Contact list ---------------------------------------------------------------------
+
+void CPacketDispatcher::OnGroup(short id) {
+  for (const CPacket& row : TakeRows(PKT_GROUP, id)) {
+    const int groupId = Int(row, 1);
+    const CString name = Text(row, 2);
+    // A record with the group id may be one of its contacts that arrived
+    // before the header; only a header can be renamed, so without one the
+    // header is made now.
+    CContact found;
+    if (m_main.m_contactStore.FindByGroupId(groupId, &found) && found.IsGroupHeader()) {
+      m_main.m_contactStore.RenameGroup(groupId, name);
+      continue;
+    }
+    CContact header;
+    header.Construct(0, groupId, CString(), CString(), CString(), 0, CString(), CString(), CString(),
+                     CString(), 0, 0, 0, 0, name);
+    m_main.m_contactStore.Insert(header);
+    if (HWND contacts = ContactsScreen()) {
+      ::SendMessage(contacts, WM_GROUP_ADDED, static_cast<WPARAM>(groupId), 0);
+    }
+  }
+}
+
+void CPacketDispatcher::OnContact(short id, LPARAM lParam) {
+  for (const CPacket& row : TakeRows(PKT_CONTACT, id)) {
+    const int contactId = Int(row, 1);
+    CContactStore& store = m_main.m_contactStore;
+    CContact known;
+    if (store.FindById(contactId, &known)) {
+      store.UpdateIdentities(contactId, Text(row, 3), Text(row, 12), Text(row, 8), Text(row, 14),
+                             Text(row, 18), Text(row, 22), Text(row, 16));
+      continue;
+    }
+    CContact contact;
+    contact.Construct(contactId, Int(row, 2), Text(row, 3), Text(row, 8), Text(row, 12), Byte(row, 13),
+                      Text(row, 14), Text(row, 18), Text(row, 16), Text(row, 22), Byte(row, 15),
+                      Byte(row, 19), Byte(row, 17), Byte(row, 23), CString());
+    store.Insert(contact);
+    if (HWND contacts = ContactsScreen()) {
+      if (ReadShowOffline()) ::SendMessage(contacts, WM_CONTACT_UPDATED, static_cast<WPARAM>(contactId), lParam);
+    }
+  }
+}
+
+void CPacketDispatcher::OnPresence(short id, WPARAM wParam, LPARAM lParam) {
+  // The contact list screen applies presence itself and redraws.
+  if (HWND contacts = ContactsScreen()) {
+    Forward(contacts, wParam, lParam);
+    return;
+  }
+  for (const CPacket& row : TakeRows(PKT_PRESENCE, id)) {
+    m_main.m_contactStore.UpdatePresence(Int(row, 1), Byte(row, 2), Byte(row, 3), Byte(row, 5),
+                                         Byte(row, 4), Byte(row, 7));
+  }
+}
+
+// ---- Queues the contact list screen empties from its timer -------------------------------
+
+void CPacketDispatcher::OnContactRequest(short id) {
+  for (const CPacket& row : TakeRows(PKT_CONTACT_REQUEST, id)) {
+    CSingleLock lock(&m_main.m_contactRequestLock, TRUE);
+    m_main.m_pendingContactRequests.emplace_back(Text(row, 1), Text(row, 2));
+  }
+}
+
+void CPacketDispatcher::OnFileReceived(short id) {
+  for (const CPacket& row : TakeRows(PKT_FILE_RECEIVED, id)) {
+    CSingleLock lock(&m_main.m_fileReceiveLock, TRUE);
+    m_main.m_fileReceiveQueue.emplace_back(Text(row, 4), Text(row, 5));
+  }
+}
+
+// ---- VoIP -------------------------------------------------------------------------------
+
+void CPacketDispatcher::OnVoipIncoming(short id) {
+  // Without Wi-Fi, during a phone call or while a call window is up the
+  // offer is not taken; it ages out.
+  if (!m_main.m_wifiPresent) return;
+  if (m_voip.GetActiveCallCount && m_voip.GetActiveCallCount() != 0) return;
+  if (m_main.m_voipRtcDlgOpen) return;
+
+  const std::vector<CPacket> rows = TakeRows(PKT_VOIP_INCOMING, id);
+  if (rows.empty() || m_voip.m_registering) return;
+  const CPacket& row = rows.front();
+  m_voip.m_incomingCall = IncomingCallOffer{Text(row, 1), Text(row, 2), Int(row, 3), Text(row, 4), Byte(row, 5)};
+  if (!m_voip.HasSipServers || !m_voip.HasSipServers()) return;
+  m_voip.m_sipServer = m_voip.m_incomingCall.sipServerAddress;
+  m_voip.m_sipServerId = m_voip.m_incomingCall.sipServerId;
+  if (!m_voip.BuildSipIdentity || !m_voip.BuildSipIdentity()) return;
+  m_voip.m_callMode = 1;
+  m_voip.m_registering = 1;
+  if (!m_voip.VoIP_Register || !m_voip.VoIP_Register()) {
+    VoipUnregister();
+    m_voip.m_registering = 0;
+  }
+}
+
+// ---- Menus and emoticons ---------------------------------------------------------------------
+
+void CPacketDispatcher::AddServerMenuEntry(int category, int positionKey, const CString& text,
+                                           const CString& address) {
+  m_serverMenuEntries.push_back(ServerMenuEntry{category, positionKey, text, address});
+}
+
+void CPacketDispatcher::OnMenuEntry(short id) {
+  for (const CPacket& row : TakeRows(PKT_MENU_ENTRY, id)) {
+    AddServerMenuEntry(Int(row, 1), Int(row, 2), Text(row, 3), Text(row, 4));
+  }
+}
+
+void CPacketDispatcher::OnEmoticonList(short id) {
+  const std::vector<CPacket> rows = TakeRows(PKT_EMOTICON_LIST, id);
+  if (rows.empty()) return;
+  // The store stores the lists and rebuilds its tables only when the
+  // hot-key list changed, and it refuses every code that could name
+  // anything but its own value in the alias key or a file outside the
+  // picture cache.
+  m_main.GetEmoticons().ApplyEmoticonList(Text(rows.front(), 1), Text(rows.front(), 2));
+}
