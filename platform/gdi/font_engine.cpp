@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -240,20 +241,21 @@ int Font::Measure(std::u16string_view text) const {
   return total;
 }
 
+// The phone's system font is narrow: the layouts size buttons and columns
+// for it. DejaVu Sans Condensed (fonts-dejavu-extra) is the closest match;
+// plain DejaVu Sans (fonts-dejavu-core) stands in where it is missing.
+std::string FontFile(bool bold, bool italic) {
+  static const bool condensed = std::filesystem::exists(std::string(kFontDir) + "DejaVuSansCondensed.ttf");
+  std::string file = std::string(kFontDir) + (condensed ? "DejaVuSansCondensed" : "DejaVuSans");
+  if (bold && italic) return file + "-BoldOblique.ttf";
+  if (bold) return file + "-Bold.ttf";
+  if (italic) return file + "-Oblique.ttf";
+  return file + ".ttf";
+}
+
 FontPtr RealizeFont(const LOGFONT& logical) {
-  // Whatever face the program names, the device has DejaVu Sans.
-  const bool bold = logical.lfWeight >= 600;
-  const bool italic = logical.lfItalic != 0;
-  std::string file = kFontDir;
-  if (bold && italic) {
-    file += "DejaVuSans-BoldOblique.ttf";
-  } else if (bold) {
-    file += "DejaVuSans-Bold.ttf";
-  } else if (italic) {
-    file += "DejaVuSans-Oblique.ttf";
-  } else {
-    file += "DejaVuSans.ttf";
-  }
+  // Whatever face the program names, the device has one family.
+  const std::string file = FontFile(logical.lfWeight >= 600, logical.lfItalic != 0);
   const int cell = CellHeightOf(logical);
   std::shared_ptr<FontFace> face;
   {
