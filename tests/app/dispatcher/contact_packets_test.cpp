@@ -1,0 +1,216 @@
+// Contact list traffic, the pending-notification queues and chat traffic.
+
+#include "dispatcher_fixture.h"
+#include "store/contact.h"
+#include "store/settings_store.h"
+
+namespace dispatch_test {
+namespace {
+
+using gateway::FieldValue;
+
+CContact Contact(int id, int group, const char16_t* name, const char16_t* user, const char16_t* msn,
+                 const char16_t* yahoo) {
+  CContact c;
+  c.Construct(id, group, name, u"", user, PRESENCE_ONLINE, msn, yahoo, u"", u"", PRESENCE_ONLINE,
+              PRESENCE_ONLINE, 0, 0, u"");
+  return c;
+}
+
+CContact GroupHeader(int groupId, const char16_t* name) {
+  CContact c;
+  c.Construct(0, groupId, u"", u"", u"", 0, u"", u"", u"", u"", 0, 0, 0, 0, name);
+  return c;
+}
+
+CContact Find(CContactStore& store, int id) {
+  CContact c;
+  EXPECT_EQ(store.FindById(id, &c), 1) << "contact " << id;
+  return c;
+}
+
+// A PKT_CONTACT row with every identity distinct, so each lands where it must.
+CPacket ContactRow(int id, int group, const std::string& tag) {
+  return Build(
+      "PKT_CONTACT", {FieldValue(1, id), FieldValue(2, group), FieldValue(3, "name-" + tag),
+                      FieldValue(8, "+44-" + tag), FieldValue(12, "own-" + tag), FieldValue(13, PRESENCE_AWAY),
+                      FieldValue(14, "msn-" + tag), FieldValue(15, PRESENCE_BUSY), FieldValue(16, "aim-" + tag),
+                      FieldValue(17, PRESENCE_ONLINE), FieldValue(18, "yahoo-" + tag), FieldValue(19, 0),
+                      FieldValue(22, "gtalk-" + tag), FieldValue(23, PRESENCE_ROAMING)});
+}
+
+void ExpectIdentities(const CContact& c, const std::string& tag) {
+  const CString t = CString::FromUtf8(tag);
+  EXPECT_EQ(c.m_displayName, u"name-" + t);
+  EXPECT_EQ(c.m_mobileNumber, u"+44-" + t);
+  EXPECT_EQ(c.m_userName, u"own-" + t);
+  EXPECT_EQ(c.m_msnId, u"msn-" + t);
+  EXPECT_EQ(c.m_aimId, u"aim-" + t);
+  EXPECT_EQ(c.m_yahooId, u"yahoo-" + t);
+  EXPECT_EQ(c.m_gtalkId, u"gtalk-" + t);
+}
+
+TEST_F(DispatcherTest, ContactRowsUpdateEachKnownContactFromItsOwnRow) {
+  for (int id : {11, 12, 13}) Store().Insert(Contact(id, 0, u"old", u"old", u"", u""));
+  FakeContactsScreen& screen = OpenContactsScreen();
+  WriteShowOffline(1);
+  Handle({ContactRow(11, 0, "a"), ContactRow(12, 0, "b"), ContactRow(13, 0, "c")});
+
+  ExpectIdentities(Find(Store(), 11), "a");
+  ExpectIdentities(Find(Store(), 12), "b");
+  ExpectIdentities(Find(Store(), 13), "c");
+  EXPECT_EQ(Store().GetCount(), 3);
+  EXPECT_EQ(Waiting(PKT_CONTACT), 0u);
+  // Updates are not announced; only new contacts are.
+  EXPECT_TRUE(screen.Of(WM_CONTACT_UPDATED).empty());
+}
+
+TEST_F(DispatcherTest, NewContactIsInsertedWhole_AndAnnouncedOnlyWithShowOffline) {
+  for (int showOffline : {1, 0}) {
+    SCOPED_TRACE(showOffline);
+    Store().Clear();
+    FakeContactsScreen& screen = OpenContactsScreen();
+    WriteShowOffline(showOffline);
+    Handle(ContactRow(42, 7, "n"));
+
+    const CContact c = Find(Store(), 42);
+    ExpectIdentities(c, "n");
+    EXPECT_EQ(c.m_groupId, 7);
+    EXPECT_EQ(c.m_presence, PRESENCE_AWAY);
+    EXPECT_EQ(c.m_msnPresence, PRESENCE_BUSY);
+    EXPECT_EQ(c.m_aimPresence, PRESENCE_ONLINE);
+    EXPECT_EQ(c.m_yahooPresence, PRESENCE_OFFLINE);  // 0 from the gateway means offline
+    EXPECT_EQ(c.m_gtalkPresence, PRESENCE_ROAMING);
+    EXPECT_FALSE(c.IsGroupHeader());
+
+    const auto announced = screen.Of(WM_CONTACT_UPDATED);
+    if (showOffline) {
+      ASSERT_EQ(announced.size(), 1u);
+      EXPECT_EQ(announced[0].wParam, 42u);
+      EXPECT_EQ(announced[0].lParam, 0);  // the lParam of the packet's notice: id 0
+    } else {
+      EXPECT_TRUE(announced.empty());
+    }
+  }
+}
+
+TEST_F(DispatcherTest, GroupRowsRenameKnownGroupsAndInsertAndAnnounceNewOnes) {
+  Store().Insert(GroupHeader(5, u"Friends"));
+  // Group 9 has a contact but its header never came.
+  Store().Insert(Contact(90, 9, u"Zed", u"zed", u"", u""));
+  FakeContactsScreen& screen = OpenContactsScreen();
+  Handle({Build("PKT_GROUP", {FieldValue(1, 5), FieldValue(2, "Best friends")}),
+          Build("PKT_GROUP", {FieldValue(1, 6), FieldValue(2, "Work")}),
+          Build("PKT_GROUP", {FieldValue(1, 9), FieldValue(2, "Club")})});
+
+  CContact header;
+  ASSERT_EQ(Store().FindByGroupId(5, &header), 1);
+  EXPECT_EQ(header.m_groupName, u"Best friends");
+  ASSERT_EQ(Store().FindByGroupId(6, &header), 1);
+  EXPECT_EQ(header.m_groupName, u"Work");
+  EXPECT_EQ(header.m_id, 0);
+  // A record of the group that is not its header is no header: one is made.
+  ASSERT_EQ(Store().FindByGroupId(9, &header), 1);
+  EXPECT_EQ(header.m_groupName, u"Club");
+  EXPECT_EQ(Find(Store(), 90).m_displayName, u"Zed");
+  EXPECT_EQ(Store().GetCount(), 4);
+
+  std::vector<WPARAM> added;
+  for (const Heard& h : screen.Of(WM_GROUP_ADDED)) added.push_back(h.wParam);
+  EXPECT_EQ(added, (std::vector<WPARAM>{6, 9}));
+}
+
+TEST_F(DispatcherTest, PresenceGoesToTheOpenContactListScreen_OtherwiseToTheStore) {
+  Store().Insert(Contact(3, 0, u"Ann", u"ann", u"ann@msn", u"ann@yahoo"));
+  const CPacket presence = Build("PKT_PRESENCE", {FieldValue(1, 3), FieldValue(2, PRESENCE_BUSY),
+                                                  FieldValue(3, PRESENCE_AWAY), FieldValue(5, PRESENCE_OFFLINE)});
+  // Open screen: forwarded with the same parameters; the main dialog leaves the store alone.
+  FakeContactsScreen& screen = OpenContactsScreen();
+  Handle(presence);
+  ASSERT_EQ(screen.Of(WM_PACKET_ARRIVED).size(), 1u);
+  EXPECT_EQ(screen.Of(WM_PACKET_ARRIVED)[0].wParam, static_cast<WPARAM>(PKT_PRESENCE));
+  EXPECT_EQ(screen.rows.size(), 1u);
+  EXPECT_EQ(Find(Store(), 3).m_presence, PRESENCE_ONLINE);
+
+  // No screen: applied, own / MSN / Yahoo! from fields 2, 3 and 5.
+  contacts.reset();
+  main->m_hContactsDlg = nullptr;
+  Handle(presence);
+  const CContact ann = Find(Store(), 3);
+  EXPECT_EQ(ann.m_presence, PRESENCE_BUSY);
+  EXPECT_EQ(ann.m_msnPresence, PRESENCE_AWAY);
+  EXPECT_EQ(ann.m_yahooPresence, PRESENCE_OFFLINE);
+  EXPECT_EQ(Waiting(PKT_PRESENCE), 0u);
+}
+
+TEST_F(DispatcherTest, ContactListScreenWindowThatIsGoneCountsAsClosed) {
+  Store().Insert(Contact(3, 0, u"Ann", u"ann", u"", u""));
+  OpenContactsScreen();
+  contacts.reset();  // destroyed without clearing the handle
+  Handle(Build("PKT_PRESENCE", {FieldValue(1, 3), FieldValue(2, PRESENCE_AWAY)}));
+  EXPECT_EQ(Find(Store(), 3).m_presence, PRESENCE_AWAY);
+}
+
+TEST_F(DispatcherTest, ImGatewaySessionEndRemovesThatNetworkOnly) {
+  Store().Insert(Contact(1, 0, u"YahooOnly", u"", u"", u"y1"));
+  Store().Insert(Contact(2, 0, u"OwnAndYahoo", u"own2", u"", u"y2"));
+  Store().Insert(Contact(3, 0, u"MsnOnly", u"", u"m3", u""));
+
+  // Status 1 changes nothing and shows nothing.
+  Handle(Build("PKT_IM_STATUS", {FieldValue(1, NET_YAHOO), FieldValue(2, 1), FieldValue(3, "up")}));
+  EXPECT_EQ(Store().GetCount(), 3);
+  EXPECT_EQ(main->m_contactListChanged, 0);
+  EXPECT_EQ(Waiting(PKT_IM_STATUS), 0u);
+
+  // Status 2 for the service's own network is no gateway session: the store stays.
+  Handle(Build("PKT_IM_STATUS", {FieldValue(1, NET_OWN), FieldValue(2, 2), FieldValue(3, "odd")}));
+  EXPECT_EQ(Store().GetCount(), 3);
+  EXPECT_EQ(main->m_contactListChanged, 0);
+
+  // Status 2 for Yahoo! (no screen to show the notice over).
+  Handle(Build("PKT_IM_STATUS", {FieldValue(1, NET_YAHOO), FieldValue(2, 2), FieldValue(3, "bye")}));
+  CContact c;
+  EXPECT_EQ(Store().FindById(1, &c), 0);
+  EXPECT_EQ(Find(Store(), 2).m_yahooPresence, PRESENCE_OFFLINE);
+  EXPECT_EQ(Find(Store(), 3).m_msnId, u"m3");
+  EXPECT_EQ(main->m_contactListChanged, 1);
+}
+
+TEST_F(DispatcherTest, ContactRequestsAndReceivedFilesAreQueuedInOrder) {
+  Handle({Build("PKT_CONTACT_REQUEST", {FieldValue(1, "bob"), FieldValue(2, "http://p/bob")}),
+          Build("PKT_CONTACT_REQUEST", {FieldValue(1, "eve"), FieldValue(2, "http://p/eve")}),
+          Build("PKT_FILE_RECEIVED", {FieldValue(4, "Bob sends a.jpg. Open?"), FieldValue(5, "http://f/1")})});
+  using Pairs = std::vector<std::pair<CString, CString>>;
+  EXPECT_EQ(main->m_pendingContactRequests, (Pairs{{u"bob", u"http://p/bob"}, {u"eve", u"http://p/eve"}}));
+  EXPECT_EQ(main->m_fileReceiveQueue, (Pairs{{u"Bob sends a.jpg. Open?", u"http://f/1"}}));
+  EXPECT_EQ(Waiting(PKT_CONTACT_REQUEST) + Waiting(PKT_FILE_RECEIVED), 0u);
+}
+
+TEST_F(DispatcherTest, ChatTrafficIsForwardedToTheContactListScreen_OrLeftToAgeOut) {
+  const CPacket message = Build("PKT_MESSAGE", {FieldValue(1, 1), FieldValue(2, "bob"), FieldValue(8, "hi")});
+  const CPacket groupChat = Build("PKT_GROUP_CHAT_OPENED", {FieldValue(1, "gc-1"), FieldValue(2, "x")});
+  Handle({message, groupChat});
+  EXPECT_EQ(Waiting(PKT_MESSAGE), 1u);
+  EXPECT_EQ(Waiting(PKT_GROUP_CHAT_OPENED), 1u);
+  // Three ageing ticks later they are gone.
+  for (int tick = 0; tick < 3; ++tick) {
+    (*clock_)->Advance(CTransport::kAgeingPeriodMs);
+    Pump();
+  }
+  EXPECT_EQ(Waiting(PKT_MESSAGE), 0u);
+  EXPECT_EQ(Waiting(PKT_GROUP_CHAT_OPENED), 0u);
+
+  FakeContactsScreen& screen = OpenContactsScreen();
+  Handle({message, groupChat});
+  ASSERT_EQ(screen.Of(WM_PACKET_ARRIVED).size(), 2u);
+  EXPECT_EQ(screen.rows.size(), 2u);
+  EXPECT_EQ(screen.rows[0].GetField(8).GetString(), u"hi");
+}
+
+TEST_F(DispatcherTest, TypesNobodyHandlesStayForTheAgeing) {
+  Handle(Build("PKT_ROOM_PAGES", {FieldValue(1, 3)}));
+  EXPECT_EQ(Waiting(PKT_ROOM_PAGES), 1u);
+}
+
+}  // namespace
+}  // namespace dispatch_test
