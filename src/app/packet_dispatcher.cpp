@@ -219,6 +219,10 @@ void CPacketDispatcher::QueueBox(WaitingBox box) {
 
 void CPacketDispatcher::ShowWaitingBoxes() {
   m_showingBox = true;
+  // The screens under the boxes are told to activate again once the last
+  // box is closed: told while a later box is open, a screen would take the
+  // focus (and the keys) from that box.
+  std::vector<HWND> owners;
   while (!m_waitingBoxes.empty()) {
     const WaitingBox box = std::move(m_waitingBoxes.front());
     m_waitingBoxes.pop_front();
@@ -242,10 +246,13 @@ void CPacketDispatcher::ShowWaitingBoxes() {
     } else {
       ShowNoticeBox(owner, box.title, box.text, 0);
     }
-    // To the handle: the owner may have closed while the box was open.
-    ::PostMessage(ownerWindow, WM_ACTIVATE, WA_ACTIVE, 0);
+    std::erase(owners, ownerWindow);
+    owners.push_back(ownerWindow);
   }
   m_showingBox = false;
+  // To the handles: an owner may have closed while a box was open, and
+  // posting to a window that is gone does nothing.
+  for (HWND ownerWindow : owners) ::PostMessage(ownerWindow, WM_ACTIVATE, WA_ACTIVE, 0);
 }
 
 // ---- Session ------------------------------------------------------------------------
