@@ -8,6 +8,9 @@
 // --http N also speaks the HTTP mode on port N; --web N serves a demo page
 // ("/index.html") and its image ("/logo.gif") on port N, misbehaving as
 // --web-fault says.
+//
+// Each line typed on standard input is a console command (console.h): a
+// packet to send the client on the gateway's own account, "close" or "help".
 
 #include <csignal>
 #include <cstdio>
@@ -15,8 +18,13 @@
 #include <cstring>
 #include <string>
 #include <chrono>
+#include <deque>
+#include <iostream>
+#include <memory>
+#include <mutex>
 #include <thread>
 
+#include "console.h"
 #include "http_server.h"
 #include "demo_data.h"
 #include "tcp_gateway.h"
@@ -40,6 +48,24 @@ bool ParseFault(const std::string& name, gateway::HttpFault* fault) {
   else if (name == "slow") *fault = gateway::HttpFault::kStallBody;
   else return false;
   return true;
+}
+
+// Console lines, handed from the thread that reads standard input to the
+// main loop. Shared with that thread, which may still be blocked in a read
+// when the program ends.
+struct ConsoleInbox {
+  std::mutex mutex;
+  std::deque<std::string> lines;
+};
+
+void StartConsoleReader(std::shared_ptr<ConsoleInbox> inbox) {
+  std::thread([inbox] {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      std::lock_guard lock(inbox->mutex);
+      inbox->lines.push_back(line);
+    }
+  }).detach();
 }
 
 // A small GIF (one white pixel) for the demo page.
@@ -120,7 +146,21 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto inbox = std::make_shared<ConsoleInbox>();
+  StartConsoleReader(inbox);
+  while (!g_stop) {
+    std::deque<std::string> lines;
+    {
+      std::lock_guard lock(inbox->mutex);
+      lines.swap(inbox->lines);
+    }
+    for (const std::string& line : lines) {
+      const std::string answer = gateway::RunConsoleCommand(gw, line);
+      if (!answer.empty()) std::printf("%s\n", answer.c_str());
+    }
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   gw.Stop();
   return 0;
 }
