@@ -36,9 +36,10 @@ void SetScreenSize(int width, int height) {
     g_metrics.height = height;
   }
   RECT work = GetWorkArea();
-  std::vector<HWND> top = GetTopLevelWindows();
+  // Every full-screen top-level window follows the screen, owned dialogs
+  // (a screen opened over another) included.
   for (HWND h : AllWindows()) {
-    if (GetParent(h) == nullptr && IsFullScreen(h) && !(GetWindowLong(h, GWL_STYLE) & WS_CHILD)) {
+    if (IsFullScreen(h) && !(GetWindowLong(h, GWL_STYLE) & WS_CHILD)) {
       SetWindowPos(h, nullptr, work.left, work.top, work.right - work.left,
                    work.bottom - work.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }

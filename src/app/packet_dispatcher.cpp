@@ -349,7 +349,7 @@ void CPacketDispatcher::OnVoipIncoming(short id) {
   const std::vector<CPacket> rows = TakeRows(PKT_VOIP_INCOMING, id);
   if (rows.empty() || m_voip.m_registering) return;
   const CPacket& row = rows.front();
-  m_voip.m_incomingCall = IncomingCallOffer{Text(row, 1), Text(row, 2), Int(row, 3), Text(row, 4), Byte(row, 5)};
+  m_voip.m_incomingCall = IncomingCallOffer{Text(row, 1), Text(row, 2), Int(row, 3), Text(row, 4), Short(row, 5)};
   if (!m_voip.HasSipServers || !m_voip.HasSipServers()) return;
   m_voip.m_sipServer = m_voip.m_incomingCall.sipServerAddress;
   m_voip.m_sipServerId = m_voip.m_incomingCall.sipServerId;

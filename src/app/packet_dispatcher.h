@@ -40,7 +40,7 @@ struct IncomingCallOffer {
   CString callerDetail;      // field 2
   int sipServerId = 0;       // field 3
   CString sipServerAddress;  // field 4
-  int callKind = 0;          // field 5
+  int callKind = 0;          // field 5, 16 bits as the call flow reads it
 };
 
 // The VoIP engine's state and operations as the dispatcher reads and drives

@@ -14,7 +14,7 @@ using gateway::FieldValue;
 
 CPacket Offer(const char* caller, int serverId, const char* server) {
   return Build("PKT_VOIP_INCOMING", {FieldValue(1, caller), FieldValue(2, "detail"), FieldValue(3, serverId),
-                                     FieldValue(4, server), FieldValue(5, gateway::Raw({2}))});
+                                     FieldValue(4, server), FieldValue(5, 2)});
 }
 
 void SetActiveCallCount(DWORD count) {

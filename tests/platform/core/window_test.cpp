@@ -310,11 +310,18 @@ TEST_F(WindowTest, RotationResizesFullScreenWindowsAndTellsTopLevelWindows) {
   HWND d = MakeWindow(&dlg, WS_VISIBLE, {0, 24, 240, 294});
   core::SetFullScreen(d, true);
   HWND p = MakeWindow(&popup, WS_POPUP | WS_VISIBLE, {20, 100, 220, 200}, d);
+  // A full-screen screen opened over another (owned by it) follows too.
+  Recorder inner;
+  HWND owned = MakeWindow(&inner, WS_POPUP | WS_VISIBLE, {0, 24, 240, 294}, d);
+  core::SetFullScreen(owned, true);
   Drain();
   core::RotateScreen();
   EXPECT_EQ(core::GetScreenSize().cx, 320);
   RECT r;
   GetWindowRect(d, &r);
+  EXPECT_EQ(r.right, 320);
+  EXPECT_EQ(r.bottom, 240 - 26);
+  GetWindowRect(owned, &r);
   EXPECT_EQ(r.right, 320);
   EXPECT_EQ(r.bottom, 240 - 26);
   GetWindowRect(p, &r);
