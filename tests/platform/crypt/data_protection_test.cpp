@@ -31,7 +31,9 @@ TEST_F(DataProtectionTest, SecretsRoundTripAndAreNotVisibleInTheBlob) {
     std::vector<BYTE> blob;
     ASSERT_TRUE(CryptProtectData(Bytes(secret), &blob));
     EXPECT_EQ(secret.size() + 32, blob.size());
-    if (!secret.empty()) {
+    // Any short byte string turns up in random bytes by chance; a secret of
+    // eight bytes or more must not.
+    if (secret.size() >= 8) {
       EXPECT_FALSE(Contains(blob, Bytes(secret)));
     }
     std::vector<BYTE> plain;
