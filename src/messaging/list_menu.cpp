@@ -1,0 +1,395 @@
+#include "messaging/list_menu.h"
+
+#include <utility>
+
+#include "afx/cdc.h"
+#include "afx/cdialog.h"
+#include "app/main_dlg.h"
+#include "app/packet_dispatcher.h"
+#include "res/resource_ids.h"
+#include "ui/buffered_paint.h"
+#include "ui/form_layout.h"
+#include "ui/input_box.h"
+#include "ui/progress_dlg.h"
+#include "ui/screen_metrics.h"
+#include "ui/title_bar.h"
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+}  // namespace
+
+ListMenu::ListMenu(CDialog& owner) : m_owner(owner) {}
+
+ListMenu::~ListMenu() {
+  // The progress window goes first: it is a child of the menu.
+  if (m_progress && m_progress->m_hWnd) m_progress->DestroyWindow();
+}
+
+// ---- Window and controls -----------------------------------------------------------------
+
+void ListMenu::ReadClientMetrics() {
+  CRect client;
+  m_owner.GetClientRect(&client);
+  m_clientWidth = client.Width();
+  m_clientHeight = client.Height();
+  m_listTop = kListTop;
+  m_listBottom = m_clientHeight - kListBottomGap;
+}
+
+void ListMenu::LayoutMenu() {
+  if (!m_owner.m_hWnd) return;
+  const int w = GetScreenW();
+  const int s = GetScreenH();
+  const int h = s - GetMenuH();
+  const int x = w / 16;
+  const int y = GetCaptionH() + (2 * h) / 25;
+  const int width = (8 * w) / 9;
+  const int height = w < s ? y + (3 * h) / 5 : y + (11 * h) / 20;
+  m_owner.SetWindowPos(nullptr, x, y, width, height, SWP_NOZORDER);
+
+  const int orientation = GetScreenOrientation();
+  if (orientation == m_orientation) return;
+  ReadClientMetrics();
+  m_orientation = orientation;
+  const CRect client(0, 0, m_clientWidth, m_clientHeight);
+  if (m_upArrow && m_downArrow && m_upArrow->m_hWnd && m_downArrow->m_hWnd) {
+    RECT up{};
+    RECT down{};
+    GetClientArrowRects(client, &up, &down);
+    m_upArrow->MoveWindow(&up);
+    m_downArrow->MoveWindow(&down);
+  }
+  for (Entry& e : m_items) {
+    RECT r = e.rect;
+    r.left = kItemLeft;
+    r.right = m_clientWidth - kItemRightGap;
+    SetEntryRect(e, r);
+  }
+}
+
+void ListMenu::CreateControls(const CString& title) {
+  ReadClientMetrics();
+  const CRect client(0, 0, m_clientWidth, m_clientHeight);
+  RECT titleRect{};
+  GetTitleRectInClient(client, &titleRect);
+  m_titleBar = std::make_unique<CTitleBar>();
+  CreateTitleBar(m_titleBar.get(), titleRect, &m_owner, kUnaddressedId, title, kFormControlStyle);
+
+  RECT up{};
+  RECT down{};
+  GetClientArrowRects(client, &up, &down);
+  m_upArrow = std::make_unique<CInputBox>();
+  CreateUpArrow(m_upArrow.get(), up, &m_owner, kUpArrowId, kFormControlStyle);
+  m_upArrow->ShowWindow(SW_HIDE);
+  m_downArrow = std::make_unique<CInputBox>();
+  CreateDownArrow(m_downArrow.get(), down, &m_owner, kDownArrowId, kFormControlStyle);
+  m_downArrow->ShowWindow(SW_HIDE);
+}
+
+void ListMenu::SetTitle(const CString& title) {
+  if (m_titleBar) m_titleBar->SetTitle(title);
+}
+
+void ListMenu::MeasureItemHeight() {
+  if (!m_owner.m_hWnd) return;
+  CClientDC dc(&m_owner);
+  CFont* old = nullptr;
+  if (CFont* font = m_owner.GetFont()) old = dc.SelectObject(font);
+  TEXTMETRIC tm{};
+  dc.GetTextMetrics(&tm);
+  if (old) dc.SelectObject(old);
+  m_itemHeight = tm.tmHeight + tm.tmExternalLeading;
+}
+
+// ---- Items ---------------------------------------------------------------------------------
+
+int ListMenu::HeightOf(const Entry& entry) const {
+  return entry.item->GetData().IsSeparator() ? kSeparatorHeight : m_itemHeight;
+}
+
+void ListMenu::SetEntryRect(Entry& entry, const RECT& rect) {
+  entry.rect = rect;
+  entry.item->Data().rect = rect;
+}
+
+void ListMenu::AddMenuItem(const CString& text, const CString& argument, int icon, int selectable,
+                           int showArgument) {
+  MenuItemData data;
+  data.text = text;
+  data.argument = argument;
+  data.icon = icon;
+  data.selectable = selectable;
+  data.showArgument = showArgument;
+  data.serverItem = 0;
+  const int height = data.IsSeparator() ? kSeparatorHeight : m_itemHeight;
+  data.rect = RECT{kItemLeft, m_nextTop, m_clientWidth - kItemRightGap, m_nextTop + height};
+  m_nextTop += height;
+
+  Entry entry;
+  entry.item = std::make_unique<ListMenuItem>();
+  entry.rect = data.rect;
+  SetupMenuItem(entry.item.get(), data.rect, std::move(data), 0);
+  entry.position = m_count;
+  m_items.push_back(std::move(entry));
+  ++m_count;
+}
+
+void ListMenu::ClearItems() {
+  m_items.clear();
+  m_selection = -1;
+  m_count = 0;
+}
+
+void ListMenu::PositionItems(StackFrom from) {
+  int y = m_listTop;
+  if (from == StackFrom::Bottom) {
+    int total = 0;
+    for (const Entry& e : m_items) total += HeightOf(e);
+    if (m_listBottom - total - m_listTop < 1) y = m_listBottom - total;
+  }
+  for (Entry& e : m_items) {
+    const int height = HeightOf(e);
+    SetEntryRect(e, RECT{kItemLeft, y, m_clientWidth - kItemRightGap, y + height});
+    y += height;
+  }
+}
+
+void ListMenu::SelectItem(int index) {
+  for (Entry& e : m_items) e.item->SetSelected(e.position == index ? 1 : 0);
+}
+
+void ListMenu::Repaint() {
+  if (m_owner.m_hWnd) m_owner.Invalidate(FALSE);
+}
+
+void ListMenu::SelectPrevious() {
+  if (m_count == 0) return;
+  int s = m_selection;
+  if (s > 0) {
+    --s;
+    int step = m_itemHeight;
+    if (GetItemText(s) == kMenuSeparator) {
+      --s;
+      step = m_itemHeight + kSeparatorHeight;
+    }
+    if (s < 0) {
+      // A separator at the very top: there is nothing above it to select,
+      // so the selection wraps as it does from the first item.
+      s = m_count - 1;
+      m_selection = s;
+      SelectItem(s);
+      PositionItems(StackFrom::Bottom);
+    } else {
+      m_selection = s;
+      SelectItem(s);
+      if (const Entry* e = EntryAt(s); s > 0 && e && e->rect.top < m_listTop) ScrollItems(step);
+      if (s == 0) PositionItems(StackFrom::Top);
+    }
+  } else {
+    s = m_count - 1;
+    m_selection = s;
+    SelectItem(s);
+    PositionItems(StackFrom::Bottom);
+  }
+  Repaint();
+}
+
+void ListMenu::SelectNext() {
+  if (m_count == 0) return;
+  int s = m_selection;
+  if (s < m_count - 1) {
+    ++s;
+    int step = m_itemHeight;
+    if (GetItemText(s) == kMenuSeparator) {
+      ++s;
+      step = m_itemHeight + kSeparatorHeight;
+    }
+    if (s > m_count - 1) {
+      // A separator at the very end: wrap as from the last item.
+      s = 0;
+      m_selection = s;
+      SelectItem(0);
+      PositionItems(StackFrom::Top);
+    } else {
+      m_selection = s;
+      SelectItem(s);
+      if (const Entry* e = EntryAt(s); e && e->rect.bottom > m_listBottom) ScrollItems(-step);
+    }
+  } else {
+    s = 0;
+    m_selection = s;
+    SelectItem(0);
+    PositionItems(StackFrom::Top);
+  }
+  Repaint();
+}
+
+void ListMenu::ScrollItems(int dy) {
+  for (Entry& e : m_items) {
+    RECT r = e.rect;
+    r.top += dy;
+    r.bottom += dy;
+    SetEntryRect(e, r);
+  }
+}
+
+bool ListMenu::IsUpArrowShown() const { return m_upArrow && m_upArrow->m_hWnd && m_upArrow->IsWindowVisible(); }
+
+bool ListMenu::IsDownArrowShown() const {
+  return m_downArrow && m_downArrow->m_hWnd && m_downArrow->IsWindowVisible();
+}
+
+void ListMenu::UpdateScrollArrows() {
+  if (!m_upArrow || !m_downArrow) return;
+  bool up = false;
+  bool down = false;
+  if (!m_items.empty()) {
+    up = m_items.front().rect.top < m_listTop;
+    down = m_items.back().rect.bottom > m_listBottom;
+  }
+  m_upArrow->ShowWindow(up ? SW_SHOW : SW_HIDE);
+  m_downArrow->ShowWindow(down ? SW_SHOW : SW_HIDE);
+}
+
+// ---- Look-ups ------------------------------------------------------------------------------
+
+const ListMenu::Entry* ListMenu::EntryAt(int index) const {
+  for (const Entry& e : m_items) {
+    if (e.position == index) return &e;
+  }
+  return nullptr;
+}
+
+const ListMenuItem* ListMenu::ItemAt(int index) const {
+  const Entry* e = EntryAt(index);
+  return e ? e->item.get() : nullptr;
+}
+
+void ListMenu::GetItemRect(int index, RECT* rect) const {
+  if (const Entry* e = EntryAt(index); e && rect) *rect = e->rect;
+}
+
+int ListMenu::IsItemSelectable(int index) const {
+  const Entry* e = EntryAt(index);
+  return e ? e->item->GetData().selectable : 0;
+}
+
+int ListMenu::IsServerItem(int index) const {
+  const Entry* e = EntryAt(index);
+  return e ? e->item->GetData().serverItem : 0;
+}
+
+CString ListMenu::GetItemText(int index) const {
+  const Entry* e = EntryAt(index);
+  return e ? e->item->GetText() : CString();
+}
+
+CString ListMenu::GetItemArgument(int index) const {
+  const Entry* e = EntryAt(index);
+  return e ? e->item->GetArgument() : CString();
+}
+
+int ListMenu::HitTest(POINT point) const {
+  for (const Entry& e : m_items) {
+    if (CRect(e.rect).PtInRect(point)) return e.position;
+  }
+  return -1;
+}
+
+// ---- Server-defined items ------------------------------------------------------------------
+
+void ListMenu::Renumber() {
+  int i = 0;
+  for (Entry& e : m_items) e.position = i++;
+  m_count = i;
+}
+
+BOOL ListMenu::InsertServerItem(const ServerMenuEntry& entry) {
+  auto at = m_items.begin();
+  for (; at != m_items.end(); ++at) {
+    if (at->position == entry.positionKey) break;
+  }
+  if (at == m_items.end()) return FALSE;
+  MenuItemData data;
+  data.selectable = 1;
+  data.serverItem = 1;
+  data.showArgument = 0;
+  data.icon = MENU_ICON_NONE;
+  data.text = entry.text;
+  data.argument = entry.address;
+  data.rect = at->rect;  // re-stacked once the insertions are done
+  Entry inserted;
+  inserted.item = std::make_unique<ListMenuItem>();
+  inserted.rect = data.rect;
+  SetupMenuItem(inserted.item.get(), data.rect, std::move(data), 0);
+  m_items.insert(at, std::move(inserted));
+  Renumber();
+  return TRUE;
+}
+
+int ListMenu::AddServerItems(int category, const std::vector<ServerMenuEntry>& entries) {
+  int inserted = 0;
+  for (const ServerMenuEntry& entry : entries) {
+    if (entry.category != category) continue;
+    if (InsertServerItem(entry)) ++inserted;
+  }
+  if (inserted > 0) PositionItems(StackFrom::Top);
+  return inserted;
+}
+
+int ListMenu::AddServerItems(int category) {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return 0;
+  // A copy: inserting runs no loop, but the list must not change under us.
+  const std::vector<ServerMenuEntry> entries = main->GetDispatcher().GetServerMenuEntries();
+  return AddServerItems(category, entries);
+}
+
+// ---- Painting ------------------------------------------------------------------------------
+
+void ListMenu::PaintTo(CDC& dc, const CRect& c) {
+  dc.FillSolidRect(&c, kWhite);
+  DrawLine(&dc, c.left, c.top, c.right - 4, c.top, 1, kBlack);
+  DrawLine(&dc, c.left, c.bottom - 4, c.right - 3, c.bottom - 4, 1, kBlack);
+  DrawLine(&dc, c.left, c.top, c.left, c.bottom - 4, 1, kBlack);
+  DrawLine(&dc, c.right - 4, c.top, c.right - 4, c.bottom - 4, 1, kBlack);
+  const CRect right(c.right - 3, c.top + 3, c.right, c.bottom);
+  const CRect bottom(c.left + 3, c.bottom - 3, c.right, c.bottom);
+  dc.FillSolidRect(&right, kShadow);
+  dc.FillSolidRect(&bottom, kShadow);
+
+  CFont* oldFont = nullptr;
+  if (CFont* font = m_owner.GetFont()) oldFont = dc.SelectObject(font);
+  for (Entry& e : m_items) {
+    e.item->SetSelected(e.position == m_selection ? 1 : 0);
+    e.item->Draw(&dc, 0, m_listBottom);
+  }
+  if (oldFont) dc.SelectObject(oldFont);
+}
+
+void ListMenu::OnPaint() {
+  LayoutMenu();
+  BufferedPaint paint(&m_owner);
+  PaintTo(paint.dc(), paint.client());
+}
+
+// ---- Requests ------------------------------------------------------------------------------
+
+void ListMenu::OpenProgress() {
+  if (m_progress && m_progress->m_hWnd) m_progress->DestroyWindow();
+  m_progress = std::make_unique<CProgressDlg>(&m_owner);
+  m_progress->SetModeless(1);
+  m_progress->Create(IDD_PROGRESS, &m_owner);
+  m_busy = 1;
+}
+
+void ListMenu::CloseProgress() {
+  if (m_progress && m_progress->m_hWnd) {
+    m_progress->DestroyWindow();
+    if (CMainDlg* main = GetMainDlg()) main->UnregisterDialog(m_progress.get());
+  }
+  m_busy = 0;
+}
