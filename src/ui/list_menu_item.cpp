@@ -2,6 +2,7 @@
 
 #include "afx/cdc.h"
 #include "gdi/gdi.h"
+#include "gdi/paint.h"
 #include "res/resource_ids.h"
 #include "ui/screen_metrics.h"
 
@@ -43,12 +44,18 @@ void SetupMenuItem(ListMenuItem* item, const RECT&, MenuItemData data, int selec
 HBITMAP LoadBitmapCell(int cell, UINT bitmapId) {
   CBitmap source;
   if (!source.LoadBitmap(bitmapId)) return nullptr;
+  // The cell is made like the display's bitmaps: a fresh memory DC would
+  // make a one-bit bitmap.
+  HDC screen = ::GetDC(nullptr);
+  CBitmap result;
+  const HBITMAP made = ::CreateCompatibleBitmap(screen, ListMenuItem::kIconSize, ListMenuItem::kIconSize);
+  ::ReleaseDC(nullptr, screen);
+  if (!made) return nullptr;
+  result.Attach(made);
   CDC sourceDc;
   CDC cellDc;
   sourceDc.CreateCompatibleDC(nullptr);
   cellDc.CreateCompatibleDC(nullptr);
-  CBitmap result;
-  result.CreateCompatibleBitmap(&sourceDc, ListMenuItem::kIconSize, ListMenuItem::kIconSize);
   CBitmap* oldSource = sourceDc.SelectObject(&source);
   CBitmap* oldCell = cellDc.SelectObject(&result);
   cellDc.BitBlt(0, 0, ListMenuItem::kIconSize, ListMenuItem::kIconSize, &sourceDc,
