@@ -128,12 +128,12 @@ void CTransport::Shutdown() {
   m_sendThread.Join();
   m_receiveThread.Join();
   {
-    std::vector<core::Thread> connects;
+    std::vector<std::unique_ptr<ConnectWorker>> connects;
     {
       std::lock_guard lock(m_connectThreadsLock);
       connects.swap(m_connectThreads);
     }
-    for (auto& t : connects) t.Join();
+    for (auto& w : connects) w->thread.Join();
   }
   // A connect thread may have opened a socket after the first close.
   const winsock::SOCKET late = m_socket.exchange(winsock::INVALID_SOCKET);

@@ -152,6 +152,9 @@ class CTransport {
   // For tests: the next dispatch gets the id (count % 32767) + 1. Only
   // while nothing is being dispatched.
   void SeedDispatchCount(std::uint32_t count);
+  // For tests: connect threads not yet joined (finished ones are joined by
+  // the next Connect).
+  std::size_t ConnectThreadCount() const;
 
   // ---- Page and image downloads, HTTP exchange -------------------------------------------------------
   // HTTP mode talks to the gateway host on port 80; pages and images come
@@ -267,8 +270,12 @@ class CTransport {
   // Threads and the ageing timer.
   core::Thread m_sendThread;
   core::Thread m_receiveThread;
-  std::mutex m_connectThreadsLock;
-  std::vector<core::Thread> m_connectThreads;
+  struct ConnectWorker {
+    std::atomic<bool> done{false};
+    core::Thread thread;
+  };
+  mutable std::mutex m_connectThreadsLock;
+  std::vector<std::unique_ptr<ConnectWorker>> m_connectThreads;
   UINT_PTR m_ageingTimer = 0;
   bool m_socketsStarted = false;
 };

@@ -44,10 +44,26 @@ int CTransport::EstablishConnection() {
 int CTransport::Connect(const CString& host, int port) {
   if (!m_running || m_stopping) return 1;
   std::lock_guard lock(m_connectThreadsLock);
-  // Finished connect threads are joined here so they do not pile up.
-  std::erase_if(m_connectThreads, [](core::Thread& t) { return !t.Joinable(); });
-  m_connectThreads.emplace_back([this, host, port] { ConnectThread(host, port); });
+  // Finished connect threads are joined here so they do not pile up (a
+  // thread that has returned stays joinable until someone joins it).
+  std::erase_if(m_connectThreads, [](const std::unique_ptr<ConnectWorker>& w) {
+    if (!w->done) return false;
+    w->thread.Join();
+    return true;
+  });
+  auto worker = std::make_unique<ConnectWorker>();
+  ConnectWorker* self = worker.get();
+  worker->thread = core::Thread([this, self, host, port] {
+    ConnectThread(host, port);
+    self->done = true;
+  });
+  m_connectThreads.push_back(std::move(worker));
   return 1;
+}
+
+std::size_t CTransport::ConnectThreadCount() const {
+  std::lock_guard lock(m_connectThreadsLock);
+  return m_connectThreads.size();
 }
 
 void CTransport::ConnectThread(CString host, int port) {
@@ -75,6 +91,9 @@ void CTransport::ConnectThread(CString host, int port) {
   const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
   if (s == INVALID_SOCKET) return fail(s);
   m_connectingSocket = s;  // Shutdown closes it if the connect takes long
+  // Shutdown may have looked for it before it was stored: a connect to a
+  // host that never answers would then hold up Shutdown's join.
+  if (m_stopping) return fail(s);
   winsock::u_long blocking = 0;
   ioctlsocket(s, FIONBIO, &blocking);
 

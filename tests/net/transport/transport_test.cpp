@@ -311,6 +311,17 @@ TEST_F(TransportTest, ConnectFailuresReportToTheNotifyWindow) {
   EXPECT_EQ(0, gw.Connections());
 }
 
+TEST_F(TransportTest, FinishedConnectThreadsAreJoinedByTheNextConnect) {
+  // Every login attempt starts a connect thread: a long session of failed
+  // attempts must not keep one unjoined thread (and its stack) per attempt.
+  for (std::size_t i = 1; i <= 5; ++i) {
+    t.Connect(u"nowhere.test", 25);
+    ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST, i));
+    Settle();  // the thread returns right after it posts
+  }
+  EXPECT_LE(t.ConnectThreadCount(), 2u);
+}
+
 TEST_F(TransportTest, ConnectWhileOpenReusesTheConnection) {
   ASSERT_TRUE(Connect());
   t.Connect(u"gw.test", 25);
