@@ -1,11 +1,9 @@
 #include "accounts/account_screens.h"
-#include "res/resource_ids.h"
-#include "ui/message_box.h"
+#include "accounts/connect_type_dlg.h"
 
-// Until the connection-type wizard exists, say so; IDOK changes nothing.
+// The connection-type wizard from the login screen's Connection Type
+// button. It is not on the open-dialog stack: it holds no session.
 INT_PTR RunConnectTypeScreen(CWnd* parent) {
-  ShowMessageBox(parent, u"Connection Type",
-                 u"Choosing the connection type is not available in this version yet.", MESSAGE_BOX_INFO,
-                 IDR_MENU_CLOSE);
-  return IDOK;
+  CConnectTypeDlg wizard(parent);
+  return wizard.DoModal();
 }

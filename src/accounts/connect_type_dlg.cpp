@@ -1,0 +1,426 @@
+// The connection-type wizard: the form, its keys and the two connection
+// tests (TCP and HTTP). The manual server screen has its own file.
+
+#include "accounts/connect_type_dlg.h"
+
+#include "accounts/login_welcome_dlg.h"
+#include "accounts/manual_dialog.h"
+#include "afx/cdc.h"
+#include "afx/cstring_list.h"
+#include "app/app_messages.h"
+#include "app/main_dlg.h"
+#include "app/startup_settings.h"
+#include "net/packet_types.h"
+#include "net/transport.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "shell/menu_bar.h"
+#include "store/settings_store.h"
+#include "ui/form_layout.h"
+#include "ui/input_box.h"
+#include "ui/message_box.h"
+#include "ui/progress_dlg.h"
+#include "ui/screen_metrics.h"
+#include "ui/text_label.h"
+#include "ui/text_utils.h"
+#include "ui/title_bar.h"
+
+namespace {
+
+constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
+
+struct ButtonSpec {
+  UINT textId;
+  int right;
+};
+constexpr ButtonSpec kButtons[CConnectTypeDlg::ITEM_COUNT] = {
+    {IDS_TCP, 40},
+    {IDS_HTTP, 45},
+    {IDS_MANUAL, 53},
+};
+constexpr int kButtonLeft = 6;
+constexpr int kButtonHeight = 18;
+constexpr int kButtonStep = 23;
+
+bool FirstRun() {
+  CMainDlg* main = GetMainDlg();
+  return main && main->m_firstRun != 0;
+}
+
+// The port text read the way the C library's wide atol reads it.
+int PortNumber(const CString& text) {
+  int i = 0;
+  const int n = text.GetLength();
+  while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
+  long value = 0;
+  for (; i < n && text[i] >= u'0' && text[i] <= u'9' && value < 1000000; ++i) value = value * 10 + (text[i] - u'0');
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CConnectTypeDlg, CDialog)
+  ON_COMMAND(ID_EXITCONTINUE_EXIT, &CConnectTypeDlg::OnExit)
+  ON_COMMAND(ID_EXITCONTINUE_CONTINUE, &CConnectTypeDlg::OnContinueFirstRun)
+  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CConnectTypeDlg::OnContinue)
+  ON_COMMAND(ID_BACKCONTINUE_BACK, &CConnectTypeDlg::OnBack)
+  ON_COMMAND(IDCANCEL, &CConnectTypeDlg::OnBackKey)
+  ON_WM_KEYDOWN()
+  ON_MESSAGE(WM_FIELD_ACTIVATED, &CConnectTypeDlg::OnFieldActivated)
+  ON_MESSAGE(WM_GATEWAY_CONNECTED, &CConnectTypeDlg::OnGatewayConnected)
+  ON_MESSAGE(WM_GATEWAY_LOST, &CConnectTypeDlg::OnGatewayLost)
+  ON_MESSAGE(WM_PING_ANSWERED, &CConnectTypeDlg::OnPingAnswered)
+  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CConnectTypeDlg::OnProgressCancelled)
+  ON_WM_TIMER()
+  ON_WM_DESTROY()
+  ON_WM_ERASEBKGND()
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+CConnectTypeDlg::CConnectTypeDlg(CWnd* parent) : CDialog(IDD_CONNECT_TYPE, parent) {}
+
+CConnectTypeDlg::~CConnectTypeDlg() {
+  delete m_progress;
+  m_progress = nullptr;
+  if (m_background) ::DeleteObject(m_background);
+  m_background = nullptr;
+  delete m_titleBar;
+  delete m_upArrow;
+  delete m_downArrow;
+  delete m_introLabel;
+  for (CInputBox*& control : m_rowControls) {
+    delete control;
+    control = nullptr;
+  }
+}
+
+BOOL CConnectTypeDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  HideDoneButton(m_hWnd, 0);
+  BuildForm();
+  return TRUE;
+}
+
+BOOL CConnectTypeDlg::PreTranslateMessage(MSG* msg) {
+  // Enter and the direction keys go straight to this screen's key handler
+  // (through the focused button, which forwards them).
+  if (msg->message == WM_KEYDOWN) {
+    switch (msg->wParam) {
+      case VK_RETURN:
+      case VK_ESCAPE:
+      case VK_LEFT:
+      case VK_UP:
+      case VK_RIGHT:
+      case VK_DOWN:
+        TranslateMessage(msg);
+        DispatchMessage(msg);
+        return TRUE;
+      default:
+        break;
+    }
+  }
+  return CDialog::PreTranslateMessage(msg);
+}
+
+void CConnectTypeDlg::BuildForm() {
+  m_background = ::LoadBitmap(nullptr, MAKEINTRESOURCE(IDB_SPLASH));
+  // The first run offers Exit (there is nothing to go back to), later Back.
+  m_menuId = FirstRun() ? IDR_MENU_EXIT_CONTINUE : IDR_MENU_BACK_CONTINUE;
+  CreateSoftKeyBar(m_hWnd, m_menuId, SHCMBF_HMENU);
+
+  const int width = GetScreenW();
+  GetTitleRect(&m_titleRect);
+  m_titleBar = new CTitleBar();
+  CreateTitleBar(m_titleBar, m_titleRect, this, kTitleBarId, res::LoadStringResource(IDS_APP_NAME), kChildStyle);
+  GetScreenArrowRects(&m_upArrowRect, &m_downArrowRect);
+  m_upArrow = new CInputBox();
+  CreateUpArrow(m_upArrow, m_upArrowRect, this, kUpArrowId, kChildStyle);
+  m_downArrow = new CInputBox();
+  CreateDownArrow(m_downArrow, m_downArrowRect, this, kDownArrowId, kChildStyle);
+
+  // The explanation, broken into lines the way the label will show them.
+  const CString intro = res::LoadStringResource(IDS_CONNECT_TYPE_HINT);
+  CStringList lines;
+  {
+    CClientDC dc(this);
+    CFont font;
+    const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
+    font.CreateFontIndirect(&lf);
+    CFont* old = dc.SelectObject(&font);
+    WrapTextWithEdit(this, &dc, &m_introRect, intro, 4, 20, width - 5, &lines);
+    dc.SelectObject(old);
+  }
+  m_introLabel = new CTextLabel();
+  CreateLabel(m_introLabel, m_introRect, this, kUnaddressedId, intro, FALSE, FALSE, kChildStyle);
+  m_introLabel->SetLines(lines);
+
+  int y = m_introRect.bottom + 5;
+  for (int i = 0; i < ITEM_COUNT; ++i) {
+    FormItem& item = m_items[static_cast<std::size_t>(i)];
+    item.kind = FORM_BUTTON;
+    item.left = kButtonLeft;
+    item.right = kButtons[i].right;
+    item.top = y;
+    item.bottom = y + kButtonHeight;
+    y += kButtonStep;
+    auto* button = new CInputBox();
+    const RECT rect{item.left, item.top, item.right, item.bottom};
+    CreateButton(button, rect, this, i, res::LoadStringResource(kButtons[i].textId), i == m_focusIndex,
+                 kChildStyle);
+    item.control = button;
+    m_rowControls[static_cast<std::size_t>(i)] = button;
+  }
+  UpdateFormArrows(m_items.front(), m_items.back(), m_upArrow, m_downArrow);
+}
+
+CWnd* CConnectTypeDlg::GetItemControl(int index) const {
+  if (index < 0 || index >= ITEM_COUNT) return nullptr;
+  return m_rowControls[static_cast<std::size_t>(index)];
+}
+
+// ---- Keys and commands -----------------------------------------------------------------
+
+void CConnectTypeDlg::OnExit() { ::PostMessage(m_hWnd, WM_QUIT, 0, 0); }
+
+void CConnectTypeDlg::OnContinueFirstRun() {
+  if (!m_busy) RunSelected();
+}
+
+void CConnectTypeDlg::OnContinue() {
+  if (!m_busy) RunSelected();
+}
+
+void CConnectTypeDlg::OnBack() { OnOK(); }
+
+// The hardware Back key (and nothing else: the wizard is not on the
+// open-dialog stack) arrives as IDCANCEL. IDCANCEL is this screen's "tested
+// and saved", so Back must not end it that way: it does what the left soft
+// key does -- Back (nothing changed) on later runs, Exit on the first run.
+void CConnectTypeDlg::OnBackKey() {
+  if (m_busy) return;
+  if (FirstRun()) {
+    OnExit();
+  } else {
+    OnOK();
+  }
+}
+
+void CConnectTypeDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+  if (!m_busy) {
+    if (ch == VK_RETURN) {
+      RunSelected();
+    } else if (ch == VK_UP) {
+      FocusPrevious();
+    } else if (ch == VK_DOWN) {
+      FocusNext();
+    }
+  }
+  CDialog::OnKeyDown(ch, repeat, flags);
+}
+
+LRESULT CConnectTypeDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
+  if (m_busy) return 0;
+  const int id = static_cast<int>(wParam);
+  if (id >= 0 && id < ITEM_COUNT) {
+    m_focusIndex = id;
+    FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+    RunSelected();
+  } else if (id == static_cast<int>(kUpArrowId)) {
+    FocusPrevious();
+  } else if (id == static_cast<int>(kDownArrowId)) {
+    FocusNext();
+  }
+  return 0;
+}
+
+void CConnectTypeDlg::FocusPrevious() {
+  m_focusIndex = PrevFocusableItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  RevealItemAbove(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, m_focusIndex);
+}
+
+void CConnectTypeDlg::FocusNext() {
+  m_focusIndex = NextFocusableItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  RevealItemBelow(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, m_focusIndex);
+}
+
+void CConnectTypeDlg::RunSelected() {
+  switch (m_focusIndex) {
+    case ITEM_TCP:
+      TestTcpConnection();
+      break;
+    case ITEM_HTTP:
+      TestHttpConnection();
+      break;
+    case ITEM_MANUAL:
+      OpenManualDialog();
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- Tests --------------------------------------------------------------------------------
+
+void CConnectTypeDlg::TestTcpConnection() {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return;
+  OpenProgress();
+  main->m_connectType = TRANSPORT_TCP;
+  CTransport& transport = main->m_transport;
+  transport.SetNotifyWindow(m_hWnd);
+  transport.SetMode(TRANSPORT_TCP);
+  // The device's own gateway: the built-in host and "25" until the device
+  // is pointed elsewhere (see the decisions).
+  if (!transport.Connect(StartupGatewayHost(), PortNumber(StartupGatewayPort()))) {
+    Fail(true);
+    return;
+  }
+  RestartTimer();
+}
+
+void CConnectTypeDlg::TestHttpConnection() {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return;
+  CTransport& transport = main->m_transport;
+  transport.CloseSocket();  // any TCP connection goes first
+  OpenProgress();
+  main->m_connectType = TRANSPORT_HTTP;
+  transport.SetNotifyWindow(m_hWnd);
+  transport.SetMode(TRANSPORT_HTTP);
+  if (!transport.EstablishConnection() || !SendPing()) {
+    Fail(false);
+    return;
+  }
+  RestartTimer();
+}
+
+bool CConnectTypeDlg::SendPing() {
+  CTransport* transport = GetTransport();
+  return transport && transport->SendEmptyPacket(m_hWnd, PKT_PING) != 0;
+}
+
+LRESULT CConnectTypeDlg::OnGatewayConnected(WPARAM, LPARAM) {
+  StopTimer();
+  if (!SendPing()) {
+    Fail(true);
+    return 0;
+  }
+  RestartTimer();
+  return 0;
+}
+
+LRESULT CConnectTypeDlg::OnGatewayLost(WPARAM, LPARAM) {
+  StopTimer();
+  CMainDlg* main = GetMainDlg();
+  Fail(main && main->m_connectType == TRANSPORT_TCP);
+  return 0;
+}
+
+LRESULT CConnectTypeDlg::OnPingAnswered(WPARAM, LPARAM) {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return 0;
+  StopTimer();
+  CloseProgress();
+  if (main->m_connectType == TRANSPORT_TCP) {
+    main->m_transport.CloseSocket();
+    WriteServerAndPort(StartupGatewayHost(), StartupGatewayPort());
+  }
+  WriteConnectType(main->m_connectType);
+  if (main->m_firstRun) {
+    CLoginWelcomeDlg welcome(this);
+    if (welcome.DoModal() == IDCANCEL) ::PostMessage(m_hWnd, WM_QUIT, 0, 0);
+    return 0;
+  }
+  CDialog::OnCancel();
+  return 0;
+}
+
+LRESULT CConnectTypeDlg::OnProgressCancelled(WPARAM, LPARAM) {
+  // Only the wait ends: a connection that still comes up is pinged, and an
+  // answer that still comes is taken.
+  m_busy = 0;
+  StopTimer();
+  return 0;
+}
+
+void CConnectTypeDlg::OnTimer(UINT_PTR id) {
+  if (id == kTestTimer) {
+    // No answer in time. The socket is left as it is: an answer that still
+    // comes is taken.
+    StopTimer();
+    CloseProgress();
+    ShowConnectionError(this);
+    return;
+  }
+  CDialog::OnTimer(id);
+}
+
+void CConnectTypeDlg::Fail(bool closeSocket) {
+  CloseProgress();
+  if (closeSocket) {
+    if (CTransport* transport = GetTransport()) transport->CloseSocket();
+  }
+  ShowConnectionError(this);
+}
+
+void CConnectTypeDlg::OpenManualDialog() {
+  CManualDialog manual(this);
+  if (manual.DoModal() == IDCANCEL) CDialog::OnCancel();
+}
+
+// ---- Progress and timer ---------------------------------------------------------------------
+
+void CConnectTypeDlg::OpenProgress() {
+  delete m_progress;
+  m_busy = 1;
+  m_progress = new CProgressDlg(this);
+  m_progress->SetModeless(1);
+  m_progress->Create(IDD_PROGRESS, this);
+  m_progress->SetTitle(res::LoadStringResource(IDS_CONNECTION));
+  m_progress->SetText(res::LoadStringResource(IDS_CONNECTING));
+}
+
+void CConnectTypeDlg::CloseProgress() {
+  if (m_progress && m_progress->m_hWnd) {
+    m_progress->DestroyWindow();
+    if (CMainDlg* main = GetMainDlg()) main->UnregisterDialog(m_progress);
+  }
+  m_busy = 0;
+}
+
+void CConnectTypeDlg::RestartTimer() {
+  StopTimer();
+  SetTimer(kTestTimer, kTestTimeoutMs);
+  m_timer = static_cast<int>(kTestTimer);
+}
+
+void CConnectTypeDlg::StopTimer() {
+  if (m_timer) KillTimer(kTestTimer);
+  m_timer = 0;
+}
+
+void CConnectTypeDlg::OnDestroy() {
+  CDialog::OnDestroy();
+  StopTimer();
+}
+
+// ---- Painting -------------------------------------------------------------------------------
+
+BOOL CConnectTypeDlg::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CConnectTypeDlg::OnPaint() {
+  CPaintDC paintDc(this);
+  CRect client;
+  GetClientRect(&client);
+  CDC dc;
+  dc.CreateCompatibleDC(&paintDc);
+  CBitmap canvas;
+  canvas.CreateCompatibleBitmap(&paintDc, client.Width(), client.Height());
+  CBitmap* old = dc.SelectObject(&canvas);
+  dc.FillSolidRect(&client, RGB(255, 255, 255));
+  DrawCentredBitmap(&dc, nullptr, m_background);
+  paintDc.BitBlt(0, 0, client.Width(), client.Height(), &dc, 0, 0, SRCCOPY);
+  dc.SelectObject(old);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+// CConnectTypeDlg: the connection-type wizard. The user picks how the client
+// reaches the gateway -- TCP, HTTP, or TCP to a server typed in by hand --
+// and the choice is proved with a ping before it is saved. On the first run
+// a passed test goes on to the welcome screen (Login or Registration);
+// later, from the login screen's Connection Type button, the wizard simply
+// ends.
+//
+// End codes: IDCANCEL means a connection type was tested and saved; IDOK
+// (Back) means nothing was changed.
+
+#include <array>
+
+#include "afx/cdialog.h"
+#include "afx/cstring.h"
+#include "gdi/gdi_types.h"
+#include "ui/form_item.h"
+
+class CInputBox;
+class CProgressDlg;
+class CTextLabel;
+class CTitleBar;
+
+class CConnectTypeDlg : public CDialog {
+ public:
+  enum Item { ITEM_TCP = 0, ITEM_HTTP = 1, ITEM_MANUAL = 2, ITEM_COUNT = 3 };
+  static constexpr UINT kTitleBarId = 219;
+  static constexpr UINT kUpArrowId = 220;
+  static constexpr UINT kDownArrowId = 221;
+  // The test timer: a test that gets no answer within it has failed.
+  static constexpr UINT_PTR kTestTimer = 800;
+  static constexpr UINT kTestTimeoutMs = 30000;
+
+  explicit CConnectTypeDlg(CWnd* parent = nullptr);
+  ~CConnectTypeDlg() override;
+
+  BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  // The background is painted whole in OnPaint.
+  afx_msg BOOL OnEraseBkgnd(CDC* dc);
+
+  void TestTcpConnection();
+  void TestHttpConnection();
+  void OpenManualDialog();
+
+  // ---- For tests ----
+  int GetFocusIndex() const { return m_focusIndex; }
+  bool IsBusy() const { return m_busy != 0; }
+  bool IsTimerRunning() const { return m_timer != 0; }
+  CProgressDlg* GetProgress() const { return m_progress; }
+  UINT GetMenuId() const { return m_menuId; }
+  CWnd* GetItemControl(int index) const;
+  CTextLabel* GetIntroLabel() const { return m_introLabel; }
+
+ protected:
+  afx_msg void OnExit();
+  afx_msg void OnContinueFirstRun();
+  afx_msg void OnContinue();
+  afx_msg void OnBack();
+  afx_msg void OnBackKey();
+  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
+  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnGatewayConnected(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnGatewayLost(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnPingAnswered(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnDestroy();
+  afx_msg void OnPaint();
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void BuildForm();
+  void RunSelected();
+  void FocusPrevious();
+  void FocusNext();
+  void OpenProgress();
+  void CloseProgress();
+  void RestartTimer();
+  void StopTimer();
+  // Sends the ping; false when it was not queued.
+  bool SendPing();
+  // The failure path: progress closed, the socket closed when asked (TCP),
+  // the connection error shown.
+  void Fail(bool closeSocket);
+
+  CProgressDlg* m_progress = nullptr;
+  std::array<CInputBox*, ITEM_COUNT> m_rowControls{};
+  CTitleBar* m_titleBar = nullptr;
+  CInputBox* m_upArrow = nullptr;
+  CInputBox* m_downArrow = nullptr;
+  CTextLabel* m_introLabel = nullptr;
+  RECT m_titleRect{};
+  RECT m_upArrowRect{};
+  RECT m_downArrowRect{};
+  RECT m_introRect{};
+  int m_focusIndex = ITEM_TCP;
+  int m_busy = 0;
+  int m_timer = 0;
+  std::array<FormItem, ITEM_COUNT> m_items{};
+  HBITMAP m_background = nullptr;
+  UINT m_menuId = 0;
+};

@@ -1,0 +1,196 @@
+#include "accounts/login_welcome_dlg.h"
+
+#include "accounts/account_screens.h"
+#include "accounts/login_dialog.h"
+#include "afx/cdc.h"
+#include "app/app_messages.h"
+#include "app/main_dlg.h"
+#include "net/transport_mode.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "shell/menu_bar.h"
+#include "ui/form_layout.h"
+#include "ui/input_box.h"
+#include "ui/screen_metrics.h"
+#include "ui/text_label.h"
+#include "ui/text_utils.h"
+#include "ui/title_bar.h"
+
+namespace {
+
+constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CLoginWelcomeDlg, CDialog)
+  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CLoginWelcomeDlg::OnContinue)
+  ON_COMMAND(ID_BACKCONTINUE_BACK, &CLoginWelcomeDlg::OnBack)
+  // The hardware Back key arrives as IDCANCEL, which is this screen's "went
+  // on to the login" and would end the application: it is Back instead.
+  ON_COMMAND(IDCANCEL, &CLoginWelcomeDlg::OnBack)
+  ON_WM_KEYDOWN()
+  ON_MESSAGE(WM_FIELD_ACTIVATED, &CLoginWelcomeDlg::OnFieldActivated)
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+CLoginWelcomeDlg::CLoginWelcomeDlg(CWnd* parent) : CDialog(IDD_WELCOME, parent) {}
+
+CLoginWelcomeDlg::~CLoginWelcomeDlg() {
+  delete m_titleBar;
+  delete m_upArrow;
+  delete m_downArrow;
+  delete m_resultLabel;
+  delete m_loginButton;
+  delete m_orLabel;
+  delete m_registrationButton;
+}
+
+BOOL CLoginWelcomeDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  HideDoneButton(m_hWnd, 0);
+  BuildForm();
+  CreateSoftKeyBar(m_hWnd, IDR_MENU_BACK_CONTINUE, SHCMBF_HMENU);
+  return TRUE;
+}
+
+BOOL CLoginWelcomeDlg::PreTranslateMessage(MSG* msg) {
+  if (msg->message == WM_KEYDOWN) {
+    switch (msg->wParam) {
+      case VK_RETURN:
+      case VK_ESCAPE:
+      case VK_LEFT:
+      case VK_UP:
+      case VK_RIGHT:
+      case VK_DOWN:
+        TranslateMessage(msg);
+        DispatchMessage(msg);
+        return TRUE;
+      default:
+        break;
+    }
+  }
+  return CDialog::PreTranslateMessage(msg);
+}
+
+void CLoginWelcomeDlg::BuildForm() {
+  const int formRight = GetFormWidth();
+  RECT titleRect{};
+  GetTitleRect(&titleRect);
+  m_titleBar = new CTitleBar();
+  CreateTitleBar(m_titleBar, titleRect, this, kUnaddressedId, res::LoadStringResource(IDS_WELCOME), kChildStyle);
+  RECT upRect{}, downRect{};
+  GetScreenArrowRects(&upRect, &downRect);
+  m_upArrow = new CInputBox();
+  CreateUpArrow(m_upArrow, upRect, this, kUpArrowId, kChildStyle);
+  m_downArrow = new CInputBox();
+  CreateDownArrow(m_downArrow, downRect, this, kDownArrowId, kChildStyle);
+
+  CMainDlg* main = GetMainDlg();
+  const bool tcp = main && main->m_connectType == TRANSPORT_TCP;
+  const CString result = res::LoadStringResource(tcp ? IDS_TCP_TEST_OK : IDS_HTTP_TEST_OK);
+  RECT resultRect{};
+  {
+    CClientDC dc(this);
+    CFont font;
+    const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
+    font.CreateFontIndirect(&lf);
+    CFont* old = dc.SelectObject(&font);
+    MeasureWrappedLabel(&dc, &resultRect, result, 4, 20, formRight);
+    dc.SelectObject(old);
+  }
+  m_resultLabel = new CTextLabel();
+  CreateWrappedLabel(m_resultLabel, resultRect, this, ITEM_RESULT, result, FALSE, FALSE, kChildStyle);
+  m_items[ITEM_RESULT] = {m_resultLabel, resultRect.left, resultRect.top, resultRect.right, resultRect.bottom,
+                          FORM_LABEL};
+
+  int y = resultRect.bottom;
+  const RECT loginRect{5, y, 50, y + 18};
+  m_loginButton = new CInputBox();
+  CreateButton(m_loginButton, loginRect, this, ITEM_LOGIN, res::LoadStringResource(IDS_LOGIN), TRUE, kChildStyle);
+  m_items[ITEM_LOGIN] = {m_loginButton, loginRect.left, loginRect.top, loginRect.right, loginRect.bottom,
+                         FORM_BUTTON};
+  y += 21;
+  const RECT orRect{5, y, formRight, y + 17};
+  m_orLabel = new CTextLabel();
+  CreateLabel(m_orLabel, orRect, this, kUnaddressedId, res::LoadStringResource(IDS_OR), FALSE, FALSE, kChildStyle);
+  m_items[ITEM_OR] = {m_orLabel, orRect.left, orRect.top, orRect.right, orRect.bottom, FORM_LABEL};
+  y += 20;
+  const RECT registrationRect{5, y, 90, y + 18};
+  m_registrationButton = new CInputBox();
+  CreateButton(m_registrationButton, registrationRect, this, ITEM_REGISTRATION,
+               res::LoadStringResource(IDS_REGISTRATION), FALSE, kChildStyle);
+  m_items[ITEM_REGISTRATION] = {m_registrationButton, registrationRect.left, registrationRect.top,
+                                registrationRect.right, registrationRect.bottom, FORM_BUTTON};
+
+  UpdateFormArrows(m_items.front(), m_items.back(), m_upArrow, m_downArrow);
+  m_focusIndex = ITEM_LOGIN;
+  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+}
+
+CString CLoginWelcomeDlg::GetResultText() const { return m_resultLabel ? m_resultLabel->GetText() : CString(); }
+
+void CLoginWelcomeDlg::OnContinue() { OpenSelected(); }
+
+void CLoginWelcomeDlg::OnBack() { OnOK(); }
+
+void CLoginWelcomeDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+  if (ch == VK_RETURN) {
+    OpenSelected();
+  } else if (ch == VK_UP) {
+    FocusPrevious();
+  } else if (ch == VK_DOWN) {
+    FocusNext();
+  }
+  CDialog::OnKeyDown(ch, repeat, flags);
+}
+
+LRESULT CLoginWelcomeDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
+  const int id = static_cast<int>(wParam);
+  if (id == ITEM_LOGIN || id == ITEM_REGISTRATION) {
+    m_focusIndex = id;
+    FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+    OpenSelected();
+  } else if (id == static_cast<int>(kUpArrowId)) {
+    FocusPrevious();
+  } else if (id == static_cast<int>(kDownArrowId)) {
+    FocusNext();
+  }
+  return 0;
+}
+
+// The focus moves, then the whole form scrolls one step the same way while
+// that arrow shows.
+void CLoginWelcomeDlg::FocusPrevious() {
+  m_focusIndex = PrevFocusableItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  ScrollFormUp(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, kFormScrollStep);
+}
+
+void CLoginWelcomeDlg::FocusNext() {
+  m_focusIndex = NextFocusableItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  ScrollFormDown(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, kFormScrollStep);
+}
+
+void CLoginWelcomeDlg::OpenSelected() {
+  CMainDlg* main = GetMainDlg();
+  if (m_focusIndex == ITEM_LOGIN) {
+    if (main) main->m_firstRun = 0;
+    CLoginDialog login(this);
+    login.DoModal();
+    CDialog::OnCancel();
+  } else if (m_focusIndex == ITEM_REGISTRATION) {
+    if (RunRegisterScreen(this) != IDCANCEL) return;
+    if (main) main->m_firstRun = 0;
+    CLoginDialog login(this);
+    login.DoModal();
+    CDialog::OnCancel();
+  }
+}
+
+void CLoginWelcomeDlg::OnPaint() {
+  CPaintDC dc(this);
+  CRect client;
+  GetClientRect(&client);
+  dc.FillSolidRect(&client, RGB(255, 255, 255));
+}

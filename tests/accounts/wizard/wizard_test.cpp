@@ -1,0 +1,379 @@
+// The connection-type wizard, the manual server screen and the welcome
+// screen, headless, with keys only, against the test gateway over real
+// loopback TCP and HTTP. The whole application runs: splash, first-run
+// message, wizard, welcome, login screen; or the login screen's Connection
+// Type button on a later run.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "accounts/connect_type_dlg.h"
+#include "accounts/login_dialog.h"
+#include "accounts/login_welcome_dlg.h"
+#include "accounts/manual_dialog.h"
+#include "app/main_dlg.h"
+#include "core/clock.h"
+#include "core/input.h"
+#include "display/headless_display.h"
+#include "net/net_resolver.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "script_driver.h"
+#include "store/settings_store.h"
+#include "tcp_gateway.h"
+#include "ui/dialogs/dialog_test_support.h"
+#include "ui/message_box_dlg.h"
+#include "ui/progress_dlg.h"
+#include "ui/text_label.h"
+
+namespace {
+
+using wizard_test::ScriptDriver;
+using wizard_test::Step;
+
+template <class T>
+T* Active() {
+  HWND active = ::GetActiveWindow();
+  T* window = active ? dynamic_cast<T*>(CWnd::FromHandlePermanent(active)) : nullptr;
+  return window && ::IsWindowVisible(window->m_hWnd) ? window : nullptr;
+}
+
+CConnectTypeDlg* Wizard() { return Active<CConnectTypeDlg>(); }
+CManualDialog* Manual() { return Active<CManualDialog>(); }
+CLoginWelcomeDlg* Welcome() { return Active<CLoginWelcomeDlg>(); }
+
+bool WizardIdle() { return Wizard() && !Wizard()->IsBusy(); }
+
+CLoginDialog* Login() {
+  CMainDlg* main = GetMainDlg();
+  return main ? dynamic_cast<CLoginDialog*>(main->m_pLoginDlg) : nullptr;
+}
+
+bool LoginIdle() {
+  CLoginDialog* login = Login();
+  return login && Active<CLoginDialog>() == login && !login->IsBusy();
+}
+
+CPopupMsgDlg* TopBox() {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return nullptr;
+  auto entries = main->GetDialogStack().Snapshot();
+  if (entries.empty()) return nullptr;
+  auto* box = dynamic_cast<CPopupMsgDlg*>(entries.back().dialog);
+  return box && box->m_hWnd && ::IsWindowVisible(box->m_hWnd) ? box : nullptr;
+}
+
+bool BoxShown(UINT titleId) {
+  CPopupMsgDlg* box = TopBox();
+  return box && box->GetTitle() == res::LoadStringResource(titleId);
+}
+
+CString Text(UINT id) { return res::LoadStringResource(id); }
+void Press(UINT vk) { core::InjectKeyPress(vk); }
+void Type(const char16_t* text) { core::InjectText(text); }
+void PressTimes(UINT vk, int n) {
+  for (int i = 0; i < n; ++i) Press(vk);
+}
+
+Step Expect(std::string name, std::function<bool()> ready, std::function<void()> act = nullptr) {
+  return {std::move(name), std::move(ready), std::move(act)};
+}
+
+class WizardTest : public dialog_test::DialogFixture {
+ protected:
+  void SetUp() override {
+    dialog_test::DialogFixture::SetUp();
+    clock.emplace();
+    ASSERT_TRUE(gw.Start());
+    port = CString::FromUtf8(std::to_string(gw.Port()));
+    // The device is pointed at the test gateway, as `--gateway` does: the
+    // wizard's TCP choice tests it.
+    WriteServerAndPort(u"127.0.0.1", port);
+    WriteConnectType(TRANSPORT_HTTP);  // so that a saved TCP shows
+  }
+  void TearDown() override {
+    dialog_test::DialogFixture::TearDown();
+    gw.Stop();
+    NetResolverReset();
+  }
+
+  void Run(std::vector<Step> steps, bool firstRun) {
+    std::vector<Step> all;
+    all.push_back({"the splash", [] { return GetMainDlg() && GetMainDlg()->m_hWnd; },
+                   [this] { clock->Advance(CMainDlg::kSplashMs); }});
+    if (firstRun) {
+      all.push_back(Expect("the first-run message", [] { return BoxShown(IDS_APP_NAME); },
+                           [] { Press(VK_TSOFT2); }));
+      all.push_back(Expect("the wizard", [] { return WizardIdle(); }));
+    } else {
+      WriteLoginSuccessRecord(1);
+      all.push_back(Expect("the login screen", [] { return LoginIdle(); }));
+    }
+    for (auto& s : steps) all.push_back(std::move(s));
+    ScriptDriver driver(std::move(all));
+    if (idleHook) driver.SetIdleHook(idleHook);
+    {
+      CMainDlg main;
+      main.DoModal();
+    }
+    EXPECT_TRUE(driver.Finished()) << driver.Failure();
+  }
+
+  // From the login screen's Connection Type button to the wizard.
+  static std::vector<Step> OpenWizardFromLogin() {
+    return {
+        {"to Connection Type", nullptr,
+         [] {
+           const int from = Login()->GetFocusIndex();
+           // User name 1, password 3, two check boxes, then Login 6 ... 9.
+           const int steps = from == CLoginDialog::ITEM_USERNAME ? 7 : from == CLoginDialog::ITEM_PASSWORD ? 6 : 3;
+           PressTimes(VK_DOWN, steps);
+         }},
+        {"Connection Type focused",
+         [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_CONNECTION_TYPE; },
+         [] { Press(VK_TSOFT2); }},
+        {"the wizard", [] { return WizardIdle(); }, nullptr},
+    };
+  }
+
+  std::optional<core::ScopedVirtualClock> clock;
+  std::function<void()> idleHook;
+  gateway::TcpGateway gw;
+  CString port;
+};
+
+// First run: TCP passes, the welcome screen follows, Back on it returns to
+// the wizard, a second pass and Login lead to the login screen.
+TEST_F(WizardTest, FirstRunTcpTestSavesAndGoesOnToWelcomeAndLogin) {
+  WriteServerAndPort(u"127.0.0.1", port);
+  bool sawProgress = false;
+  std::vector<Step> steps = {
+      Expect("TCP focused, Exit and Continue", [] { return Wizard()->GetFocusIndex() == 0; },
+             [] {
+               EXPECT_EQ(IDR_MENU_EXIT_CONTINUE, Wizard()->GetMenuId());
+               EXPECT_GE(Wizard()->GetIntroLabel()->GetLineCount(), 2) << "the explanation is wrapped";
+               EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "connect_type_wizard.png"));
+               Press(VK_TSOFT2);
+             }),
+      Expect("the progress or the welcome", [&] {
+        if (Active<CProgressDlg>()) {
+          sawProgress = true;
+          EXPECT_EQ(Text(IDS_CONNECTION), Active<CProgressDlg>()->GetTitle());
+        }
+        return Welcome() != nullptr;
+      }),
+      Expect("the welcome screen", [] { return Welcome() != nullptr; },
+             [] {
+               EXPECT_EQ(TRANSPORT_TCP, ReadConnectType());
+               EXPECT_EQ(Text(IDS_TCP_TEST_OK), Welcome()->GetResultText());
+               EXPECT_EQ(CLoginWelcomeDlg::ITEM_LOGIN, Welcome()->GetFocusIndex());
+               EXPECT_TRUE(GetMainDlg()->m_transport.IsClosed()) << "the test connection is closed";
+               EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "login_welcome.png"));
+               Press(VK_TBACK);  // the hardware Back key: back to the wizard, not the end
+             }),
+      Expect("the wizard again", [] { return WizardIdle(); },
+             [] { Press(VK_RETURN); }),  // TCP once more, with Enter
+      Expect("the welcome screen again", [] { return Welcome() != nullptr; },
+             [] {
+               Press(VK_DOWN);
+               Press(VK_UP);
+             }),
+      Expect("Login focused after Down and Up",
+             [] { return Welcome() && Welcome()->GetFocusIndex() == CLoginWelcomeDlg::ITEM_LOGIN; },
+             [] { Press(VK_TSOFT2); }),
+      Expect("the login screen", [] { return LoginIdle(); },
+             [] { EXPECT_EQ(0, GetMainDlg()->m_firstRun); }),
+  };
+  Run(std::move(steps), true);
+  EXPECT_TRUE(sawProgress);
+  EXPECT_EQ(TRANSPORT_TCP, ReadConnectType());
+  EXPECT_EQ(CString(u"127.0.0.1"), ReadServer());
+  EXPECT_EQ(port, ReadPort());
+  EXPECT_GE(gw.Connections(), 2);
+}
+
+// From the login screen: HTTP passes, only the connection type is saved,
+// and the wizard ends straight back at the login screen.
+TEST_F(WizardTest, HttpTestFromTheLoginScreenSavesOnlyTheConnectionType) {
+  ASSERT_TRUE(gw.StartHttp());
+  NetResolverReset();
+  NetResolverSetOverride(true);
+  NetResolverMap("gw.test", 80, gw.HttpPort());
+  WriteServerAndPort(u"gw.test", u"8080");  // HTTP always uses port 80
+  WriteConnectType(TRANSPORT_TCP);
+  idleHook = [this] {
+    const std::uint64_t next = (*clock)->NextDeadline();
+    const std::uint64_t now = core::NowMs();
+    if (next != core::kNoDeadline && next > now && next - now <= 250) clock->Advance(next - now);
+  };
+  auto steps = OpenWizardFromLogin();
+  steps.push_back(Expect("Back and Continue on later runs", [] { return WizardIdle(); },
+                         [] {
+                           EXPECT_EQ(IDR_MENU_BACK_CONTINUE, Wizard()->GetMenuId());
+                           Press(VK_DOWN);
+                         }));
+  steps.push_back(Expect("HTTP focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 1; },
+                         [] { Press(VK_TSOFT2); }));
+  steps.push_back(Expect("back at the login screen", [] { return LoginIdle() && !Wizard(); }));
+  Run(std::move(steps), false);
+  EXPECT_EQ(TRANSPORT_HTTP, ReadConnectType());
+  EXPECT_EQ(CString(u"gw.test"), ReadServer());
+  EXPECT_EQ(CString(u"8080"), ReadPort()) << "an HTTP pass leaves the server and port alone";
+  EXPECT_EQ(0, gw.Connections()) << "no TCP connection";
+}
+
+// A failed test shows the connection error and leaves the wizard ready for
+// another choice with nothing saved: a gateway that is not there (the loss
+// is reported) and one that stays silent (the 30-s timer).
+TEST_F(WizardTest, FailedTestsShowTheConnectionErrorAndSaveNothing) {
+  struct Case {
+    const char* name;
+    bool silent;
+  };
+  for (const Case& c : {Case{"gateway gone", false}, Case{"gateway silent", true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.silent) {
+      gw.SetMisbehaviour(gateway::Misbehaviour::kSilent);
+    } else {
+      gw.Stop();
+    }
+    std::vector<Step> steps = {
+        {"TCP", nullptr, [] { Press(VK_TSOFT2); }},
+        Expect("the test runs", [] { return Wizard() == nullptr || Wizard()->IsTimerRunning(); }),
+    };
+    if (c.silent) {
+      steps.push_back(Expect("the ping waits for its answer",
+                             [this] { return gw.Connections() > 0 && Active<CProgressDlg>(); },
+                             [this] { clock->Advance(CConnectTypeDlg::kTestTimeoutMs); }));
+    }
+    steps.push_back(Expect("the connection error", [] { return BoxShown(IDS_ERROR); },
+                           [] {
+                             EXPECT_EQ(Text(IDS_CONNECTION_ERROR), TopBox()->GetText());
+                             EXPECT_EQ(nullptr, Active<CProgressDlg>());
+                             Press(VK_TSOFT1);
+                           }));
+    steps.push_back(Expect("the wizard, ready again", [] { return WizardIdle(); },
+                           [] { EXPECT_FALSE(Wizard()->IsTimerRunning()); }));
+    Run(std::move(steps), true);
+    EXPECT_EQ(TRANSPORT_HTTP, ReadConnectType()) << "nothing saved";
+    if (!c.silent) ASSERT_TRUE(gw.Start());
+    TearDown();
+    SetUp();
+  }
+}
+
+// Back on the wizard (soft key or the hardware key) leaves without saving,
+// and the login screen stays as it was.
+TEST_F(WizardTest, BackLeavesWithoutSaving) {
+  for (UINT key : {VK_TSOFT1, VK_TBACK}) {
+    SCOPED_TRACE(key);
+    auto steps = OpenWizardFromLogin();
+    steps.push_back({"Back", nullptr, [key] { Press(key); }});
+    steps.push_back(Expect("back at the login screen", [] { return LoginIdle() && !Wizard(); }));
+    Run(std::move(steps), false);
+    EXPECT_EQ(TRANSPORT_HTTP, ReadConnectType());
+    EXPECT_EQ(0, gw.Connections());
+    TearDown();
+    SetUp();
+  }
+}
+
+// Manual: empty and bad ports are refused before anything is tried; a good
+// one is tested and saved with TCP, and the first run goes on to welcome.
+TEST_F(WizardTest, ManualServerRefusesBadPortsAndSavesAPassedServer) {
+  struct BadPort {
+    const char16_t* text;
+    UINT messageId;  // 0: the range text
+  };
+  const BadPort bad[] = {{u"", IDS_PORT_REQUIRED}, {u"0", 0}, {u"65536", 0}, {u"99999", 0}};
+  const CString rangeText = u"Port must be a number from 1 to 65535.";
+  std::vector<Step> steps = {
+      {"to Manual", nullptr, [] { PressTimes(VK_DOWN, 2); }},
+      Expect("Manual focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 2; },
+             [] { Press(VK_RETURN); }),
+      Expect("the manual screen", [] { return Manual() && !Manual()->IsBusy(); },
+             [this] {
+               EXPECT_EQ(CString(u"127.0.0.1"), Manual()->GetServerText());
+               EXPECT_EQ(port, Manual()->GetPortText());
+               EXPECT_TRUE(Manual()->IsBackOnlyBar());
+               EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "manual_server.png"));
+               Press(VK_DOWN);
+             }),
+  };
+  for (const BadPort& b : bad) {
+    const CString expected = b.messageId ? Text(b.messageId) : rangeText;
+    steps.push_back(Expect("port focused", [] { return Manual() && Manual()->GetFocusIndex() == 3; },
+                           [b] {
+                             PressTimes(VK_TBACK, 8);  // Back erases in the edit
+                             Type(b.text);
+                             Press(VK_DOWN);
+                           }));
+    steps.push_back(Expect("Connect focused, Back and Continue",
+                           [] { return Manual() && Manual()->GetFocusIndex() == 4; },
+                           [] {
+                             EXPECT_FALSE(Manual()->IsBackOnlyBar());
+                             Press(VK_RETURN);
+                           }));
+    steps.push_back(Expect("the error", [] { return BoxShown(IDS_ERROR); },
+                           [expected] {
+                             EXPECT_EQ(expected, TopBox()->GetText());
+                             Press(VK_TSOFT1);
+                           }));
+    steps.push_back(Expect("the manual screen again", [] { return Manual() != nullptr; },
+                           [] { Press(VK_UP); }));
+  }
+  steps.push_back(Expect("port focused", [] { return Manual() && Manual()->GetFocusIndex() == 3; },
+                         [this] {
+                           EXPECT_EQ(0, gw.Connections()) << "nothing was tried";
+                           PressTimes(VK_TBACK, 8);
+                           Type(std::u16string(port.view()).c_str());
+                           Press(VK_DOWN);
+                         }));
+  // The bar changes with the focus: Continue only once Connect has it.
+  steps.push_back(Expect("Connect focused", [] { return Manual() && Manual()->GetFocusIndex() == 4; },
+                         [] { Press(VK_TSOFT2); }));
+  steps.push_back(Expect("the welcome screen", [] { return Welcome() != nullptr; },
+                         [] {
+                           EXPECT_EQ(TRANSPORT_TCP, ReadConnectType());
+                           Press(VK_TSOFT1);  // Back: to the manual screen
+                         }));
+  steps.push_back(Expect("the manual screen after Back", [] { return Manual() && !Manual()->IsBusy(); },
+                         [] { Press(VK_TSOFT1); }));  // Back: to the wizard
+  steps.push_back(Expect("the wizard", [] { return WizardIdle(); }));
+  WriteServerAndPort(u"127.0.0.1", port);
+  Run(std::move(steps), true);
+  EXPECT_EQ(TRANSPORT_TCP, ReadConnectType());
+  EXPECT_EQ(CString(u"127.0.0.1"), ReadServer());
+  EXPECT_EQ(port, ReadPort());
+  EXPECT_EQ(1, gw.Connections());
+}
+
+// An empty server is refused with its own text.
+TEST_F(WizardTest, ManualServerRequiresAServer) {
+  std::vector<Step> steps = {
+      {"to Manual", nullptr, [] { PressTimes(VK_DOWN, 2); }},
+      Expect("Manual focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 2; },
+             [] { Press(VK_TSOFT2); }),
+      Expect("the manual screen", [] { return Manual() != nullptr; },
+             [] {
+               PressTimes(VK_TBACK, 12);  // Back erases the whole server name
+               PressTimes(VK_DOWN, 2);
+             }),
+      Expect("Connect focused", [] { return Manual() && Manual()->GetFocusIndex() == 4; },
+             [] { Press(VK_TSOFT2); }),
+      Expect("the error", [] { return BoxShown(IDS_ERROR); },
+             [] {
+               EXPECT_EQ(Text(IDS_SERVER_REQUIRED), TopBox()->GetText());
+               Press(VK_TSOFT1);
+             }),
+      Expect("the manual screen again", [] { return Manual() != nullptr; }),
+  };
+  Run(std::move(steps), true);
+  EXPECT_EQ(TRANSPORT_HTTP, ReadConnectType());
+  EXPECT_EQ(0, gw.Connections());
+}
+
+}  // namespace
