@@ -1,5 +1,6 @@
 // CTransport: the HTTP exchange with the gateway and the page and image
-// downloads. All of it runs on the send thread with the transport lock held.
+// downloads. All of it runs on the send thread; the exchange with the
+// transport lock held, the downloads without it (they lock what they share).
 
 #include <cstdio>
 #include <cstring>
@@ -212,7 +213,7 @@ int CTransport::DownloadPage(const CPacket& request, std::uint32_t* bytes) {
     GetClientRect(request.GetWindow(), &client);
     const CString width = Decimal(client.right - client.left);
     const CString version(app_version::VersionText());
-    for (const CString& line : {u"zintu:" + version, u"sid:" + m_sessionId, u"sw:" + width, u"sh:" + width,
+    for (const CString& line : {u"zintu:" + version, u"sid:" + GetSessionId(), u"sw:" + width, u"sh:" + width,
                                 u"ver:" + version, CString(u"User-Agent:j2me")}) {
       if (!exchange.AddHeader(line)) return 0;
     }
@@ -312,7 +313,8 @@ int CTransport::DownloadImage(const CPacket& request) {
     std::filesystem::remove(path, ec);  // nobody would ever delete a failed image
     return 0;
   }
-  m_downloadedImages.push_back(devicePath);  // transport lock held
+  std::lock_guard lock(m_transportLock);
+  m_downloadedImages.push_back(devicePath);
   return 1;
 }
 

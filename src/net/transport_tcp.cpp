@@ -261,10 +261,18 @@ void CTransport::SendThread() {
       lock.unlock();
       lock.lock();  // let a waiting SendPacket in between
 
-      if (inFlightType == PKT_FETCH_IMAGE) {
-        FetchImage(m_inFlight);
-      } else if (inFlightType == PKT_FETCH_PAGE) {
-        FetchPage(m_inFlight);
+      if (inFlightType == PKT_FETCH_IMAGE || inFlightType == PKT_FETCH_PAGE) {
+        // Pages and images come from whatever host a page names: a slow or
+        // stalled one must not hold the lock a screen needs to queue its
+        // next request (or the receive thread to route the gateway's).
+        const CPacket request = m_inFlight;  // only this thread writes it
+        lock.unlock();
+        if (inFlightType == PKT_FETCH_IMAGE) {
+          FetchImage(request);
+        } else {
+          FetchPage(request);
+        }
+        lock.lock();
       } else if (m_mode == TRANSPORT_HTTP) {
         HttpExchange(m_inFlight);
       } else {

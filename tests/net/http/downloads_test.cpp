@@ -1,6 +1,8 @@
 // Page and image downloads: what goes on the wire, where the files go, and
 // how failing hosts end only their own request.
 
+#include <future>
+
 #include "http_fixture.h"
 
 namespace {
@@ -194,6 +196,30 @@ TEST_F(DownloadTest, StalledPageTimesOutInVirtualTime) {
   gw.Web().ReleaseStalled();
   gw.Web().SetFault(HttpFault::kNone);
   ASSERT_NO_FATAL_FAILURE(ExpectSessionUp());
+}
+
+TEST_F(DownloadTest, AStalledPageDoesNotHoldUpTheNextRequest) {
+  // A page host that stops sending must not freeze the screen that queues
+  // the next page (the user followed another link) or asks for an image.
+  ASSERT_NO_FATAL_FAILURE(LogInOverHttp());
+  gw.Web().Serve("/slow", std::string(5000, 's'));
+  gw.Web().Serve("/two", "page two");
+  gw.Web().SetFaultPrefix(100);
+  gw.Web().SetFault(HttpFault::kStallBody);
+  ASSERT_EQ(1, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/slow", nullptr));
+  ASSERT_TRUE(gw.Web().WaitForStall());
+  Settle();
+  auto queued = std::async(std::launch::async, [&] {
+    const CString image = t.PopDownloadedImage();
+    return t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/two", nullptr) + image.GetLength();
+  });
+  const bool prompt = queued.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+  gw.Web().SetFault(HttpFault::kNone);
+  gw.Web().ReleaseStalled();  // lets a blocked call finish either way
+  EXPECT_TRUE(prompt);
+  EXPECT_EQ(1, queued.get());
+  ASSERT_TRUE(WaitFor(viewer, WM_PAGE_DOWNLOADED, 2));
+  EXPECT_EQ("page two", Contents(downloads::kPageFile));
 }
 
 TEST_F(DownloadTest, PageOverTheLimitIsCutOffAndReported) {
