@@ -273,6 +273,8 @@ void CChatTabBar::Layout() {
 
 int CChatTabBar::OnCreate(LPCREATESTRUCT cs) {
   if (CWnd::OnCreate(cs) == -1) return -1;
+  const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
+  m_labelFont.CreateFontIndirect(&lf);
   Layout();
   return 0;
 }
@@ -326,10 +328,7 @@ void CChatTabBar::DrawTab(CDC& dc, const CRect& rect, int index, bool isCurrent)
   if (!tab) return;
   const int h = rect.bottom - rect.top;
   CRect text(rect.left + h, rect.top + 2, rect.right, rect.bottom - 2);
-  CFont font;
-  const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
-  font.CreateFontIndirect(&lf);
-  CFont* oldFont = dc.SelectObject(&font);
+  CFont* oldFont = dc.SelectObject(&m_labelFont);
   const int oldMode = dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(kBlack);
   dc.DrawText(tab->label, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_WORD_ELLIPSIS);

@@ -13,11 +13,10 @@
 
 #include <list>
 
+#include "afx/cdc.h"
 #include "afx/crect.h"
 #include "afx/cstring.h"
 #include "afx/cwnd.h"
-
-class CDC;
 
 // What a tab stands for. The contact list's own tab has no chat kind.
 enum ChatTabType : int {
@@ -127,6 +126,7 @@ class CChatTabBar : public CWnd {
   CRect m_rightArrowArea;
   CRect m_firstTabPos;
   CRect m_secondTabPos;
+  CFont m_labelFont;  // made with the window
 
   DECLARE_MESSAGE_MAP()
 };
