@@ -299,6 +299,11 @@ int ListMenu::HitTest(POINT point) const {
   return -1;
 }
 
+bool ListMenu::IsItemShown(int index) const {
+  const Entry* e = EntryAt(index);
+  return e && e->rect.top >= 0 && e->rect.bottom <= m_listBottom;
+}
+
 // ---- Server-defined items ------------------------------------------------------------------
 
 void ListMenu::Renumber() {

@@ -83,6 +83,8 @@ class ListMenu {
   CString GetItemArgument(int index) const;
   // The first item containing the point, -1 for none.
   int HitTest(POINT point) const;
+  // Whether the item is drawn: wholly between the top and the list bottom.
+  bool IsItemShown(int index) const;
 
   // ---- Server-defined items ----
   // Inserts a selectable server item before the item whose position number

@@ -134,8 +134,10 @@ void CListMenuDlg::OnLButtonUp(UINT flags, CPoint point) {
   // Taps wait for a running request as the keys do, so an item cannot
   // start a second request over the first.
   if (m_menu.IsBusy()) return;
+  // An item that is not drawn (scrolled partly out of the list) cannot be
+  // tapped: the user sees only white there.
   const int hit = m_menu.HitTest(point);
-  if (hit < 0 || m_menu.GetItemText(hit) == kMenuSeparator) {
+  if (hit < 0 || m_menu.GetItemText(hit) == kMenuSeparator || !m_menu.IsItemShown(hit)) {
     CStackedDialog::OnLButtonUp(flags, point);
     return;
   }

@@ -251,6 +251,18 @@ TEST_F(ListMenuDlgTest, MovingPastTheLastVisibleRowScrollsOneRowAndTheArrowsFoll
     m->SendMessage(WM_FIELD_ACTIVATED, ListMenu::kUpArrowId, 0);
     EXPECT_EQ(lm.GetSelection(), total - 1);
     EXPECT_TRUE(lm.IsUpArrowShown());
+    // Back at the top, the rows below the list are not drawn and cannot be
+    // tapped.
+    m->SendMessage(WM_KEYDOWN, VK_DOWN, 1);
+    ASSERT_EQ(ItemRect(0).top, 22);
+    const POINT below{50, bottom + 2};
+    const int hidden = lm.HitTest(below);
+    ASSERT_GE(hidden, 0);
+    EXPECT_FALSE(lm.IsItemShown(hidden));
+    m->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(below.x, below.y));
+    EXPECT_EQ(lm.GetSelection(), 0);
+    EXPECT_TRUE(lm.IsItemShown(0));
+    m->SendMessage(WM_KEYDOWN, VK_UP, 1);
     core::InjectKeyPress(VK_RETURN);
   });
   script.Start();
