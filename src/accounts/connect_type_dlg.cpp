@@ -302,6 +302,7 @@ bool CConnectTypeDlg::SendPing() {
 }
 
 LRESULT CConnectTypeDlg::OnGatewayConnected(WPARAM, LPARAM) {
+  if (m_passed) return 0;
   StopTimer();
   if (!SendPing()) {
     Fail(true);
@@ -312,6 +313,7 @@ LRESULT CConnectTypeDlg::OnGatewayConnected(WPARAM, LPARAM) {
 }
 
 LRESULT CConnectTypeDlg::OnGatewayLost(WPARAM, LPARAM) {
+  if (m_passed) return 0;
   StopTimer();
   CMainDlg* main = GetMainDlg();
   Fail(main && main->m_connectType == TRANSPORT_TCP);
@@ -320,7 +322,8 @@ LRESULT CConnectTypeDlg::OnGatewayLost(WPARAM, LPARAM) {
 
 LRESULT CConnectTypeDlg::OnPingAnswered(WPARAM, LPARAM) {
   CMainDlg* main = GetMainDlg();
-  if (!main) return 0;
+  if (!main || m_passed) return 0;
+  m_passed = 1;
   StopTimer();
   CloseProgress();
   if (main->m_connectType == TRANSPORT_TCP) {
@@ -330,7 +333,11 @@ LRESULT CConnectTypeDlg::OnPingAnswered(WPARAM, LPARAM) {
   WriteConnectType(main->m_connectType);
   if (main->m_firstRun) {
     CLoginWelcomeDlg welcome(this);
-    if (welcome.DoModal() == IDCANCEL) ::PostMessage(m_hWnd, WM_QUIT, 0, 0);
+    if (welcome.DoModal() == IDCANCEL) {
+      ::PostMessage(m_hWnd, WM_QUIT, 0, 0);
+    } else {
+      m_passed = 0;  // Back: ready for another choice
+    }
     return 0;
   }
   CDialog::OnCancel();

@@ -99,6 +99,10 @@ class CConnectTypeDlg : public CDialog {
   int m_focusIndex = ITEM_TCP;
   int m_busy = 0;
   int m_timer = 0;
+  // A test passed and its outcome (the welcome screen, or the end) is
+  // under way: a late connection or a second ping answer is not another
+  // pass.
+  int m_passed = 0;
   std::array<FormItem, ITEM_COUNT> m_items{};
   HBITMAP m_background = nullptr;
   UINT m_menuId = 0;

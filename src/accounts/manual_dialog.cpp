@@ -318,6 +318,7 @@ void CManualDialog::TestConnection() {
 }
 
 LRESULT CManualDialog::OnGatewayConnected(WPARAM, LPARAM) {
+  if (m_passed) return 0;
   StopTimer();
   CTransport* transport = GetTransport();
   if (!transport || !transport->SendEmptyPacket(m_hWnd, PKT_PING)) {
@@ -330,6 +331,7 @@ LRESULT CManualDialog::OnGatewayConnected(WPARAM, LPARAM) {
 }
 
 LRESULT CManualDialog::OnGatewayLost(WPARAM, LPARAM) {
+  if (m_passed) return 0;
   StopTimer();
   CMainDlg* main = GetMainDlg();
   Fail(main && main->m_connectType == TRANSPORT_TCP);
@@ -338,7 +340,8 @@ LRESULT CManualDialog::OnGatewayLost(WPARAM, LPARAM) {
 
 LRESULT CManualDialog::OnPingAnswered(WPARAM, LPARAM) {
   CMainDlg* main = GetMainDlg();
-  if (!main) return 0;
+  if (!main || m_passed) return 0;
+  m_passed = 1;
   StopTimer();
   CloseProgress();
   if (main->m_connectType == TRANSPORT_TCP) main->m_transport.CloseSocket();
@@ -346,7 +349,11 @@ LRESULT CManualDialog::OnPingAnswered(WPARAM, LPARAM) {
   WriteConnectType(TRANSPORT_TCP);
   if (main->m_firstRun) {
     CLoginWelcomeDlg welcome(this);
-    if (welcome.DoModal() == IDCANCEL) CDialog::OnCancel();
+    if (welcome.DoModal() == IDCANCEL) {
+      CDialog::OnCancel();
+    } else {
+      m_passed = 0;  // Back: the screen stays for another test
+    }
     return 0;
   }
   CDialog::OnCancel();

@@ -91,6 +91,8 @@ class CManualDialog : public CDialog {
   int m_focusIndex = ITEM_SERVER;
   int m_busy = 0;
   int m_timer = 0;
+  // A test passed and its outcome is under way (see the wizard).
+  int m_passed = 0;
   int m_orientation = 0;
   std::array<FormItem, ITEM_COUNT> m_items{};
   HWND m_softKeyBar = nullptr;

@@ -14,6 +14,7 @@
 #include "accounts/login_dialog.h"
 #include "accounts/login_welcome_dlg.h"
 #include "accounts/manual_dialog.h"
+#include "app/app_messages.h"
 #include "app/main_dlg.h"
 #include "core/clock.h"
 #include "core/input.h"
@@ -150,9 +151,12 @@ class WizardTest : public dialog_test::DialogFixture {
 TEST_F(WizardTest, FirstRunTcpTestSavesAndGoesOnToWelcomeAndLogin) {
   WriteServerAndPort(u"127.0.0.1", port);
   bool sawProgress = false;
+  HWND wizard = nullptr;
+  CLoginWelcomeDlg* firstWelcome = nullptr;
   std::vector<Step> steps = {
       Expect("TCP focused, Exit and Continue", [] { return Wizard()->GetFocusIndex() == 0; },
-             [] {
+             [&] {
+               wizard = Wizard()->m_hWnd;
                EXPECT_EQ(IDR_MENU_EXIT_CONTINUE, Wizard()->GetMenuId());
                EXPECT_GE(Wizard()->GetIntroLabel()->GetLineCount(), 2) << "the explanation is wrapped";
                EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "connect_type_wizard.png"));
@@ -166,6 +170,14 @@ TEST_F(WizardTest, FirstRunTcpTestSavesAndGoesOnToWelcomeAndLogin) {
         return Welcome() != nullptr;
       }),
       Expect("the welcome screen", [] { return Welcome() != nullptr; },
+             [&] {
+               firstWelcome = Welcome();
+               // A late second answer (an earlier, cancelled test) is not
+               // another pass: no second welcome screen over this one.
+               ::PostMessage(wizard, WM_PING_ANSWERED, 0, 0);
+               ::PostMessage(wizard, WM_GATEWAY_LOST, 0, 0);
+             }),
+      Expect("the same welcome screen, no error", [&] { return Welcome() == firstWelcome && !BoxShown(IDS_ERROR); },
              [] {
                EXPECT_EQ(TRANSPORT_TCP, ReadConnectType());
                EXPECT_EQ(Text(IDS_TCP_TEST_OK), Welcome()->GetResultText());
