@@ -6,7 +6,9 @@
 #include <fstream>
 #include <optional>
 #include <system_error>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "core/device_root.h"
 #include "pages/page_parse_text.h"
@@ -18,6 +20,49 @@ namespace {
 constexpr std::u16string_view kEof = u"<EOF>";
 // The colour style of a paragraph tag, compared ignoring case.
 constexpr std::u16string_view kColourStyle = u"style=\"color:";
+
+std::size_t TextBytes(const CString& text) { return static_cast<std::size_t>(text.GetLength()) * sizeof(char16_t); }
+
+// What an item's record holds beyond the item itself.
+std::size_t RecordBytes(const PageRecord& record) {
+  return std::visit(
+      [](const auto& r) -> std::size_t {
+        using T = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<T, PageLinkText>) {
+          return TextBytes(r.target) + TextBytes(r.text);
+        } else if constexpr (std::is_same_v<T, PageImage>) {
+          return TextBytes(r.source);
+        } else if constexpr (std::is_same_v<T, CString>) {
+          return TextBytes(r);
+        } else if constexpr (std::is_same_v<T, PageSpecialLink>) {
+          return TextBytes(r.value) + TextBytes(r.href) + TextBytes(r.text);
+        } else if constexpr (std::is_same_v<T, PageTextRun>) {
+          return TextBytes(r.text);
+        } else if constexpr (std::is_same_v<T, PageCheckBox>) {
+          return TextBytes(r.name) + TextBytes(r.label);
+        } else if constexpr (std::is_same_v<T, PageSelect>) {
+          std::size_t bytes = TextBytes(r.name) + r.options.size() * sizeof(PageOption);
+          for (const PageOption& option : r.options) bytes += TextBytes(option.text) + TextBytes(option.value);
+          return bytes;
+        } else if constexpr (std::is_same_v<T, PageTextInput>) {
+          return TextBytes(r.name) + TextBytes(r.value) + TextBytes(r.hint);
+        } else if constexpr (std::is_same_v<T, PageButton>) {
+          return TextBytes(r.name) + TextBytes(r.caption);
+        } else if constexpr (std::is_same_v<T, PageTextArea>) {
+          return TextBytes(r.name) + TextBytes(r.text) + TextBytes(r.hint);
+        } else {
+          return 0;
+        }
+      },
+      record);
+}
+
+std::size_t FormBytes(const PageForm& form) {
+  std::size_t bytes = TextBytes(form.method) + TextBytes(form.action) + form.items.size() * sizeof(std::int32_t) +
+                      form.hidden.size() * sizeof(PageHiddenField);
+  for (const PageHiddenField& field : form.hidden) bytes += TextBytes(field.name) + TextBytes(field.value);
+  return bytes;
+}
 
 }  // namespace
 
@@ -148,8 +193,11 @@ void CPageParser::Parse(std::vector<PageItem>* items, std::vector<PageForm>* for
   if (items == nullptr || forms == nullptr) return;
   items_ = items;
   forms_ = forms;
+  output_bytes_ = 0;
+  output_full_ = false;
   ParseState st;
   for (const CString& token : tokens_) {
+    if (output_full_) break;  // the rest of the page is dropped
     const std::u16string_view trimmed = TrimSpace(token.view());
     if (!trimmed.empty()) ParseToken(trimmed, st);
   }
@@ -167,7 +215,19 @@ std::int32_t CPageParser::NextIndex() const {
   return static_cast<std::int32_t>(std::min<std::size_t>(items_->size(), INT32_MAX));
 }
 
-void CPageParser::Append(PageItem item) { items_->push_back(std::move(item)); }
+bool CPageParser::Charge(std::size_t bytes) {
+  if (output_full_ || bytes > kMaxPageOutputBytes - output_bytes_) {
+    output_full_ = true;
+    return false;
+  }
+  output_bytes_ += bytes;
+  return true;
+}
+
+void CPageParser::Append(PageItem item) {
+  if (!Charge(RecordBytes(item.record))) return;
+  items_->push_back(std::move(item));
+}
 
 void CPageParser::ParseToken(std::u16string_view token, ParseState& st) {
   // 1: document structure.
@@ -223,7 +283,7 @@ void CPageParser::ParseToken(std::u16string_view token, ParseState& st) {
     return;
   }
   if (token == u"</form>") {
-    forms_->push_back(st.form);
+    if (Charge(FormBytes(st.form))) forms_->push_back(st.form);
     return;
   }
   // 10: a text area ends; its text is what capture took after "<textarea".

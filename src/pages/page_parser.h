@@ -24,6 +24,13 @@
 // reported): the viewer holds the whole page and its items in memory.
 inline constexpr std::size_t kMaxPageBytes = 2u * 1024u * 1024u;
 
+// Most bytes of text and list entries Parse may put into the items and forms
+// of one page. A page can make the parser copy one long attribute, or a form's
+// growing field list, into every later item or form: without a bound a page
+// of a few hundred kilobytes asks for gigabytes. Parsing stops at the bound,
+// as if the page ended there.
+inline constexpr std::size_t kMaxPageOutputBytes = 4 * kMaxPageBytes;
+
 // How much of the page reached the tokenizer.
 enum class PageReadResult {
   kComplete,    // every byte was offered (bytes after the last line feed never count)
@@ -59,7 +66,12 @@ class CPageParser {
   const std::vector<CString>& GetTokens() const { return tokens_; }
 
   // Walks the tokens and appends to both lists. Does nothing when either is null.
+  // Stops once the lists would hold more than kMaxPageOutputBytes of text and
+  // entries (see OutputWasCut).
   void Parse(std::vector<PageItem>* items, std::vector<PageForm>* forms);
+
+  // True when the last Parse stopped at kMaxPageOutputBytes.
+  bool OutputWasCut() const { return output_full_; }
 
   // Copies the body tag's attributes; FALSE when no record is given.
   BOOL GetPageInfo(PageInfo* info) const;
@@ -88,10 +100,15 @@ class CPageParser {
   void AddSpecialLink(ParseState& st);
   std::int32_t NextIndex() const;
   void Append(PageItem item);
+  // Counts `bytes` against kMaxPageOutputBytes; false (and the output is
+  // full) when they do not fit.
+  bool Charge(std::size_t bytes);
 
   CString base_url_;
   std::vector<CString> tokens_;
   std::vector<PageItem>* items_ = nullptr;
   std::vector<PageForm>* forms_ = nullptr;
   PageInfo info_;
+  std::size_t output_bytes_ = 0;
+  bool output_full_ = false;
 };

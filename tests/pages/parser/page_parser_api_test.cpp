@@ -178,6 +178,71 @@ TEST(PageParserLimits, OneLongLineOfTagsStaysCheap) {
   EXPECT_EQ(parsed.raw_items.size(), 20000u);
 }
 
+// The text and list entries the output holds, counted the way the parser
+// bounds them.
+std::size_t KeptBytes(const std::vector<PageItem>& items, const std::vector<PageForm>& forms) {
+  auto b = [](const CString& s) { return static_cast<std::size_t>(s.GetLength()) * sizeof(char16_t); };
+  std::size_t n = 0;
+  for (const PageItem& item : items) {
+    if (auto* r = item.Get<PageLinkText>()) n += b(r->target) + b(r->text);
+    if (auto* r = item.Get<PageTextRun>()) n += b(r->text);
+    if (auto* r = item.Get<PageSpecialLink>()) n += b(r->value) + b(r->href) + b(r->text);
+    if (auto* r = item.Get<PageTextArea>()) n += b(r->name) + b(r->text) + b(r->hint);
+    if (auto* r = item.Get<PageSelect>()) {
+      n += b(r->name) + r->options.size() * sizeof(PageOption);
+      for (const PageOption& o : r->options) n += b(o.text) + b(o.value);
+    }
+  }
+  for (const PageForm& form : forms) {
+    n += form.items.size() * sizeof(std::int32_t) + form.hidden.size() * sizeof(PageHiddenField);
+    for (const PageHiddenField& h : form.hidden) n += b(h.name) + b(h.value);
+  }
+  return n;
+}
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(PageParserLimits, StateCopiedIntoEveryLaterItemStaysBounded) {
+  // Each page is well under the page limit, but makes the parser copy one long
+  // attribute (or a growing list) into every later item or form: about 80 MB
+  // of output from pages of some 40 kilobytes, gigabytes from a full page.
+  const std::string big(20000, 'h');
+  const struct {
+    const char* name;
+    std::string page;
+  } cases[] = {
+      {"option value", "<select>\n<option value=\"" + big + "\">\n" + Repeat("</option>\n", 2000) + "</select>\n"},
+      {"text area name", "<textarea name=\"" + big + "\">\n" + Repeat("</textarea>\n", 2000)},
+      {"special link id", "<tag id=\"" + big + "\">\n" + Repeat("</tag>\n", 2000)},
+      {"hidden field", "<form>\n<input type=\"hidden\" value=\"" + big + "\">\n" + Repeat("</form>\n", 2000)},
+      {"link target", "<a href=\"" + big + "\">\n" + Repeat("x<br>\n", 2000)},
+      {"form fields", Repeat("<input>\n", 3000) + Repeat("</form>\n", 3000)},
+      {"select options", Repeat("<option>x</option>\n", 1000) + Repeat("</select>\n", 1000)},
+  };
+  for (const auto& c : cases) {
+    CPageParser parser;
+    parser.SetBaseUrl(kTestPageUrl);
+    ASSERT_EQ(parser.Tokenize(c.page), PageReadResult::kComplete) << c.name;
+    std::vector<PageItem> items;
+    std::vector<PageForm> forms;
+    parser.Parse(&items, &forms);
+    EXPECT_LE(KeptBytes(items, forms), kMaxPageOutputBytes) << c.name;
+    EXPECT_TRUE(parser.OutputWasCut()) << c.name;
+  }
+  // An ordinary page is nowhere near the bound.
+  CPageParser parser;
+  parser.Tokenize("<form action=\"f\"><input name=\"y\"></form><input name=\"z\"></form>\n");
+  std::vector<PageItem> items;
+  std::vector<PageForm> forms;
+  parser.Parse(&items, &forms);
+  EXPECT_FALSE(parser.OutputWasCut());
+  EXPECT_EQ(forms.size(), 2u);
+}
+
 TEST(PageParserLimits, MalformedPiecesParseWithoutHarm) {
   // Truncated tags, attributes without values, quotes that never close.
   const char* pages[] = {
