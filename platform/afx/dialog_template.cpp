@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "core/resources.h"
+
 namespace afx {
 namespace {
 
@@ -21,10 +23,37 @@ void RegisterDialogTemplate(UINT id, DialogTemplate dialog_template) {
   Templates()[id] = std::move(dialog_template);
 }
 
+namespace {
+
+// A template of the program's resource table, in the form dialogs are made
+// from.
+DialogTemplate FromResource(const core::DialogTemplate& resource) {
+  DialogTemplate out;
+  out.size = SIZE{resource.cx, resource.cy};
+  for (const core::DialogTemplateItem& item : resource.items) {
+    DialogItemTemplate control;
+    control.class_name = std::u16string(item.className);
+    control.id = static_cast<int>(item.id);
+    control.style = item.style;
+    control.rect = RECT{item.x, item.y, item.x + item.cx, item.y + item.cy};
+    control.text = std::u16string(item.text);
+    out.items.push_back(std::move(control));
+  }
+  return out;
+}
+
+}  // namespace
+
 DialogTemplate FindDialogTemplate(UINT id) {
-  std::lock_guard lock(g_mutex);
-  auto it = Templates().find(id);
-  return it == Templates().end() ? DialogTemplate{} : it->second;
+  {
+    std::lock_guard lock(g_mutex);
+    auto it = Templates().find(id);
+    if (it != Templates().end()) return it->second;
+  }
+  // Not registered here: the program's resource table may hold it (with the
+  // controls of the few templates that have any).
+  if (const core::DialogTemplate* resource = core::FindDialogTemplate(id)) return FromResource(*resource);
+  return DialogTemplate{};
 }
 
 void ClearDialogTemplates() {

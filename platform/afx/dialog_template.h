@@ -33,7 +33,8 @@ struct DialogTemplate {
 namespace afx {
 
 void RegisterDialogTemplate(UINT id, DialogTemplate dialog_template);
-// The registered template, or an empty one.
+// The registered template, else the one of the resource table (core),
+// else an empty one.
 DialogTemplate FindDialogTemplate(UINT id);
 void ClearDialogTemplates();
 
