@@ -57,6 +57,14 @@ std::u16string FieldText() {
   return buffer;
 }
 
+constexpr int kLeftOpen = -2;
+
+// Ends a dialog that the steps failed to close, so the test fails instead of
+// hanging.
+void EndLeftOpen() {
+  if (CEditDialog* dlg = Entry()) dlg->EndDialog(kLeftOpen);
+}
+
 // Runs a dialog over the recorder with the steps given; returns its result.
 struct EntrySetup {
   int mode = EDIT_MODE_TEXT;
@@ -72,6 +80,11 @@ INT_PTR RunEntry(TextRecorder* parent, Script* script, const EntrySetup& run) {
   dialog.SetText(run.initial.c_str());
   dialog.SetMenuId(run.menu);
   dialog.SetResult(run.result);
+  // A dialog that the steps failed to close ends here instead of hanging
+  // the test (with a result no key gives).
+  script->Then([&dialog] {
+    if (dialog.IsModalRunning()) dialog.EndDialog(kLeftOpen);
+  });
   script->Start();
   return dialog.DoModal();
 }
@@ -151,7 +164,7 @@ TEST_F(EditDialogTest, EnterNeverPutsALineBreakIntoTheField) {
     field = FieldText();
     core::InjectKeyPress(VK_TSOFT1);
   });
-  RunEntry(&parent, &script, EntrySetup{});
+  EXPECT_EQ(RunEntry(&parent, &script, EntrySetup{}), IDCANCEL);
   EXPECT_EQ(field, u"abc");
 }
 
@@ -203,7 +216,7 @@ TEST_F(EditDialogTest, HoldingBackClearsTheFieldExceptInThePasswordMode) {
     });
     EntrySetup run;
     run.mode = c.mode;
-    RunEntry(&parent, &script, run);
+    EXPECT_EQ(RunEntry(&parent, &script, run), IDCANCEL);
     EXPECT_EQ(field, c.afterHold);
   }
 }
@@ -242,8 +255,7 @@ TEST_F(EditDialogTest, EachModeShowsItsOwnEditWithItsLimit) {
     });
     EntrySetup run;
     run.mode = c.mode;
-    RunEntry(&parent, &script, run);
-    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(RunEntry(&parent, &script, run), IDCANCEL);
   }
 }
 
@@ -280,7 +292,7 @@ TEST_F(EditDialogTest, DigitModesTakeOnlyDigits) {
   });
   EntrySetup run;
   run.mode = EDIT_MODE_DIGITS;
-  RunEntry(&parent, &script, run);
+  EXPECT_EQ(RunEntry(&parent, &script, run), IDCANCEL);
   EXPECT_EQ(field, u"123");
 }
 
@@ -367,7 +379,7 @@ TEST_F(EditDialogTest, TheInitialTextIsCutAndGroupedOnlyInThePhoneMode) {
   });
   EntrySetup run;
   run.initial = u"Hello";
-  RunEntry(&parent, &script, run);
+  EXPECT_EQ(RunEntry(&parent, &script, run), IDCANCEL);
   EXPECT_EQ(field, u"Hello!");
 }
 
@@ -375,7 +387,7 @@ TEST_F(EditDialogTest, ShowEditDialogReportsHowItEnded) {
   {
     Script script;
     CString result = u"before";
-    script.Then([] { core::InjectKeyPress(VK_TSOFT1); });
+    script.Then([] { core::InjectKeyPress(VK_TSOFT1); }).Then(EndLeftOpen);
     script.Start();
     EXPECT_EQ(ShowEditDialog(&result, nullptr, u"Name", u"alice", EDIT_MODE_TEXT), 0);
     EXPECT_EQ(result, u"before");
@@ -391,6 +403,7 @@ TEST_F(EditDialogTest, ShowEditDialogReportsHowItEnded) {
       title = Entry() ? Entry()->GetTitle() : CString();
       core::InjectKeyPress(VK_TSOFT2);
     });
+    script.Then(EndLeftOpen);
     script.Start();
     EXPECT_EQ(ShowEditDialog(&result, nullptr, u"Number", u"0123456789", EDIT_MODE_PHONE), 1);
     EXPECT_EQ(field, u"0123456789");
@@ -431,7 +444,7 @@ TEST_F(EditDialogTest, TheTitleBandAndTheFieldFollowTheScreen) {
   });
   EntrySetup run;
   run.initial = u"Friends from school";
-  RunEntry(&parent, &script, run);
+  EXPECT_EQ(RunEntry(&parent, &script, run), IDCANCEL);
   EXPECT_EQ(band, RGB(178, 178, 178));
   EXPECT_EQ(topLine, RGB(255, 255, 255));
   EXPECT_EQ(bandLine, RGB(255, 255, 255));

@@ -37,6 +37,11 @@ INT_PTR RunHelp(Recorder* parent, Script* script, const std::u16string& title, c
   CHelpDlg help(parent);
   help.SetTitle(title.c_str());
   help.SetText(text.c_str());
+  // A viewer that the steps failed to close ends here instead of hanging
+  // the test (with a result no key gives).
+  script->Then([&help] {
+    if (help.IsModalRunning()) help.EndDialog(-2);
+  });
   script->Start();
   return help.DoModal();
 }
@@ -82,7 +87,6 @@ TEST_F(HelpDlgTest, AShortTextShowsNoArrowsAndUpAndDownDoNothing) {
     core::InjectKeyPress(VK_TSOFT1);
   });
   EXPECT_EQ(RunHelp(&parent, &script, u"Help", u"One short line."), IDOK);
-  EXPECT_TRUE(script.Done());
 }
 
 TEST_F(HelpDlgTest, ALongTextScrollsOneLineAtATimeToTheEndAndBack) {
@@ -140,7 +144,6 @@ TEST_F(HelpDlgTest, ALongTextScrollsOneLineAtATimeToTheEndAndBack) {
     core::InjectKeyPress(VK_TSOFT1);
   });
   EXPECT_EQ(RunHelp(&parent, &script, u"Help", NumberedLines(total)), IDOK);
-  EXPECT_TRUE(script.Done());
 }
 
 // Whether anything but the white background shows in a part of the screen.
@@ -185,7 +188,7 @@ TEST_F(HelpDlgTest, ScrolledLinesArePaintedFromTheTopAndABlankLineTakesNoRow) {
     secondRowAfter = HasInk(area.left, area.top + h, area.left + 60, area.top + 2 * h);
     core::InjectKeyPress(VK_TSOFT1);
   });
-  RunHelp(&parent, &script, u"Help", text);
+  EXPECT_EQ(RunHelp(&parent, &script, u"Help", text), IDOK);
   EXPECT_TRUE(wideFirst);
   EXPECT_FALSE(wideAfter);
   EXPECT_TRUE(narrowAfter);
@@ -226,8 +229,7 @@ TEST_F(HelpDlgTest, RotatingTheScreenReWrapsForTheNewWidthFromTheFirstLine) {
     display::WriteSnapshot(dialog_test::SnapshotFolder() / "help_landscape.png");
     core::InjectKeyPress(VK_TSOFT1);
   });
-  RunHelp(&parent, &script, u"Help", text);
-  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(RunHelp(&parent, &script, u"Help", text), IDOK);
 }
 
 TEST_F(HelpDlgTest, AnEmptyTextLeavesTheAreaUnderTheTitleBlank) {
@@ -253,7 +255,7 @@ TEST_F(HelpDlgTest, AnEmptyTextLeavesTheAreaUnderTheTitleBlank) {
     titlePixel = display::ScreenPixel(client.left + 2, client.top + 10);
     core::InjectKeyPress(VK_TSOFT1);
   });
-  RunHelp(&parent, &script, u"Nothing here", u"");
+  EXPECT_EQ(RunHelp(&parent, &script, u"Nothing here", u""), IDOK);
   EXPECT_EQ(dark, 0);
   EXPECT_NE(titlePixel, RGB(255, 255, 255));  // the title bar is there
 }
@@ -271,8 +273,7 @@ TEST_F(HelpDlgTest, TextsAreShownAsWrittenWithTheirLineBreaks) {
     EXPECT_EQ(help->GetText(), u"Tom & Jerry\r\n\r\nThird");
     core::InjectKeyPress(VK_TSOFT1);
   });
-  RunHelp(&parent, &script, u"Help", u"Tom & Jerry\n\nThird");
-  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(RunHelp(&parent, &script, u"Help", u"Tom & Jerry\n\nThird"), IDOK);
 }
 
 TEST_F(HelpDlgTest, SnapshotForAPersonToLookAt) {
@@ -292,7 +293,7 @@ TEST_F(HelpDlgTest, SnapshotForAPersonToLookAt) {
     written = display::WriteSnapshot(dialog_test::SnapshotFolder() / "help_dlg.png");
     core::InjectKeyPress(VK_TSOFT1);
   });
-  RunHelp(&parent, &script, u"Help", text);
+  EXPECT_EQ(RunHelp(&parent, &script, u"Help", text), IDOK);
   EXPECT_TRUE(written);
 }
 
