@@ -73,7 +73,12 @@ void CHelpDlg::WrapText(bool replaceNewlines) {
   m_firstVisible = 0;
   m_lastVisible = 0;
   if (m_text.IsEmpty()) return;
-  if (replaceNewlines) m_text.Replace(u"\n", u"\r\n");
+  if (replaceNewlines) {
+    // A text that already breaks its lines with "\r\n" keeps them as they
+    // are rather than getting a stray "\r" before each.
+    m_text.Replace(u"\r\n", u"\n");
+    m_text.Replace(u"\n", u"\r\n");
+  }
 
   // The lines are broken exactly as a multi-line edit of the text's width
   // breaks them.

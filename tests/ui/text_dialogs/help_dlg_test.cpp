@@ -261,19 +261,23 @@ TEST_F(HelpDlgTest, AnEmptyTextLeavesTheAreaUnderTheTitleBlank) {
 }
 
 TEST_F(HelpDlgTest, TextsAreShownAsWrittenWithTheirLineBreaks) {
-  Recorder parent;
-  Script script;
-  script.Then([] {
-    CHelpDlg* help = Viewer();
-    ASSERT_NE(help, nullptr);
-    ASSERT_EQ(help->GetLines().size(), 3u);
-    EXPECT_EQ(help->GetLines()[0], u"Tom & Jerry");
-    EXPECT_TRUE(help->GetLines()[1].IsEmpty());
-    EXPECT_EQ(help->GetLines()[2], u"Third");
-    EXPECT_EQ(help->GetText(), u"Tom & Jerry\r\n\r\nThird");
-    core::InjectKeyPress(VK_TSOFT1);
-  });
-  EXPECT_EQ(RunHelp(&parent, &script, u"Help", u"Tom & Jerry\n\nThird"), IDOK);
+  // Line breaks may come as "\n" or already as "\r\n"; both give the same
+  // lines.
+  for (const char16_t* text : {u"Tom & Jerry\n\nThird", u"Tom & Jerry\r\n\r\nThird"}) {
+    Recorder parent;
+    Script script;
+    script.Then([] {
+      CHelpDlg* help = Viewer();
+      ASSERT_NE(help, nullptr);
+      ASSERT_EQ(help->GetLines().size(), 3u);
+      EXPECT_EQ(help->GetLines()[0], u"Tom & Jerry");
+      EXPECT_TRUE(help->GetLines()[1].IsEmpty());
+      EXPECT_EQ(help->GetLines()[2], u"Third");
+      EXPECT_EQ(help->GetText(), u"Tom & Jerry\r\n\r\nThird");
+      core::InjectKeyPress(VK_TSOFT1);
+    });
+    EXPECT_EQ(RunHelp(&parent, &script, u"Help", text), IDOK);
+  }
 }
 
 TEST_F(HelpDlgTest, SnapshotForAPersonToLookAt) {
