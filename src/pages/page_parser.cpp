@@ -366,7 +366,11 @@ bool CPageParser::ParsePrefixRule(std::u16string_view token, ParseState& st) {
     }
     st.in_anchor = false;
   } else if (token == u"</option>") {
-    st.select.options.push_back(st.option);
+    // The option is kept until its select ends: counted now, or a stream of
+    // "</option>" would pile up copies of one long option unseen.
+    if (Charge(sizeof(PageOption) + TextBytes(st.option.text) + TextBytes(st.option.value))) {
+      st.select.options.push_back(st.option);
+    }
   } else if (token == u"</select>") {
     st.in_select = false;
     st.form.items.push_back(NextIndex());

@@ -215,7 +215,8 @@ TEST(PageParserLimits, StateCopiedIntoEveryLaterItemStaysBounded) {
     const char* name;
     std::string page;
   } cases[] = {
-      {"option value", "<select>\n<option value=\"" + big + "\">\n" + Repeat("</option>\n", 2000) + "</select>\n"},
+      // The select never ends: the copies pile up in the parser's own state.
+      {"option value", "<select>\n<option value=\"" + big + "\">\n" + Repeat("</option>\n", 2000)},
       {"text area name", "<textarea name=\"" + big + "\">\n" + Repeat("</textarea>\n", 2000)},
       {"special link id", "<tag id=\"" + big + "\">\n" + Repeat("</tag>\n", 2000)},
       {"hidden field", "<form>\n<input type=\"hidden\" value=\"" + big + "\">\n" + Repeat("</form>\n", 2000)},
