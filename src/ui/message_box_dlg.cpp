@@ -102,7 +102,12 @@ void CPopupMsgDlg::PlaceWindow() {
 
 void CPopupMsgDlg::WrapText(bool replaceNewlines) {
   if (m_text.IsEmpty()) return;
-  if (replaceNewlines) m_text.Replace(u"\n", u"\r\n");
+  if (replaceNewlines) {
+    // A text that already breaks its lines with "\r\n" keeps them as they
+    // are instead of gaining an empty line at every break.
+    m_text.Replace(u"\r\n", u"\n");
+    m_text.Replace(u"\n", u"\r\n");
+  }
 
   {
     CClientDC dc(this);

@@ -174,21 +174,24 @@ TEST_F(MessageBoxTest, AShortTextShowsNoArrowAndUpDoesNothing) {
 }
 
 TEST_F(MessageBoxTest, BlankLinesAreKeptAsEmptyLinesOfTheWrap) {
-  Recorder parent;
-  Script script;
-  script.Then([] {
-    CPopupMsgDlg* box = FindOne<CPopupMsgDlg>();
-    ASSERT_NE(box, nullptr);
-    const auto& lines = box->GetLines();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], u"First");
-    EXPECT_TRUE(lines[1].IsEmpty());
-    EXPECT_EQ(lines[2], u"Third");
-    core::InjectKeyPress(VK_RETURN);
-  });
-  script.Start();
-  ShowMessageBox(&parent, u"Blank", u"First\n\nThird", MESSAGE_BOX_FULL, IDR_MENU_CLOSE);
-  EXPECT_TRUE(script.Done());
+  // The same three lines whether the text breaks them with LF or CR LF.
+  for (const char16_t* text : {u"First\n\nThird", u"First\r\n\r\nThird"}) {
+    Recorder parent;
+    Script script;
+    script.Then([] {
+      CPopupMsgDlg* box = FindOne<CPopupMsgDlg>();
+      ASSERT_NE(box, nullptr);
+      const auto& lines = box->GetLines();
+      ASSERT_EQ(lines.size(), 3u);
+      EXPECT_EQ(lines[0], u"First");
+      EXPECT_TRUE(lines[1].IsEmpty());
+      EXPECT_EQ(lines[2], u"Third");
+      core::InjectKeyPress(VK_RETURN);
+    });
+    script.Start();
+    ShowMessageBox(&parent, u"Blank", text, MESSAGE_BOX_FULL, IDR_MENU_CLOSE);
+    EXPECT_TRUE(script.Done());
+  }
 }
 
 TEST_F(MessageBoxTest, TheAboutBoxShowsTheVersionFromTheSettingsFirst) {
