@@ -194,8 +194,8 @@ class CTransport {
   // Receive-thread steps.
   void DeliverReceived(const BYTE* data, std::size_t length);
 
-  // HTTP exchange (send thread, transport lock held) and the local page and
-  // image requests (send thread, transport lock not held).
+  // HTTP exchange and the local page and image requests (send thread,
+  // transport lock not held).
   int HttpExchange(CPacket& inFlight);
   int FetchPage(const CPacket& request);
   int FetchImage(const CPacket& request);

@@ -1,6 +1,6 @@
 // CTransport: the HTTP exchange with the gateway and the page and image
-// downloads. All of it runs on the send thread; the exchange with the
-// transport lock held, the downloads without it (they lock what they share).
+// downloads. All of it runs on the send thread without the transport lock
+// (it locks what it shares): a slow host must not hold up the screens.
 
 #include <cstdio>
 #include <cstring>
@@ -125,11 +125,12 @@ void CTransport::CancelActiveRequest() {
 
 int CTransport::HttpExchange(CPacket& inFlight) {
   auto fail = [this] {
+    std::lock_guard lock(m_transportLock);
     ReportLost(LostWindowLocked());
     return 0;
   };
   const bool poll = inFlight.GetType() == PKT_HTTP_POLL;
-  Exchange exchange(HttpHost(), poll ? u"GET" : u"POST", m_sessionId);
+  Exchange exchange(HttpHost(), poll ? u"GET" : u"POST", GetSessionId());
   if (!exchange.request) return fail();
   SetActiveRequest(exchange.request.get());
   struct Clear {

@@ -274,7 +274,12 @@ void CTransport::SendThread() {
         }
         lock.lock();
       } else if (m_mode == TRANSPORT_HTTP) {
+        // An exchange lasts as long as the network takes: the lock stays
+        // free for screens queueing requests meanwhile. Only this thread
+        // writes m_inFlight, so reading it unlocked is safe.
+        lock.unlock();
         HttpExchange(m_inFlight);
+        lock.lock();
       } else {
         DispatchTcp();
         awaitReply = true;

@@ -1,5 +1,7 @@
 // The HTTP mode: one exchange per packet, polling, routing, losses.
 
+#include <future>
+
 #include "http_fixture.h"
 
 namespace {
@@ -210,6 +212,26 @@ TEST_F(HttpModeTest, OverTcpABadSessionIdDropsTheConnection) {
   EXPECT_TRUE(Seen(screen, WM_LOGIN_CHALLENGE).empty());
   EXPECT_TRUE(gw.WaitForDisconnect());
   EXPECT_TRUE(gw.LoginChecks().empty());
+}
+
+TEST_F(HttpModeTest, ASlowExchangeDoesNotHoldUpTheScreenThatQueuesTheNextRequest) {
+  // An exchange lasts as long as the network takes to answer: meanwhile a
+  // screen queueing its next request must not freeze with it.
+  ASSERT_NO_FATAL_FAILURE(LogInOverHttp());
+  gw.Script(PKT_GET_HELP, {{Packet(PKT_HELP_TEXT)}});
+  gw.HttpFront().SetFaultPrefix(0);
+  gw.HttpFront().SetFault(HttpFault::kStallBody);
+  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_TRUE(gw.HttpFront().WaitForStall());
+  auto queued = std::async(std::launch::async, [&] { return t.SendPacket(Packet(PKT_GET_HELP, screen)); });
+  const bool prompt = queued.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+  gw.HttpFront().SetFault(HttpFault::kNone);
+  gw.HttpFront().ReleaseStalled();  // lets a blocked call finish either way
+  EXPECT_TRUE(prompt);
+  EXPECT_EQ(1, queued.get());
+  // Both requests get their replies, in order.
+  ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, 4));
+  EXPECT_TRUE(Seen(main, WM_GATEWAY_LOST).empty());
 }
 
 TEST_F(HttpModeTest, ShutdownCancelsAnExchangeBlockedInItsReply) {
