@@ -188,7 +188,8 @@ class CTransport {
 
   // Send-thread steps.
   short NextTransactionId();
-  void DispatchTcp();
+  std::size_t DispatchTcp();  // lock held: bytes to send, 0 for none
+  void SendTcp(winsock::SOCKET s, std::size_t total);
   DWORD ReplyWaitFor(short type) const;
 
   // Receive-thread steps.

@@ -210,13 +210,19 @@ DWORD CTransport::ReplyWaitFor(short type) const {
   }
 }
 
-void CTransport::DispatchTcp() {
-  // Transport lock held.
+std::size_t CTransport::DispatchTcp() {
+  // Transport lock held: the reply wait starts before the first byte goes.
   m_pending = true;
   ResetEvent(m_replyEvent);
-  const std::size_t total = m_inFlight.GetTotalSize();
-  if (!m_inFlight.Serialize(m_sendBuffer.get(), kSendBufferSize)) return;
-  const SOCKET s = m_socket;
+  if (!m_inFlight.Serialize(m_sendBuffer.get(), kSendBufferSize)) return 0;
+  return m_inFlight.GetTotalSize();
+}
+
+void CTransport::SendTcp(SOCKET s, std::size_t total) {
+  // Without the transport lock: a write lasts as long as the link (or a
+  // peer that stopped reading) makes it, and meanwhile the receive thread
+  // must route replies and screens must queue requests. The send buffer is
+  // this thread's own; a socket closed meanwhile fails the write.
   std::size_t sent = 0;
   // A failed send is not reported here: the reply wait times out.
   while (sent < total) {
@@ -236,6 +242,8 @@ void CTransport::SendThread() {
 
     bool awaitReply = false;
     short inFlightType = 0;
+    std::size_t tcpBytes = 0;
+    SOCKET tcpSocket = INVALID_SOCKET;
     {
       std::unique_lock lock(m_transportLock);
       if (m_outgoingQueue.empty()) {
@@ -281,7 +289,8 @@ void CTransport::SendThread() {
         HttpExchange(m_inFlight);
         lock.lock();
       } else {
-        DispatchTcp();
+        tcpBytes = DispatchTcp();
+        tcpSocket = m_socket;
         awaitReply = true;
       }
       // Page and image requests are not activity: the keep-alive still runs.
@@ -290,6 +299,7 @@ void CTransport::SendThread() {
       }
     }
 
+    if (tcpBytes) SendTcp(tcpSocket, tcpBytes);
     if (awaitReply) {
       const DWORD r = WaitForMultipleObjects(2, replyWait, FALSE, ReplyWaitFor(inFlightType));
       if (r == WAIT_OBJECT_0 + 1 || r == WAIT_FAILED || m_stopping) return;

@@ -1,3 +1,6 @@
+#include <string>
+
+#include "deaf_peer.h"
 #include "transport_fixture.h"
 
 namespace {
@@ -395,6 +398,40 @@ TEST_F(TransportTest, OneByteTrickleStillMakesWholePackets) {
   t.TakePackets(main, PKT_MESSAGE, 0, got);
   ASSERT_EQ(1u, got.size());
   EXPECT_EQ(CString(u"hello, one byte at a time"), got[0].GetField(8).GetString());
+}
+
+TEST_F(TransportTest, RepliesAreRoutedWhileASendIsBlocked) {
+  // A large upload over a slow link keeps the send thread in its write for
+  // a long time; here the peer never reads, so the writes pile up until one
+  // blocks. The peer's answers must still be routed meanwhile: a gateway
+  // that waits for its own writes before it reads again would otherwise
+  // wait for us for ever, and so would we.
+  DeafPeer peer;
+  NetResolverMap("deaf.test", 25, peer.Port());
+  t.Connect(u"deaf.test", 25);
+  ASSERT_TRUE(peer.Accept());
+  ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_CONNECTED));
+  CPacket photo = Packet(PKT_UPLOAD_PHOTO, screen);
+  CPacketField picture;
+  const std::string bytes(150000, 'p');
+  picture.InitBytes(1, bytes.data(), static_cast<DWORD>(bytes.size()));
+  photo.AddField(picture);
+  bool blocked = false;
+  for (short id = 1; id <= 100 && !blocked; ++id) {
+    ASSERT_EQ(1, t.SendPacket(photo));
+    // Dispatched (the wait starts before the write); a send thread stuck in
+    // an earlier write never gets here: the pipe is full.
+    if (!PollUntil([&] { return t.IsPending(); }, 1000)) {
+      blocked = true;
+      break;
+    }
+    CPacket ok = Packet(PKT_OK, nullptr, id);
+    std::string wire(ok.GetTotalSize(), '\0');
+    ASSERT_TRUE(ok.Serialize(reinterpret_cast<BYTE*>(wire.data()), wire.size()));
+    ASSERT_TRUE(peer.Send(wire));
+    ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, static_cast<std::size_t>(id))) << "reply " << id;
+  }
+  EXPECT_TRUE(blocked);  // the case above was really met
 }
 
 TEST_F(TransportTest, ShutdownJoinsThreadsBlockedInReadsAndWaits) {
