@@ -18,6 +18,7 @@
 #include "app/main_dlg.h"
 #include "core/clock.h"
 #include "core/input.h"
+#include "core/screen.h"
 #include "display/headless_display.h"
 #include "net/net_resolver.h"
 #include "res/resource_ids.h"
@@ -382,6 +383,42 @@ TEST_F(WizardTest, ManualServerRequiresAServer) {
                Press(VK_TSOFT1);
              }),
       Expect("the manual screen again", [] { return Manual() != nullptr; }),
+  };
+  Run(std::move(steps), true);
+  EXPECT_EQ(TRANSPORT_HTTP, ReadConnectType());
+  EXPECT_EQ(0, gw.Connections());
+}
+
+}  // namespace
+
+namespace {
+
+// The manual screen gives its edits and labels the new width at the next
+// paint after a rotation; Back from it leaves the wizard with nothing saved.
+TEST_F(WizardTest, ManualServerFollowsRotationAndBackSavesNothing) {
+  auto width = [](int item) {
+    RECT r{};
+    ::GetWindowRect(Manual()->GetItemControl(item)->m_hWnd, &r);
+    return r.right - r.left;
+  };
+  std::vector<Step> steps = {
+      {"to Manual", nullptr, [] { PressTimes(VK_DOWN, 2); }},
+      Expect("Manual focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 2; },
+             [] { Press(VK_RETURN); }),
+      Expect("portrait widths", [] { return Manual() != nullptr; },
+             [&] {
+               EXPECT_EQ(240 * 9 / 10 - 4, width(CManualDialog::ITEM_SERVER));
+               EXPECT_EQ(240 * 9 / 10 - 5, width(CManualDialog::ITEM_PORT_LABEL));
+               core::RotateScreen();
+             }),
+      Expect("landscape widths", [&] { return Manual() && width(CManualDialog::ITEM_PORT) == 320 * 9 / 10 - 4; },
+             [&] {
+               EXPECT_EQ(60 - 6, width(CManualDialog::ITEM_CONNECT)) << "the button keeps its size";
+               core::RotateScreen();
+             }),
+      Expect("portrait again", [&] { return Manual() && width(CManualDialog::ITEM_SERVER) == 240 * 9 / 10 - 4; },
+             [] { Press(VK_TSOFT1); }),
+      Expect("the wizard", [] { return WizardIdle(); }),
   };
   Run(std::move(steps), true);
   EXPECT_EQ(TRANSPORT_HTTP, ReadConnectType());
