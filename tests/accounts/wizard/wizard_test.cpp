@@ -242,22 +242,31 @@ TEST_F(WizardTest, HttpTestFromTheLoginScreenSavesOnlyTheConnectionType) {
 // another choice with nothing saved: a gateway that is not there (the loss
 // is reported) and one that stays silent (the 30-s timer).
 TEST_F(WizardTest, FailedTestsShowTheConnectionErrorAndSaveNothing) {
+  enum class Kind { kGone, kSilent, kHttpNoHost };
   struct Case {
     const char* name;
-    bool silent;
+    Kind kind;
   };
-  for (const Case& c : {Case{"gateway gone", false}, Case{"gateway silent", true}}) {
+  for (const Case& c : {Case{"gateway gone", Kind::kGone}, Case{"gateway silent", Kind::kSilent},
+                        Case{"HTTP host not found", Kind::kHttpNoHost}}) {
     SCOPED_TRACE(c.name);
-    if (c.silent) {
-      gw.SetMisbehaviour(gateway::Misbehaviour::kSilent);
-    } else {
-      gw.Stop();
+    const bool silent = c.kind == Kind::kSilent;
+    std::vector<Step> steps;
+    if (c.kind == Kind::kSilent) gw.SetMisbehaviour(gateway::Misbehaviour::kSilent);
+    if (c.kind == Kind::kGone) gw.Stop();
+    if (c.kind == Kind::kHttpNoHost) {
+      NetResolverReset();
+      NetResolverSetOverride(true);  // "nowhere.test" is mapped to nothing
+      WriteServerAndPort(u"nowhere.test", u"80");
+      WriteConnectType(TRANSPORT_TCP);
+      steps.push_back({"to HTTP", nullptr, [] { Press(VK_DOWN); }});
+      steps.push_back(Expect("HTTP focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 1; }));
     }
-    std::vector<Step> steps = {
-        {"TCP", nullptr, [] { Press(VK_TSOFT2); }},
-        Expect("the test runs", [] { return Wizard() == nullptr || Wizard()->IsTimerRunning(); }),
-    };
-    if (c.silent) {
+    steps.push_back({"test", nullptr, [] { Press(VK_TSOFT2); }});
+    steps.push_back(Expect("the test runs", [] { return Wizard() == nullptr || Wizard()->IsTimerRunning(); }));
+    const int savedType = c.kind == Kind::kHttpNoHost ? TRANSPORT_TCP : TRANSPORT_HTTP;
+    const bool gone = c.kind == Kind::kGone;
+    if (silent) {
       steps.push_back(Expect("the ping waits for its answer",
                              [this] { return gw.Connections() > 0 && Active<CProgressDlg>(); },
                              [this] { clock->Advance(CConnectTypeDlg::kTestTimeoutMs); }));
@@ -271,8 +280,8 @@ TEST_F(WizardTest, FailedTestsShowTheConnectionErrorAndSaveNothing) {
     steps.push_back(Expect("the wizard, ready again", [] { return WizardIdle(); },
                            [] { EXPECT_FALSE(Wizard()->IsTimerRunning()); }));
     Run(std::move(steps), true);
-    EXPECT_EQ(TRANSPORT_HTTP, ReadConnectType()) << "nothing saved";
-    if (!c.silent) ASSERT_TRUE(gw.Start());
+    EXPECT_EQ(savedType, ReadConnectType()) << "nothing saved";
+    if (gone) ASSERT_TRUE(gw.Start());
     TearDown();
     SetUp();
   }
