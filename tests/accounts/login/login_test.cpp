@@ -11,6 +11,7 @@
 #include <string>
 
 #include "accounts/login_dialog.h"
+#include "accounts/msn_setup_dlg.h"
 #include "app/main_dlg.h"
 #include "core/clock.h"
 #include "core/input.h"
@@ -61,6 +62,16 @@ CPopupMsgDlg* TopBox() {
 bool BoxShown(const CString& title) {
   CPopupMsgDlg* box = TopBox();
   return box && box->GetTitle() == title;
+}
+
+// The IM gateway account setup in front, for the gateway with this title.
+bool ImSetupShown(const CString& title) {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return false;
+  auto entries = main->GetDialogStack().Snapshot();
+  if (entries.empty()) return false;
+  auto* setup = dynamic_cast<CMSNSetupDlg*>(entries.back().dialog);
+  return setup && setup->m_hWnd && ::IsWindowVisible(setup->m_hWnd) && setup->GetTitle() == title;
 }
 
 CProgressDlg* ShownProgress() {
@@ -319,7 +330,7 @@ TEST_F(LoginTest, ChainSignsInEachSelectedGatewayAndGoesOnAfterAnError) {
 // that gateway up for this login and switches its setting off.
 TEST_F(LoginTest, CancelledGatewaySetupSwitchesThatGatewayOff) {
   auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_AIM, CLoginDialog::ITEM_MSN});
-  steps.push_back(Expect("the AIM setup", [] { return BoxShown(u"AIM"); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect("the AIM setup", [] { return ImSetupShown(u"AIM Setup"); }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
                          [] { EXPECT_EQ(0, ReadAimSetting()) << "switched off before the list opens"; }));
   Run(std::move(steps));
@@ -333,7 +344,7 @@ TEST_F(LoginTest, CancelledGatewaySetupSwitchesThatGatewayOff) {
 TEST_F(LoginTest, SessionLostDuringGatewaySetupLeavesTheRegistryAlone) {
   bool contactsOpened = false;
   auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_MSN, CLoginDialog::ITEM_AIM});
-  steps.push_back(Expect("the AIM setup", [] { return BoxShown(u"AIM"); }, [this] { gw.CloseConnection(); }));
+  steps.push_back(Expect("the AIM setup", [] { return ImSetupShown(u"AIM Setup"); }, [this] { gw.CloseConnection(); }));
   steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); },
                          [] {
                            EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), TopBox()->GetText());

@@ -1,0 +1,128 @@
+#pragma once
+
+// CMSNSetupDlg: the account setup of one IM gateway (MSN, Yahoo!, Google
+// Talk or AIM). The user types the gateway account's user name and
+// password; Save puts them into the main dialog's IM-account block and
+// sends the whole block to the gateway with PKT_SET_IM_ACCOUNTS.
+//
+// The login sequence opens it for a selected gateway whose account the
+// gateway does not have yet; the gateway action popup opens it from
+// Add/Edit IM. End codes: IDOK once the gateway has stored the account (its
+// configured flag in the main dialog is then set), IDCANCEL on Back. It is
+// on the open-dialog stack, so a lost session also closes it with IDCANCEL;
+// an opener tells the two apart by looking at the session.
+
+#include <array>
+
+#include "afx/cstring.h"
+#include "app/stacked_dialog.h"
+#include "ui/form_item.h"
+
+class CInputBox;
+class CProgressDlg;
+class CTextLabel;
+class CTitleBar;
+
+class CMSNSetupDlg : public CStackedDialog {
+ public:
+  enum Item {
+    ITEM_USERNAME_LABEL = 0,
+    ITEM_HINT = 1,  // MSN only: what an MSN user name looks like
+    ITEM_USERNAME = 2,
+    ITEM_PASSWORD_LABEL = 3,
+    ITEM_PASSWORD = 4,
+    ITEM_SAVE = 5,
+    ITEM_COUNT = 6,
+  };
+  static constexpr UINT kTitleBarId = 710;
+  static constexpr UINT kSaveId = 711;
+  static constexpr UINT kUserEditId = 712;
+  static constexpr UINT kPasswordEditId = 713;
+  static constexpr UINT kUpArrowId = 714;
+  static constexpr UINT kDownArrowId = 715;
+  // Closes the progress window when the gateway has not answered by then.
+  static constexpr UINT_PTR kReplyTimer = 777;
+  static constexpr UINT kReplyTimeoutMs = 40000;
+
+  explicit CMSNSetupDlg(CWnd* parent = nullptr);
+  ~CMSNSetupDlg() override;
+
+  // The gateway, as its name's string id (IDS_GATEWAY_MSN ... IDS_GATEWAY_AIM).
+  // Set before DoModal.
+  void SetIm(UINT imStringId) { m_imStringId = static_cast<int>(imStringId); }
+
+  BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  void Save();
+
+  // ---- For tests ----
+  int GetImStringId() const { return m_imStringId; }
+  int GetFocusIndex() const { return m_focusIndex; }
+  bool IsBusy() const { return m_busy != 0; }
+  bool IsBackOnlyBar() const { return m_backOnlyBar != 0; }
+  bool IsTimerRunning() const { return m_timer != 0; }
+  CProgressDlg* GetProgress() const { return m_progress; }
+  CWnd* GetItemControl(int index) const;
+  // The row's rectangle in client coordinates, as the form keeps it.
+  RECT GetItemRect(int index) const;
+  CString GetTitle() const { return m_title; }
+  CString GetUserText() const;
+  CString GetPasswordText() const;
+
+ protected:
+  afx_msg void OnContinue();
+  afx_msg void OnBack();
+  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
+  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
+  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnDestroy();
+  afx_msg void OnPaint();
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void BuildForm();
+  void SetSoftKeys(int backOnly);
+  void UpdateSoftKeys();
+  void ApplyFocus(int index);
+  void FocusPrevious();
+  void FocusNext();
+  void ReadEdits();
+  void StoreAccount();
+  void SendAccounts();
+  void OpenProgress();
+  void CloseProgress();
+  void LockEdits(bool locked);
+  void StopTimer();
+
+  CInputBox* m_saveButton = nullptr;
+  CInputBox* m_userEdit = nullptr;
+  CInputBox* m_passwordEdit = nullptr;
+  CTextLabel* m_userLabel = nullptr;
+  CTextLabel* m_passwordLabel = nullptr;
+  CTextLabel* m_hintLabel = nullptr;
+  CTitleBar* m_titleBar = nullptr;
+  CInputBox* m_upArrow = nullptr;
+  CInputBox* m_downArrow = nullptr;
+  RECT m_titleRect{};
+  RECT m_upArrowRect{};
+  RECT m_downArrowRect{};
+  std::array<FormItem, ITEM_COUNT> m_items{};
+  // The texts as last read from the edits (the stored values at start).
+  CString m_userName;
+  CString m_password;
+  CString m_title;
+  int m_focusIndex = ITEM_USERNAME;
+  int m_imStringId = 0;
+  int m_itemCount = ITEM_COUNT;
+  int m_timer = 0;
+  int m_busy = 0;
+  int m_orientation = 0;
+  HWND m_softKeyBar = nullptr;
+  int m_backOnlyBar = 1;
+  CProgressDlg* m_progress = nullptr;
+};
