@@ -17,6 +17,7 @@
 #include "app/main_dlg.h"
 #include "core/clock.h"
 #include "core/input.h"
+#include "core/screen.h"
 #include "catalogue.h"
 #include "demo_data.h"
 #include "display/headless_display.h"
@@ -488,6 +489,42 @@ TEST_F(ImSetupTest, SessionLostWhileSavingEndsTheLoginWithoutSwitchingTheGateway
   EXPECT_EQ(1, ReadAimSetting());
   EXPECT_EQ(1, ReadMsnSetting());
   EXPECT_TRUE(Requests(gw, PKT_IM_SIGN_IN).size() <= 1u) << "no sign-in after the loss";
+}
+
+}  // namespace
+
+namespace {
+
+// After a rotation the edits and the visible labels take the new form width
+// at the next paint; the button keeps its size and the hidden example row
+// stays hidden and takes no room.
+TEST_F(ImSetupTest, RotationGivesEditsAndLabelsTheNewWidth) {
+  auto width = [](int item) {
+    RECT r{};
+    ::GetWindowRect(ImSetup()->GetItemControl(item)->m_hWnd, &r);
+    return r.right - r.left;
+  };
+  std::vector<Step> steps = {
+      Expect("portrait widths", [] { return SetupReady(u"AIM Setup"); },
+             [&] {
+               EXPECT_EQ(240 * 9 / 10 - 4, width(CMSNSetupDlg::ITEM_USERNAME));
+               EXPECT_EQ(240 * 9 / 10 - 5, width(CMSNSetupDlg::ITEM_PASSWORD_LABEL));
+               core::RotateScreen();
+             }),
+      Expect("landscape widths", [&] { return width(CMSNSetupDlg::ITEM_USERNAME) == 320 * 9 / 10 - 4; },
+             [&] {
+               EXPECT_EQ(320 * 9 / 10 - 4, width(CMSNSetupDlg::ITEM_PASSWORD));
+               EXPECT_EQ(320 * 9 / 10 - 5, width(CMSNSetupDlg::ITEM_USERNAME_LABEL));
+               EXPECT_EQ(43 - 4, width(CMSNSetupDlg::ITEM_SAVE)) << "the button keeps its size";
+               EXPECT_FALSE(::IsWindowVisible(ImSetup()->GetItemControl(CMSNSetupDlg::ITEM_HINT)->m_hWnd));
+               EXPECT_EQ(0, RowHeight(ImSetup()->GetItemRect(CMSNSetupDlg::ITEM_HINT)));
+               core::RotateScreen();
+             }),
+      Expect("portrait again", [&] { return width(CMSNSetupDlg::ITEM_USERNAME) == 240 * 9 / 10 - 4; },
+             [] { Press(VK_TSOFT1); }),
+      Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); }),
+  };
+  Run({CLoginDialog::ITEM_AIM}, std::move(steps));
 }
 
 }  // namespace
