@@ -1,10 +1,9 @@
 #include "accounts/account_screens.h"
-#include "res/resource_ids.h"
-#include "ui/message_box.h"
+#include "accounts/forgot_detail_dlg.h"
 
-// Until the forgotten-details screen exists, say so; IDOK changes nothing.
+// The forgotten-details screen from the login screen's Forgot Details
+// button. It is not on the open-dialog stack: it holds no session.
 INT_PTR RunForgotDetailsScreen(CWnd* parent) {
-  ShowMessageBox(parent, u"Forgot Details", u"Sending forgotten details is not available in this version yet.",
-                 MESSAGE_BOX_INFO, IDR_MENU_CLOSE);
-  return IDOK;
+  CForgotDetailDlg dialog(parent);
+  return dialog.DoModal();
 }

@@ -1,11 +1,10 @@
 #include "accounts/account_screens.h"
-#include "res/resource_ids.h"
-#include "ui/message_box.h"
+#include "accounts/register_dialog.h"
 
-// Until the registration screen exists, say so. Close ends with IDOK, which
-// the login screen reads as "nothing changed".
+// The registration screen from the login screen's Register button or the
+// welcome screen's Registration button. It is not on the open-dialog
+// stack: it holds no session.
 INT_PTR RunRegisterScreen(CWnd* parent) {
-  ShowMessageBox(parent, u"Register", u"Registration is not available in this version yet.",
-                 MESSAGE_BOX_INFO, IDR_MENU_CLOSE);
-  return IDOK;
+  CRegisterDialog dialog(parent);
+  return dialog.DoModal();
 }

@@ -1,0 +1,527 @@
+#include "accounts/register_dialog.h"
+
+#include "accounts/register_connect.h"
+#include "afx/cdc.h"
+#include "afx/cstring_list.h"
+#include "app/app_messages.h"
+#include "app/main_dlg.h"
+#include "net/packet.h"
+#include "net/packet_types.h"
+#include "net/transport.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "shell/menu_bar.h"
+#include "store/settings_store.h"
+#include "ui/check_box.h"
+#include "ui/form_layout.h"
+#include "ui/help_dlg.h"
+#include "ui/input_box.h"
+#include "ui/message_box.h"
+#include "ui/progress_dlg.h"
+#include "ui/screen_metrics.h"
+#include "ui/text_label.h"
+#include "ui/text_utils.h"
+#include "ui/title_bar.h"
+
+#include <vector>
+
+namespace {
+
+constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
+
+// Right edges relative to the form width R (kFromFormRight + d means R + d).
+constexpr int kFromFormRight = -1000;
+
+struct RowSpec {
+  FormItemKind kind;
+  UINT textId;
+  int left;
+  int right;
+  int height;
+  int gap;
+};
+constexpr RowSpec kRows[CRegisterDialog::ITEM_COUNT] = {
+    {FORM_LABEL, IDS_USERNAME, 5, kFromFormRight, 17, 3},
+    {FORM_EDIT, 0, 4, kFromFormRight - 4, 24, 3},
+    {FORM_LABEL, IDS_PASSWORD, 5, kFromFormRight, 17, 3},
+    {FORM_EDIT, 0, 4, kFromFormRight - 4, 24, 3},
+    {FORM_LABEL, IDS_MOBILE_NUMBER, 5, kFromFormRight, 17, 3},
+    {FORM_LABEL, IDS_COUNTRY_CODE_HINT, 5, kFromFormRight, 17, 3},
+    {FORM_EDIT, 0, 4, kFromFormRight - 4, 24, 3},
+    {FORM_CHECKBOX, 0, 4, kFromFormRight, CRegisterDialog::kAgreementLineHeight, 3},
+    {FORM_BUTTON, IDS_SUBMIT, 4, 55, 18, 3},
+    {FORM_BUTTON, IDS_HELP, 4, 55, 18, 3},
+};
+
+int RightEdge(int spec, int formRight) { return spec <= kFromFormRight + 100 ? formRight + (spec - kFromFormRight) : spec; }
+
+bool IsButton(int index) { return index == CRegisterDialog::ITEM_SUBMIT || index == CRegisterDialog::ITEM_HELP; }
+
+CString Text(UINT id) { return res::LoadStringResource(id); }
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CRegisterDialog, CDialog)
+  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CRegisterDialog::OnContinue)
+  ON_COMMAND(ID_BACKCONTINUE_BACK, &CRegisterDialog::OnBack)
+  ON_COMMAND(ID_BACK_BACK, &CRegisterDialog::OnBack)
+  // IDCANCEL means "registered" to the openers; only a reply may end the
+  // screen that way.
+  ON_COMMAND(IDCANCEL, &CRegisterDialog::OnBack)
+  ON_WM_HOTKEY()
+  ON_WM_KEYDOWN()
+  ON_MESSAGE(WM_FIELD_ACTIVATED, &CRegisterDialog::OnFieldActivated)
+  ON_MESSAGE(WM_CHECKBOX_CLICKED, &CRegisterDialog::OnCheckboxClicked)
+  ON_MESSAGE(WM_GATEWAY_CONNECTED, &CRegisterDialog::OnGatewayConnected)
+  ON_MESSAGE(WM_GATEWAY_LOST, &CRegisterDialog::OnGatewayLost)
+  ON_MESSAGE(WM_PING_ANSWERED, &CRegisterDialog::OnPingAnswered)
+  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CRegisterDialog::OnProgressCancelled)
+  ON_MESSAGE(WM_PACKET_ARRIVED, &CRegisterDialog::OnPacketArrived)
+  ON_WM_TIMER()
+  ON_WM_DESTROY()
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+CRegisterDialog::CRegisterDialog(CWnd* parent) : CDialog(IDD_REGISTER, parent) {
+  m_orientation = GetScreenOrientation();
+}
+
+CRegisterDialog::~CRegisterDialog() {
+  delete m_progress;
+  delete m_titleBar;
+  delete m_upArrow;
+  delete m_downArrow;
+  for (CWnd*& control : m_itemControls) {
+    delete control;
+    control = nullptr;
+  }
+}
+
+BOOL CRegisterDialog::OnInitDialog() {
+  CDialog::OnInitDialog();
+  HideDoneButton(m_hWnd, 0);
+  BuildForm();
+  return TRUE;
+}
+
+BOOL CRegisterDialog::PreTranslateMessage(MSG* msg) {
+  // Every message goes straight to its window: Enter, Back and the
+  // direction keys reach the focused control, which forwards them here.
+  TranslateMessage(msg);
+  DispatchMessage(msg);
+  return TRUE;
+}
+
+CString CRegisterDialog::AgreementCaption() {
+  CString caption(u"I agree to the terms and conditions(see ");
+  caption += CString(std::u16string(res::WebSiteAddress()).c_str());
+  caption += u")";
+  return caption;
+}
+
+void CRegisterDialog::BuildForm() {
+  const int formRight = GetFormWidth();
+  RECT titleRect{};
+  GetTitleRect(&titleRect);
+  m_titleBar = new CTitleBar();
+  CreateTitleBar(m_titleBar, titleRect, this, kUnaddressedId, Text(IDS_REGISTRATION), kChildStyle);
+  RECT upRect{}, downRect{};
+  GetScreenArrowRects(&upRect, &downRect);
+  m_upArrow = new CInputBox();
+  CreateUpArrow(m_upArrow, upRect, this, kUpArrowId, kChildStyle);
+  m_downArrow = new CInputBox();
+  CreateDownArrow(m_downArrow, downRect, this, kDownArrowId, kChildStyle);
+
+  // The agreement caption, broken where the check box will break it.
+  const CString caption = AgreementCaption();
+  CStringList lines;
+  {
+    CClientDC dc(this);
+    CFont font;
+    const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
+    font.CreateFontIndirect(&lf);
+    CFont* old = dc.SelectObject(&font);
+    RECT bounds{};
+    m_agreementLines = WrapTextWithEdit(this, &dc, &bounds, caption, 21, 0, formRight - 21, &lines);
+    dc.SelectObject(old);
+  }
+
+  int y = 20;
+  for (int i = 0; i < ITEM_COUNT; ++i) {
+    const RowSpec& row = kRows[i];
+    FormItem& item = m_items[static_cast<std::size_t>(i)];
+    const int height = i == ITEM_AGREEMENT ? kAgreementLineHeight * m_agreementLines : row.height;
+    item.kind = row.kind;
+    item.left = row.left;
+    item.right = RightEdge(row.right, formRight);
+    item.top = y;
+    item.bottom = y + height;
+    y += height + row.gap;
+    const RECT rect{item.left, item.top, item.right, item.bottom};
+    const BOOL focused = i == ITEM_USERNAME;
+    switch (row.kind) {
+      case FORM_LABEL: {
+        auto* label = new CTextLabel();
+        CreateWrappedLabel(label, rect, this, kUnaddressedId, Text(row.textId), FALSE, FALSE, kChildStyle);
+        item.control = label;
+        break;
+      }
+      case FORM_EDIT: {
+        auto* box = new CInputBox();
+        const int type = i == ITEM_PASSWORD ? INPUT_PASSWORD : i == ITEM_MOBILE ? INPUT_NUMBER : INPUT_TEXT;
+        CreateEditField(box, rect, this, i, focused, type, FALSE, kChildStyle);
+        item.control = box;
+        break;
+      }
+      case FORM_CHECKBOX: {
+        auto* box = new CCheckBox();
+        CreateCheckBox(box, rect, this, i, caption, TRUE, FALSE, kChildStyle);
+        if (m_agreementLines > 1) {
+          box->SetMultiLine(TRUE);
+          box->SetLines(lines);
+        }
+        item.control = box;
+        break;
+      }
+      default: {
+        auto* button = new CInputBox();
+        CreateButton(button, rect, this, i, Text(row.textId), FALSE, kChildStyle);
+        item.control = button;
+        break;
+      }
+    }
+    m_itemControls[static_cast<std::size_t>(i)] = item.control;
+  }
+  UpdateFormArrows(m_items.front(), m_items.back(), m_upArrow, m_downArrow);
+  m_focusIndex = ITEM_USERNAME;
+  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  SetSoftKeys(1);
+}
+
+CWnd* CRegisterDialog::GetItemControl(int index) const {
+  if (index < 0 || index >= ITEM_COUNT) return nullptr;
+  return m_itemControls[static_cast<std::size_t>(index)];
+}
+
+CInputBox* CRegisterDialog::Edit(int index) const {
+  if (index != ITEM_USERNAME && index != ITEM_PASSWORD && index != ITEM_MOBILE) return nullptr;
+  return static_cast<CInputBox*>(GetItemControl(index));
+}
+
+CCheckBox* CRegisterDialog::Agreement() const { return static_cast<CCheckBox*>(GetItemControl(ITEM_AGREEMENT)); }
+
+CString CRegisterDialog::GetItemText(int index) const {
+  CInputBox* box = Edit(index);
+  return box ? box->GetText() : CString();
+}
+
+bool CRegisterDialog::IsAgreementChecked() const {
+  CCheckBox* box = Agreement();
+  return box && box->State().IsChecked();
+}
+
+// ---- Soft keys and focus -----------------------------------------------------------------
+
+void CRegisterDialog::SetSoftKeys(int backOnly) {
+  m_backOnlyBar = backOnly;
+  m_softKeyBar = CreateSoftKeyBar(m_hWnd, backOnly ? IDR_MENU_BACK : IDR_MENU_BACK_CONTINUE, SHCMBF_HMENU);
+  // Back reaches this screen as WM_HOTKEY and erases in the focused edit.
+  if (m_softKeyBar) OverrideBackKey(m_softKeyBar);
+}
+
+void CRegisterDialog::UpdateSoftKeys() {
+  const int wantBackOnly = IsButton(m_focusIndex) ? 0 : 1;
+  if (wantBackOnly == m_backOnlyBar) return;
+  if (m_softKeyBar) {
+    if (HMENU menu = reinterpret_cast<HMENU>(::SendMessage(m_softKeyBar, SHCMBM_GETMENU, 0, 0))) DestroyMenu(menu);
+  }
+  SetSoftKeys(wantBackOnly);
+}
+
+void CRegisterDialog::ApplyFocus(int index) {
+  m_focusIndex = index;
+  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  UpdateSoftKeys();
+}
+
+void CRegisterDialog::FocusPrevious() {
+  m_focusIndex = PrevFocusableItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  UpdateSoftKeys();
+  RevealItemAbove(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, m_focusIndex);
+}
+
+void CRegisterDialog::FocusNext() {
+  m_focusIndex = NextFocusableItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  UpdateSoftKeys();
+  RevealItemBelow(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, m_focusIndex);
+}
+
+// ---- Keys and commands ------------------------------------------------------------------------
+
+void CRegisterDialog::OnContinue() {
+  if (!m_busy) Submit();
+}
+
+void CRegisterDialog::OnBack() {
+  if (m_busy) return;
+  OnOK();  // nothing saved
+}
+
+void CRegisterDialog::OnHotKey(UINT id, UINT modifiers, UINT vk) {
+  PassBackKeyToFocus(id, MAKELPARAM(modifiers, vk));
+}
+
+void CRegisterDialog::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+  if (!m_busy) {
+    if (ch == VK_UP) {
+      FocusPrevious();
+    } else if (ch == VK_DOWN) {
+      FocusNext();
+    } else if (ch == VK_RETURN) {
+      Submit();
+    }
+  }
+  CDialog::OnKeyDown(ch, repeat, flags);
+}
+
+LRESULT CRegisterDialog::OnFieldActivated(WPARAM wParam, LPARAM) {
+  if (m_busy) return 0;
+  const int id = static_cast<int>(wParam);
+  if (id == ITEM_USERNAME || id == ITEM_PASSWORD || id == ITEM_MOBILE) {
+    ApplyFocus(id);
+  } else if (IsButton(id)) {
+    ApplyFocus(id);
+    Submit();
+  } else if (id == static_cast<int>(kUpArrowId)) {
+    FocusPrevious();
+  } else if (id == static_cast<int>(kDownArrowId)) {
+    FocusNext();
+  }
+  return 0;
+}
+
+LRESULT CRegisterDialog::OnCheckboxClicked(WPARAM wParam, LPARAM) {
+  if (m_busy || static_cast<int>(wParam) != ITEM_AGREEMENT) return 0;
+  m_focusIndex = ITEM_AGREEMENT;
+  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  ToggleFormCheckBox(m_items.data(), ITEM_COUNT, ITEM_AGREEMENT);
+  UpdateSoftKeys();
+  return 0;
+}
+
+// ---- Requests -------------------------------------------------------------------------------
+
+void CRegisterDialog::Submit() {
+  if (!IsButton(m_focusIndex)) {
+    // Enter or Continue elsewhere: only the agreement box reacts.
+    CCheckBox* box = Agreement();
+    if (box && box->State().IsHighlighted()) ToggleFormCheckBox(m_items.data(), ITEM_COUNT, ITEM_AGREEMENT);
+    return;
+  }
+  const Request request = m_focusIndex == ITEM_SUBMIT ? Request::kRegister : Request::kHelp;
+  // A TCP connection on its way already carries a request: a second press
+  // must not open a second connection and register twice.
+  if (m_pending != Request::kNone) return;
+  switch (ConnectForAccountScreen(this)) {
+    case SelfConnect::kConnecting:
+      m_pending = request;
+      RestartTimer();
+      break;
+    case SelfConnect::kConnected:
+      SendRequest(request);
+      break;
+    case SelfConnect::kFailed:
+      CloseProgress();
+      ShowConnectionError(this);
+      break;
+  }
+}
+
+void CRegisterDialog::SendRequest(Request request) {
+  CTransport* transport = GetTransport();
+  if (!transport || request == Request::kNone) return;
+  int queued = 0;
+  if (request == Request::kRegister) {
+    const CString userName = GetItemText(ITEM_USERNAME);
+    const CString password = GetItemText(ITEM_PASSWORD);
+    const CString mobile = GetItemText(ITEM_MOBILE);
+    if (userName.IsEmpty()) {
+      ShowAccountError(this, u"Username is required");
+      return;
+    }
+    if (password.IsEmpty()) {
+      ShowAccountError(this, u"Password is required");
+      return;
+    }
+    if (mobile.IsEmpty()) {
+      ShowAccountError(this, u"Mobile Number is required");
+      return;
+    }
+    if (!IsAgreementChecked()) {
+      ShowAccountError(this, u"You must agree to the terms and conditions");
+      return;
+    }
+    OpenProgress(u"Registering User...");
+    queued = transport->SendRegister(m_hWnd, userName, password, mobile);
+  } else {
+    OpenProgress(u"Retrieving help...");
+    queued = transport->SendHelpRequest(m_hWnd, HELP_TOPIC_REGISTRATION);
+  }
+  if (queued) {
+    RestartTimer();
+  } else {
+    CloseProgress();
+    ShowConnectionError(this);
+  }
+}
+
+LRESULT CRegisterDialog::OnGatewayConnected(WPARAM, LPARAM) {
+  StopTimer();
+  const Request request = m_pending;
+  m_pending = Request::kNone;
+  SendRequest(request);
+  return 0;
+}
+
+LRESULT CRegisterDialog::OnGatewayLost(WPARAM, LPARAM) {
+  StopTimer();
+  m_pending = Request::kNone;
+  CloseProgress();
+  if (ReadConnectType() == TRANSPORT_TCP) {
+    if (CTransport* transport = GetTransport()) transport->CloseSocket();
+  }
+  ShowConnectionError(this);
+  return 0;
+}
+
+LRESULT CRegisterDialog::OnPingAnswered(WPARAM, LPARAM) {
+  StopTimer();
+  return 0;
+}
+
+LRESULT CRegisterDialog::OnProgressCancelled(WPARAM, LPARAM) {
+  // The request timer keeps running: a reply that never comes is still
+  // reported once its 30 s are up.
+  m_busy = 0;
+  LockEdits(false);
+  return 0;
+}
+
+LRESULT CRegisterDialog::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
+  CloseProgress();
+  CTransport* transport = GetTransport();
+  if (!transport) return 0;
+  const short type = static_cast<short>(wParam);
+  const short id = static_cast<short>(LOWORD(lParam));
+  std::vector<CPacket> replies;
+  transport->TakePackets(m_hWnd, type, id, replies);
+  if (replies.empty()) return 0;
+  const CPacket& reply = replies.front();
+  switch (type) {
+    case PKT_ERROR:
+      StopTimer();
+      ShowAccountError(this, reply.GetField(2).GetString());
+      break;
+    case PKT_OK:
+      StopTimer();
+      OnRegistered(reply.GetField(1).GetString());
+      break;
+    case PKT_HELP_TEXT: {
+      StopTimer();
+      CHelpDlg help(this);
+      help.SetTitle(u"Registration Help?");
+      help.SetText(reply.GetField(1).GetString());
+      help.DoModal();
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
+}
+
+void CRegisterDialog::OnRegistered(const CString& text) {
+  // The new account becomes the login screen's.
+  const CString userName = GetItemText(ITEM_USERNAME);
+  const CString password = GetItemText(ITEM_PASSWORD);
+  WriteLoginSuccessRecord(1);
+  WriteCredentials(userName, ReadPasswordSetting() ? static_cast<LPCTSTR>(password) : u"");
+  WritePasswordSetting(1);
+  WriteSignIn(0);
+  WriteMsnSetting(0);
+  WriteYahooSetting(0);
+  WriteGoogleTalkSetting(0);
+  WriteAimSetting(0);
+  WriteShowOffline(0);
+  ShowMessageBox(this, Text(IDS_SUCCESS), text, MESSAGE_BOX_INFO, IDR_MENU_BACK);
+  CDialog::OnCancel();
+}
+
+void CRegisterDialog::OnTimer(UINT_PTR id) {
+  if (id == kRequestTimer) {
+    StopTimer();
+    m_pending = Request::kNone;
+    CloseProgress();
+    ShowConnectionError(this);
+    return;
+  }
+  CDialog::OnTimer(id);
+}
+
+// ---- Progress and timer -------------------------------------------------------------------
+
+void CRegisterDialog::OpenProgress(LPCTSTR text) {
+  delete m_progress;
+  m_progress = new CProgressDlg(this);
+  m_busy = 1;
+  LockEdits(true);
+  m_progress->SetModeless(1);
+  m_progress->Create(IDD_PROGRESS, this);
+  m_progress->SetTitle(Text(IDS_REGISTRATION));
+  m_progress->SetText(text);
+}
+
+void CRegisterDialog::CloseProgress() {
+  if (m_progress && m_progress->m_hWnd) {
+    m_progress->DestroyWindow();
+    if (CMainDlg* main = GetMainDlg()) main->UnregisterDialog(m_progress);
+  }
+  m_busy = 0;
+  LockEdits(false);
+}
+
+void CRegisterDialog::LockEdits(bool locked) {
+  for (int index : {static_cast<int>(ITEM_USERNAME), static_cast<int>(ITEM_PASSWORD), static_cast<int>(ITEM_MOBILE)}) {
+    if (CInputBox* box = Edit(index)) box->SetLocked(locked ? TRUE : FALSE);
+  }
+}
+
+void CRegisterDialog::RestartTimer() {
+  StopTimer();
+  SetTimer(kRequestTimer, kRequestTimeoutMs);
+  m_timer = static_cast<int>(kRequestTimer);
+}
+
+void CRegisterDialog::StopTimer() {
+  if (m_timer) KillTimer(kRequestTimer);
+  m_timer = 0;
+}
+
+void CRegisterDialog::OnDestroy() {
+  CDialog::OnDestroy();
+  StopTimer();
+}
+
+void CRegisterDialog::OnPaint() {
+  const int orientation = GetScreenOrientation();
+  if (orientation != m_orientation) {
+    RelayoutFormItems(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, FALSE);
+    m_orientation = orientation;
+  }
+  CPaintDC dc(this);
+  CRect client;
+  GetClientRect(&client);
+  dc.FillSolidRect(&client, RGB(255, 255, 255));
+}

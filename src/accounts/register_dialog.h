@@ -1,0 +1,123 @@
+#pragma once
+
+// CRegisterDialog: creates a new account of the service (user name,
+// password, mobile number, and the user's agreement to the terms), and
+// fetches the registration help text. Nobody is logged in while it runs,
+// so it brings up its own connection with the saved connection type.
+//
+// End codes: IDCANCEL once the gateway registered the account (the login
+// settings then hold it), IDOK on Back. Not on the open-dialog stack.
+
+#include <array>
+
+#include "afx/cdialog.h"
+#include "afx/cstring.h"
+#include "ui/form_item.h"
+
+class CCheckBox;
+class CInputBox;
+class CProgressDlg;
+class CTitleBar;
+
+class CRegisterDialog : public CDialog {
+ public:
+  // Form items; each item's control id is its index.
+  enum Item {
+    ITEM_USERNAME_LABEL = 0,
+    ITEM_USERNAME = 1,
+    ITEM_PASSWORD_LABEL = 2,
+    ITEM_PASSWORD = 3,
+    ITEM_MOBILE_LABEL = 4,
+    ITEM_COUNTRY_HINT = 5,
+    ITEM_MOBILE = 6,
+    ITEM_AGREEMENT = 7,
+    ITEM_SUBMIT = 8,
+    ITEM_HELP = 9,
+    ITEM_COUNT = 10,
+  };
+  static constexpr UINT kUpArrowId = 100;
+  static constexpr UINT kDownArrowId = 101;
+  static constexpr UINT_PTR kRequestTimer = 900;
+  static constexpr UINT kRequestTimeoutMs = 30000;
+  static constexpr int kAgreementLineHeight = 17;
+
+  // The request a Submit or Help? asked for.
+  enum class Request { kNone, kRegister, kHelp };
+
+  explicit CRegisterDialog(CWnd* parent = nullptr);
+  ~CRegisterDialog() override;
+
+  BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  // Enter, Continue, Submit and Help?: connects, then sends what the
+  // focused button asks for.
+  void Submit();
+  void SendRequest(Request request);
+
+  // The agreement caption: the terms and the service's web address.
+  static CString AgreementCaption();
+
+  // ---- For tests ----
+  int GetFocusIndex() const { return m_focusIndex; }
+  bool IsBusy() const { return m_busy != 0; }
+  bool IsBackOnlyBar() const { return m_backOnlyBar != 0; }
+  bool IsTimerRunning() const { return m_timer != 0; }
+  CProgressDlg* GetProgress() const { return m_progress; }
+  CWnd* GetItemControl(int index) const;
+  const FormItem& GetItem(int index) const { return m_items[static_cast<std::size_t>(index)]; }
+  CString GetItemText(int index) const;
+  bool IsAgreementChecked() const;
+  int GetAgreementLineCount() const { return m_agreementLines; }
+
+ protected:
+  afx_msg void OnContinue();
+  afx_msg void OnBack();
+  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
+  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
+  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnCheckboxClicked(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnGatewayConnected(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnGatewayLost(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnPingAnswered(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnDestroy();
+  afx_msg void OnPaint();
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void BuildForm();
+  void SetSoftKeys(int backOnly);
+  void UpdateSoftKeys();
+  void ApplyFocus(int index);
+  void FocusPrevious();
+  void FocusNext();
+  void OpenProgress(LPCTSTR text);
+  void CloseProgress();
+  void LockEdits(bool locked);
+  void RestartTimer();
+  void StopTimer();
+  void OnRegistered(const CString& text);
+  CInputBox* Edit(int index) const;
+  CCheckBox* Agreement() const;
+
+  CProgressDlg* m_progress = nullptr;
+  CTitleBar* m_titleBar = nullptr;
+  CInputBox* m_upArrow = nullptr;
+  CInputBox* m_downArrow = nullptr;
+  std::array<CWnd*, ITEM_COUNT> m_itemControls{};
+  int m_orientation = 0;
+  int m_busy = 0;
+  int m_timer = 0;
+  int m_focusIndex = ITEM_USERNAME;
+  HWND m_softKeyBar = nullptr;
+  int m_backOnlyBar = 1;
+  std::array<FormItem, ITEM_COUNT> m_items{};
+  int m_agreementLines = 1;
+  // What the user asked for when the TCP connection was started; sent once
+  // it is up, whatever has the focus by then. kNone: no connect pending.
+  Request m_pending = Request::kNone;
+};
