@@ -528,3 +528,82 @@ TEST_F(ImSetupTest, RotationGivesEditsAndLabelsTheNewWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opens the setup the way the gateway action popup's Add/Edit IM does: from
+// a message handler, modally, over a running session.
+class EditImOpener : public CWnd {
+ public:
+  static constexpr UINT kOpen = WM_APP + 91;
+  EditImOpener() { CWnd::CreateEx(0, nullptr, u"opener", WS_POPUP, 0, 0, 0, 0, nullptr, 0); }
+  ~EditImOpener() override {
+    if (m_hWnd) DestroyWindow();
+  }
+  INT_PTR result = -1;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kOpen) {
+      CMSNSetupDlg setup(GetMainDlg());
+      setup.SetIm(static_cast<UINT>(wParam));
+      result = setup.DoModal();
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+// Editing a stored account: the user name fetched from the gateway is shown,
+// the password (never sent by the gateway) starts empty and is required;
+// the stored account ends the screen with IDOK and marks the gateway
+// configured.
+TEST_F(ImSetupTest, EditingAStoredAccountShowsItsUserNameAndEndsWithOk) {
+  std::unique_ptr<EditImOpener> opener;
+  CString errorText;
+  std::vector<Step> steps = {
+      Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+             [&] {
+               CMainDlg* main = GetMainDlg();
+               // As a PKT_IM_ACCOUNTS reply leaves the block.
+               main->m_imAccounts.accounts[ImAccountBlock::YAHOO].userName = u"demo_yahoo";
+               main->m_yahooConfigured = 0;
+               opener = std::make_unique<EditImOpener>();
+               opener->PostMessage(EditImOpener::kOpen, IDS_GATEWAY_YAHOO);
+             }),
+      Expect("the Yahoo! setup", [] { return SetupReady(u"Yahoo! Setup"); },
+             [] {
+               EXPECT_EQ(CString(u"demo_yahoo"), ImSetup()->GetUserText());
+               EXPECT_EQ(CString(), ImSetup()->GetPasswordText());
+             }),
+  };
+  for (auto& s : SetupFocus(CMSNSetupDlg::ITEM_SAVE)) steps.push_back(std::move(s));
+  steps.push_back({"save without a password", nullptr, [] { Press(VK_RETURN); }});
+  steps.push_back(Expect("no password", [] { return BoxShown(ErrorTitle()); },
+                         [&] {
+                           errorText = TopBox()->GetText();
+                           Press(VK_TSOFT1);
+                         }));
+  steps.push_back(Expect("the setup again", [] { return SetupReady(u"Yahoo! Setup"); }));
+  for (auto& s : SetupFocus(CMSNSetupDlg::ITEM_PASSWORD)) steps.push_back(std::move(s));
+  steps.push_back({"type the password", nullptr, [] { Type(u"y-pass"); }});
+  for (auto& s : SetupFocus(CMSNSetupDlg::ITEM_SAVE)) steps.push_back(std::move(s));
+  steps.push_back({"Continue on Save", nullptr, [] { Press(VK_TSOFT2); }});
+  steps.push_back(Expect("the setup ended with IDOK", [&] { return opener && opener->result != -1; },
+                         [&] {
+                           EXPECT_EQ(IDOK, opener->result);
+                           EXPECT_EQ(1, GetMainDlg()->m_yahooConfigured);
+                           EXPECT_EQ(nullptr, ImSetup());
+                           EXPECT_TRUE(BoxShown(u"Contacts")) << "back to the screen underneath";
+                         }));
+  Run({}, std::move(steps));
+  opener.reset();
+  EXPECT_EQ(CString(u"Password is required."), errorText);
+  const auto sets = Requests(gw, PKT_SET_IM_ACCOUNTS);
+  ASSERT_EQ(1u, sets.size());
+  EXPECT_EQ((std::set<short>{6, 12, 18, 19, 20}), FieldNumbers(sets.front()));
+  EXPECT_EQ(CString(u"demo_yahoo"), sets.front().GetField(18).GetString());
+  EXPECT_EQ(CString(u"y-pass"), sets.front().GetField(19).GetString());
+}
+
+}  // namespace
