@@ -244,7 +244,7 @@ class CTransport {
 
   std::vector<CPacket> m_outgoingQueue;
   std::vector<CPacket> m_incomingQueue;  // guarded by m_incomingLock
-  CPacket m_inFlight;
+  CPacket m_inFlight;  // written only by the send thread (under the lock), which may read it without
   std::unique_ptr<BYTE[]> m_sendBuffer;
 
   // Send thread only.
