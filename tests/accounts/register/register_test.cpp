@@ -12,6 +12,9 @@
 #include "accounts/forgot_detail_dlg.h"
 #include "accounts/login/script_driver.h"
 #include "accounts/login_dialog.h"
+#include "accounts/login_welcome_dlg.h"
+#include "accounts/connect_type_dlg.h"
+#include "net/net_resolver.h"
 #include "accounts/register_dialog.h"
 #include "app/main_dlg.h"
 #include "catalogue.h"
@@ -128,7 +131,13 @@ class AccountScreenTest : public dialog_test::DialogFixture {
       all.push_back(Expect("the forgotten-details screen", [] { return ForgotIdle(); }));
     }
     for (auto& s : steps) all.push_back(std::move(s));
+    RunAll(std::move(all));
+  }
+
+  // Runs the application from its start with these steps.
+  void RunAll(std::vector<Step> all) {
     ScriptDriver driver(std::move(all));
+    if (idleHook) driver.SetIdleHook(idleHook);
     {
       CMainDlg main;
       main.DoModal();
@@ -137,6 +146,7 @@ class AccountScreenTest : public dialog_test::DialogFixture {
   }
 
   std::optional<core::ScopedVirtualClock> clock;
+  std::function<void()> idleHook;
   gateway::TcpGateway gw;
   std::shared_ptr<gateway::demo::DemoState> demo;
 };
@@ -378,6 +388,82 @@ TEST_F(RegisterTest, AgreementCaptionWrapsAndTheButtonsFollowIt) {
              }),
   };
   Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
+}
+
+// Two presses of Submit before the TCP connection is up: one connection,
+// one registration. Moving the focus off Submit meanwhile does not lose
+// the request.
+TEST_F(RegisterTest, SubmitWhileConnectingCountsOnceAndKeepsItsRequest) {
+  auto steps = FillRegistration(u"twice", u"pw", u"77");
+  steps.push_back({"Enter twice, then Up", nullptr,
+                   [] {
+                     PressTimes(VK_RETURN, 2);
+                     Press(VK_UP);
+                   }});
+  steps.push_back(Expect("the success box", [] { return BoxShown(IDS_SUCCESS); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect("the login screen", [] { return LoginIdle(); }));
+  Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
+  EXPECT_EQ(1u, ReceivedOf(gw, PKT_REGISTER).size());
+  EXPECT_EQ(1, gw.Connections());
+}
+
+// HTTP mode: the data connection comes up at once and the request follows
+// without a TCP connection.
+TEST_F(RegisterTest, RegistersOverHttp) {
+  ASSERT_TRUE(gw.StartHttp());
+  NetResolverReset();
+  NetResolverSetOverride(true);
+  NetResolverMap("gw.test", 80, gw.HttpPort());
+  WriteServerAndPort(u"gw.test", u"80");
+  WriteConnectType(TRANSPORT_HTTP);
+  // The HTTP exchange pauses briefly before it reads a reply: let those
+  // short sleeps pass, and nothing longer.
+  idleHook = [this] {
+    const std::uint64_t next = (*clock)->NextDeadline();
+    const std::uint64_t now = core::NowMs();
+    if (next != core::kNoDeadline && next > now && next - now <= 250) clock->Advance(next - now);
+  };
+  auto steps = FillRegistration(u"webby", u"pw", u"66");
+  steps.push_back({"Continue", nullptr, [] { Press(VK_TSOFT2); }});
+  steps.push_back(Expect("the success box", [] { return BoxShown(IDS_SUCCESS); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect("the login screen", [] { return LoginIdle(); }));
+  Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
+  NetResolverReset();
+  EXPECT_EQ(1u, ReceivedOf(gw, PKT_REGISTER).size());
+  EXPECT_EQ(0, gw.Connections()) << "no TCP connection";
+  EXPECT_EQ(CString(u"webby"), ReadUsername());
+}
+
+// First run: the wizard's TCP test, the welcome screen's Registration, a
+// registration, then the login screen with the new account.
+TEST_F(RegisterTest, WelcomeScreenRegistrationLeadsToTheLoginScreen) {
+  WriteLoginSuccessRecord(0);
+  auto fill = FillRegistration(u"first", u"pw", u"55");
+  std::vector<Step> all = {
+      {"the splash", [] { return GetMainDlg() && GetMainDlg()->m_hWnd; },
+       [this] { clock->Advance(CMainDlg::kSplashMs); }},
+      Expect("the first-run message", [] { return BoxShown(IDS_APP_NAME); }, [] { Press(VK_TSOFT2); }),
+      Expect("the wizard", [] { return Active<CConnectTypeDlg>() && !Active<CConnectTypeDlg>()->IsBusy(); },
+             [] { Press(VK_TSOFT2); }),  // TCP
+      Expect("the welcome screen", [] { return Active<CLoginWelcomeDlg>() != nullptr; }, [] { Press(VK_DOWN); }),
+      Expect("Registration focused",
+             [] {
+               return Active<CLoginWelcomeDlg>() &&
+                      Active<CLoginWelcomeDlg>()->GetFocusIndex() == CLoginWelcomeDlg::ITEM_REGISTRATION;
+             },
+             [] { Press(VK_TSOFT2); }),
+      Expect("the registration screen", [] { return RegisterIdle(); }),
+  };
+  for (auto& s : fill) all.push_back(std::move(s));
+  all.push_back({"Continue", nullptr, [] { Press(VK_TSOFT2); }});
+  all.push_back(Expect("the success box", [] { return BoxShown(IDS_SUCCESS); }, [] { Press(VK_TSOFT1); }));
+  all.push_back(Expect("the login screen with the new account", [] { return LoginIdle(); },
+                       [] {
+                         EXPECT_EQ(CString(u"first"), Login()->GetItemText(CLoginDialog::ITEM_USERNAME));
+                         EXPECT_EQ(0, GetMainDlg()->m_firstRun);
+                       }));
+  RunAll(std::move(all));
+  EXPECT_EQ(1, ReadLoginSuccessRecord());
 }
 
 // ---- Forgotten details --------------------------------------------------------------------
