@@ -1,5 +1,7 @@
 #include "accounts/register_dialog.h"
 
+#include <vector>
+
 #include "accounts/register_connect.h"
 #include "afx/cdc.h"
 #include "afx/cstring_list.h"
@@ -23,37 +25,40 @@
 #include "ui/text_utils.h"
 #include "ui/title_bar.h"
 
-#include <vector>
-
 namespace {
 
 constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
 
-// Right edges relative to the form width R (kFromFormRight + d means R + d).
-constexpr int kFromFormRight = -1000;
+// Where a row's right edge is measured from.
+enum class RightFrom { kScreenLeft, kFormWidth };
 
+// One row as it is laid out: kind, caption, left edge, right edge (from the
+// screen's left or as an offset from the form width R), height, gap below.
 struct RowSpec {
   FormItemKind kind;
   UINT textId;
   int left;
+  RightFrom rightFrom;
   int right;
   int height;
   int gap;
 };
 constexpr RowSpec kRows[CRegisterDialog::ITEM_COUNT] = {
-    {FORM_LABEL, IDS_USERNAME, 5, kFromFormRight, 17, 3},
-    {FORM_EDIT, 0, 4, kFromFormRight - 4, 24, 3},
-    {FORM_LABEL, IDS_PASSWORD, 5, kFromFormRight, 17, 3},
-    {FORM_EDIT, 0, 4, kFromFormRight - 4, 24, 3},
-    {FORM_LABEL, IDS_MOBILE_NUMBER, 5, kFromFormRight, 17, 3},
-    {FORM_LABEL, IDS_COUNTRY_CODE_HINT, 5, kFromFormRight, 17, 3},
-    {FORM_EDIT, 0, 4, kFromFormRight - 4, 24, 3},
-    {FORM_CHECKBOX, 0, 4, kFromFormRight, CRegisterDialog::kAgreementLineHeight, 3},
-    {FORM_BUTTON, IDS_SUBMIT, 4, 55, 18, 3},
-    {FORM_BUTTON, IDS_HELP, 4, 55, 18, 3},
+    {FORM_LABEL, IDS_USERNAME, 5, RightFrom::kFormWidth, 0, 17, 3},
+    {FORM_EDIT, 0, 4, RightFrom::kFormWidth, -4, 24, 3},
+    {FORM_LABEL, IDS_PASSWORD, 5, RightFrom::kFormWidth, 0, 17, 3},
+    {FORM_EDIT, 0, 4, RightFrom::kFormWidth, -4, 24, 3},
+    {FORM_LABEL, IDS_MOBILE_NUMBER, 5, RightFrom::kFormWidth, 0, 17, 3},
+    {FORM_LABEL, IDS_COUNTRY_CODE_HINT, 5, RightFrom::kFormWidth, 0, 17, 3},
+    {FORM_EDIT, 0, 4, RightFrom::kFormWidth, -4, 24, 3},
+    {FORM_CHECKBOX, 0, 4, RightFrom::kFormWidth, 0, CRegisterDialog::kAgreementLineHeight, 3},
+    {FORM_BUTTON, IDS_SUBMIT, 4, RightFrom::kScreenLeft, 55, 18, 3},
+    {FORM_BUTTON, IDS_HELP, 4, RightFrom::kScreenLeft, 55, 18, 3},
 };
 
-int RightEdge(int spec, int formRight) { return spec <= kFromFormRight + 100 ? formRight + (spec - kFromFormRight) : spec; }
+int RightEdge(const RowSpec& row, int formRight) {
+  return row.rightFrom == RightFrom::kFormWidth ? formRight + row.right : row.right;
+}
 
 bool IsButton(int index) { return index == CRegisterDialog::ITEM_SUBMIT || index == CRegisterDialog::ITEM_HELP; }
 
@@ -153,7 +158,7 @@ void CRegisterDialog::BuildForm() {
     const int height = i == ITEM_AGREEMENT ? kAgreementLineHeight * m_agreementLines : row.height;
     item.kind = row.kind;
     item.left = row.left;
-    item.right = RightEdge(row.right, formRight);
+    item.right = RightEdge(row, formRight);
     item.top = y;
     item.bottom = y + height;
     y += height + row.gap;

@@ -383,6 +383,9 @@ TEST_F(RegisterTest, AgreementCaptionWrapsAndTheButtonsFollowIt) {
                const FormItem& box = r->GetItem(CRegisterDialog::ITEM_AGREEMENT);
                EXPECT_EQ(CRegisterDialog::kAgreementLineHeight * lines, box.bottom - box.top);
                EXPECT_EQ(box.bottom + 3, r->GetItem(CRegisterDialog::ITEM_SUBMIT).top);
+               EXPECT_EQ(240 * 9 / 10 - 4, r->GetItem(CRegisterDialog::ITEM_MOBILE).right);
+               EXPECT_EQ(240 * 9 / 10, r->GetItem(CRegisterDialog::ITEM_COUNTRY_HINT).right);
+               EXPECT_EQ(55, r->GetItem(CRegisterDialog::ITEM_HELP).right);
                EXPECT_TRUE(CRegisterDialog::AgreementCaption().Find(u"(see www.") > 0);
                EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "register_screen.png"));
              }),
