@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "accounts/authen_acc_dlg.h"
 #include "accounts/login_dialog.h"
 #include "accounts/msn_setup_dlg.h"
 #include "app/main_dlg.h"
@@ -72,6 +73,16 @@ bool ImSetupShown(const CString& title) {
   if (entries.empty()) return false;
   auto* setup = dynamic_cast<CMSNSetupDlg*>(entries.back().dialog);
   return setup && setup->m_hWnd && ::IsWindowVisible(setup->m_hWnd) && setup->GetTitle() == title;
+}
+
+// The activation screen in front, ready for keys.
+bool ActivationShown() {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return false;
+  auto entries = main->GetDialogStack().Snapshot();
+  if (entries.empty()) return false;
+  auto* screen = dynamic_cast<CAuthenAccDlg*>(entries.back().dialog);
+  return screen && screen->m_hWnd && ::GetActiveWindow() == screen->m_hWnd;
 }
 
 CProgressDlg* ShownProgress() {
@@ -387,7 +398,16 @@ TEST_F(LoginTest, SessionLostWhileSigningInToAGateway) {
 TEST_F(LoginTest, ActivationThenAnnouncementThenTheList) {
   CString announcement;
   auto steps = SignIn(u"anna", u"anna1");
-  steps.push_back(Expect("activation", [] { return BoxShown(u"Authenticate Account"); },
+  steps.push_back(Expect("activation", [] { return ActivationShown(); }));
+  // "Remind me later" puts activation off and lets the login go on.
+  steps.push_back(Expect("Remind me later", [] { return ActivationShown(); }, [] {
+    Press(VK_DOWN);
+    Press(VK_DOWN);
+  }));
+  steps.push_back(Expect("Remind me later focused",
+                         [] { return ActivationShown() && dynamic_cast<CAuthenAccDlg*>(
+                                  GetMainDlg()->GetDialogStack().Snapshot().back().dialog)->GetFocusIndex() ==
+                                  CAuthenAccDlg::ITEM_REMIND_LATER; },
                          [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("the announcement", [] { return BoxShown(res::LoadStringResource(IDS_ANNOUNCEMENT)); },
                          [&] {
@@ -402,8 +422,7 @@ TEST_F(LoginTest, ActivationThenAnnouncementThenTheList) {
 TEST_F(LoginTest, SessionLostDuringActivationEndsTheLogin) {
   bool laterScreen = false;
   auto steps = SignIn(u"anna", u"anna1");
-  steps.push_back(Expect("activation", [] { return BoxShown(u"Authenticate Account"); },
-                         [this] { gw.CloseConnection(); }));
+  steps.push_back(Expect("activation", [] { return ActivationShown(); }, [this] { gw.CloseConnection(); }));
   steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("back on the login screen",
                          [&] {

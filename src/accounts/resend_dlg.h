@@ -1,0 +1,86 @@
+#pragma once
+
+// CReSendDlg: asks the gateway to send the activation code again, to the
+// account's mobile number or to one the user corrects here.
+//
+// It runs while logged in, on the open-dialog stack. IDOK: the gateway took
+// the request. IDCANCEL: Back, or a lost session closed it.
+
+#include <array>
+
+#include "afx/cstring.h"
+#include "app/stacked_dialog.h"
+#include "ui/form_item.h"
+
+class CInputBox;
+class CProgressDlg;
+class CTextLabel;
+class CTitleBar;
+
+class CReSendDlg : public CStackedDialog {
+ public:
+  enum Item { ITEM_TEXT = 0, ITEM_MOBILE_LABEL = 1, ITEM_MOBILE = 2, ITEM_CONTINUE = 3, ITEM_COUNT = 4 };
+  static constexpr UINT kTitleBarId = 860;
+  static constexpr UINT kMobileEditId = 861;
+  static constexpr UINT kContinueId = 862;
+  static constexpr UINT kUpArrowId = 863;
+  static constexpr UINT kDownArrowId = 864;
+  static constexpr UINT_PTR kReplyTimer = 760;
+  static constexpr UINT kReplyTimeoutMs = 40000;
+
+  explicit CReSendDlg(CWnd* parent = nullptr);
+  ~CReSendDlg() override;
+
+  BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  void SendResendRequest();
+
+  // ---- For tests ----
+  int GetFocusIndex() const { return m_focusIndex; }
+  bool IsBusy() const { return m_busy != 0; }
+  bool IsTimerRunning() const { return m_timer != 0; }
+  CProgressDlg* GetProgress() const { return m_progress; }
+  CString GetMobileText() const;
+  CWnd* GetItemControl(int index) const;
+
+ protected:
+  afx_msg void OnContinue();
+  afx_msg void OnBack();
+  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
+  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
+  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnDestroy();
+  afx_msg void OnPaint();
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void BuildForm();
+  void FocusPrevious();
+  void FocusNext();
+  void ApplyFocus(int index);
+  void OpenProgress();
+  void CloseProgress();
+  void StopTimer();
+
+  CInputBox* m_continueButton = nullptr;
+  CInputBox* m_mobileEdit = nullptr;
+  CTextLabel* m_mobileLabel = nullptr;
+  CTextLabel* m_textLabel = nullptr;
+  CTitleBar* m_titleBar = nullptr;
+  CInputBox* m_upArrow = nullptr;
+  CInputBox* m_downArrow = nullptr;
+  CProgressDlg* m_progress = nullptr;
+  RECT m_titleRect{};
+  RECT m_upArrowRect{};
+  RECT m_downArrowRect{};
+  std::array<FormItem, ITEM_COUNT> m_items{};
+  int m_timer = 0;
+  int m_focusIndex = ITEM_CONTINUE;
+  int m_busy = 0;
+  int m_orientation = 0;
+};

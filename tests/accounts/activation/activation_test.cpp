@@ -1,0 +1,447 @@
+// The activation and code resending screens, headless, with keys only. A
+// real login as the demo account that is not activated opens them over
+// loopback TCP against the test gateway's demo mode (the right code there
+// is "1234"); time-outs move in virtual time.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "accounts/authen_acc_dlg.h"
+#include "accounts/login/script_driver.h"
+#include "accounts/login_dialog.h"
+#include "accounts/resend_dlg.h"
+#include "app/main_dlg.h"
+#include "catalogue.h"
+#include "core/clock.h"
+#include "core/input.h"
+#include "core/platform_reset.h"
+#include "demo_data.h"
+#include "display/headless_display.h"
+#include "net/packet_types.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "store/settings_store.h"
+#include "tcp_gateway.h"
+#include "ui/dialogs/dialog_test_support.h"
+#include "ui/edit_dialog.h"
+#include "ui/message_box_dlg.h"
+#include "ui/progress_dlg.h"
+#include "ui/text_label.h"
+
+namespace {
+
+using login_test::ScriptDriver;
+using login_test::Step;
+
+CLoginDialog* Login() {
+  CMainDlg* main = GetMainDlg();
+  return main ? dynamic_cast<CLoginDialog*>(main->m_pLoginDlg) : nullptr;
+}
+
+bool LoginIdle() {
+  CLoginDialog* login = Login();
+  return login && login->m_hWnd && ::IsWindowVisible(login->m_hWnd) && !login->IsBusy() &&
+         GetMainDlg()->GetDialogStack().Empty() && login->GetLoginState() == CLoginDialog::LoginState::kIdle;
+}
+
+// The screen of that class in front (top of the open-dialog stack, shown).
+template <class T>
+T* Top() {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return nullptr;
+  auto entries = main->GetDialogStack().Snapshot();
+  if (entries.empty()) return nullptr;
+  auto* dialog = dynamic_cast<T*>(entries.back().dialog);
+  return dialog && dialog->m_hWnd && ::IsWindowVisible(dialog->m_hWnd) ? dialog : nullptr;
+}
+
+// The screen of that class anywhere on the stack.
+template <class T>
+T* Open() {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return nullptr;
+  for (const auto& entry : main->GetDialogStack().Snapshot()) {
+    if (auto* dialog = dynamic_cast<T*>(entry.dialog)) return dialog;
+  }
+  return nullptr;
+}
+
+bool BoxShown(const CString& title) {
+  CPopupMsgDlg* box = Top<CPopupMsgDlg>();
+  return box && box->GetTitle() == title;
+}
+
+bool BoxShown(const CString& title, const CString& text) {
+  CPopupMsgDlg* box = Top<CPopupMsgDlg>();
+  return box && box->GetTitle() == title && box->GetText() == text;
+}
+
+// The activation screen in front and waiting for a choice. A screen that
+// just ended leaves the stack before its window goes, so keys are safe only
+// once the screen is the active window again.
+bool ActivationWaiting() {
+  CAuthenAccDlg* dialog = Top<CAuthenAccDlg>();
+  return dialog && !dialog->IsBusy() && ::GetActiveWindow() == dialog->m_hWnd;
+}
+
+bool ResendWaiting() {
+  CReSendDlg* dialog = Top<CReSendDlg>();
+  return dialog && !dialog->IsBusy() && ::GetActiveWindow() == dialog->m_hWnd;
+}
+
+CString ErrorTitle() { return res::LoadStringResource(IDS_ERROR); }
+CString AnnouncementTitle() { return res::LoadStringResource(IDS_ANNOUNCEMENT); }
+
+void Press(UINT vk) { core::InjectKeyPress(vk); }
+void Type(const char16_t* text) { core::InjectText(text); }
+
+// The requests of one type the gateway read, field 1 of each.
+std::vector<std::string> FieldOnes(const gateway::TcpGateway& gw, short type) {
+  std::vector<std::string> out;
+  for (const CPacket& p : gw.Received()) {
+    if (p.GetType() == type) out.push_back(p.GetField(1).GetString().ToUtf8());
+  }
+  return out;
+}
+
+class ActivationTest : public dialog_test::DialogFixture {
+ protected:
+  void SetUp() override {
+    dialog_test::DialogFixture::SetUp();
+    clock.emplace();
+    ASSERT_TRUE(gw.Start());
+    demo = gateway::demo::Install(gw);
+    WriteServerAndPort(u"127.0.0.1", CString::FromUtf8(std::to_string(gw.Port())));
+    WriteConnectType(TRANSPORT_TCP);
+    WriteLoginSuccessRecord(1);
+  }
+  void TearDown() override {
+    dialog_test::DialogFixture::TearDown();
+    gw.Stop();
+  }
+
+  // Signs in as the account that is not activated, waits for the
+  // activation screen, then runs the steps.
+  void Run(std::vector<Step> steps) {
+    std::vector<Step> all = {
+        {"the splash", [] { return GetMainDlg() && GetMainDlg()->m_hWnd; },
+         [this] { clock->Advance(CMainDlg::kSplashMs); }},
+        {"the login screen", [] { return LoginIdle(); }, [] { Type(u"anna"); }},
+        {"down to the password", nullptr, [] { Press(VK_DOWN); }},
+        {"type the password", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_PASSWORD; },
+         [] { Type(u"anna1"); }},
+        {"down to Login", nullptr, [] {
+           for (int i = CLoginDialog::ITEM_PASSWORD; i < CLoginDialog::ITEM_LOGIN; ++i) Press(VK_DOWN);
+         }},
+        {"Login focused", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; },
+         [] { Press(VK_TSOFT2); }},
+        {"the activation screen", [] { return ActivationWaiting(); }, nullptr},
+    };
+    for (auto& s : steps) all.push_back(std::move(s));
+    ScriptDriver driver(std::move(all));
+    {
+      CMainDlg main;
+      main.DoModal();
+    }
+    EXPECT_TRUE(driver.Finished()) << driver.Failure();
+  }
+
+  // From the activation screen: the announcement, then the contact list.
+  static std::vector<Step> OnToTheList(int* postponedAtAnnouncement = nullptr) {
+    return {
+        {"the announcement", [] { return BoxShown(AnnouncementTitle()); },
+         [=] {
+           if (postponedAtAnnouncement) *postponedAtAnnouncement = GetMainDlg()->m_activationPostponed;
+           Press(VK_TSOFT1);
+         }},
+        {"the contact list placeholder", [] { return BoxShown(u"Contacts"); }, nullptr},
+    };
+  }
+
+  // Enter Code from the activation screen, then `code` sent.
+  static std::vector<Step> EnterCode(const char16_t* code) {
+    return {
+        {"Enter Code focused", [] { return ActivationWaiting() && Top<CAuthenAccDlg>()->GetFocusIndex() == 1; },
+         [] { Press(VK_RETURN); }},
+        {"the text entry", [] { return Top<CEditDialog>() != nullptr; },
+         [=] {
+           EXPECT_EQ(CString(u"Enter Code"), Top<CEditDialog>()->GetTitle());
+           EXPECT_EQ(EDIT_MODE_DIGITS, Top<CEditDialog>()->GetMode());
+           Type(code);
+         }},
+        {"Send", nullptr, [] { Press(VK_TSOFT2); }},
+    };
+  }
+
+  // Focus moved to the activation screen's row `item`.
+  static std::vector<Step> FocusRow(int item) {
+    return {
+        {"move the focus", [] { return ActivationWaiting(); },
+         [=] {
+           const int delta = item - Top<CAuthenAccDlg>()->GetFocusIndex();
+           for (int i = 0; i < std::abs(delta); ++i) Press(delta > 0 ? VK_DOWN : VK_UP);
+         }},
+        {"row " + std::to_string(item) + " focused",
+         [=] { return ActivationWaiting() && Top<CAuthenAccDlg>()->GetFocusIndex() == item; }, nullptr},
+    };
+  }
+
+  // Opens the resend screen from the activation screen.
+  static std::vector<Step> OpenResend() {
+    auto steps = FocusRow(CAuthenAccDlg::ITEM_RESEND);
+    steps.push_back({"Continue ", nullptr, [] { Press(VK_TSOFT1); }});
+    steps.push_back({"the resend screen", [] { return ResendWaiting(); }, nullptr});
+    return steps;
+  }
+
+  static void Append(std::vector<Step>& to, std::vector<Step> more) {
+    for (auto& s : more) to.push_back(std::move(s));
+  }
+
+  std::optional<core::ScopedVirtualClock> clock;
+  gateway::TcpGateway gw;
+  std::shared_ptr<gateway::demo::DemoState> demo;
+};
+
+gateway::ScriptedReply ErrorReply(const char* text) {
+  return {*gateway::BuildPacketFromText(std::string("PKT_ERROR 2=\"") + text + "\""), gateway::ReplyId::kRequest};
+}
+
+// The screen as it opens: the text in lines, three buttons, Enter Code
+// focused, the single "Continue " soft key.
+TEST_F(ActivationTest, ScreenOpensWithEnterCodeFocused) {
+  std::vector<Step> steps = {
+      {"look", nullptr,
+       [] {
+         CAuthenAccDlg* dialog = Top<CAuthenAccDlg>();
+         EXPECT_EQ(CAuthenAccDlg::ITEM_ENTER_CODE, dialog->GetFocusIndex());
+         EXPECT_GT(dialog->GetTextLabel()->GetLineCount(), 1);
+         EXPECT_EQ(CAuthenAccDlg::kRemindLaterId,
+                   static_cast<UINT>(dialog->GetItemControl(CAuthenAccDlg::ITEM_REMIND_LATER)->GetDlgCtrlID()));
+         EXPECT_EQ(0, GetMainDlg()->m_activationPostponed);
+         EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "activation_screen.png"));
+       }},
+  };
+  Append(steps, FocusRow(CAuthenAccDlg::ITEM_REMIND_LATER));
+  Append(steps, FocusRow(CAuthenAccDlg::ITEM_ENTER_CODE));
+  // Up from the first button stays there: the text above takes no focus.
+  steps.push_back({"Up at the top", nullptr, [] { Press(VK_UP); }});
+  Append(steps, FocusRow(CAuthenAccDlg::ITEM_ENTER_CODE));
+  steps.push_back({"Remind me later", nullptr, [] {
+                     Press(VK_DOWN);
+                     Press(VK_DOWN);
+                     Press(VK_RETURN);
+                   }});
+  int postponed = -1;
+  Append(steps, OnToTheList(&postponed));
+  Run(std::move(steps));
+  EXPECT_EQ(1, postponed);
+}
+
+// The right code: "Success" with the gateway's text, the screen ends and
+// the login goes on to the announcement and the list.
+TEST_F(ActivationTest, RightCodeActivatesAndTheLoginGoesOn) {
+  auto steps = EnterCode(u"1234");
+  steps.push_back({"the progress window or the answer",
+                   [] { return BoxShown(res::LoadStringResource(IDS_SUCCESS)); },
+                   [] {
+                     EXPECT_EQ(CString(u"Your account is activated."), Top<CPopupMsgDlg>()->GetText());
+                     Press(VK_TSOFT1);
+                   }});
+  int postponed = -1;
+  bool activationGone = false;
+  steps.push_back({"the activation screen ends", [] { return Open<CAuthenAccDlg>() == nullptr; },
+                   [&] { activationGone = true; }});
+  Append(steps, OnToTheList(&postponed));
+  Run(std::move(steps));
+  EXPECT_TRUE(activationGone);
+  EXPECT_EQ(0, postponed);
+  EXPECT_EQ(std::vector<std::string>{"1234"}, FieldOnes(gw, PKT_AUTH_CODE));
+}
+
+// A wrong code shows the gateway's own error and the screen stays; an entry
+// left with Back sends nothing; the second, right code succeeds.
+TEST_F(ActivationTest, WrongCodeShowsTheGatewaysErrorAndStays) {
+  auto steps = EnterCode(u"9999");
+  steps.push_back({"the gateway's error", [] { return BoxShown(ErrorTitle(), u"Wrong code."); },
+                   [] { Press(VK_TSOFT1); }});
+  steps.push_back({"still on the activation screen", [] { return ActivationWaiting(); }, nullptr});
+  steps.push_back({"Enter Code again", nullptr, [] { Press(VK_RETURN); }});
+  steps.push_back({"the text entry", [] { return Top<CEditDialog>() != nullptr; }, [] {
+                     Type(u"55");
+                     Press(VK_TSOFT1);  // Back: no text
+                   }});
+  Append(steps, EnterCode(u"1234"));
+  steps.push_back({"success", [] { return BoxShown(res::LoadStringResource(IDS_SUCCESS)); },
+                   [] { Press(VK_TSOFT1); }});
+  Append(steps, OnToTheList());
+  Run(std::move(steps));
+  EXPECT_EQ((std::vector<std::string>{"9999", "1234"}), FieldOnes(gw, PKT_AUTH_CODE));
+}
+
+// The hardware Back key on the activation screen puts activation off, as
+// "Remind me later" does, rather than leaving it unrecorded.
+TEST_F(ActivationTest, BackKeyPostponesActivation) {
+  std::vector<Step> steps = {{"Back", nullptr, [] { Press(VK_TBACK); }}};
+  int postponed = -1;
+  Append(steps, OnToTheList(&postponed));
+  Run(std::move(steps));
+  EXPECT_EQ(1, postponed);
+  EXPECT_TRUE(FieldOnes(gw, PKT_AUTH_CODE).empty());
+}
+
+// Resend: the account's number prefilled and Continue focused; an emptied
+// number is refused without a request; a corrected number is sent and the
+// gateway's OK ends the resend screen silently, back on activation.
+TEST_F(ActivationTest, ResendWithTheAccountsNumberThenACorrectedOne) {
+  auto steps = OpenResend();
+  steps.push_back({"prefilled, Continue focused", nullptr, [] {
+                     CReSendDlg* dialog = Top<CReSendDlg>();
+                     EXPECT_EQ(CString(u"+15550200"), dialog->GetMobileText());
+                     EXPECT_EQ(CReSendDlg::ITEM_CONTINUE, dialog->GetFocusIndex());
+                     EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "resend_screen.png"));
+                     Press(VK_TSOFT2);
+                   }});
+  steps.push_back({"back on activation, resend still focused",
+                   [] { return ActivationWaiting() && Open<CReSendDlg>() == nullptr; },
+                   [] { EXPECT_EQ(CAuthenAccDlg::ITEM_RESEND, Top<CAuthenAccDlg>()->GetFocusIndex()); }});
+  steps.push_back({"Continue  again", nullptr, [] { Press(VK_TSOFT1); }});
+  steps.push_back({"the resend screen again", [] { return ResendWaiting(); }, [] { Press(VK_UP); }});
+  steps.push_back({"the number focused", [] { return Top<CReSendDlg>()->GetFocusIndex() == CReSendDlg::ITEM_MOBILE; },
+                   [] {
+                     for (int i = 0; i < 9; ++i) Press(VK_TBACK);  // erases, does not close
+                   }});
+  steps.push_back({"emptied", [] { return ResendWaiting() && Top<CReSendDlg>()->GetMobileText().IsEmpty(); },
+                   [] {
+                     Press(VK_DOWN);
+                     Press(VK_RETURN);
+                   }});
+  steps.push_back({"refused", [] { return BoxShown(ErrorTitle(), u"Mobile Number is required."); },
+                   [] { Press(VK_TSOFT1); }});
+  steps.push_back({"still on resend", [] { return ResendWaiting(); }, [] { Press(VK_UP); }});
+  steps.push_back({"type a number",
+                   [] { return ResendWaiting() && Top<CReSendDlg>()->GetFocusIndex() == CReSendDlg::ITEM_MOBILE; },
+                   [] { Type(u"5551234"); }});
+  steps.push_back({"typed", [] { return Top<CReSendDlg>()->GetMobileText() == CString(u"5551234"); },
+                   [] {
+                     // Continue only acts with its button focused.
+                     Press(VK_TSOFT2);
+                     Press(VK_DOWN);
+                   }});
+  steps.push_back({"Continue focused",
+                   [] { return ResendWaiting() && Top<CReSendDlg>()->GetFocusIndex() == CReSendDlg::ITEM_CONTINUE; },
+                   [] { Press(VK_TSOFT2); }});
+  steps.push_back({"back on activation", [] { return ActivationWaiting() && Open<CReSendDlg>() == nullptr; },
+                   [] { Press(VK_TBACK); }});
+  Append(steps, OnToTheList());
+  Run(std::move(steps));
+  EXPECT_EQ((std::vector<std::string>{"+15550200", "5551234"}), FieldOnes(gw, PKT_RESEND_AUTH_CODE));
+}
+
+// The gateway's error stays on the resend screen; Back leaves it for the
+// activation screen.
+TEST_F(ActivationTest, ResendErrorStaysAndBackReturnsToActivation) {
+  gw.Script(PKT_RESEND_AUTH_CODE, {ErrorReply("Number unknown.")});
+  auto steps = OpenResend();
+  steps.push_back({"Continue", nullptr, [] { Press(VK_RETURN); }});
+  steps.push_back({"the gateway's error", [] { return BoxShown(ErrorTitle(), u"Number unknown."); },
+                   [] { Press(VK_TSOFT1); }});
+  steps.push_back({"still on resend", [] { return ResendWaiting(); },
+                   [] {
+                     EXPECT_FALSE(Top<CReSendDlg>()->IsTimerRunning());
+                     Press(VK_TSOFT1);  // Back
+                   }});
+  steps.push_back({"back on activation", [] { return ActivationWaiting() && Open<CReSendDlg>() == nullptr; },
+                   [] { Press(VK_TBACK); }});
+  Append(steps, OnToTheList());
+  Run(std::move(steps));
+  EXPECT_EQ(1u, FieldOnes(gw, PKT_RESEND_AUTH_CODE).size());
+}
+
+// No answer to a resend within 40 seconds: the progress window closes, no
+// message, the form is usable again.
+TEST_F(ActivationTest, ResendWithoutAnswerClosesTheProgressAfter40Seconds) {
+  gw.Script(PKT_RESEND_AUTH_CODE, {});
+  auto steps = OpenResend();
+  steps.push_back({"Continue", nullptr, [] { Press(VK_RETURN); }});
+  steps.push_back({"waiting",
+                   [this] {
+                     CReSendDlg* dialog = Open<CReSendDlg>();
+                     CProgressDlg* progress = dialog ? dialog->GetProgress() : nullptr;
+                     return progress && progress->m_hWnd && dialog->IsBusy() &&
+                            gw.WaitForRequest(PKT_RESEND_AUTH_CODE, 0);
+                   },
+                   [this] {
+                     CProgressDlg* progress = Open<CReSendDlg>()->GetProgress();
+                     EXPECT_EQ(CString(u"Resend Code"), progress->GetTitle());
+                     EXPECT_EQ(res::LoadStringResource(IDS_PROCESSING), progress->GetText());
+                     clock->Advance(CReSendDlg::kReplyTimeoutMs - 1);
+                   }});
+  steps.push_back({"still waiting just before", [] { return Open<CReSendDlg>()->IsBusy(); },
+                   [this] { clock->Advance(1); }});
+  steps.push_back({"given back", [] { return ResendWaiting(); },
+                   [] {
+                     CReSendDlg* dialog = Top<CReSendDlg>();
+                     EXPECT_FALSE(dialog->IsTimerRunning());
+                     EXPECT_FALSE(dialog->GetProgress()->m_hWnd);
+                     Press(VK_TSOFT1);
+                   }});
+  steps.push_back({"back on activation", [] { return ActivationWaiting(); }, [] { Press(VK_TBACK); }});
+  Append(steps, OnToTheList());
+  Run(std::move(steps));
+}
+
+// The session lost while a screen opened from activation is up: every one
+// of them closes, the login ends at the login screen with the connection
+// error, and neither the announcement nor the list opens.
+struct LostCase {
+  const char* name;
+  bool resend;  // else the code entry
+};
+
+class ActivationLostTest : public ActivationTest, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(ActivationLostTest, SessionLostEndsTheLogin) {
+  std::vector<Step> steps;
+  if (GetParam().resend) {
+    gw.Script(PKT_RESEND_AUTH_CODE, {});
+    Append(steps, OpenResend());
+    steps.push_back({"Continue", nullptr, [] { Press(VK_RETURN); }});
+    steps.push_back({"waiting", [this] { return gw.WaitForRequest(PKT_RESEND_AUTH_CODE, 0); },
+                     [this] { gw.CloseConnection(); }});
+  } else {
+    steps.push_back({"Enter Code", nullptr, [] { Press(VK_RETURN); }});
+    steps.push_back({"the text entry", [] { return Top<CEditDialog>() != nullptr; }, [this] {
+                       Type(u"1234");
+                       gw.CloseConnection();
+                     }});
+  }
+  bool later = false;
+  int postponed = -1;
+  steps.push_back({"the connection error", [] { return BoxShown(ErrorTitle()); },
+                   [&] {
+                     postponed = GetMainDlg()->m_activationPostponed;
+                     EXPECT_EQ(nullptr, Open<CAuthenAccDlg>());
+                     EXPECT_EQ(nullptr, Open<CReSendDlg>());
+                     EXPECT_EQ(nullptr, Open<CEditDialog>());
+                     Press(VK_TSOFT1);
+                   }});
+  steps.push_back({"back on the login screen", [&] {
+                     later = later || BoxShown(u"Contacts") || BoxShown(AnnouncementTitle()) ||
+                             Top<CEditDialog>() != nullptr;
+                     return LoginIdle();
+                   }});
+  Run(std::move(steps));
+  EXPECT_FALSE(later);
+  EXPECT_TRUE(FieldOnes(gw, PKT_AUTH_CODE).empty());
+  EXPECT_EQ(0, postponed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ActivationLostTest,
+                         ::testing::Values(LostCase{"CodeEntry", false}, LostCase{"Resend", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
