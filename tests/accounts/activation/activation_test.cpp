@@ -282,6 +282,43 @@ TEST_F(ActivationTest, WrongCodeShowsTheGatewaysErrorAndStays) {
   EXPECT_EQ((std::vector<std::string>{"9999", "1234"}), FieldOnes(gw, PKT_AUTH_CODE));
 }
 
+// While the code is being checked, taps on the form do nothing; Back on
+// the progress window gives the form back, and the gateway's late answer
+// still ends the screen with "Success".
+TEST_F(ActivationTest, BusyIgnoresTapsAndCancelledProgressReturnsToWaiting) {
+  gw.Script(PKT_AUTH_CODE, {});
+  auto steps = EnterCode(u"1234");
+  steps.push_back({"checking",
+                   [this] {
+                     CAuthenAccDlg* dialog = Open<CAuthenAccDlg>();
+                     return dialog && dialog->IsBusy() && Top<CProgressDlg>() != nullptr &&
+                            gw.WaitForRequest(PKT_AUTH_CODE, 0);
+                   },
+                   [] {
+                     CAuthenAccDlg* dialog = Open<CAuthenAccDlg>();
+                     EXPECT_EQ(CString(u"Authenticate Account"), Top<CProgressDlg>()->GetTitle());
+                     // A tap on "Remind me later" while busy: nothing.
+                     ::SendMessage(dialog->m_hWnd, WM_FIELD_ACTIVATED, CAuthenAccDlg::kRemindLaterId, 0);
+                     EXPECT_EQ(0, GetMainDlg()->m_activationPostponed);
+                     EXPECT_NE(nullptr, Open<CAuthenAccDlg>());
+                     Press(VK_TSOFT1);  // Back on the progress window
+                   }});
+  steps.push_back({"waiting again", [] { return ActivationWaiting(); },
+                   [this] {
+                     // The answer to the request, late.
+                     short id = 0;
+                     for (const CPacket& p : gw.Received()) {
+                       if (p.GetType() == PKT_AUTH_CODE) id = p.GetId();
+                     }
+                     ASSERT_TRUE(gw.SendUnsolicited(
+                         *gateway::BuildPacketFromText("PKT_OK 1=\"Your account is activated.\"", id)));
+                   }});
+  steps.push_back({"success", [] { return BoxShown(res::LoadStringResource(IDS_SUCCESS)); },
+                   [] { Press(VK_TSOFT1); }});
+  Append(steps, OnToTheList());
+  Run(std::move(steps));
+}
+
 // The hardware Back key on the activation screen puts activation off, as
 // "Remind me later" does, rather than leaving it unrecorded.
 TEST_F(ActivationTest, BackKeyPostponesActivation) {
