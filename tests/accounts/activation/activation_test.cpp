@@ -10,7 +10,7 @@
 #include <string>
 
 #include "accounts/authen_acc_dlg.h"
-#include "accounts/login/script_driver.h"
+#include "accounts/support/script_driver.h"
 #include "accounts/login_dialog.h"
 #include "accounts/resend_dlg.h"
 #include "app/main_dlg.h"
@@ -33,8 +33,8 @@
 
 namespace {
 
-using login_test::ScriptDriver;
-using login_test::Step;
+using accounts_test::ScriptDriver;
+using accounts_test::Step;
 
 CLoginDialog* Login() {
   CMainDlg* main = GetMainDlg();

@@ -25,7 +25,7 @@
 #include "net/packet_types.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
-#include "script_driver.h"
+#include "accounts/support/script_driver.h"
 #include "store/settings_store.h"
 #include "tcp_gateway.h"
 #include "ui/dialogs/dialog_test_support.h"
@@ -34,8 +34,8 @@
 
 namespace {
 
-using login_test::ScriptDriver;
-using login_test::Step;
+using accounts_test::ScriptDriver;
+using accounts_test::Step;
 
 CLoginDialog* Login() {
   CMainDlg* main = GetMainDlg();

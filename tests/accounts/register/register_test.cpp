@@ -10,7 +10,7 @@
 #include <string>
 
 #include "accounts/forgot_detail_dlg.h"
-#include "accounts/login/script_driver.h"
+#include "accounts/support/script_driver.h"
 #include "accounts/login_dialog.h"
 #include "accounts/login_welcome_dlg.h"
 #include "accounts/connect_type_dlg.h"
@@ -34,8 +34,8 @@
 
 namespace {
 
-using login_test::ScriptDriver;
-using login_test::Step;
+using accounts_test::ScriptDriver;
+using accounts_test::Step;
 
 template <class T>
 T* Active() {

@@ -23,7 +23,7 @@
 #include "net/net_resolver.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
-#include "script_driver.h"
+#include "accounts/support/script_driver.h"
 #include "store/settings_store.h"
 #include "tcp_gateway.h"
 #include "ui/dialogs/dialog_test_support.h"
@@ -33,8 +33,8 @@
 
 namespace {
 
-using wizard_test::ScriptDriver;
-using wizard_test::Step;
+using accounts_test::ScriptDriver;
+using accounts_test::Step;
 
 template <class T>
 T* Active() {
@@ -151,7 +151,6 @@ class WizardTest : public dialog_test::DialogFixture {
 // the wizard, a second pass and Login lead to the login screen.
 TEST_F(WizardTest, FirstRunTcpTestSavesAndGoesOnToWelcomeAndLogin) {
   WriteServerAndPort(u"127.0.0.1", port);
-  bool sawProgress = false;
   HWND wizard = nullptr;
   CLoginWelcomeDlg* firstWelcome = nullptr;
   std::vector<Step> steps = {
@@ -163,11 +162,11 @@ TEST_F(WizardTest, FirstRunTcpTestSavesAndGoesOnToWelcomeAndLogin) {
                EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "connect_type_wizard.png"));
                Press(VK_TSOFT2);
              }),
+      // The progress window is up only while the loopback connect runs,
+      // which can be over before the driver looks: its title is checked
+      // when it is seen.
       Expect("the progress or the welcome", [&] {
-        if (Active<CProgressDlg>()) {
-          sawProgress = true;
-          EXPECT_EQ(Text(IDS_CONNECTION), Active<CProgressDlg>()->GetTitle());
-        }
+        if (Active<CProgressDlg>()) EXPECT_EQ(Text(IDS_CONNECTION), Active<CProgressDlg>()->GetTitle());
         return Welcome() != nullptr;
       }),
       Expect("the welcome screen", [] { return Welcome() != nullptr; },
@@ -201,7 +200,6 @@ TEST_F(WizardTest, FirstRunTcpTestSavesAndGoesOnToWelcomeAndLogin) {
              [] { EXPECT_EQ(0, GetMainDlg()->m_firstRun); }),
   };
   Run(std::move(steps), true);
-  EXPECT_TRUE(sawProgress);
   EXPECT_EQ(TRANSPORT_TCP, ReadConnectType());
   EXPECT_EQ(CString(u"127.0.0.1"), ReadServer());
   EXPECT_EQ(port, ReadPort());

@@ -2,7 +2,7 @@
 
 #include "core/message.h"
 
-namespace wizard_test {
+namespace accounts_test {
 
 ScriptDriver::ScriptDriver(std::vector<Step> steps, std::chrono::milliseconds budget)
     : steps_(std::move(steps)), deadline_(std::chrono::steady_clock::now() + budget) {
@@ -51,4 +51,4 @@ std::string ScriptDriver::Failure() const {
   return "timed out";
 }
 
-}  // namespace wizard_test
+}  // namespace accounts_test

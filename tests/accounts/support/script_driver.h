@@ -19,7 +19,7 @@
 
 #include "core/event_source.h"
 
-namespace login_test {
+namespace accounts_test {
 
 struct Step {
   std::string name;
@@ -57,4 +57,4 @@ class ScriptDriver : public core::EventSource {
   bool woken_ = false;
 };
 
-}  // namespace login_test
+}  // namespace accounts_test
