@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "accounts/authen_acc_dlg.h"
 #include "accounts/login_dialog.h"
@@ -187,6 +190,16 @@ TEST_F(LoginTest, KeysOnlyFromEmptyFormToTheContactList) {
   const auto& account = *gateway::demo::FindAccount("demo");
   bool sawProgress = false;
   int contacts = -1, groups = -1;
+  // The gateway holds the contact list back until the progress window has
+  // been seen, so a fast loopback cannot finish the login before the driver
+  // looks (capped, so a broken login still ends the test).
+  std::atomic<bool> progressSeen{false};
+  gw.SetRequestHandler([this, &progressSeen](const CPacket& request) {
+    if (request.GetType() == PKT_GET_CONTACT_LIST) {
+      for (int i = 0; i < 500 && !progressSeen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return demo->Handle(request);
+  });
   auto steps = std::vector<Step>{
       Expect("a fresh form: user name focused, Exit alone",
              [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_USERNAME; },
@@ -199,6 +212,7 @@ TEST_F(LoginTest, KeysOnlyFromEmptyFormToTheContactList) {
   steps.push_back(Expect("the progress window", [] { return ShownProgress() != nullptr; },
                          [&] {
                            sawProgress = true;
+                           progressSeen = true;
                            EXPECT_EQ(res::LoadStringResource(IDS_LOGIN), ShownProgress()->GetTitle());
                            EXPECT_TRUE(Login()->IsBusy());
                          }));
