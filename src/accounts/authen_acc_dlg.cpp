@@ -160,15 +160,11 @@ void CAuthenAccDlg::ApplyFocus(int index) {
 }
 
 void CAuthenAccDlg::FocusPrevious() {
-  m_focusIndex = PrevFocusableItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  RevealItemAbove(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, m_focusIndex);
+  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kPrevious, m_upArrow, m_downArrow);
 }
 
 void CAuthenAccDlg::FocusNext() {
-  m_focusIndex = NextFocusableItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  RevealItemBelow(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, m_focusIndex);
+  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kNext, m_upArrow, m_downArrow);
 }
 
 // ---- Keys and commands -----------------------------------------------------------------------

@@ -223,17 +223,13 @@ void CManualDialog::ApplyFocus(int index) {
 }
 
 void CManualDialog::FocusPrevious() {
-  m_focusIndex = PrevFocusableItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kPrevious, m_upArrow, m_downArrow);
   UpdateSoftKeys();
-  RevealItemAbove(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, m_focusIndex);
 }
 
 void CManualDialog::FocusNext() {
-  m_focusIndex = NextFocusableItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kNext, m_upArrow, m_downArrow);
   UpdateSoftKeys();
-  RevealItemBelow(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, m_focusIndex);
 }
 
 // ---- Keys and commands ------------------------------------------------------------------------

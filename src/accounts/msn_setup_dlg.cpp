@@ -249,17 +249,13 @@ void CMSNSetupDlg::ApplyFocus(int index) {
 }
 
 void CMSNSetupDlg::FocusPrevious() {
-  m_focusIndex = PrevFocusableItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kPrevious, m_upArrow, m_downArrow);
   UpdateSoftKeys();
-  RevealItemAbove(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, m_focusIndex);
 }
 
 void CMSNSetupDlg::FocusNext() {
-  m_focusIndex = NextFocusableItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
+  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kNext, m_upArrow, m_downArrow);
   UpdateSoftKeys();
-  RevealItemBelow(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, m_focusIndex);
 }
 
 // ---- Keys and commands ------------------------------------------------------------------------

@@ -331,6 +331,18 @@ void RevealItemBelowWithBar(CInputBox* up, CInputBox* down, FormItem* items, int
   RevealBelow(up, down, items, count, index, Bar::With);
 }
 
+int StepFormFocus(FormItem* items, int count, int index, FocusStep step, CInputBox* up, CInputBox* down) {
+  const bool back = step == FocusStep::kPrevious;
+  index = back ? PrevFocusableItem(items, count, index) : NextFocusableItem(items, count, index);
+  FocusFormItem(items, count, index);
+  if (back) {
+    RevealItemAbove(up, down, items, count, index);
+  } else {
+    RevealItemBelow(up, down, items, count, index);
+  }
+  return index;
+}
+
 void PlaceScrollArrows(CInputBox* up, CInputBox* down) {
   if (!up || !down || !up->m_hWnd || !down->m_hWnd) return;
   RECT u, d;

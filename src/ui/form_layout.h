@@ -96,6 +96,11 @@ void RevealItemAbove(CInputBox* up, CInputBox* down, FormItem* items, int count,
 void RevealItemBelow(CInputBox* up, CInputBox* down, FormItem* items, int count, int index);
 void RevealItemAboveWithBar(CInputBox* up, CInputBox* down, FormItem* items, int count, int index);
 void RevealItemBelowWithBar(CInputBox* up, CInputBox* down, FormItem* items, int count, int index);
+// Up or Down on a form: the focus goes to the previous or next focusable
+// item, which is focused and scrolled into view (without the tab bar).
+// Returns the new focus index.
+enum class FocusStep { kPrevious, kNext };
+int StepFormFocus(FormItem* items, int count, int index, FocusStep step, CInputBox* up, CInputBox* down);
 // Puts both arrows (only when both exist) at GetScreenArrowRects.
 void PlaceScrollArrows(CInputBox* up, CInputBox* down);
 // After a rotation: edits and labels get the new right edge, then the
