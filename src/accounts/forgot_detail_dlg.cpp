@@ -158,17 +158,14 @@ CString CForgotDetailDlg::GetMobileText() const { return m_mobileEdit ? m_mobile
 
 void CForgotDetailDlg::SetSoftKeys(int backOnly) {
   m_backOnlyBar = backOnly;
-  m_softKeyBar = CreateSoftKeyBar(m_hWnd, backOnly ? IDR_MENU_BACK : IDR_MENU_BACK_CONTINUE, SHCMBF_HMENU);
-  // Back reaches this screen as WM_HOTKEY and erases in the number.
-  if (m_softKeyBar) OverrideBackKey(m_softKeyBar);
+  // Back reaches this screen as WM_HOTKEY and erases in the focused edit.
+  m_softKeyBar = CreateFormSoftKeyBar(m_hWnd, backOnly ? IDR_MENU_BACK : IDR_MENU_BACK_CONTINUE);
 }
 
 void CForgotDetailDlg::UpdateSoftKeys() {
   const int wantBackOnly = m_focusIndex == ITEM_CONTINUE ? 0 : 1;
   if (wantBackOnly == m_backOnlyBar) return;
-  if (m_softKeyBar) {
-    if (HMENU menu = reinterpret_cast<HMENU>(::SendMessage(m_softKeyBar, SHCMBM_GETMENU, 0, 0))) DestroyMenu(menu);
-  }
+  DestroySoftKeyMenu(m_softKeyBar);
   SetSoftKeys(wantBackOnly);
 }
 

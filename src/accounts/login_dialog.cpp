@@ -270,17 +270,14 @@ void CLoginDialog::LockEdits(bool locked) {
 
 void CLoginDialog::SetSoftKeys(int exitOnly) {
   m_exitOnlyBar = exitOnly;
-  m_softKeyBar = CreateSoftKeyBar(m_hWnd, exitOnly ? IDR_MENU_EXIT : IDR_MENU_EXIT_CONTINUE, SHCMBF_HMENU);
   // Back reaches this screen as WM_HOTKEY and erases in the focused edit.
-  if (m_softKeyBar) OverrideBackKey(m_softKeyBar);
+  m_softKeyBar = CreateFormSoftKeyBar(m_hWnd, exitOnly ? IDR_MENU_EXIT : IDR_MENU_EXIT_CONTINUE);
 }
 
 void CLoginDialog::UpdateSoftKeys() {
   const int wantExitOnly = (m_focusIndex >= ITEM_LOGIN && m_focusIndex <= ITEM_CONNECTION_TYPE) ? 0 : 1;
   if (wantExitOnly == m_exitOnlyBar) return;
-  if (m_softKeyBar) {
-    if (HMENU menu = reinterpret_cast<HMENU>(::SendMessage(m_softKeyBar, SHCMBM_GETMENU, 0, 0))) DestroyMenu(menu);
-  }
+  DestroySoftKeyMenu(m_softKeyBar);
   SetSoftKeys(wantExitOnly);
 }
 

@@ -229,17 +229,14 @@ bool CRegisterDialog::IsAgreementChecked() const {
 
 void CRegisterDialog::SetSoftKeys(int backOnly) {
   m_backOnlyBar = backOnly;
-  m_softKeyBar = CreateSoftKeyBar(m_hWnd, backOnly ? IDR_MENU_BACK : IDR_MENU_BACK_CONTINUE, SHCMBF_HMENU);
   // Back reaches this screen as WM_HOTKEY and erases in the focused edit.
-  if (m_softKeyBar) OverrideBackKey(m_softKeyBar);
+  m_softKeyBar = CreateFormSoftKeyBar(m_hWnd, backOnly ? IDR_MENU_BACK : IDR_MENU_BACK_CONTINUE);
 }
 
 void CRegisterDialog::UpdateSoftKeys() {
   const int wantBackOnly = IsButton(m_focusIndex) ? 0 : 1;
   if (wantBackOnly == m_backOnlyBar) return;
-  if (m_softKeyBar) {
-    if (HMENU menu = reinterpret_cast<HMENU>(::SendMessage(m_softKeyBar, SHCMBM_GETMENU, 0, 0))) DestroyMenu(menu);
-  }
+  DestroySoftKeyMenu(m_softKeyBar);
   SetSoftKeys(wantBackOnly);
 }
 

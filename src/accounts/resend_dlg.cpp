@@ -143,7 +143,7 @@ void CReSendDlg::BuildForm() {
   m_focusIndex = ITEM_CONTINUE;
   FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
   // Back arrives as WM_HOTKEY and erases in the mobile number.
-  if (HWND bar = CreateSoftKeyBar(m_hWnd, IDR_MENU_BACK_CONTINUE, SHCMBF_HMENU)) OverrideBackKey(bar);
+  CreateFormSoftKeyBar(m_hWnd, IDR_MENU_BACK_CONTINUE);
 }
 
 CWnd* CReSendDlg::GetItemControl(int index) const {

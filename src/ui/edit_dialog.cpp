@@ -84,9 +84,8 @@ BOOL CEditDialog::OnInitDialog() {
     ::SetFocus(m_edit);
   }
 
-  HWND bar = CreateSoftKeyBar(m_hWnd, m_menuId, 16);
   // Back erases in the field; the "Back" soft key leaves.
-  OverrideBackKey(bar);
+  CreateFormSoftKeyBar(m_hWnd, m_menuId);
   return FALSE;
 }
 

@@ -388,6 +388,17 @@ BOOL OverrideBackKey(HWND bar) {
   return static_cast<BOOL>(::SendMessage(bar, SHCMBM_OVERRIDEKEY, VK_TBACK, MAKELPARAM(both, both)));
 }
 
+HWND CreateFormSoftKeyBar(HWND form, UINT menu_id) {
+  HWND bar = CreateSoftKeyBar(form, menu_id, SHCMBF_HMENU);
+  if (bar) OverrideBackKey(bar);
+  return bar;
+}
+
+void DestroySoftKeyMenu(HWND bar) {
+  if (!bar) return;
+  if (HMENU menu = reinterpret_cast<HMENU>(::SendMessage(bar, SHCMBM_GETMENU, 0, 0))) DestroyMenu(menu);
+}
+
 BOOL PassBackKeyToFocus(WPARAM wParam, LPARAM lParam) {
   if (HIWORD(lParam) != VK_TBACK) return FALSE;
   SHSendBackToFocusWindow(WM_HOTKEY, wParam, lParam);

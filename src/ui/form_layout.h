@@ -113,6 +113,11 @@ void RelayoutFormItems(CInputBox* up, CInputBox* down, FormItem* items, int coun
 HWND CreateSoftKeyBar(HWND hwnd, UINT menu_id, DWORD flags);
 // Makes the Back key arrive at the bar's owner as WM_HOTKEY.
 BOOL OverrideBackKey(HWND bar);
+// A form's bar (SHCMBF_HMENU) whose Back key is overridden, so that Back
+// erases in the focused edit; null when the menu does not exist.
+HWND CreateFormSoftKeyBar(HWND form, UINT menu_id);
+// Destroys the menu a bar shows, before the bar is replaced by another.
+void DestroySoftKeyMenu(HWND bar);
 // What a form's WM_HOTKEY handler does: the Back key goes on to the focused
 // edit field, where it erases a character. TRUE when it was the Back key.
 BOOL PassBackKeyToFocus(WPARAM wParam, LPARAM lParam);

@@ -8,6 +8,7 @@
 #include "net/packet_types.h"
 #include "res/resource_ids.h"
 #include "shell/menu_bar.h"
+#include "ui/form_layout.h"
 #include "ui/message_box_popup.h"
 #include "ui/screen_metrics.h"
 
@@ -101,10 +102,7 @@ void CProgressDlg::StartTimeout() {
 
 void CProgressDlg::SwitchSoftKeys() {
   m_menuId = IDR_MENU_NO_SOFT_KEYS;
-  if (m_softKeyBar) {
-    HMENU menu = reinterpret_cast<HMENU>(::SendMessage(m_softKeyBar, SHCMBM_GETMENU, 0, 0));
-    if (menu) ::DestroyMenu(menu);
-  }
+  DestroySoftKeyMenu(m_softKeyBar);
   m_softKeyBar = popup::CreateBar(m_hWnd, m_menuId, 16);
 }
 
