@@ -197,8 +197,12 @@ def speech_bubble(canvas, left, top, right, bottom, radius, tail, border_width):
 
 
 def draw_splash():
-    """118 x 62: the logo, a speech bubble saying "zintu"."""
-    c = Canvas(118, 62)
+    """118 x 140: the logo, a speech bubble saying "zintu", over a clear band.
+
+    The splash draws its status text ("Loading...") across the middle of this
+    bitmap, so the bubble takes the top rows and the rest stays white.
+    """
+    c = Canvas(118, 140)
     speech_bubble(c, 1, 1, 117, 49, 14, ((18, 44), (40, 44), (12, 61)), 1)
     scale = 3
     word = "zintu"

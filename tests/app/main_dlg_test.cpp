@@ -104,17 +104,25 @@ TEST_F(MainDlgTest, TheMainDialogIsTheSharedHub) {
 TEST_F(MainDlgTest, TheSplashIsDrawnCentredAboveTheMiddle) {
   display::Settle();
   ASSERT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "splash.png"));
-  // The 118 x 62 splash sits at (W/2 - 59, H/2 - 31 - 26) of the dialog,
-  // whose client area starts under the 24-pixel caption strip.
+  // The 118 x 140 splash sits at (W/2 - 59, H/2 - 70 - 26) of the dialog,
+  // whose client area starts under the 24-pixel caption strip: its bubble
+  // fills the top 62 rows, and "Loading..." falls in the clear band below.
+  const int top = 24 + 64;
   int coloured = 0;
-  for (int y = 24 + 103; y < 24 + 103 + 62; y += 4) {
+  for (int y = top; y < top + 62; y += 4) {
     for (int x = 61; x < 61 + 118; x += 4) {
       if (display::ScreenPixel(x, y) != RGB(255, 255, 255)) ++coloured;
     }
   }
   EXPECT_GT(coloured, 100);
-  // Nothing of it above or to the left of that place.
-  for (int x = 0; x < 240; x += 3) EXPECT_EQ(display::ScreenPixel(x, 24 + 90), RGB(255, 255, 255));
+  // Nothing of it above that place.
+  for (int x = 0; x < 240; x += 3) EXPECT_EQ(display::ScreenPixel(x, top - 4), RGB(255, 255, 255));
+  // The status text is drawn on the middle row of the client area, under the bubble.
+  int text = 0;
+  for (int x = 61; x < 61 + 118; ++x) {
+    if (display::ScreenPixel(x, 24 + 135) != RGB(255, 255, 255)) ++text;
+  }
+  EXPECT_GT(text, 0);
 }
 
 TEST_F(MainDlgTest, AnEmptyHotKeyListLoadsNoEmoticons) {

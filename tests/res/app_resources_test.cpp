@@ -245,7 +245,7 @@ BmpHeader ParseBmp(std::span<const std::uint8_t> b) {
 TEST_F(AppResourcesTest, EveryBitmapIsABmpOfItsSize) {
   // Sizes the screens draw with.
   const std::map<UINT, std::pair<int, int>> sizes = {
-      {138, {118, 62}}, {144, {300, 12}}, {146, {12, 12}}, {147, {120, 120}},
+      {138, {118, 140}}, {144, {300, 12}}, {146, {12, 12}}, {147, {120, 120}},
       {148, {8, 4}},    {149, {8, 4}},    {151, {12, 12}}, {152, {12, 12}},
       {153, {48, 12}},  {154, {12, 12}},  {155, {12, 12}}, {156, {12, 12}},
       {223, {24, 24}},  {231, {24, 24}},
