@@ -118,6 +118,7 @@ void SdlDisplay::Wake() {
 
 void SdlDisplay::OnIdle() {
   PumpEvents();
+  if (options_.decorate) options_.decorate();
   Present();
 }
 

@@ -16,6 +16,7 @@
 // shown whenever the loop goes idle. Use it on the UI thread only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ class SdlDisplay : public core::EventSource {
   struct Options {
     int scale = 2;
     std::string title = "zintu";
+    // Called before each frame is shown, to draw what no window covers
+    // (the shell's caption strip).
+    std::function<void()> decorate;
   };
 
   SdlDisplay() = default;

@@ -26,6 +26,7 @@
 #include "core/message.h"
 #include "display/sdl_display.h"
 #include "res/resources.h"
+#include "shell/caption_strip.h"
 #include "store/settings_store.h"
 
 namespace {
@@ -138,7 +139,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<display::SdlDisplay> screen;
   if (!options.headless) {
     screen = std::make_unique<display::SdlDisplay>();
-    if (!screen->Open()) {
+    display::SdlDisplay::Options look;
+    shell::SetCaptionName(u"zintu");
+    look.decorate = &shell::DrawCaptionStrip;
+    if (!screen->Open(look)) {
       std::fprintf(stderr,
                    "No display: the phone window needs an X server or Wayland. Run it under a "
                    "virtual one with xvfb-run, or pass --headless.\n");
