@@ -1,0 +1,384 @@
+// The SMS screen, headless, with keys only. The application logs in to the
+// test gateway's demo account over loopback TCP; the screen is then opened
+// over the running session, as the contact menus open it, and what the user
+// types must reach the gateway as one PKT_MESSAGE on channel 2.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "accounts/login_dialog.h"
+#include "accounts/support/script_driver.h"
+#include "app/main_dlg.h"
+#include "catalogue.h"
+#include "core/clock.h"
+#include "core/input.h"
+#include "core/screen.h"
+#include "demo_data.h"
+#include "messaging/sms_dlg.h"
+#include "net/packet_types.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "store/settings_store.h"
+#include "tcp_gateway.h"
+#include "ui/dialogs/dialog_test_support.h"
+#include "ui/message_box_dlg.h"
+#include "ui/progress_dlg.h"
+
+namespace {
+
+using accounts_test::ScriptDriver;
+using accounts_test::Step;
+
+CLoginDialog* Login() {
+  CMainDlg* main = GetMainDlg();
+  return main ? dynamic_cast<CLoginDialog*>(main->m_pLoginDlg) : nullptr;
+}
+
+bool LoginIdle() {
+  CLoginDialog* login = Login();
+  return login && login->m_hWnd && ::IsWindowVisible(login->m_hWnd) && !login->IsBusy() &&
+         GetMainDlg()->GetDialogStack().Empty() && login->GetLoginState() == CLoginDialog::LoginState::kIdle;
+}
+
+CWnd* TopOfStack() {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return nullptr;
+  auto entries = main->GetDialogStack().Snapshot();
+  return entries.empty() ? nullptr : entries.back().dialog;
+}
+
+CPopupMsgDlg* TopBox() {
+  auto* box = dynamic_cast<CPopupMsgDlg*>(TopOfStack());
+  return box && box->m_hWnd && ::IsWindowVisible(box->m_hWnd) ? box : nullptr;
+}
+
+bool BoxShown(const CString& title) {
+  CPopupMsgDlg* box = TopBox();
+  return box && box->GetTitle() == title;
+}
+
+CString ErrorTitle() { return res::LoadStringResource(IDS_ERROR); }
+
+CSmsDlg* Sms() {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return nullptr;
+  for (const auto& entry : main->GetDialogStack().Snapshot()) {
+    if (auto* sms = dynamic_cast<CSmsDlg*>(entry.dialog)) {
+      return sms->m_hWnd && ::IsWindowVisible(sms->m_hWnd) ? sms : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+bool SmsInFront() { return Sms() && Sms() == TopOfStack(); }
+
+CProgressDlg* SmsProgress() {
+  CSmsDlg* sms = Sms();
+  CProgressDlg* progress = sms ? sms->GetProgress() : nullptr;
+  return progress && progress->m_hWnd && ::IsWindowVisible(progress->m_hWnd) ? progress : nullptr;
+}
+
+void Press(UINT vk) { core::InjectKeyPress(vk); }
+void Type(const char16_t* text) { core::InjectText(text); }
+
+Step Expect(std::string name, std::function<bool()> ready, std::function<void()> act = nullptr) {
+  return {std::move(name), std::move(ready), std::move(act)};
+}
+
+Step FocusOn(int index) {
+  return Expect("SMS focus on " + std::to_string(index), [=] { return Sms() && Sms()->GetFocusIndex() == index; });
+}
+
+std::vector<CPacket> Requests(const gateway::TcpGateway& gw, short type) {
+  std::vector<CPacket> out;
+  for (const CPacket& p : gw.Received()) {
+    if (p.GetType() == type) out.push_back(p);
+  }
+  return out;
+}
+
+std::set<short> FieldNumbers(const CPacket& packet) {
+  std::set<short> numbers;
+  for (const auto& [number, field] : packet.GetFields()) numbers.insert(number);
+  return numbers;
+}
+
+// Opens the screen the way a contact menu does: from a message handler,
+// modally, over the running session, with the contact's number filled in.
+class SmsOpener : public CWnd {
+ public:
+  static constexpr UINT kOpen = WM_APP + 92;
+  SmsOpener() { CWnd::CreateEx(0, nullptr, u"opener", WS_POPUP, 0, 0, 0, 0, nullptr, 0); }
+  ~SmsOpener() override {
+    if (m_hWnd) DestroyWindow();
+  }
+  CString preset;
+  INT_PTR result = -1;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kOpen) {
+      CSmsDlg sms(GetMainDlg());
+      sms.SetPresetNumber(preset);
+      result = sms.DoModal();
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+class SmsTest : public dialog_test::DialogFixture {
+ protected:
+  void SetUp() override {
+    dialog_test::DialogFixture::SetUp();
+    clock.emplace();
+    ASSERT_TRUE(gw.Start());
+    demo = gateway::demo::Install(gw);
+    WriteServerAndPort(u"127.0.0.1", CString::FromUtf8(std::to_string(gw.Port())));
+    WriteConnectType(TRANSPORT_TCP);
+    WriteLoginSuccessRecord(1);
+    // Replies are sent by the test once it has seen what it waits for.
+    gw.Script(PKT_MESSAGE, {});
+  }
+  void TearDown() override {
+    opener.reset();
+    dialog_test::DialogFixture::TearDown();
+    gw.Stop();
+  }
+
+  // Logs in as demo/demo, opens the SMS screen with `preset`, runs `steps`.
+  void Run(const CString& preset, std::vector<Step> steps) {
+    std::vector<Step> all;
+    all.push_back({"the splash", [] { return GetMainDlg() && GetMainDlg()->m_hWnd; },
+                   [this] { clock->Advance(CMainDlg::kSplashMs); }});
+    all.push_back({"the login screen", [] { return LoginIdle(); }, [] { Type(u"demo"); }});
+    all.push_back({"down to the password", nullptr, [] { Press(VK_DOWN); }});
+    all.push_back({"type the password", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_PASSWORD; },
+                   [] { Type(u"demo"); }});
+    // The password edit is row 3; Login follows it among the focusable rows.
+    static const int kFocusable[] = {1, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15};
+    auto position = [](int index) {
+      return static_cast<int>(std::find(kFocusable, kFocusable + 13, index) - kFocusable);
+    };
+    const int delta = position(CLoginDialog::ITEM_LOGIN) - position(CLoginDialog::ITEM_PASSWORD);
+    all.push_back({"move to Login", nullptr, [=] {
+                     for (int i = 0; i < delta; ++i) Press(VK_DOWN);
+                   }});
+    all.push_back({"focus on Login", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; }, nullptr});
+    all.push_back({"Login", nullptr, [] { Press(VK_TSOFT2); }});
+    all.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+                         [this, preset] {
+                           opener = std::make_unique<SmsOpener>();
+                           opener->preset = preset;
+                           opener->PostMessage(SmsOpener::kOpen);
+                         }));
+    all.push_back(Expect("the SMS screen", [] { return SmsInFront(); }));
+    for (auto& s : steps) all.push_back(std::move(s));
+    ScriptDriver driver(std::move(all));
+    {
+      CMainDlg main;
+      main.DoModal();
+    }
+    EXPECT_TRUE(driver.Finished()) << driver.Failure();
+  }
+
+  // Answers the one SMS request the gateway holds with `line` (a packet in
+  // the catalogue's text form).
+  void Answer(const std::string& line) {
+    const auto requests = Requests(gw, PKT_MESSAGE);
+    ASSERT_EQ(1u, requests.size());
+    auto reply = gateway::BuildPacketFromText(line, requests.front().GetId());
+    ASSERT_TRUE(reply.has_value()) << line;
+    EXPECT_TRUE(gw.SendUnsolicited(*reply));
+  }
+
+  // Waits for the progress window and the request behind it.
+  Step SendingSeen(std::function<void()> act) {
+    return Expect("the progress window and the request",
+                  [this] { return SmsProgress() != nullptr && !Requests(gw, PKT_MESSAGE).empty(); },
+                  [act] {
+                    EXPECT_EQ(CString(u"SMS"), SmsProgress()->GetTitle());
+                    EXPECT_EQ(CString(u"Sending SMS..."), SmsProgress()->GetText());
+                    act();
+                  });
+  }
+
+  std::optional<core::ScopedVirtualClock> clock;
+  gateway::TcpGateway gw;
+  std::shared_ptr<gateway::demo::DemoState> demo;
+  std::unique_ptr<SmsOpener> opener;
+};
+
+// ---- Sending -------------------------------------------------------------------------------
+
+TEST_F(SmsTest, TypedSmsReachesTheGatewayOnChannelTwoAndEndsWithOk) {
+  CString mobile;
+  std::vector<Step> steps = {
+      Expect("number focused, Back only", [] { return Sms()->GetFocusIndex() == CSmsDlg::FOCUS_NUMBER; },
+             [] {
+               EXPECT_EQ(CString(u"0711"), Sms()->GetNumberText()) << "the contact's number is filled in";
+               EXPECT_EQ(1, Sms()->GetSoftKeyState());
+               Type(u"22a-b33");  // the number field takes digits only
+             }),
+      Expect("digits typed", [] { return Sms()->GetNumberText() == u"07112233"; }, [] { Press(VK_DOWN); }),
+      FocusOn(CSmsDlg::FOCUS_MESSAGE),
+      {"type the message", nullptr, [] {
+         EXPECT_EQ(1, Sms()->GetSoftKeyState());
+         Type(u"See you at 8, ok?");
+         Press(VK_RETURN);  // Enter in a field does nothing
+       }},
+      Expect("message typed", [] { return Sms()->GetMessageText() == u"See you at 8, ok?"; },
+             [] { Press(VK_DOWN); }),
+      FocusOn(CSmsDlg::FOCUS_SEND),
+      {"Continue on Send", nullptr, [this] {
+         EXPECT_TRUE(Requests(gw, PKT_MESSAGE).empty()) << "Enter in the message field sent nothing";
+         EXPECT_EQ(0, Sms()->GetSoftKeyState()) << "Back and Continue while Send is focused";
+         Press(VK_TSOFT2);
+       }},
+      SendingSeen([this] { Answer("PKT_OK 1=\"ok\""); }),
+      Expect("the confirmation", [] { return BoxShown(u"Sending SMS..."); },
+             [&] {
+               EXPECT_EQ(CString(u"Your SMS has been sent."), TopBox()->GetText());
+               mobile = GetMainDlg()->m_mobileNumber;
+               Press(VK_TSOFT1);
+             }),
+      Expect("the screen ended with IDOK", [this] { return opener && opener->result != -1; },
+             [this] { EXPECT_EQ(IDOK, opener->result); }),
+  };
+  Run(u"0711", std::move(steps));
+
+  const auto sent = Requests(gw, PKT_MESSAGE);
+  ASSERT_EQ(1u, sent.size());
+  const CPacket& sms = sent.front();
+  EXPECT_EQ((std::set<short>{1, 2, 3, 4, 6, 8}), FieldNumbers(sms)) << "no group id";
+  EXPECT_EQ(2, sms.GetField(1).GetByte());
+  EXPECT_FALSE(mobile.IsEmpty());
+  EXPECT_EQ(mobile, sms.GetField(2).GetString()) << "the sender is the own mobile number";
+  EXPECT_EQ(1, sms.GetField(3).GetByte());
+  EXPECT_EQ(CString(u"07112233"), sms.GetField(4).GetString());
+  EXPECT_EQ(1, sms.GetField(6).GetShort());
+  EXPECT_EQ(CString(u"See you at 8, ok?"), sms.GetField(8).GetString());
+}
+
+// The gateway's refusal is shown in its own words; the screen stays for
+// another try, with the focus on the number, and Back then ends it.
+TEST_F(SmsTest, GatewayErrorTextIsShownAndTheScreenStays) {
+  CString errorText;
+  std::vector<Step> steps = {
+      {"to the message", nullptr, [] { Press(VK_DOWN); }},
+      FocusOn(CSmsDlg::FOCUS_MESSAGE),
+      {"type and go to Send", nullptr, [] {
+         Type(u"hi");
+         Press(VK_DOWN);
+       }},
+      FocusOn(CSmsDlg::FOCUS_SEND),
+      {"Enter on Send", nullptr, [] { Press(VK_RETURN); }},
+      SendingSeen([this] { Answer("PKT_ERROR 2=\"This number cannot receive SMS.\""); }),
+      Expect("the gateway's error", [] { return BoxShown(ErrorTitle()); },
+             [&] {
+               errorText = TopBox()->GetText();
+               Press(VK_TSOFT1);
+             }),
+      Expect("the screen again, number focused",
+             [] { return SmsInFront() && Sms()->GetFocusIndex() == CSmsDlg::FOCUS_NUMBER; },
+             [] {
+               EXPECT_EQ(nullptr, SmsProgress());
+               EXPECT_EQ(CString(u"hi"), Sms()->GetMessageText()) << "the message is kept";
+               Press(VK_TSOFT1);
+             }),
+      Expect("Back ended the screen", [this] { return opener && opener->result != -1; },
+             [this] { EXPECT_EQ(IDCANCEL, opener->result); }),
+  };
+  Run(u"0799", std::move(steps));
+  EXPECT_EQ(CString(u"This number cannot receive SMS."), errorText);
+  EXPECT_EQ(1u, Requests(gw, PKT_MESSAGE).size()) << "sent once";
+}
+
+// ---- Required fields and limits --------------------------------------------------------
+
+TEST_F(SmsTest, MissingNumberOrMessageIsNamedAndFocusedWithoutARequest) {
+  CString first, second;
+  std::vector<Step> steps = {
+      {"to Send with both empty", nullptr, [] {
+         Press(VK_DOWN);
+         Press(VK_DOWN);
+       }},
+      FocusOn(CSmsDlg::FOCUS_SEND),
+      {"Enter on Send", nullptr, [] { Press(VK_RETURN); }},
+      Expect("no number", [] { return BoxShown(ErrorTitle()); },
+             [&] {
+               first = TopBox()->GetText();
+               Press(VK_TSOFT1);
+             }),
+      Expect("number focused", [] { return SmsInFront() && Sms()->GetFocusIndex() == CSmsDlg::FOCUS_NUMBER; },
+             [] { Type(u"0700"); }),
+      Expect("number typed", [] { return Sms()->GetNumberText() == u"0700"; },
+             [] {
+               Press(VK_DOWN);
+               Press(VK_DOWN);
+             }),
+      FocusOn(CSmsDlg::FOCUS_SEND),
+      {"Continue on Send", nullptr, [] { Press(VK_TSOFT2); }},
+      Expect("no message", [] { return BoxShown(ErrorTitle()); },
+             [&] {
+               second = TopBox()->GetText();
+               Press(VK_TSOFT1);
+             }),
+      Expect("message focused", [] { return SmsInFront() && Sms()->GetFocusIndex() == CSmsDlg::FOCUS_MESSAGE; },
+             [] {
+               // 100 characters typed: the field keeps the first 80.
+               Type(std::u16string(100, u'x').c_str());
+             }),
+      Expect("message at its limit", [] { return Sms()->GetMessageText().GetLength() >= 80; },
+             [] {
+               EXPECT_EQ(CSmsDlg::kMessageLimit, Sms()->GetMessageText().GetLength());
+               Press(VK_UP);
+             }),
+      FocusOn(CSmsDlg::FOCUS_NUMBER),
+      {"Back", nullptr, [] { Press(VK_TSOFT1); }},
+      Expect("Back ended the screen", [this] { return opener && opener->result != -1; },
+             [this] { EXPECT_EQ(IDCANCEL, opener->result); }),
+  };
+  Run(u"", std::move(steps));
+  EXPECT_EQ(CString(u"Mobile Number is required"), first);
+  EXPECT_EQ(CString(u"Message is required"), second);
+  EXPECT_TRUE(Requests(gw, PKT_MESSAGE).empty());
+}
+
+// ---- Rotation --------------------------------------------------------------------------
+
+TEST_F(SmsTest, TurningThePhoneRelaysTheFieldsAndKeepsBothTexts) {
+  auto width = [](UINT id) {
+    RECT r{};
+    ::GetWindowRect(Sms()->GetControl(id)->m_hWnd, &r);
+    return r.right - r.left;
+  };
+  std::vector<Step> steps = {
+      {"type a message", nullptr, [] {
+         Press(VK_DOWN);
+         Type(u"turning");
+       }},
+      Expect("portrait", [] { return Sms()->GetMessageText() == u"turning"; },
+             [&] {
+               EXPECT_EQ(240 * 9 / 10 - 4, width(IDC_SMS_NUMBER));
+               core::RotateScreen();
+             }),
+      Expect("landscape", [&] { return width(IDC_SMS_NUMBER) == 320 * 9 / 10 - 4; },
+             [&] {
+               EXPECT_EQ(320 * 9 / 10 - 4, width(IDC_SMS_MESSAGE));
+               EXPECT_EQ(CString(u"0711"), Sms()->GetNumberText());
+               EXPECT_EQ(CString(u"turning"), Sms()->GetMessageText());
+               core::RotateScreen();
+               Press(VK_TSOFT1);
+             }),
+      Expect("Back ended the screen", [this] { return opener && opener->result != -1; }),
+  };
+  Run(u"0711", std::move(steps));
+}
+
+}  // namespace
