@@ -89,6 +89,12 @@ BOOL CSmsDlg::OnInitDialog() {
   CreateButton(m_send, RECT{0, 0, 1, 1}, this, IDC_SMS_SEND, kSend, FALSE, kChildStyle);
 
   LayoutControls();
+  // The template's font is the desktop one; the fields use the screen's.
+  const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
+  m_font.CreateFontIndirect(&lf);
+  for (CWnd* edit : {m_number, m_message}) {
+    if (edit) edit->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_font)), TRUE);
+  }
   if (m_number) {
     m_number->SetWindowText(m_presetNumber);
     // Typing adds to the number the caller filled in.
@@ -233,6 +239,9 @@ LRESULT CSmsDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
 // ---- Sending ---------------------------------------------------------------------------------
 
 void CSmsDlg::SendSms() {
+  // One SMS per press: while the gateway's answer is awaited, a second
+  // Enter or Continue would send the same text again.
+  if (m_progress && m_progress->m_hWnd && ::IsWindowVisible(m_progress->m_hWnd)) return;
   const CString number = GetNumberText();
   if (number.IsEmpty()) {
     ShowError(this, kNumberRequired);

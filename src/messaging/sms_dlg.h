@@ -6,6 +6,7 @@
 // for under a progress window. IDOK: the gateway confirmed the SMS.
 // IDCANCEL: Back, or a lost session closed it.
 
+#include "afx/cdc.h"
 #include "afx/cstring.h"
 #include "app/stacked_dialog.h"
 
@@ -66,6 +67,7 @@ class CSmsDlg : public CStackedDialog {
   CString m_presetNumber;
   RECT m_numberFrame{};
   RECT m_messageFrame{};
+  CFont m_font;
   int m_orientation = 0;
   CWnd* m_number = nullptr;      // template edits, owned by the window
   CWnd* m_message = nullptr;

@@ -240,7 +240,14 @@ TEST_F(SmsTest, TypedSmsReachesTheGatewayOnChannelTwoAndEndsWithOk) {
          EXPECT_EQ(0, Sms()->GetSoftKeyState()) << "Back and Continue while Send is focused";
          Press(VK_TSOFT2);
        }},
-      SendingSeen([this] { Answer("PKT_OK 1=\"ok\""); }),
+      SendingSeen([] {
+        // Pressed again while the answer is awaited: nothing more is sent.
+        Press(VK_RETURN);
+        Press(VK_TSOFT2);
+        // As a tap on Send would, past whatever window has the keys.
+        Sms()->SendSms();
+      }),
+      {"answer once the keys are handled", nullptr, [this] { Answer("PKT_OK 1=\"ok\""); }},
       Expect("the confirmation", [] { return BoxShown(u"Sending SMS..."); },
              [&] {
                EXPECT_EQ(CString(u"Your SMS has been sent."), TopBox()->GetText());
