@@ -359,7 +359,7 @@ TEST_F(SmsTest, MissingNumberOrMessageIsNamedAndFocusedWithoutARequest) {
 
 // ---- Rotation --------------------------------------------------------------------------
 
-TEST_F(SmsTest, TurningThePhoneRelaysTheFieldsAndKeepsBothTexts) {
+TEST_F(SmsTest, TurningThePhoneRelaysTheFieldsKeepsBothTextsAndBackKeyErases) {
   auto width = [](UINT id) {
     RECT r{};
     ::GetWindowRect(Sms()->GetControl(id)->m_hWnd, &r);
@@ -381,6 +381,13 @@ TEST_F(SmsTest, TurningThePhoneRelaysTheFieldsAndKeepsBothTexts) {
                EXPECT_EQ(CString(u"0711"), Sms()->GetNumberText());
                EXPECT_EQ(CString(u"turning"), Sms()->GetMessageText());
                core::RotateScreen();
+               // The hardware Back key erases in the focused field.
+               Press(VK_TBACK);
+               Press(VK_TBACK);
+             }),
+      Expect("Back erased two characters", [] { return Sms()->GetMessageText() == u"turni"; },
+             [] {
+               EXPECT_TRUE(SmsInFront());
                Press(VK_TSOFT1);
              }),
       Expect("Back ended the screen", [this] { return opener && opener->result != -1; }),
