@@ -19,6 +19,7 @@
 #include "core/input.h"
 #include "core/screen.h"
 #include "demo_data.h"
+#include "display/headless_display.h"
 #include "messaging/sms_dlg.h"
 #include "net/packet_types.h"
 #include "res/resource_ids.h"
@@ -357,6 +358,16 @@ TEST_F(SmsTest, MissingNumberOrMessageIsNamedAndFocusedWithoutARequest) {
   EXPECT_TRUE(Requests(gw, PKT_MESSAGE).empty());
 }
 
+// A pixel of the focus strip on the left of a field's frame whose top is
+// at `top` (client coordinates of the screen).
+constexpr COLORREF kFocusStrip = 0x66CCFF;
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+COLORREF FramePixel(int top) {
+  POINT p{3, top + 6};
+  ::ClientToScreen(Sms()->m_hWnd, &p);
+  return display::ScreenPixel(p.x, p.y);
+}
+
 // ---- Rotation --------------------------------------------------------------------------
 
 TEST_F(SmsTest, TurningThePhoneRelaysTheFieldsKeepsBothTextsAndBackKeyErases) {
@@ -366,10 +377,14 @@ TEST_F(SmsTest, TurningThePhoneRelaysTheFieldsKeepsBothTextsAndBackKeyErases) {
     return r.right - r.left;
   };
   std::vector<Step> steps = {
-      {"type a message", nullptr, [] {
-         Press(VK_DOWN);
-         Type(u"turning");
-       }},
+      Expect("the number's frame highlighted",
+             [] { return FramePixel(39) == kFocusStrip && FramePixel(92) == kWhite; },
+             [] {
+               Press(VK_DOWN);
+               Type(u"turning");
+             }),
+      Expect("the message's frame highlighted",
+             [] { return FramePixel(39) == kWhite && FramePixel(92) == kFocusStrip; }),
       Expect("portrait", [] { return Sms()->GetMessageText() == u"turning"; },
              [&] {
                EXPECT_EQ(240 * 9 / 10 - 4, width(IDC_SMS_NUMBER));
