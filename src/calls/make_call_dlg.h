@@ -1,0 +1,132 @@
+#pragma once
+
+// MakeCallDlg: the "Make Call" form of a paid call-back. The user gives a
+// destination and an origin number (the own mobile number by default); the
+// gateway is asked twice with PKT_CALL_BACK: first for the terms of the call,
+// shown in a "Confirm" box, then, once the user confirms, for the call itself.
+// "Help?" fetches help topic 4.
+//
+// It runs while logged in, on the open-dialog stack. IDOK: the gateway took
+// the call-back. IDCANCEL: Back, or a lost session closed it.
+
+#include <array>
+
+#include "afx/cstring.h"
+#include "app/stacked_dialog.h"
+#include "ui/form_item.h"
+#include "ui/popup_answer.h"
+
+class CInputBox;
+class CProgressDlg;
+class CTextLabel;
+class CTitleBar;
+
+class MakeCallDlg : public CStackedDialog {
+ public:
+  enum Item {
+    ITEM_DESTINATION_LABEL = 0,
+    ITEM_DESTINATION = 1,
+    ITEM_ORIGIN_LABEL = 2,
+    ITEM_ORIGIN = 3,
+    ITEM_CALL_NOW = 4,
+    ITEM_HELP = 5,
+    ITEM_COUNT = 6
+  };
+  enum Stage { STAGE_ASK_TERMS = 1, STAGE_REQUEST_CALL = 2 };
+
+  static constexpr UINT kTitleBarId = 630;
+  static constexpr UINT kCallNowId = 631;
+  static constexpr UINT kHelpId = 632;
+  static constexpr UINT kDestinationEditId = 633;
+  static constexpr UINT kOriginEditId = 634;
+  static constexpr UINT kUpArrowId = 635;
+  static constexpr UINT kDownArrowId = 636;
+  static constexpr UINT_PTR kReplyTimer = 751;
+  static constexpr UINT kReplyTimeoutMs = 80000;
+  static constexpr int kHelpTopic = 4;
+  // The preset destination holds at most this many characters.
+  static constexpr int kMaxDestination = 259;
+
+  explicit MakeCallDlg(CWnd* parent = nullptr);
+  ~MakeCallDlg() override;
+
+  // Before DoModal: the destination shown at start (cut to 259 characters).
+  void SetDestination(LPCTSTR destination);
+
+  BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  // ---- For tests ----
+  int GetFocusIndex() const { return m_focusIndex; }
+  int GetStage() const { return m_stage; }
+  bool IsBusy() const { return m_busy != 0; }
+  bool IsTimerRunning() const { return m_timer != 0; }
+  bool IsBackOnlyBar() const { return m_softKeyState != 0; }
+  CProgressDlg* GetProgress() const { return m_progress; }
+  CString GetDestinationText() const;
+  CString GetOriginText() const;
+  CWnd* GetItemControl(int index) const;
+  RECT GetItemRect(int index) const;
+
+ protected:
+  afx_msg void OnContinue();
+  afx_msg void OnBack();
+  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
+  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
+  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnPopupConfirmed(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnDestroy();
+  afx_msg void OnPaint();
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void CreateForm();
+  void CreateSoftKeys();
+  void SetSoftKeys(int backOnly);
+  void UpdateSoftKeys();
+  void FocusPrevious();
+  void FocusNext();
+  void ApplyFocus(int index);
+  void ActivateFocused();
+  void RequestCallBack();
+  void RequestHelp();
+  void OpenProgress(UINT textId);
+  void CloseProgress();
+  void LockEdits(bool locked);
+  void StartReplyTimer();
+  void StopReplyTimer();
+
+  CInputBox* m_helpButton = nullptr;
+  CInputBox* m_callNowButton = nullptr;
+  CInputBox* m_destinationEdit = nullptr;
+  CInputBox* m_originEdit = nullptr;
+  CTextLabel* m_destinationLabel = nullptr;
+  CTextLabel* m_originLabel = nullptr;
+  CTitleBar* m_titleBar = nullptr;
+  CInputBox* m_upArrow = nullptr;
+  CInputBox* m_downArrow = nullptr;
+  CProgressDlg* m_progress = nullptr;
+  RECT m_titleRect{};
+  RECT m_upArrowRect{};
+  RECT m_downArrowRect{};
+  CString m_presetDestination;
+  std::array<FormItem, ITEM_COUNT> m_items{};
+  int m_timer = 0;
+  int m_focusIndex = ITEM_DESTINATION;
+  int m_stage = STAGE_ASK_TERMS;
+  int m_busy = 0;
+  int m_orientation = 0;
+  int m_softKeyState = 0;
+  HWND m_softKeyBar = nullptr;
+  // The numbers the terms were quoted for: the confirmed call is placed
+  // for exactly these.
+  CString m_quotedOrigin;
+  CString m_quotedDestination;
+  // The "Confirm" box of the terms; other boxes' answers are not ours.
+  PopupQuestion m_termsQuestion;
+  bool m_termsConfirmed = false;
+};
