@@ -13,6 +13,7 @@
 #include "res/resources.h"
 #include "shell/menu_bar.h"
 #include "ui/edit_dialog.h"
+#include "ui/form_keys.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
@@ -82,22 +83,7 @@ BOOL CAuthenAccDlg::OnInitDialog() {
 }
 
 BOOL CAuthenAccDlg::PreTranslateMessage(MSG* msg) {
-  if (msg->message == WM_KEYDOWN) {
-    switch (msg->wParam) {
-      case VK_RETURN:
-      case VK_ESCAPE:
-      case VK_LEFT:
-      case VK_UP:
-      case VK_RIGHT:
-      case VK_DOWN:
-        TranslateMessage(msg);
-        DispatchMessage(msg);
-        return TRUE;
-      default:
-        break;
-    }
-  }
-  return CStackedDialog::PreTranslateMessage(msg);
+  return DispatchFormKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
 }
 
 void CAuthenAccDlg::BuildForm() {

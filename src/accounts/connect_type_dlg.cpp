@@ -16,6 +16,7 @@
 #include "res/resources.h"
 #include "shell/menu_bar.h"
 #include "store/settings_store.h"
+#include "ui/form_keys.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
@@ -104,22 +105,7 @@ BOOL CConnectTypeDlg::OnInitDialog() {
 BOOL CConnectTypeDlg::PreTranslateMessage(MSG* msg) {
   // Enter and the direction keys go straight to this screen's key handler
   // (through the focused button, which forwards them).
-  if (msg->message == WM_KEYDOWN) {
-    switch (msg->wParam) {
-      case VK_RETURN:
-      case VK_ESCAPE:
-      case VK_LEFT:
-      case VK_UP:
-      case VK_RIGHT:
-      case VK_DOWN:
-        TranslateMessage(msg);
-        DispatchMessage(msg);
-        return TRUE;
-      default:
-        break;
-    }
-  }
-  return CDialog::PreTranslateMessage(msg);
+  return DispatchFormKey(msg) ? TRUE : CDialog::PreTranslateMessage(msg);
 }
 
 void CConnectTypeDlg::BuildForm() {

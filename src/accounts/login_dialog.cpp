@@ -13,6 +13,7 @@
 #include "shell/menu_bar.h"
 #include "store/settings_store.h"
 #include "ui/check_box.h"
+#include "ui/form_keys.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/progress_dlg.h"
@@ -133,22 +134,7 @@ void CLoginDialog::OnDestroy() {
 BOOL CLoginDialog::PreTranslateMessage(MSG* msg) {
   // Enter, Back and the direction keys go straight to this screen's own key
   // handler (through the focused control, which forwards them).
-  if (msg->message == WM_KEYDOWN) {
-    switch (msg->wParam) {
-      case VK_RETURN:
-      case VK_ESCAPE:
-      case VK_LEFT:
-      case VK_UP:
-      case VK_RIGHT:
-      case VK_DOWN:
-        TranslateMessage(msg);
-        DispatchMessage(msg);
-        return TRUE;
-      default:
-        break;
-    }
-  }
-  return CDialog::PreTranslateMessage(msg);
+  return DispatchFormKey(msg) ? TRUE : CDialog::PreTranslateMessage(msg);
 }
 
 // ---- Form --------------------------------------------------------------------------

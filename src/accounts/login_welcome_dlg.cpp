@@ -9,6 +9,7 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "shell/menu_bar.h"
+#include "ui/form_keys.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/screen_metrics.h"
@@ -54,22 +55,7 @@ BOOL CLoginWelcomeDlg::OnInitDialog() {
 }
 
 BOOL CLoginWelcomeDlg::PreTranslateMessage(MSG* msg) {
-  if (msg->message == WM_KEYDOWN) {
-    switch (msg->wParam) {
-      case VK_RETURN:
-      case VK_ESCAPE:
-      case VK_LEFT:
-      case VK_UP:
-      case VK_RIGHT:
-      case VK_DOWN:
-        TranslateMessage(msg);
-        DispatchMessage(msg);
-        return TRUE;
-      default:
-        break;
-    }
-  }
-  return CDialog::PreTranslateMessage(msg);
+  return DispatchFormKey(msg) ? TRUE : CDialog::PreTranslateMessage(msg);
 }
 
 void CLoginWelcomeDlg::BuildForm() {

@@ -11,6 +11,7 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "shell/menu_bar.h"
+#include "ui/form_keys.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
@@ -113,22 +114,7 @@ BOOL CMSNSetupDlg::OnInitDialog() {
 BOOL CMSNSetupDlg::PreTranslateMessage(MSG* msg) {
   // Enter, Back and the direction keys reach this screen's key handler
   // through the focused control instead of the dialog manager.
-  if (msg->message == WM_KEYDOWN) {
-    switch (msg->wParam) {
-      case VK_RETURN:
-      case VK_ESCAPE:
-      case VK_LEFT:
-      case VK_UP:
-      case VK_RIGHT:
-      case VK_DOWN:
-        TranslateMessage(msg);
-        DispatchMessage(msg);
-        return TRUE;
-      default:
-        break;
-    }
-  }
-  return CStackedDialog::PreTranslateMessage(msg);
+  return DispatchFormKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
 }
 
 // ---- Form ----------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "shell/menu_bar.h"
+#include "ui/form_keys.h"
 #include "ui/form_layout.h"
 #include "ui/help_dlg.h"
 #include "ui/input_box.h"
@@ -80,24 +81,9 @@ BOOL MakeCallDlg::OnInitDialog() {
 }
 
 BOOL MakeCallDlg::PreTranslateMessage(MSG* msg) {
-  // The form dialogs' shared filter: these keys go straight to the dialog,
-  // not to the edit that has the keyboard focus.
-  if (msg->message == WM_KEYDOWN) {
-    switch (msg->wParam) {
-      case VK_RETURN:
-      case VK_ESCAPE:
-      case VK_LEFT:
-      case VK_UP:
-      case VK_RIGHT:
-      case VK_DOWN:
-        TranslateMessage(msg);
-        DispatchMessage(msg);
-        return TRUE;
-      default:
-        break;
-    }
-  }
-  return CStackedDialog::PreTranslateMessage(msg);
+  // The form screens' shared filter: Enter, Back and the direction keys go
+  // straight to the focused control, which forwards them to this screen.
+  return DispatchFormKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
 }
 
 void MakeCallDlg::CreateForm() {

@@ -4,7 +4,7 @@
 
 #include "afx/cdc.h"
 #include "app/app_messages.h"
-#include "messaging/list_menu_keys.h"
+#include "ui/form_keys.h"
 #include "res/resource_ids.h"
 #include "ui/form_layout.h"
 
@@ -65,7 +65,9 @@ void CListMenuDlg::BuildItems() {
   if (m_serverCategory >= 0) m_menu.AddServerItems(m_serverCategory);
 }
 
-BOOL CListMenuDlg::PreTranslateMessage(MSG* msg) { return PreTranslateListMenuKeys(this, msg); }
+BOOL CListMenuDlg::PreTranslateMessage(MSG* msg) {
+  return DispatchFormKey(msg) ? TRUE : CDialog::PreTranslateMessage(msg);
+}
 
 void CListMenuDlg::EndWithResult(const CString& action, const CString& argument) {
   if (m_result) {

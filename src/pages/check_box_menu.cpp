@@ -4,7 +4,7 @@
 
 #include "afx/cdc.h"
 #include "app/app_messages.h"
-#include "messaging/list_menu_keys.h"
+#include "ui/form_keys.h"
 #include "res/resource_ids.h"
 #include "ui/buffered_paint.h"
 #include "ui/form_layout.h"
@@ -179,7 +179,9 @@ BOOL CCheckBoxMenu::OnInitDialog() {
   return FALSE;
 }
 
-BOOL CCheckBoxMenu::PreTranslateMessage(MSG* msg) { return PreTranslateListMenuKeys(this, msg); }
+BOOL CCheckBoxMenu::PreTranslateMessage(MSG* msg) {
+  return DispatchFormKey(msg) ? TRUE : CDialog::PreTranslateMessage(msg);
+}
 
 // ---- Stacking, selection and scrolling ------------------------------------------------------
 

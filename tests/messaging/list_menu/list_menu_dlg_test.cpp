@@ -20,7 +20,7 @@
 #include "display/headless_display.h"
 #include "messaging/list_menu.h"
 #include "messaging/list_menu_dlg.h"
-#include "messaging/list_menu_keys.h"
+#include "ui/form_keys.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "shell/menu_bar.h"
 #include "ui/form_layout.h"
@@ -470,7 +470,7 @@ TEST_F(ListMenuDlgTest, TheSharedKeyFilterTakesOnlyEnterBackAndTheDirectionKeys)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message * 1000 + c.wParam);
     const MSG msg{nullptr, c.message, c.wParam, 0, 0, {}};
-    EXPECT_EQ(IsListMenuKey(msg), c.taken);
+    EXPECT_EQ(IsFormKey(msg), c.taken);
   }
 }
 

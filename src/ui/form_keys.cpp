@@ -1,9 +1,8 @@
-#include "messaging/list_menu_keys.h"
+#include "ui/form_keys.h"
 
-#include "afx/cdialog.h"
 #include "core/message.h"
 
-bool IsListMenuKey(const MSG& msg) {
+bool IsFormKey(const MSG& msg) {
   // Only key-downs: a timer or command whose number happens to equal one of
   // these key codes must still take the dialog's usual path.
   if (msg.message != WM_KEYDOWN) return false;
@@ -20,12 +19,9 @@ bool IsListMenuKey(const MSG& msg) {
   }
 }
 
-BOOL PreTranslateListMenuKeys(CDialog* dialog, MSG* msg) {
-  if (!msg) return FALSE;
-  if (IsListMenuKey(*msg)) {
-    ::TranslateMessage(msg);
-    ::DispatchMessage(msg);
-    return TRUE;
-  }
-  return dialog ? dialog->CDialog::PreTranslateMessage(msg) : FALSE;
+bool DispatchFormKey(MSG* msg) {
+  if (!msg || !IsFormKey(*msg)) return false;
+  ::TranslateMessage(msg);
+  ::DispatchMessage(msg);
+  return true;
 }
