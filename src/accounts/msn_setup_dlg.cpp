@@ -403,10 +403,7 @@ void CMSNSetupDlg::OpenProgress() {
 }
 
 void CMSNSetupDlg::CloseProgress() {
-  if (m_progress && m_progress->m_hWnd) {
-    m_progress->DestroyWindow();
-    if (CMainDlg* main = GetMainDlg()) main->UnregisterDialog(m_progress);
-  }
+  CloseModelessProgress(m_progress);
   m_busy = 0;
   LockEdits(false);
 }

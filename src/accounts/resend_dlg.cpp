@@ -276,10 +276,7 @@ void CReSendDlg::OpenProgress() {
 }
 
 void CReSendDlg::CloseProgress() {
-  if (m_progress && m_progress->m_hWnd) {
-    m_progress->DestroyWindow();
-    if (CMainDlg* main = GetMainDlg()) main->UnregisterDialog(m_progress);
-  }
+  CloseModelessProgress(m_progress);
   m_busy = 0;
   if (m_mobileEdit) m_mobileEdit->SetLocked(FALSE);
 }

@@ -392,9 +392,6 @@ void ListMenu::OpenProgress() {
 }
 
 void ListMenu::CloseProgress() {
-  if (m_progress && m_progress->m_hWnd) {
-    m_progress->DestroyWindow();
-    if (CMainDlg* main = GetMainDlg()) main->UnregisterDialog(m_progress.get());
-  }
+  CloseModelessProgress(m_progress.get());
   m_busy = 0;
 }

@@ -302,10 +302,7 @@ void CSmsDlg::OpenProgress() {
 }
 
 void CSmsDlg::CloseProgress() {
-  if (m_progress && m_progress->m_hWnd) {
-    m_progress->DestroyWindow();
-    if (CMainDlg* main = GetMainDlg()) main->UnregisterDialog(m_progress);
-  }
+  CloseModelessProgress(m_progress);
 }
 
 // ---- Drawing ---------------------------------------------------------------------------------

@@ -237,3 +237,9 @@ void CProgressDlg::OnPaint() {
   paintDc.BitBlt(0, 0, w, client.Height(), &dc, 0, 0, SRCCOPY);
   dc.SelectObject(oldBitmap);
 }
+
+void CloseModelessProgress(CProgressDlg* progress) {
+  if (!progress || !progress->m_hWnd) return;
+  progress->DestroyWindow();
+  if (CMainDlg* main = GetMainDlg()) main->UnregisterDialog(progress);
+}

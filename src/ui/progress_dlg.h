@@ -89,3 +89,7 @@ class CProgressDlg : public CStackedDialog {
   int m_modeless = 0;
   HWND m_softKeyBar = nullptr;
 };
+
+// Closes a screen's modeless progress window when it is open and takes it
+// off the open-dialog stack; nothing for a null or closed one.
+void CloseModelessProgress(CProgressDlg* progress);
