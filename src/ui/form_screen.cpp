@@ -125,14 +125,9 @@ bool CFormScreen::FilterKey(MSG* msg) const {
 
 void CFormScreen::OnBackHotKey(UINT id, UINT modifiers, UINT vk, const std::function<void()>& back) {
   if (vk != VK_TBACK) return;
-  const HWND form = m_owner.m_hWnd;
-  const HWND focus = ::GetFocus();
-  // Passing Back on to the form itself would come straight back here.
-  if (!focus || focus == form || !::IsChild(form, focus)) {
-    if (back) back();
-    return;
-  }
-  PassBackKeyToFocus(static_cast<WPARAM>(id), MAKELPARAM(modifiers, vk));
+  // With no field focused, passing Back on to the form itself would come
+  // straight back here: the screen's Back runs instead.
+  if (!PassBackKeyToFocus(m_owner.m_hWnd, static_cast<WPARAM>(id), MAKELPARAM(modifiers, vk)) && back) back();
 }
 
 void CFormScreen::OnKey(UINT ch, const std::function<void()>& enter) {
