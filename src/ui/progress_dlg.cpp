@@ -103,24 +103,42 @@ void CProgressDlg::StartTimeout() {
 void CProgressDlg::SwitchSoftKeys() {
   m_menuId = IDR_MENU_NO_SOFT_KEYS;
   DestroySoftKeyMenu(m_softKeyBar);
-  m_softKeyBar = popup::CreateBar(m_hWnd, m_menuId, 16);
+  HWND bar = popup::CreateBar(m_hWnd, m_menuId, SHCMBF_HMENU);
+  if (!bar && m_hWnd) {
+    // There is no menu for this bar: the keys stay blank.
+    SHMENUBARINFO info;
+    info.cbSize = sizeof(info);
+    info.hwndParent = m_hWnd;
+    info.dwFlags = SHCMBF_EMPTYBAR;
+    if (SHCreateMenuBar(&info)) bar = info.hwndMB;
+  }
+  m_softKeyBar = bar;
+  // The hardware Back key is taken and dropped too: only the owner or the
+  // time-out ends the wait now.
+  if (m_softKeyBar) {
+    ::SendMessage(m_softKeyBar, SHCMBM_OVERRIDEKEY, VK_TBACK, MAKELPARAM(SHMBOF_NODEFAULT, SHMBOF_NODEFAULT));
+  }
 }
 
 BOOL CProgressDlg::OnInitDialog() {
   CStackedDialog::OnInitDialog();
   popup::HideDone(m_hWnd);
-  PlaceWindow();
-  m_softKeyBar = popup::CreateBar(m_hWnd, m_menuId, 16);
+  PlaceWindow(Placement::kOpen);
+  m_softKeyBar = popup::CreateBar(m_hWnd, m_menuId, SHCMBF_HMENU);
   SetTimer(TIMER_PROGRESS_STEP, kStepMs);
   m_stepRunning = 1;
   StartTimeout();
   return TRUE;
 }
 
-void CProgressDlg::PlaceWindow() {
+void CProgressDlg::PlaceWindow(Placement placement) {
   const RECT place = popup::PopupRect();
+  // Only opening brings the window to the top and activates it. A repaint
+  // (every step of the animation) just follows a rotation, so a box opened
+  // over the waiting screen stays on top and keeps the keys.
+  const UINT flags = placement == Placement::kOpen ? SWP_SHOWWINDOW : SWP_NOZORDER | SWP_NOACTIVATE;
   ::SetWindowPos(m_hWnd, HWND_TOP, place.left, place.top, place.right - place.left,
-                 place.bottom - place.top, SWP_SHOWWINDOW);
+                 place.bottom - place.top, flags);
   CRect client;
   GetClientRect(&client);
   const int w = client.Width();
@@ -183,7 +201,7 @@ BOOL CProgressDlg::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CProgressDlg::OnPaint() {
   CPaintDC paintDc(this);
-  PlaceWindow();
+  PlaceWindow(Placement::kRepaint);
   CRect client;
   GetClientRect(&client);
   const int l = client.left;

@@ -40,8 +40,8 @@ class CProgressDlg : public CStackedDialog {
   void SetText(LPCTSTR text);
   // Restarts a running time-out with the period for the new type.
   void SetRequestType(int requestType);
-  // Drops the soft keys: the window then ends only by its owner or its
-  // time-out.
+  // Drops the soft keys and takes the Back key: the window then ends only
+  // by its owner or its time-out.
   void SwitchSoftKeys();
   void StartTimeout();
 
@@ -70,7 +70,8 @@ class CProgressDlg : public CStackedDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  void PlaceWindow();
+  enum class Placement { kOpen, kRepaint };
+  void PlaceWindow(Placement placement);
   void Close();
   static void CopyLimited(CString& field, LPCTSTR text);
 

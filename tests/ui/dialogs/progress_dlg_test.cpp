@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,11 @@
 #include "net/packet_types.h"
 #include "res/resource_ids.h"
 #include "shell/menu_bar.h"
+#include "ui/alert_box.h"
 #include "ui/dialogs/dialog_test_support.h"
+#include "ui/message_box.h"
+#include "ui/message_box_dlg.h"
+#include "ui/notice_box.h"
 #include "ui/progress_dlg.h"
 
 namespace {
@@ -173,12 +178,104 @@ TEST_F(ProgressDlgTest, SwitchedSoftKeysLeaveNoWorkingKey) {
   EXPECT_EQ(progress->GetMenuId(), IDR_MENU_NO_SOFT_KEYS);
   core::InjectKeyPress(VK_TSOFT1);
   core::InjectKeyPress(VK_TSOFT2);
+  core::InjectKeyPress(VK_TBACK);  // the hardware Back key as well
   display::Settle();
   EXPECT_TRUE(progress->IsWindow());
   EXPECT_TRUE(owner.received.empty());
   clock.Advance(CProgressDlg::kTimeoutMs);
   display::Settle();
   EXPECT_FALSE(progress->IsWindow());
+}
+
+TEST_F(ProgressDlgTest, ASwitchedModalWindowIgnoresTheBackKeyUntilItsTimeOut) {
+  core::ScopedVirtualClock clock;
+  Recorder owner;
+  CProgressDlg progress(&owner);
+  bool openAfterBack = false;
+  Script script;
+  script.Then([&] {
+    progress.SwitchSoftKeys();
+    core::InjectKeyPress(VK_TBACK);
+  });
+  script.Then([&] {
+    openAfterBack = progress.IsWindow() && owner.received.empty();
+    clock.Advance(CProgressDlg::kTimeoutMs);
+  });
+  script.Start();
+  EXPECT_EQ(progress.DoModal(), IDOK);
+  EXPECT_TRUE(openAfterBack);
+  EXPECT_EQ(owner.received, std::vector<UINT>{WM_PROGRESS_CANCELLED});
+}
+
+// A box opened over a screen that waits stays on top of the progress window
+// while the bar animates, and the keys reach the box, not the wait.
+TEST_F(ProgressDlgTest, ABoxOverTheWaitStaysOnTopAndTakesBackAndEnter) {
+  enum class Box { kMessage, kAlert, kNotice };
+  struct Case {
+    const char* name;
+    Box box;
+    UINT key;
+  };
+  const Case cases[] = {
+      {"message box, Back", Box::kMessage, VK_TBACK}, {"message box, Enter", Box::kMessage, VK_RETURN},
+      {"alert, Back", Box::kAlert, VK_TBACK},         {"alert, Enter", Box::kAlert, VK_RETURN},
+      {"notice, Back", Box::kNotice, VK_TBACK},       {"notice, Enter", Box::kNotice, VK_RETURN},
+  };
+  constexpr COLORREF kRedBand = RGB(255, 153, 153);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::ScopedVirtualClock clock;
+    Recorder owner;
+    auto progress = OpenModeless(&owner);
+    RECT placed{};
+    progress->GetWindowRect(&placed);
+    auto openBoxes = [] {
+      return dialog_test::FindVisible<CPopupMsgDlg>().size() + dialog_test::FindVisible<CAlertMsgDlg>().size() +
+             dialog_test::FindVisible<CImSessionDlg>().size();
+    };
+    HWND boxWindow = nullptr;
+    HWND activeAfterSteps = nullptr;
+    COLORREF band = 0;
+    bool leftOpen = false;
+    Script script;
+    script.Then([&] {
+      boxWindow = ::GetActiveWindow();
+      // The bar steps (and repaints) a few times under the box.
+      for (int i = 0; i < 3; ++i) {
+        clock.Advance(CProgressDlg::kStepMs);
+        display::Settle();
+      }
+      activeAfterSteps = ::GetActiveWindow();
+      // Both popups share the place; the box's red band is on top.
+      band = display::ScreenPixel(placed.left + 8, placed.top + 8);
+      core::InjectKeyPress(c.key);
+    });
+    script.Then([&] {
+      if (openBoxes() == 0) return;
+      // The key went elsewhere: close the box so the test can go on.
+      leftOpen = true;
+      ::SendMessage(boxWindow, WM_COMMAND, IDCANCEL, 0);
+    });
+    script.Start();
+    switch (c.box) {
+      case Box::kMessage:
+        ShowErrorBox(&owner, IDR_MENU_BACK, u"Error", u"Over the wait");
+        break;
+      case Box::kAlert:
+        ShowAlert(&owner, IDR_MENU_BACK, u"Error", u"Over the wait", ALERT_TYPE_ERROR);
+        break;
+      case Box::kNotice:
+        ShowNoticeBox(&owner, u"Gateway", u"Over the wait", 0);
+        break;
+    }
+    EXPECT_NE(boxWindow, progress->GetSafeHwnd());
+    EXPECT_EQ(activeAfterSteps, boxWindow);
+    EXPECT_EQ(band, kRedBand);
+    EXPECT_FALSE(leftOpen);
+    // The wait goes on.
+    EXPECT_TRUE(progress->IsWindow());
+    EXPECT_EQ(std::count(owner.received.begin(), owner.received.end(), WM_PROGRESS_CANCELLED), 0);
+  }
 }
 
 TEST_F(ProgressDlgTest, DestroyedWithItsOwnerItLeavesTheStack) {
