@@ -4,6 +4,7 @@
 #include "app/app_messages.h"
 #include "gdi/gdi.h"
 #include "res/resource_ids.h"
+#include "shell/menu_bar.h"
 #include "ui/message_box_popup.h"
 #include "ui/screen_metrics.h"
 
@@ -37,7 +38,7 @@ BOOL CAlertMsgDlg::OnInitDialog() {
   CStackedDialog::OnInitDialog();
   popup::HideDone(m_hWnd);
   PlaceWindow(this, m_type);
-  popup::CreateBar(m_hWnd, m_menuId, 16);
+  popup::CreateBar(m_hWnd, m_menuId, SHCMBF_HMENU);
   return TRUE;
 }
 

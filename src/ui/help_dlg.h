@@ -12,9 +12,9 @@
 #include "afx/crect.h"
 #include "afx/cstring.h"
 #include "app/stacked_dialog.h"
+#include "ui/scrolling_text.h"
 
 class CDC;
-class CInputBox;
 class CTitleBar;
 
 class CHelpDlg : public CStackedDialog {
@@ -28,22 +28,22 @@ class CHelpDlg : public CStackedDialog {
 
   // Both are stored before the dialog runs.
   void SetTitle(LPCTSTR title) { m_title = title ? title : u""; }
-  void SetText(LPCTSTR text) { m_text = text ? text : u""; }
+  void SetText(LPCTSTR text) { m_scroll.SetText(text ? text : u""); }
 
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
   // For tests and callers that look at a running viewer.
   const CString& GetTitle() const { return m_title; }
-  const CString& GetText() const { return m_text; }
-  const CRect& GetTextRect() const { return m_textRect; }
-  int GetLineCount() const { return m_lineCount; }
-  int GetFirstVisibleLine() const { return m_firstVisible; }
-  int GetLastVisibleLine() const { return m_lastVisible; }
-  int GetLineHeight() const { return m_lineHeight; }
-  const std::vector<CString>& GetLines() const { return m_lines; }
-  bool IsUpArrowShown() const;
-  bool IsDownArrowShown() const;
+  const CString& GetText() const { return m_scroll.GetText(); }
+  const CRect& GetTextRect() const { return m_scroll.GetTextRect(); }
+  int GetLineCount() const { return m_scroll.GetLineCount(); }
+  int GetFirstVisibleLine() const { return m_scroll.GetFirstVisibleLine(); }
+  int GetLastVisibleLine() const { return m_scroll.GetLastVisibleLine(); }
+  int GetLineHeight() const { return m_scroll.GetLineHeight(); }
+  const std::vector<CString>& GetLines() const { return m_scroll.GetLines(); }
+  bool IsUpArrowShown() const { return m_scroll.IsUpArrowShown(); }
+  bool IsDownArrowShown() const { return m_scroll.IsDownArrowShown(); }
 
  protected:
   afx_msg void OnPaint();
@@ -53,23 +53,7 @@ class CHelpDlg : public CStackedDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  void WrapText(bool replaceNewlines);
-  void UpdateScrollArrows();
-  void ScrollUp();
-  void ScrollDown();
-  bool TextOverflows() const;
-  void DrawLines(CDC* dc);
-
   CString m_title;
-  CString m_text;
-  CRect m_textRect;
-  int m_firstVisible = 0;
-  int m_lastVisible = 0;
-  int m_lineCount = 0;
-  int m_lineHeight = 0;
-  std::vector<CString> m_lines;
-  int m_orientation = 0;
   std::unique_ptr<CTitleBar> m_titleBar;
-  std::unique_ptr<CInputBox> m_upArrow;
-  std::unique_ptr<CInputBox> m_downArrow;
+  ScrollingText m_scroll{*this, kUpArrowId, kDownArrowId};
 };

@@ -6,16 +6,15 @@
 // SendMessage, so the parent has acted before the box ends) and then ends
 // the box through the shared OnOK or OnCancel.
 
-#include <memory>
 #include <vector>
 
 #include "afx/crect.h"
 #include "afx/cstring.h"
 #include "app/stacked_dialog.h"
 #include "ui/message_box.h"
+#include "ui/scrolling_text.h"
 
 class CDC;
-class CInputBox;
 
 class CPopupMsgDlg : public CStackedDialog {
  public:
@@ -31,7 +30,7 @@ class CPopupMsgDlg : public CStackedDialog {
   void SetStyle(int style);
   void SetMenuId(UINT menuId) { m_menuId = menuId; }
   void SetTitle(LPCTSTR title) { m_title = title ? title : u""; }
-  void SetText(LPCTSTR text) { m_text = text ? text : u""; }
+  void SetText(LPCTSTR text) { m_scroll.SetText(text ? text : u""); }
   // The id the answers carry in wParam; a fresh one from construction.
   void SetBoxId(PopupBoxId boxId) { m_boxId = boxId; }
   PopupBoxId GetBoxId() const { return m_boxId; }
@@ -44,14 +43,14 @@ class CPopupMsgDlg : public CStackedDialog {
   int GetStyle() const { return m_style; }
   UINT GetMenuId() const { return m_menuId; }
   const CString& GetTitle() const { return m_title; }
-  const CString& GetText() const { return m_text; }
-  int GetLineCount() const { return m_lineCount; }
-  int GetFirstVisibleLine() const { return m_firstVisible; }
-  int GetLastVisibleLine() const { return m_lastVisible; }
-  int GetLineHeight() const { return m_lineHeight; }
-  const std::vector<CString>& GetLines() const { return m_lines; }
-  bool IsUpArrowShown() const;
-  bool IsDownArrowShown() const;
+  const CString& GetText() const { return m_scroll.GetText(); }
+  int GetLineCount() const { return m_scroll.GetLineCount(); }
+  int GetFirstVisibleLine() const { return m_scroll.GetFirstVisibleLine(); }
+  int GetLastVisibleLine() const { return m_scroll.GetLastVisibleLine(); }
+  int GetLineHeight() const { return m_scroll.GetLineHeight(); }
+  const std::vector<CString>& GetLines() const { return m_scroll.GetLines(); }
+  bool IsUpArrowShown() const { return m_scroll.IsUpArrowShown(); }
+  bool IsDownArrowShown() const { return m_scroll.IsDownArrowShown(); }
 
   // The About text, with the version from the settings.
   static CString MakeAboutText();
@@ -70,26 +69,11 @@ class CPopupMsgDlg : public CStackedDialog {
  private:
   bool IsPopupStyle() const { return m_style == MESSAGE_BOX_ERROR || m_style == MESSAGE_BOX_INFO; }
   void PlaceWindow();
-  void WrapText(bool replaceNewlines);
-  void UpdateScrollArrows();
-  void ScrollUp();
-  void ScrollDown();
-  bool TextOverflows() const;
-  void DrawLines(CDC* dc);
   void NotifyParent(UINT message);
 
   int m_style = MESSAGE_BOX_ERROR;
   UINT m_menuId = 0;
   CString m_title;
-  CString m_text;
-  std::unique_ptr<CInputBox> m_upArrow;
-  std::unique_ptr<CInputBox> m_downArrow;
-  CRect m_textRect;
-  int m_firstVisible = 0;
-  int m_lastVisible = 0;
-  int m_lineCount = 0;
-  int m_lineHeight = 0;
-  std::vector<CString> m_lines;
-  int m_orientation = 0;
+  ScrollingText m_scroll{*this, kUpArrowId, kDownArrowId};
   PopupBoxId m_boxId = NewPopupBoxId();
 };

@@ -2,6 +2,7 @@
 
 #include "afx/cdc.h"
 #include "res/resource_ids.h"
+#include "shell/menu_bar.h"
 #include "ui/alert_box.h"
 #include "ui/message_box_popup.h"
 
@@ -20,7 +21,7 @@ BOOL CImSessionDlg::OnInitDialog() {
   CStackedDialog::OnInitDialog();
   popup::HideDone(m_hWnd);
   CAlertMsgDlg::PlaceWindow(this, m_kind);
-  popup::CreateBar(m_hWnd, IDR_MENU_BACK, 16);
+  popup::CreateBar(m_hWnd, IDR_MENU_BACK, SHCMBF_HMENU);
   return TRUE;
 }
 

@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "core/screen.h"
 #include "display/headless_display.h"
 #include "res/resource_ids.h"
 #include "store/settings_store.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/message_box.h"
 #include "ui/message_box_dlg.h"
+#include "ui/message_box_popup.h"
 
 namespace {
 
@@ -154,6 +156,42 @@ TEST_F(MessageBoxTest, ALongTextScrollsOneLinePerKeyUntilTheLastLineShows) {
   script.Start();
   ShowMessageBox(&parent, u"Long", Lines(total).c_str(), MESSAGE_BOX_ERROR, IDR_MENU_BACK);
   EXPECT_TRUE(script.Done());
+}
+
+TEST_F(MessageBoxTest, RotatingTheScreenMovesTheArrowsWithTheBox) {
+  Recorder parent;
+  Script script;
+  std::vector<CRect> arrowsOutside;
+  auto checkArrows = [&](CPopupMsgDlg* box) {
+    CRect client;
+    box->GetClientRect(&client);
+    RECT up{};
+    RECT down{};
+    popup::ClientArrowRects(client, &up, &down);
+    for (auto [id, want] : {std::pair{CPopupMsgDlg::kUpArrowId, up}, std::pair{CPopupMsgDlg::kDownArrowId, down}}) {
+      CRect arrow;
+      box->GetDlgItem(static_cast<int>(id))->GetWindowRect(&arrow);
+      box->ScreenToClient(&arrow);
+      EXPECT_EQ(arrow, CRect(want));
+      if (!client.PtInRect(arrow.TopLeft())) arrowsOutside.push_back(arrow);
+    }
+  };
+  script.Then([&] {
+    CPopupMsgDlg* box = FindOne<CPopupMsgDlg>();
+    ASSERT_NE(box, nullptr);
+    core::RotateScreen();
+    display::Settle();
+    EXPECT_TRUE(box->IsDownArrowShown());
+    checkArrows(box);
+    core::RotateScreen();
+    display::Settle();
+    checkArrows(box);
+    core::InjectKeyPress(VK_RETURN);
+  });
+  script.Start();
+  ShowMessageBox(&parent, u"Long", Lines(40).c_str(), MESSAGE_BOX_ERROR, IDR_MENU_BACK);
+  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(arrowsOutside.empty());
 }
 
 TEST_F(MessageBoxTest, AShortTextShowsNoArrowAndUpDoesNothing) {
