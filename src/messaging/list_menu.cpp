@@ -1,5 +1,6 @@
 #include "messaging/list_menu.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "afx/cdc.h"
@@ -67,6 +68,25 @@ void ListMenu::LayoutMenu() {
     r.left = kItemLeft;
     r.right = m_clientWidth - kItemRightGap;
     SetEntryRect(e, r);
+  }
+  KeepSelectionShown();
+  UpdateScrollArrows();
+}
+
+// The scroll position stays as it is while the selected row is still drawn;
+// otherwise the list moves just enough to draw it (a shorter landscape list).
+// A list that now has room below its last row moves down to use it.
+void ListMenu::KeepSelectionShown() {
+  if (m_items.empty()) return;
+  const int gapBelow = m_listBottom - m_items.back().rect.bottom;
+  const int hiddenAbove = m_listTop - m_items.front().rect.top;
+  if (gapBelow > 0 && hiddenAbove > 0) ScrollItems(std::min(gapBelow, hiddenAbove));
+  const Entry* selected = EntryAt(m_selection);
+  if (!selected) return;
+  if (selected->rect.bottom > m_listBottom) {
+    ScrollItems(m_listBottom - selected->rect.bottom);
+  } else if (selected->rect.top < m_listTop) {
+    ScrollItems(m_listTop - selected->rect.top);
   }
 }
 

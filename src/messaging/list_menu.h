@@ -138,6 +138,7 @@ class ListMenu {
   int HeightOf(const Entry& entry) const;
   void SetEntryRect(Entry& entry, const RECT& rect);
   void ReadClientMetrics();
+  void KeepSelectionShown();
   void Renumber();
   void Repaint();
 

@@ -399,7 +399,12 @@ TEST_F(ListMenuDlgTest, RotationReplacesTheMenuAtTheNextPaintAndKeepsSelectionAn
     EXPECT_EQ(m->Menu().GetClientWidth(), client.Width());
     EXPECT_EQ(m->Menu().GetListBottom(), client.Height() - 5);
     EXPECT_EQ(m->Menu().GetSelection(), selection);
-    EXPECT_EQ(ItemRect(0).top, top);
+    // The selected row was below the shorter list: the list moved just far
+    // enough to draw it at the bottom.
+    EXPECT_TRUE(m->Menu().IsItemShown(selection));
+    EXPECT_EQ(ItemRect(selection).bottom, m->Menu().GetListBottom());
+    EXPECT_LT(ItemRect(0).top, top);
+    EXPECT_TRUE(m->Menu().IsDownArrowShown());
     EXPECT_EQ(ItemRect(0).right, client.Width() - 10);
     RECT up{}, down{};
     GetClientArrowRects(client, &up, &down);
@@ -418,6 +423,38 @@ TEST_F(ListMenuDlgTest, RotationReplacesTheMenuAtTheNextPaintAndKeepsSelectionAn
   script.Start();
   EXPECT_EQ(menu.DoModal(), IDOK);
   EXPECT_EQ(result.text, CString(u"Item 15"));
+}
+
+TEST_F(ListMenuDlgTest, RotationKeepsTheScrollWhileTheSelectedRowIsStillDrawn) {
+  MenuItemData result = Untouched();
+  CListMenuDlg menu(&opener_);
+  menu.SetResult(&result);
+  for (int i = 0; i < 20; ++i) menu.AddItem(CString(u"Item ") + Number(i));
+  Script script;
+  int selection = -1;
+  script.Then([&] {
+    CListMenuDlg* m = Menu();
+    ASSERT_NE(m, nullptr);
+    for (int i = 0; i < 15; ++i) m->SendMessage(WM_KEYDOWN, VK_DOWN, 1);
+    // Up to the first drawn row: the list does not move.
+    while (ItemRect(m->Menu().GetSelection() - 1).top >= m->Menu().GetListTop()) {
+      m->SendMessage(WM_KEYDOWN, VK_UP, 1);
+    }
+    selection = m->Menu().GetSelection();
+    const int top = ItemRect(0).top;
+    ASSERT_LT(top, 22);
+    core::RotateScreen();
+    m->UpdateWindow();
+    EXPECT_EQ(ItemRect(0).top, top);
+    EXPECT_TRUE(m->Menu().IsItemShown(selection));
+    core::RotateScreen();
+    m->UpdateWindow();
+    EXPECT_TRUE(m->Menu().IsItemShown(selection));
+    core::InjectKeyPress(VK_RETURN);
+  });
+  script.Start();
+  EXPECT_EQ(menu.DoModal(), IDOK);
+  EXPECT_EQ(result.text, CString(u"Item ") + Number(selection));
 }
 
 TEST_F(ListMenuDlgTest, WhileARequestRunsKeysAndTapsWaitAndBackStillCloses) {
