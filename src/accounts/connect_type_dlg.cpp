@@ -3,6 +3,8 @@
 
 #include "accounts/connect_type_dlg.h"
 
+#include <algorithm>
+
 #include "accounts/login_welcome_dlg.h"
 #include "accounts/manual_dialog.h"
 #include "afx/cdc.h"
@@ -114,7 +116,6 @@ void CConnectTypeDlg::BuildForm() {
   m_menuId = FirstRun() ? IDR_MENU_EXIT_CONTINUE : IDR_MENU_BACK_CONTINUE;
   CreateSoftKeyBar(m_hWnd, m_menuId, SHCMBF_HMENU);
 
-  const int width = GetScreenW();
   GetTitleRect(&m_titleRect);
   m_titleBar = new CTitleBar();
   CreateTitleBar(m_titleBar, m_titleRect, this, kTitleBarId, res::LoadStringResource(IDS_APP_NAME), kChildStyle);
@@ -125,38 +126,108 @@ void CConnectTypeDlg::BuildForm() {
   CreateDownArrow(m_downArrow, m_downArrowRect, this, kDownArrowId, kChildStyle);
 
   // The explanation, broken into lines the way the label will show them.
-  const CString intro = res::LoadStringResource(IDS_CONNECT_TYPE_HINT);
   CStringList lines;
-  {
-    CClientDC dc(this);
-    CFont font;
-    const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
-    font.CreateFontIndirect(&lf);
-    CFont* old = dc.SelectObject(&font);
-    WrapTextWithEdit(this, &dc, &m_introRect, intro, 4, 20, width - 5, &lines);
-    dc.SelectObject(old);
-  }
+  WrapIntro(&lines);
   m_introLabel = new CTextLabel();
-  CreateLabel(m_introLabel, m_introRect, this, kUnaddressedId, intro, FALSE, FALSE, kChildStyle);
+  CreateLabel(m_introLabel, m_introRect, this, kUnaddressedId, res::LoadStringResource(IDS_CONNECT_TYPE_HINT), FALSE,
+              FALSE, kChildStyle);
   m_introLabel->SetLines(lines);
 
-  int y = m_introRect.bottom + 5;
   for (int i = 0; i < ITEM_COUNT; ++i) {
     FormItem& item = m_items[static_cast<std::size_t>(i)];
     item.kind = FORM_BUTTON;
-    item.left = kButtonLeft;
-    item.right = kButtons[i].right;
-    item.top = y;
-    item.bottom = y + kButtonHeight;
-    y += kButtonStep;
     auto* button = new CInputBox();
-    const RECT rect{item.left, item.top, item.right, item.bottom};
+    const RECT rect = PlaceButton(i);
     CreateButton(button, rect, this, i, res::LoadStringResource(kButtons[i].textId), i == m_focusIndex,
                  kChildStyle);
     item.control = button;
     m_rowControls[static_cast<std::size_t>(i)] = button;
   }
+  m_orientation = GetScreenOrientation();
   UpdateFormArrows(m_items.front(), m_items.back(), m_upArrow, m_downArrow);
+}
+
+void CConnectTypeDlg::WrapIntro(CStringList* lines) {
+  CClientDC dc(this);
+  CFont font;
+  const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
+  font.CreateFontIndirect(&lf);
+  CFont* old = dc.SelectObject(&font);
+  WrapTextWithEdit(this, &dc, &m_introRect, res::LoadStringResource(IDS_CONNECT_TYPE_HINT), 4, 20,
+                   GetScreenW() - 5, lines);
+  dc.SelectObject(old);
+}
+
+RECT CConnectTypeDlg::PlaceButton(int index) {
+  FormItem& item = m_items[static_cast<std::size_t>(index)];
+  item.left = kButtonLeft;
+  item.right = kButtons[index].right;
+  item.top = m_introRect.bottom + 5 + index * kButtonStep;
+  item.bottom = item.top + kButtonHeight;
+  return RECT{item.left, item.top, item.right, item.bottom};
+}
+
+// After a rotation the explanation is wrapped for the new width (no word is
+// left past the edge) and the buttons follow its new height.
+void CConnectTypeDlg::Relayout() {
+  CStringList lines;
+  WrapIntro(&lines);
+  if (m_introLabel && m_introLabel->m_hWnd) {
+    m_introLabel->MoveWindow(&m_introRect);
+    m_introLabel->SetLines(lines);
+    m_introLabel->Invalidate(FALSE);
+  }
+  for (int i = 0; i < ITEM_COUNT; ++i) {
+    const RECT rect = PlaceButton(i);
+    CInputBox* button = m_rowControls[static_cast<std::size_t>(i)];
+    // A button keeps its width (it may have grown to fit its caption).
+    if (button && button->m_hWnd) {
+      CRect now;
+      button->GetWindowRect(&now);
+      ScreenToClient(&now);
+      button->MoveWindow(now.left, rect.top, now.Width(), now.Height(), TRUE);
+    }
+  }
+  PlaceScrollArrows(m_upArrow, m_downArrow);
+  UpdateFormArrows(m_items.front(), m_items.back(), m_upArrow, m_downArrow);
+  Invalidate(FALSE);
+}
+
+// The artwork sits centred a little above the middle of the screen, but
+// never over the explanation or a button: where they reach down that far it
+// goes below them, and where it no longer fits there it is left out.
+CRect CConnectTypeDlg::GetArtRect() {
+  BITMAP bm{};
+  if (!m_background || !::GetObject(m_background, sizeof bm, &bm)) return CRect();
+  CRect art(GetScreenW() / 2 - bm.bmWidth / 2, GetScreenH() / 2 - bm.bmHeight / 2 - 26, 0, 0);
+  art.right = art.left + bm.bmWidth;
+  art.bottom = art.top + bm.bmHeight;
+  auto overlapsForm = [&](const CRect& r) {
+    CRect common;
+    if (common.IntersectRect(r, m_introRect)) return true;
+    for (CInputBox* button : m_rowControls) {
+      if (!button || !button->m_hWnd) continue;
+      CRect b;
+      button->GetWindowRect(&b);
+      ScreenToClient(&b);
+      if (common.IntersectRect(r, b)) return true;
+    }
+    return false;
+  };
+  if (!overlapsForm(art)) return art;
+  int below = m_introRect.bottom;
+  for (CInputBox* button : m_rowControls) {
+    if (!button || !button->m_hWnd) continue;
+    CRect b;
+    button->GetWindowRect(&b);
+    ScreenToClient(&b);
+    below = std::max(below, static_cast<int>(b.bottom));
+  }
+  art.OffsetRect(0, below + 5 - art.top);
+  CRect client;
+  GetClientRect(&client);
+  if (art.bottom > client.bottom) return CRect();
+  return art;
 }
 
 CWnd* CConnectTypeDlg::GetItemControl(int index) const {
@@ -397,6 +468,10 @@ void CConnectTypeDlg::OnDestroy() {
 BOOL CConnectTypeDlg::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CConnectTypeDlg::OnPaint() {
+  if (const int orientation = GetScreenOrientation(); orientation != m_orientation) {
+    m_orientation = orientation;
+    Relayout();
+  }
   CPaintDC paintDc(this);
   CRect client;
   GetClientRect(&client);
@@ -406,7 +481,14 @@ void CConnectTypeDlg::OnPaint() {
   canvas.CreateCompatibleBitmap(&paintDc, client.Width(), client.Height());
   CBitmap* old = dc.SelectObject(&canvas);
   dc.FillSolidRect(&client, RGB(255, 255, 255));
-  DrawCentredBitmap(&dc, nullptr, m_background);
+  const CRect art = GetArtRect();
+  if (!art.IsRectEmpty()) {
+    CDC picture;
+    picture.CreateCompatibleDC(&dc);
+    CBitmap* oldPicture = picture.SelectObject(CBitmap::FromHandle(m_background));
+    dc.BitBlt(art.left, art.top, art.Width(), art.Height(), &picture, 0, 0, SRCCOPY);
+    picture.SelectObject(oldPicture);
+  }
   paintDc.BitBlt(0, 0, client.Width(), client.Height(), &dc, 0, 0, SRCCOPY);
   dc.SelectObject(old);
 }

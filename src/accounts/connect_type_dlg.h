@@ -13,11 +13,13 @@
 #include <array>
 
 #include "afx/cdialog.h"
+#include "afx/crect.h"
 #include "afx/cstring.h"
 #include "gdi/gdi_types.h"
 #include "ui/form_item.h"
 
 class CInputBox;
+class CStringList;
 class CProgressDlg;
 class CTextLabel;
 class CTitleBar;
@@ -52,6 +54,8 @@ class CConnectTypeDlg : public CDialog {
   UINT GetMenuId() const { return m_menuId; }
   CWnd* GetItemControl(int index) const;
   CTextLabel* GetIntroLabel() const { return m_introLabel; }
+  // Where the artwork is drawn; empty when it is left out.
+  CRect GetArtRect();
 
  protected:
   afx_msg void OnExit();
@@ -73,6 +77,11 @@ class CConnectTypeDlg : public CDialog {
 
  private:
   void BuildForm();
+  // Wraps the explanation for the screen's width into m_introRect.
+  void WrapIntro(CStringList* lines);
+  // The button's row under the explanation, written into its form item.
+  RECT PlaceButton(int index);
+  void Relayout();
   void RunSelected();
   void FocusPrevious();
   void FocusNext();
@@ -106,4 +115,5 @@ class CConnectTypeDlg : public CDialog {
   std::array<FormItem, ITEM_COUNT> m_items{};
   HBITMAP m_background = nullptr;
   UINT m_menuId = 0;
+  int m_orientation = -1;
 };

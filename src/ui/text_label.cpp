@@ -52,6 +52,15 @@ void CTextLabel::SetLines(const CStringList& lines) {
   for (POSITION p = lines.GetHeadPosition(); p;) m_lines.AddTail(lines.GetNext(p));
 }
 
+CString CTextLabel::GetLine(int index) const {
+  int i = 0;
+  for (POSITION p = m_lines.GetHeadPosition(); p; ++i) {
+    const CString& line = m_lines.GetNext(p);
+    if (i == index) return line;
+  }
+  return CString();
+}
+
 void CTextLabel::SetPressed(BOOL pressed) {
   m_pressed = pressed;
   Invalidate(FALSE);

@@ -22,6 +22,8 @@ class CTextLabel : public CWnd {
   // Replaces the lines.
   void SetLines(const CStringList& lines);
   int GetLineCount() const { return m_lines.GetCount(); }
+  // The line at that index, empty past the end.
+  CString GetLine(int index) const;
   // The style setters do not repaint: screens set them before the first
   // paint.
   void SetLinkStyle(BOOL link) { m_link = link; }
