@@ -7,7 +7,8 @@
 // --headless          no window; the screen is drawn in memory only
 // --gateway HOST:PORT point the device at a gateway: stores the "Server" and
 //                     "Port" settings and TCP as the connection type, as a
-//                     successful connection test would
+//                     successful connection test would, and makes it the
+//                     device's own gateway (the wizard's TCP choice)
 // --user NAME         store NAME as the last user and mark a login as done
 //                     before, so the run starts at the login screen
 // --quit-after-ms N   end the run after N real milliseconds (smoke tests)
@@ -121,7 +122,8 @@ int main(int argc, char** argv) {
   if (!options.gatewayHost.empty()) {
     const CString host = CString::FromUtf8(options.gatewayHost);
     const CString port = CString::FromUtf8(options.gatewayPort);
-    if (WriteServerAndPort(host, port) != 0 || WriteConnectType(TRANSPORT_TCP) != 0) {
+    if (WriteServerAndPort(host, port) != 0 || WriteBuiltInServerAndPort(host, port) != 0 ||
+        WriteConnectType(TRANSPORT_TCP) != 0) {
       std::fprintf(stderr, "cannot store the gateway settings under %s\n",
                    options.deviceRoot.string().c_str());
       return 1;

@@ -10,6 +10,6 @@ void WriteFirstRunDefaults() {
   WriteEmoticonsSetting(1);
 }
 
-CString StartupGatewayHost() { return ReadServer(); }
+CString StartupGatewayHost() { return ReadBuiltInServer(); }
 
-CString StartupGatewayPort() { return ReadPort(); }
+CString StartupGatewayPort() { return ReadBuiltInPort(); }

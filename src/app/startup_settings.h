@@ -9,8 +9,8 @@
 bool LoginSucceededBefore();
 // The first run's defaults: Save Password, sounds and emoticons on.
 void WriteFirstRunDefaults();
-// The gateway host and port the connection tests start from: the "Server"
-// and "Port" settings, which hold the built-in host and "25" until a
-// connection test succeeds (or the device was prepared for a test gateway).
+// The device's own gateway: what the wizard's TCP choice tests and the
+// manual server form shows at start. The built-in host and "25", unless the
+// device was prepared for another gateway; never what a manual test saved.
 CString StartupGatewayHost();
 CString StartupGatewayPort();

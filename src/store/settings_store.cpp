@@ -238,6 +238,10 @@ CString ReadServer() {
   return CString(ReadTextSetting(u"Server", build_config::DefaultGatewayHost()));
 }
 CString ReadPort() { return CString(ReadTextSetting(u"Port", u"25")); }
+CString ReadBuiltInServer() {
+  return CString(ReadTextSetting(u"Built-in Server", build_config::DefaultGatewayHost()));
+}
+CString ReadBuiltInPort() { return CString(ReadTextSetting(u"Built-in Port", u"25")); }
 CString ReadSipAddress() { return CString(ReadTextSetting(u"Sip Address", u"")); }
 CString ReadSystemVersion() { return CString(ReadTextSetting(u"SystemVersion", u"3.06")); }
 CString ReadPageHost() {
@@ -298,6 +302,15 @@ LONG WriteServerAndPort(LPCTSTR server, LPCTSTR port) {
   if (!key.get()) return rc;
   rc = WriteText(key.get(), u"Server", server);
   LONG portRc = WriteText(key.get(), u"Port", port);
+  return rc != ERROR_SUCCESS ? rc : portRc;
+}
+
+LONG WriteBuiltInServerAndPort(LPCTSTR server, LPCTSTR port) {
+  Key key;
+  LONG rc = key.OpenOrCreate(HKEY_LOCAL_MACHINE, kSettingsKey);
+  if (!key.get()) return rc;
+  rc = WriteText(key.get(), u"Built-in Server", server);
+  LONG portRc = WriteText(key.get(), u"Built-in Port", port);
   return rc != ERROR_SUCCESS ? rc : portRc;
 }
 

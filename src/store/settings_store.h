@@ -22,6 +22,9 @@
 
 // Capacity, in characters, of the buffers callers pass to the text getters.
 inline constexpr int kSettingTextCapacity = 260;
+// The longest text the getters read back whole; fields whose text is stored
+// take no more.
+inline constexpr int kSettingTextMaxChars = 258;
 
 
 // ---- int values ----
@@ -81,5 +84,12 @@ CString ReadInstalledVersion();
 LONG WriteCredentials(LPCTSTR userName, LPCTSTR password);
 LONG WritePassword(LPCTSTR password);
 LONG WriteServerAndPort(LPCTSTR server, LPCTSTR port);
+// The device's own gateway, which the wizard's TCP choice tests and puts
+// back: "Built-in Server" and "Built-in Port", by default the built-in host
+// and "25". Only preparing a device for another gateway (--gateway) writes
+// them; a passed manual test never does.
+CString ReadBuiltInServer();
+CString ReadBuiltInPort();
+LONG WriteBuiltInServerAndPort(LPCTSTR server, LPCTSTR port);
 LONG WriteSipAddress(LPCTSTR address);
 LONG WritePageHost(LPCTSTR host);
