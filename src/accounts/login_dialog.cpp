@@ -12,6 +12,7 @@
 #include "res/resources.h"
 #include "shell/menu_bar.h"
 #include "store/settings_store.h"
+#include "ui/input_edit.h"
 #include "ui/check_box.h"
 #include "ui/form_keys.h"
 #include "ui/form_layout.h"
@@ -190,6 +191,9 @@ void CLoginDialog::BuildForm() {
         if (i == ITEM_USERNAME) {
           CreateEditFieldWithText(box, rect, this, static_cast<UINT>(i), m_savedUserName, focused, INPUT_TEXT, TRUE,
                                   kChildStyle);
+          // What is typed here is stored after the login: no longer than a
+          // stored text is read back.
+          if (box->GetEdit()) box->GetEdit()->SetLimitText(kSettingTextMaxChars);
         } else {
           CreateEditFieldWithText(box, rect, this, static_cast<UINT>(i), m_savedPassword, focused, INPUT_PASSWORD,
                                   FALSE, kChildStyle);

@@ -14,6 +14,7 @@
 #include "res/resources.h"
 #include "shell/menu_bar.h"
 #include "store/settings_store.h"
+#include "ui/input_edit.h"
 #include "ui/check_box.h"
 #include "ui/form_layout.h"
 #include "ui/help_dlg.h"
@@ -156,6 +157,9 @@ void CRegisterDialog::BuildForm() {
         auto* box = m_form.Make<CInputBox>();
         const int type = i == ITEM_PASSWORD ? INPUT_PASSWORD : i == ITEM_MOBILE ? INPUT_NUMBER : INPUT_TEXT;
         CreateEditField(box, rect, this, i, focused, type, FALSE, kChildStyle);
+        // The user name is stored for the login screen: no longer than a
+        // stored text is read back.
+        if (i == ITEM_USERNAME && box->GetEdit()) box->GetEdit()->SetLimitText(kSettingTextMaxChars);
         item.control = box;
         break;
       }

@@ -106,7 +106,9 @@ class AccountScreenTest : public dialog_test::DialogFixture {
     clock.emplace();
     ASSERT_TRUE(gw.Start());
     demo = gateway::demo::Install(gw);
+    // The device is pointed at the test gateway, as `--gateway` does.
     WriteServerAndPort(u"127.0.0.1", CString::FromUtf8(std::to_string(gw.Port())));
+    WriteBuiltInServerAndPort(u"127.0.0.1", CString::FromUtf8(std::to_string(gw.Port())));
     WriteConnectType(TRANSPORT_TCP);
     WriteLoginSuccessRecord(1);
   }
@@ -473,6 +475,23 @@ TEST_F(RegisterTest, RegistersOverHttp) {
 
 // First run: the wizard's TCP test, the welcome screen's Registration, a
 // registration, then the login screen with the new account.
+// The user name field takes no more than a stored user name holds, so the
+// login screen shows exactly the name that was registered.
+TEST_F(RegisterTest, AVeryLongUserNameIsRegisteredAsTheLoginScreenReadsItBack) {
+  const std::u16string typed(320, u'u');
+  const CString kept(std::u16string(kSettingTextMaxChars, u'u'));
+  auto steps = FillRegistration(typed.c_str(), u"pw1", u"447700900123");
+  steps.push_back({"Continue", nullptr, [] { Press(VK_TSOFT2); }});
+  steps.push_back(Expect("the success box", [] { return BoxShown(IDS_SUCCESS); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect("the login screen again", [] { return LoginIdle(); },
+                         [&] { EXPECT_EQ(kept, Login()->GetItemText(CLoginDialog::ITEM_USERNAME)); }));
+  Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
+  auto requests = ReceivedOf(gw, PKT_REGISTER);
+  ASSERT_EQ(1u, requests.size());
+  EXPECT_EQ(kept, requests[0].GetField(2).GetString());
+  EXPECT_EQ(kept, ReadUsername());
+}
+
 TEST_F(RegisterTest, WelcomeScreenRegistrationLeadsToTheLoginScreen) {
   WriteLoginSuccessRecord(0);
   auto fill = FillRegistration(u"first", u"pw", u"55");
