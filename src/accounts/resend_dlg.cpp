@@ -1,5 +1,6 @@
 #include "accounts/resend_dlg.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "afx/cdc.h"
@@ -30,6 +31,16 @@ constexpr LPCTSTR kMobileRequired = u"Mobile Number is required.";
 
 void ShowError(CWnd* parent, const CString& text) {
   ShowMessageBox(parent, res::LoadStringResource(IDS_ERROR), text, MESSAGE_BOX_ERROR, IDR_MENU_BACK);
+}
+
+// The height the explanation needs to show every line, in either
+// orientation: the label's own word-wrapped drawing measured at the
+// narrower form width (the label draws from its second pixel).
+int IntroHeight(CDC* dc, const CString& intro) {
+  const int narrowScreen = std::min(GetScreenW(), GetScreenH());
+  CRect need(0, 0, narrowScreen * 9 / 10 - 4 - 1, 0);
+  dc->DrawText(intro, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  return need.Height();
 }
 
 }  // namespace
@@ -80,6 +91,7 @@ void CReSendDlg::BuildForm() {
     font.CreateFontIndirect(&lf);
     CFont* old = dc.SelectObject(&font);
     MeasureWrappedLabel(&dc, &introRect, intro, 4, 20, formRight);
+    introRect.bottom = std::max<LONG>(introRect.bottom, 20 + IntroHeight(&dc, intro));
     dc.SelectObject(old);
   }
   auto* text = m_form.Make<CTextLabel>();

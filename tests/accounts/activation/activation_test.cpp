@@ -18,6 +18,7 @@
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/platform_reset.h"
+#include "core/screen.h"
 #include "demo_data.h"
 #include "display/headless_display.h"
 #include "net/packet_types.h"
@@ -29,7 +30,9 @@
 #include "ui/edit_dialog.h"
 #include "ui/message_box_dlg.h"
 #include "ui/progress_dlg.h"
+#include "ui/screen_metrics.h"
 #include "ui/text_label.h"
+#include "ui/text_utils.h"
 
 namespace {
 
@@ -380,6 +383,50 @@ TEST_F(ActivationTest, ResendWithTheAccountsNumberThenACorrectedOne) {
 
 // The gateway's error stays on the resend screen; Back leaves it for the
 // activation screen.
+// The explanation's label is tall enough for every line its text breaks
+// into, in portrait, in landscape and back.
+TEST_F(ActivationTest, ResendShowsItsWholeExplanationInEitherOrientation) {
+  auto fits = [](const char* where) {
+    SCOPED_TRACE(where);
+    auto* label = dynamic_cast<CTextLabel*>(Top<CReSendDlg>()->GetItemControl(CReSendDlg::ITEM_TEXT));
+    ASSERT_NE(label, nullptr);
+    CRect client;
+    label->GetClientRect(&client);
+    CClientDC dc(label);
+    CFont font;
+    const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
+    font.CreateFontIndirect(&lf);
+    CFont* old = dc.SelectObject(&font);
+    CRect need(1, 0, client.right, 0);  // the label draws from its second pixel
+    dc.DrawText(label->GetText(), &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    dc.SelectObject(old);
+    EXPECT_GT(need.Height(), 0);
+    EXPECT_LE(need.Height(), client.Height()) << "the last line is cut";
+  };
+  auto steps = OpenResend();
+  steps.push_back({"portrait", nullptr,
+                   [&] {
+                     fits("portrait");
+                     core::RotateScreen();
+                   }});
+  steps.push_back({"landscape", [] { return ResendWaiting() && GetScreenW() == 320; },
+                   [&] {
+                     display::Settle();
+                     fits("landscape");
+                     core::RotateScreen();
+                   }});
+  steps.push_back({"portrait again", [] { return ResendWaiting() && GetScreenW() == 240; },
+                   [&] {
+                     display::Settle();
+                     fits("portrait again");
+                     Press(VK_TSOFT1);  // Back
+                   }});
+  steps.push_back({"back on activation", [] { return ActivationWaiting() && Open<CReSendDlg>() == nullptr; },
+                   [] { Press(VK_TBACK); }});
+  Append(steps, OnToTheList());
+  Run(std::move(steps));
+}
+
 TEST_F(ActivationTest, ResendErrorStaysAndBackReturnsToActivation) {
   gw.Script(PKT_RESEND_AUTH_CODE, {ErrorReply("Number unknown.")});
   auto steps = OpenResend();
