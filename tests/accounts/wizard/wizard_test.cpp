@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "accounts/connect_type_dlg.h"
 #include "accounts/login_dialog.h"
@@ -29,6 +30,7 @@
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/message_box_dlg.h"
 #include "ui/progress_dlg.h"
+#include "ui/screen_metrics.h"
 #include "ui/text_label.h"
 
 namespace {
@@ -94,6 +96,7 @@ class WizardTest : public dialog_test::DialogFixture {
     // The device is pointed at the test gateway, as `--gateway` does: the
     // wizard's TCP choice tests it.
     WriteServerAndPort(u"127.0.0.1", port);
+    WriteBuiltInServerAndPort(u"127.0.0.1", port);
     WriteConnectType(TRANSPORT_HTTP);  // so that a saved TCP shows
   }
   void TearDown() override {
@@ -371,6 +374,34 @@ TEST_F(WizardTest, ManualServerRefusesBadPortsAndSavesAPassedServer) {
   EXPECT_EQ(1, gw.Connections());
 }
 
+// A manual server saved earlier is only the login's: the manual form starts
+// from the device's own gateway, and TCP tests and puts back that gateway.
+TEST_F(WizardTest, TcpBringsBackTheDevicesGatewayAfterAManualServer) {
+  WriteServerAndPort(u"manual.test", u"2525");  // a manual test passed on an earlier run
+  NetResolverReset();
+  NetResolverSetOverride(true);  // "manual.test" is mapped to nothing
+  WriteConnectType(TRANSPORT_TCP);
+  std::vector<Step> steps = OpenWizardFromLogin();
+  steps.push_back({"to Manual", nullptr, [] { PressTimes(VK_DOWN, 2); }});
+  steps.push_back(Expect("Manual focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 2; },
+                         [] { Press(VK_RETURN); }));
+  steps.push_back(Expect("the manual form", [] { return Manual() != nullptr; },
+                         [this] {
+                           EXPECT_EQ(CString(u"127.0.0.1"), Manual()->GetServerText());
+                           EXPECT_EQ(port, Manual()->GetPortText());
+                           Press(VK_TSOFT1);
+                         }));
+  steps.push_back(Expect("the wizard again", [] { return WizardIdle(); }, [] { PressTimes(VK_UP, 2); }));
+  steps.push_back(Expect("TCP focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 0; },
+                         [] { Press(VK_TSOFT2); }));
+  steps.push_back(Expect("back at the login screen", [] { return LoginIdle() && !Wizard(); }));
+  Run(std::move(steps), false);
+  EXPECT_EQ(1, gw.Connections()) << "the test reached the device's gateway";
+  EXPECT_EQ(TRANSPORT_TCP, ReadConnectType());
+  EXPECT_EQ(CString(u"127.0.0.1"), ReadServer());
+  EXPECT_EQ(port, ReadPort());
+}
+
 // An empty server is refused with its own text.
 TEST_F(WizardTest, ManualServerRequiresAServer) {
   std::vector<Step> steps = {
@@ -402,6 +433,71 @@ namespace {
 
 // The manual screen gives its edits and labels the new width at the next
 // paint after a rotation; Back from it leaves the wizard with nothing saved.
+// The explanation is wrapped anew for each orientation, so no word is lost
+// past the edge, and the artwork never sits behind the text or a button.
+TEST_F(WizardTest, TheWizardFollowsRotationWithAllItsTextAndArtBesideTheForm) {
+  auto labelLines = [] {
+    std::vector<CString> lines;
+    CTextLabel* label = Wizard()->GetIntroLabel();
+    for (int i = 0; i < label->GetLineCount(); ++i) lines.push_back(label->GetLine(i));
+    return lines;
+  };
+  auto check = [&](const char* where) {
+    SCOPED_TRACE(where);
+    CConnectTypeDlg* wizard = Wizard();
+    CRect label;
+    wizard->GetIntroLabel()->GetWindowRect(&label);
+    EXPECT_LE(label.right, GetScreenW());
+    // Every word of the explanation is on a line, in order.
+    CString words;
+    for (const CString& line : labelLines()) words += line;
+    words.Remove(u' ');
+    words.Remove(u'\r');
+    words.Remove(u'\n');
+    CString want = Text(IDS_CONNECT_TYPE_HINT);
+    want.Remove(u' ');
+    EXPECT_EQ(want, words);
+    const CRect art = wizard->GetArtRect();
+    CRect common;
+    CRect labelClient;
+    wizard->GetIntroLabel()->GetWindowRect(&labelClient);
+    wizard->ScreenToClient(&labelClient);
+    EXPECT_FALSE(common.IntersectRect(art, labelClient)) << "the art is behind the text";
+    CRect lastButton;
+    for (int i = 0; i < CConnectTypeDlg::ITEM_COUNT; ++i) {
+      CRect button;
+      wizard->GetItemControl(i)->GetWindowRect(&button);
+      wizard->ScreenToClient(&button);
+      EXPECT_FALSE(common.IntersectRect(art, button)) << "the art is behind button " << i;
+      EXPECT_GT(button.top, labelClient.bottom) << "button " << i << " is under the explanation";
+    }
+  };
+  std::vector<CString> portrait;
+  std::vector<Step> steps = {
+      Expect("the wizard in portrait", [] { return WizardIdle(); },
+             [&] {
+               portrait = labelLines();
+               check("portrait");
+               core::RotateScreen();
+             }),
+      Expect("landscape", [] { return Wizard() && GetScreenW() == 320; },
+             [&] {
+               display::Settle();
+               check("landscape");
+               EXPECT_LT(labelLines().size(), portrait.size()) << "wider lines";
+               EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "connect_type_landscape.png"));
+               core::RotateScreen();
+             }),
+      Expect("portrait again", [] { return Wizard() && GetScreenW() == 240; },
+             [&] {
+               display::Settle();
+               check("portrait again");
+               EXPECT_EQ(portrait, labelLines());
+             }),
+  };
+  Run(std::move(steps), true);
+}
+
 TEST_F(WizardTest, ManualServerFollowsRotationAndBackSavesNothing) {
   auto width = [](int item) {
     RECT r{};
