@@ -183,9 +183,16 @@ LRESULT CLoginDialog::OnLoginChallenge(WPARAM, LPARAM) {
 
 LRESULT CLoginDialog::OnProgressCancelled(WPARAM, LPARAM) {
   // Back, the time-out, or the window closed with the session: the wait is
-  // given up and the screen is idle again. Nothing is shown.
-  if (IsTcpMode()) {
-    if (CTransport* transport = GetTransport()) transport->CloseSocket();
+  // given up and the screen is idle again. Nothing is shown. A login given
+  // up ends its gateway session too, so no half-made session (with its IM
+  // gateways signed in) stays behind: over TCP the connection is closed;
+  // over HTTP the session is logged out and no longer polled.
+  if (CTransport* transport = GetTransport()) {
+    if (!IsTcpMode() && m_loginState != LoginState::kIdle && m_loginState != LoginState::kContacts &&
+        !transport->GetSessionId().IsEmpty()) {
+      transport->SendEmptyPacket(m_hWnd, PKT_LOGOUT);
+    }
+    if (IsTcpMode() || m_loginState != LoginState::kContacts) transport->CloseSocket();
   }
   m_busy = 0;
   LockEdits(false);

@@ -407,6 +407,36 @@ TEST_F(LoginTest, SessionLostWhileSigningInToAGateway) {
   EXPECT_EQ(1, ReadYahooSetting());
 }
 
+// The wait for a gateway sign-in given up (its time-out) ends the gateway
+// session over HTTP too (over TCP the connection is closed): the session is
+// logged out and no longer polled while the login screen sits idle.
+TEST_F(LoginTest, AGatewaySignInThatTimesOutOverHttpLogsTheSessionOut) {
+  ASSERT_TRUE(gw.StartHttp());
+  NetResolverReset();
+  NetResolverSetOverride(true);
+  NetResolverMap("gw.test", 80, gw.HttpPort());
+  WriteServerAndPort(u"gw.test", u"80");
+  WriteConnectType(TRANSPORT_HTTP);
+  idleHook = [this] {
+    const std::uint64_t next = (*clock)->NextDeadline();
+    const std::uint64_t now = core::NowMs();
+    if (next != core::kNoDeadline && next > now && next - now <= 250) clock->Advance(next - now);
+  };
+  gw.Script(PKT_IM_SIGN_IN, {});  // no answer
+  auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_YAHOO});
+  steps.push_back(Expect("Connecting to Yahoo!",
+                         [] {
+                           CProgressDlg* p = ShownProgress();
+                           return p && p->GetText() == CString(u"Connecting to Yahoo!");
+                         },
+                         [this] { clock->Advance(CProgressDlg::TimeoutFor(ShownProgress()->GetRequestType())); }));
+  steps.push_back(Expect("the login screen, the session logged out",
+                         [this] { return LoginIdle() && gw.WaitForRequest(PKT_LOGOUT, 0); },
+                         [] { EXPECT_FALSE(GetMainDlg()->m_transport.IsLoggedIn()) << "still polled"; }));
+  Run(std::move(steps));
+  NetResolverReset();
+}
+
 // An account that is not activated sees the activation screen, then the
 // announcement, then the contact list.
 TEST_F(LoginTest, ActivationThenAnnouncementThenTheList) {
