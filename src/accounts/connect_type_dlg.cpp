@@ -194,39 +194,28 @@ void CConnectTypeDlg::Relayout() {
 }
 
 // The artwork sits centred a little above the middle of the screen, but
-// never over the explanation or a button: where they reach down that far it
-// goes below them, and where it no longer fits there it is left out.
+// never behind the explanation or a button: it moves down to just below the
+// explanation, or below the buttons where it would still cover one. What
+// reaches past the bottom of the screen is cut (its lower part is blank).
 CRect CConnectTypeDlg::GetArtRect() {
   BITMAP bm{};
   if (!m_background || !::GetObject(m_background, sizeof bm, &bm)) return CRect();
   CRect art(GetScreenW() / 2 - bm.bmWidth / 2, GetScreenH() / 2 - bm.bmHeight / 2 - 26, 0, 0);
   art.right = art.left + bm.bmWidth;
   art.bottom = art.top + bm.bmHeight;
-  auto overlapsForm = [&](const CRect& r) {
-    CRect common;
-    if (common.IntersectRect(r, m_introRect)) return true;
-    for (CInputBox* button : m_rowControls) {
-      if (!button || !button->m_hWnd) continue;
-      CRect b;
-      button->GetWindowRect(&b);
-      ScreenToClient(&b);
-      if (common.IntersectRect(r, b)) return true;
-    }
-    return false;
-  };
-  if (!overlapsForm(art)) return art;
-  int below = m_introRect.bottom;
+  CRect common;
+  if (common.IntersectRect(art, m_introRect)) art.OffsetRect(0, m_introRect.bottom + 5 - art.top);
+  int below = art.top;
+  bool coversButton = false;
   for (CInputBox* button : m_rowControls) {
     if (!button || !button->m_hWnd) continue;
     CRect b;
     button->GetWindowRect(&b);
     ScreenToClient(&b);
-    below = std::max(below, static_cast<int>(b.bottom));
+    coversButton = coversButton || common.IntersectRect(art, b);
+    below = std::max(below, static_cast<int>(b.bottom) + 5);
   }
-  art.OffsetRect(0, below + 5 - art.top);
-  CRect client;
-  GetClientRect(&client);
-  if (art.bottom > client.bottom) return CRect();
+  if (coversButton) art.OffsetRect(0, below - art.top);
   return art;
 }
 

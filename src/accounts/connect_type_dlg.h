@@ -54,7 +54,7 @@ class CConnectTypeDlg : public CDialog {
   UINT GetMenuId() const { return m_menuId; }
   CWnd* GetItemControl(int index) const;
   CTextLabel* GetIntroLabel() const { return m_introLabel; }
-  // Where the artwork is drawn; empty when it is left out.
+  // Where the artwork is drawn (empty without the bitmap).
   CRect GetArtRect();
 
  protected:

@@ -296,22 +296,24 @@ LONG WritePassword(LPCTSTR password) {
   return WritePasswordValue(key.get(), password);
 }
 
-LONG WriteServerAndPort(LPCTSTR server, LPCTSTR port) {
+namespace {
+
+// Two text values with one open key; the first error is returned.
+LONG WriteTextPair(const char16_t* firstName, LPCTSTR first, const char16_t* secondName, LPCTSTR second) {
   Key key;
   LONG rc = key.OpenOrCreate(HKEY_LOCAL_MACHINE, kSettingsKey);
   if (!key.get()) return rc;
-  rc = WriteText(key.get(), u"Server", server);
-  LONG portRc = WriteText(key.get(), u"Port", port);
-  return rc != ERROR_SUCCESS ? rc : portRc;
+  rc = WriteText(key.get(), firstName, first);
+  const LONG secondRc = WriteText(key.get(), secondName, second);
+  return rc != ERROR_SUCCESS ? rc : secondRc;
 }
 
+}  // namespace
+
+LONG WriteServerAndPort(LPCTSTR server, LPCTSTR port) { return WriteTextPair(u"Server", server, u"Port", port); }
+
 LONG WriteBuiltInServerAndPort(LPCTSTR server, LPCTSTR port) {
-  Key key;
-  LONG rc = key.OpenOrCreate(HKEY_LOCAL_MACHINE, kSettingsKey);
-  if (!key.get()) return rc;
-  rc = WriteText(key.get(), u"Built-in Server", server);
-  LONG portRc = WriteText(key.get(), u"Built-in Port", port);
-  return rc != ERROR_SUCCESS ? rc : portRc;
+  return WriteTextPair(u"Built-in Server", server, u"Built-in Port", port);
 }
 
 LONG WriteSipAddress(LPCTSTR address) {

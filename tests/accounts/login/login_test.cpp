@@ -129,6 +129,24 @@ class LoginTest : public dialog_test::DialogFixture {
     EXPECT_TRUE(driver.Finished()) << driver.Failure();
   }
 
+  // The device on the gateway's HTTP front ("gw.test" on port 80). The HTTP
+  // exchange pauses briefly before it reads a reply: the idle hook lets
+  // those short sleeps pass, and nothing longer (no polls, no time-outs).
+  bool UseHttpGateway() {
+    if (!gw.StartHttp()) return false;
+    NetResolverReset();
+    NetResolverSetOverride(true);
+    NetResolverMap("gw.test", 80, gw.HttpPort());
+    WriteServerAndPort(u"gw.test", u"80");
+    WriteConnectType(TRANSPORT_HTTP);
+    idleHook = [this] {
+      const std::uint64_t next = (*clock)->NextDeadline();
+      const std::uint64_t now = core::NowMs();
+      if (next != core::kNoDeadline && next > now && next - now <= 250) clock->Advance(next - now);
+    };
+    return true;
+  }
+
   // Keys only: user name, password, then each of `toggles` (check boxes)
   // flipped with Enter, then Login and its Continue soft key.
   std::vector<Step> SignIn(const char16_t* user, const char16_t* password, std::vector<int> toggles = {}) {
@@ -411,17 +429,7 @@ TEST_F(LoginTest, SessionLostWhileSigningInToAGateway) {
 // session over HTTP too (over TCP the connection is closed): the session is
 // logged out and no longer polled while the login screen sits idle.
 TEST_F(LoginTest, AGatewaySignInThatTimesOutOverHttpLogsTheSessionOut) {
-  ASSERT_TRUE(gw.StartHttp());
-  NetResolverReset();
-  NetResolverSetOverride(true);
-  NetResolverMap("gw.test", 80, gw.HttpPort());
-  WriteServerAndPort(u"gw.test", u"80");
-  WriteConnectType(TRANSPORT_HTTP);
-  idleHook = [this] {
-    const std::uint64_t next = (*clock)->NextDeadline();
-    const std::uint64_t now = core::NowMs();
-    if (next != core::kNoDeadline && next > now && next - now <= 250) clock->Advance(next - now);
-  };
+  ASSERT_TRUE(UseHttpGateway());
   gw.Script(PKT_IM_SIGN_IN, {});  // no answer
   auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_YAHOO});
   steps.push_back(Expect("Connecting to Yahoo!",
@@ -526,19 +534,7 @@ TEST_F(LoginTest, EveryLoginStartsWithAnEmptyContactStore) {
 
 // The same login over the HTTP mode of the gateway.
 TEST_F(LoginTest, LoginOverHttp) {
-  ASSERT_TRUE(gw.StartHttp());
-  NetResolverReset();
-  NetResolverSetOverride(true);
-  NetResolverMap("gw.test", 80, gw.HttpPort());
-  WriteServerAndPort(u"gw.test", u"80");
-  WriteConnectType(TRANSPORT_HTTP);
-  // The HTTP exchange pauses briefly before it reads a reply: let those
-  // short sleeps pass, and nothing longer (no polls, no time-outs).
-  idleHook = [this] {
-    const std::uint64_t next = (*clock)->NextDeadline();
-    const std::uint64_t now = core::NowMs();
-    if (next != core::kNoDeadline && next > now && next - now <= 250) clock->Advance(next - now);
-  };
+  ASSERT_TRUE(UseHttpGateway());
   int contacts = -1;
   auto steps = SignIn(u"demo", u"demo");
   steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
