@@ -46,6 +46,11 @@ bool SdlDisplay::Open(const Options& options) {
   if (window_) return true;
   options_ = options;
   if (options_.scale < 1) options_.scale = 1;
+  // We draw every frame in software: the window's framebuffer stays a plain
+  // surface, so SDL never loads an OpenGL stack (tens of megabytes and a
+  // dozen threads for a software rasteriser on a virtual X server).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "display: cannot start SDL video: %s\n", SDL_GetError());
     return false;

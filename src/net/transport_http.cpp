@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/app_messages.h"
+#include "crypt/data_protection.h"
 #include "app/version.h"
 #include "core/device_root.h"
 #include "core/message.h"
@@ -148,6 +149,8 @@ int CTransport::HttpExchange(CPacket& inFlight) {
     const std::size_t total = inFlight.GetTotalSize();
     if (!inFlight.Serialize(m_sendBuffer.get(), kSendBufferSize)) return fail();
     sent = HttpSendRequest(exchange.request.get(), nullptr, 0, m_sendBuffer.get(), static_cast<DWORD>(total));
+    // The packet may carry a password: it does not stay in the buffer.
+    SecureZeroBytes(m_sendBuffer.get(), total);
   }
   if (!sent || !exchange.StatusIs200()) return fail();
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_messages.h"
+#include "crypt/data_protection.h"
 #include "core/clock.h"
 #include "core/message.h"
 #include "net/connmgr.h"
@@ -231,6 +232,8 @@ void CTransport::SendTcp(SOCKET s, std::size_t total) {
     if (r <= 0) break;
     sent += static_cast<std::size_t>(r);
   }
+  // The packet may carry a password: it does not stay in the buffer.
+  SecureZeroBytes(m_sendBuffer.get(), total);
 }
 
 void CTransport::SendThread() {
