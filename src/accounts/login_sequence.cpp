@@ -13,6 +13,7 @@
 // session is never taken for the user's answer.
 
 #include <bit>
+#include <unordered_set>
 #include <vector>
 
 #include "accounts/account_screens.h"
@@ -275,9 +276,19 @@ void CLoginDialog::OnGroupRows(const std::vector<CPacket>& rows) {
   CMainDlg* main = GetMainDlg();
   if (!main) return;
   CContactStore& store = main->m_contactStore;
+  // New headers are collected and put into the store in one go; a group
+  // seen again first sees the ones collected before it.
+  std::vector<CContact> batch;
+  std::unordered_set<int> batched;
+  auto flush = [&] {
+    store.InsertMany(std::move(batch));
+    batch.clear();
+    batched.clear();
+  };
   for (const CPacket& row : rows) {
     const int groupId = row.GetField(1).GetInt();
     const CString name = row.GetField(2).GetString();
+    if (batched.contains(groupId)) flush();
     CContact existing;
     if (store.FindByGroupId(groupId, &existing)) {
       store.RenameGroup(groupId, name);
@@ -286,16 +297,29 @@ void CLoginDialog::OnGroupRows(const std::vector<CPacket>& rows) {
     CContact header;
     header.Construct(0, groupId, CString(), CString(), CString(), 0, CString(), CString(), CString(), CString(), 0,
                      0, 0, 0, name);
-    store.Insert(header);
+    batch.push_back(std::move(header));
+    batched.insert(groupId);
   }
+  flush();
 }
 
 void CLoginDialog::OnContactRows(const std::vector<CPacket>& rows) {
   CMainDlg* main = GetMainDlg();
   if (!main) return;
   CContactStore& store = main->m_contactStore;
+  // New contacts are collected and put into the store in one go (one sort
+  // for the whole download); a contact seen again is updated in place, after
+  // the ones collected before it are in.
+  std::vector<CContact> batch;
+  std::unordered_set<int> batched;
+  auto flush = [&] {
+    store.InsertMany(std::move(batch));
+    batch.clear();
+    batched.clear();
+  };
   for (const CPacket& row : rows) {
     const int id = row.GetField(1).GetInt();
+    if (batched.contains(id)) flush();
     CContact existing;
     if (store.FindById(id, &existing)) {
       store.UpdateIdentities(id, row.GetField(3).GetString(), row.GetField(12).GetString(),
@@ -309,8 +333,10 @@ void CLoginDialog::OnContactRows(const std::vector<CPacket>& rows) {
                       row.GetField(18).GetString(), row.GetField(16).GetString(), row.GetField(22).GetString(),
                       row.GetField(15).GetByte(), row.GetField(19).GetByte(), row.GetField(17).GetByte(),
                       row.GetField(23).GetByte(), CString());
-    store.Insert(contact);
+    batch.push_back(std::move(contact));
+    batched.insert(id);
   }
+  flush();
 }
 
 void CLoginDialog::OnContactListEnd() {
