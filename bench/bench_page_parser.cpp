@@ -1,16 +1,18 @@
 // The page parser on generated community pages, side by side with gumbo
-// parsing the same bytes. Ends with one line per page giving our time as a
-// share of gumbo's (below 1 means we are faster).
+// parsing the same bytes, also on malformed shapes a broken or hostile page
+// has: closing tags repeated thousands of times (</select>, </form>) and
+// tags left open. Ends with the table of ours / gumbo per page (below 1
+// means we are faster; no goal of its own).
 
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "pages/page_parser.h"
+#include "support/ratio_table.h"
 
 namespace {
 
@@ -79,31 +81,30 @@ void ParseGumbo(benchmark::State& state, const std::string& page) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 
-// Prints as usual and keeps each run's time for the closing comparison.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-  void PrintRatios(const std::vector<std::string>& pages) const {
-    std::printf("\nPage parser time / gumbo time on the same bytes (ns per page):\n");
-    for (const std::string& name : pages) {
-      const auto ours = times_.find("PageParser/" + name);
-      const auto gumbo = times_.find("Gumbo/" + name);
-      if (ours == times_.end() || gumbo == times_.end() || gumbo->second <= 0) continue;
-      std::printf("  %-22s ours %12.1f  gumbo %12.1f  ratio %.2f\n", name.c_str(), ours->second, gumbo->second,
-                  ours->second / gumbo->second);
-    }
-  }
+// Malformed shapes: the same closing tag `count` times among some text, or
+// opening tags that are never closed.
+std::string Repeated(const std::string& piece, int count) {
+  std::string page = "<html><body>";
+  page += Form();
+  for (int i = 0; i < count; ++i) page += piece;
+  return page + "</body></html>";
+}
 
- private:
-  std::map<std::string, double> times_;
-};
+void ParseOursOnce(const std::string& page) {
+  CPageParser parser;
+  parser.SetBaseUrl(u"http://community.test/pages/search.php");
+  parser.Tokenize(page);
+  std::vector<PageItem> items;
+  std::vector<PageForm> forms;
+  parser.Parse(&items, &forms);
+  benchmark::DoNotOptimize(items.data());
+}
+
+void ParseGumboOnce(const std::string& page) {
+  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+  benchmark::DoNotOptimize(output->root);
+  gumbo_destroy_output(&kGumboDefaultOptions, output);
+}
 
 }  // namespace
 
@@ -114,18 +115,22 @@ int main(int argc, char** argv) {
       {"large_1MB", Page(1024 * 1024)},
       {"large_1MB_one_line", OneLine(Page(1024 * 1024))},
       {"entities_100KB", EntityDense(100 * 1024)},
+      {"repeated_close_select_x5000", Repeated("</select>x", 5000)},
+      {"repeated_close_form_x5000", Repeated("</form>x", 5000)},
+      {"open_tags_x5000", Repeated("<b><i><p><select><option>x", 5000)},
   };
-  std::vector<std::string> names;
   for (const auto& [name, page] : pages) {
-    names.push_back(name);
     benchmark::RegisterBenchmark(("PageParser/" + name).c_str(), ParseOurs, page);
     benchmark::RegisterBenchmark(("Gumbo/" + name).c_str(), ParseGumbo, page);
+    const std::string* bytes = &page;
+    bench_support::Compare(
+        name + " / gumbo",
+        [bytes](std::int64_t reps) {
+          for (std::int64_t i = 0; i < reps; ++i) ParseOursOnce(*bytes);
+        },
+        [bytes](std::int64_t reps) {
+          for (std::int64_t i = 0; i < reps; ++i) ParseGumboOnce(*bytes);
+        });
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios(names);
-  benchmark::Shutdown();
-  return 0;
+  return bench_support::Main(argc, argv, "bench_page_parser");
 }

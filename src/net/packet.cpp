@@ -1,16 +1,20 @@
 #include "net/packet.h"
 
+#include <string.h>
+
 #include <cstring>
 #include <new>
 
-#include "crypt/data_protection.h"
 #include "net/packet_utf.h"
 
 namespace {
 
-// Field data carries passwords and message text: it is wiped in one bulk
-// call the optimiser may not drop before the block is freed.
-void SecureZero(void* p, std::size_t n) { SecureZeroBytes(p, n); }
+// Field data carries passwords and message text: it is wiped before the
+// block is freed, in one bulk call the optimiser may not drop (the C
+// library's memset speed, not a byte or word loop).
+void SecureZero(void* p, std::size_t n) {
+  if (p && n) explicit_bzero(p, n);
+}
 
 void PutBE(BYTE* out, std::uint64_t value, int width) {
   for (int i = width - 1; i >= 0; --i) {

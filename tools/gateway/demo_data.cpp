@@ -328,6 +328,32 @@ std::optional<CPacket> BuildEmoticon(std::string_view code) {
 
 DemoState::DemoState() : m_accounts(Accounts()) {}
 
+void DemoState::AddGeneratedContacts(int count) {
+  std::lock_guard lock(m_mutex);
+  DemoAccount& demo = m_accounts.front();
+  constexpr int kGroups = 20;
+  constexpr int kFirstGroup = 1000;
+  for (int g = 0; g < kGroups; ++g) demo.groups.push_back({kFirstGroup + g, "Group " + std::to_string(g + 1)});
+  // Names and presences follow a fixed pattern: the same list every run.
+  static const char* const kFirst[] = {"Ada", "Ben", "Cleo", "Dan", "Eve", "Finn", "Gus", "Hana", "Ivo", "Jill"};
+  static const int kPresences[] = {PRESENCE_ONLINE, PRESENCE_OFFLINE, PRESENCE_AWAY, PRESENCE_OFFLINE, PRESENCE_BUSY};
+  for (int i = 0; i < count; ++i) {
+    DemoContact c;
+    c.id = 100000 + i;
+    c.group = kFirstGroup + (i * 7) % kGroups;
+    c.displayName = std::string(kFirst[(i * 13) % 10]) + " " + std::to_string(i * 7919 % 100003);
+    const int presence = kPresences[i % 5];
+    const std::string user = "user" + std::to_string(i);
+    switch (i % 4) {
+      case 0: c.own = Id(user, presence); break;
+      case 1: c.msn = Id(user + "@msn.example", presence); break;
+      case 2: c.own = Id(user, PRESENCE_OFFLINE), c.yahoo = Id(user + "_y", presence); break;
+      default: c.mobile = "+1555" + std::to_string(1000000 + i); break;
+    }
+    demo.contacts.push_back(std::move(c));
+  }
+}
+
 std::string DemoState::CurrentUser() const {
   std::lock_guard lock(m_mutex);
   return m_current;

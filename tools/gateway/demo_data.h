@@ -100,6 +100,9 @@ class DemoState {
   std::string StoredImUser(const std::string& user, ImNetwork n) const;
   std::optional<LoginAccount> Lookup(const std::string& user);
   std::vector<ScriptedReply> Handle(const CPacket& request);
+  // Gives the demo account `count` more contacts, spread over 20 more
+  // groups, some online on each network (a large list for measurements).
+  void AddGeneratedContacts(int count);
 
  private:
   std::vector<ScriptedReply> SignIn(const CPacket& request);

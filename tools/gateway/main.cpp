@@ -3,8 +3,11 @@
 //
 //   zintu-gateway [--port N] [--password TEXT] [--http N] [--web N]
 //                 [--web-fault redirect|notfound|reset|slow] [--demo]
+//                 [--contacts N]
 //
 // --demo: demo accounts, contact lists and session replies (demo_data.h).
+// --contacts N: the demo account gets N more contacts (implies --demo), for
+// trying and measuring the client with a large list.
 // --http N also speaks the HTTP mode on port N; --web N serves a demo page
 // ("/index.html") and its image ("/logo.gif") on port N, misbehaving as
 // --web-fault says.
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
   gateway::HttpFault webFault = gateway::HttpFault::kNone;
   std::string password = "secret";
   bool demo = false;
+  int extraContacts = 0;
   bool ok = true;
   for (int i = 1; i < argc && ok; ++i) {
     const bool hasValue = i + 1 < argc;
@@ -96,6 +100,12 @@ int main(int argc, char** argv) {
       password = argv[++i];
     } else if (!std::strcmp(argv[i], "--demo")) {
       demo = true;
+    } else if (!std::strcmp(argv[i], "--contacts") && hasValue) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      ok = end && *end == '\0' && n >= 0 && n <= 1000000;
+      extraContacts = static_cast<int>(n);
+      demo = true;
     } else {
       ok = false;
     }
@@ -103,7 +113,7 @@ int main(int argc, char** argv) {
   if (!ok) {
     std::fprintf(stderr,
                  "usage: %s [--port N] [--password TEXT] [--http N] [--web N]\n"
-                 "          [--web-fault redirect|notfound|reset|slow] [--demo]\n",
+                 "          [--web-fault redirect|notfound|reset|slow] [--demo] [--contacts N]\n",
                  argv[0]);
     return 2;
   }
@@ -112,6 +122,7 @@ int main(int argc, char** argv) {
   std::shared_ptr<gateway::demo::DemoState> demoState;
   if (demo) {
     demoState = gateway::demo::Install(gw);
+    if (extraContacts > 0) demoState->AddGeneratedContacts(extraContacts);
     for (const auto& a : gateway::demo::Accounts())
       std::printf("demo account: %s / %s\n", a.user.c_str(), a.password.c_str());
   }
