@@ -3,7 +3,7 @@
 //  - key to frame: Down and Up on the login form of the real main dialog,
 //    headless; each sample runs from the key's injection until the UI
 //    thread goes idle again, which is after the key was handled and every
-//    paint it caused was drawn;
+//    paint it caused was drawn (after 20 keys that warm the caches);
 //  - resident memory after a login that downloads 1,000 and 10,000 contacts,
 //    headless and in the SDL window (under a virtual X server when there is
 //    no display). Each of those runs in a fresh process: this program
@@ -46,6 +46,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kKeyGoalMs = 4.0;
 constexpr double kMemoryGoalMb = 32.0;
 constexpr int kKeySamples = 400;
+constexpr int kWarmUpKeys = 20;
 
 CLoginDialog* Login() {
   CMainDlg* main = GetMainDlg();
@@ -132,13 +133,18 @@ int MeasureMemory(const std::string& gatewayProgram, int contacts, bool window) 
   Clock::time_point settled{};
   int stored = 0;
   steps.push_back({"the list on screen", nullptr, [&] { settled = Clock::now() + std::chrono::seconds(1); }});
+  double rss = 0, hwm = 0;
+  int threads = 0;
+  // Measured while the session runs, its threads and connection included.
   steps.push_back({"a second later", [&] { return Clock::now() >= settled; },
-                   [&] { stored = GetMainDlg()->m_contactStore.GetCount(); }});
+                   [&] {
+                     stored = GetMainDlg()->m_contactStore.GetCount();
+                     rss = bench_support::ResidentMb();
+                     hwm = bench_support::PeakResidentMb();
+                     threads = bench_support::ThreadCount();
+                   }});
   std::string failure;
   const bool ok = RunApp(std::move(steps), screen.get(), nullptr, &failure);
-  const double rss = bench_support::ResidentMb();
-  const double hwm = bench_support::PeakResidentMb();
-  const int threads = bench_support::ThreadCount();
   if (screen) screen->Close();
   std::filesystem::remove_all(root);
   if (!ok) {
@@ -190,12 +196,13 @@ std::vector<double> MeasureKeyToFrame(const std::string& gatewayProgram, std::st
   }
   const std::filesystem::path root = PrepareDevice(gateway.Port());
   bool measuring = false, pending = false, down = true, wrongFocus = false;
-  int focusBefore = -1;
+  int focusBefore = -1, keys = 0;
   Clock::time_point sent;
   auto hook = [&] {
     if (!measuring) return;
     if (pending) {
-      samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+      // The first keys warm the glyph cache and the code paths: not counted.
+      if (++keys > kWarmUpKeys) samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
       pending = false;
       if (Login()->GetFocusIndex() == focusBefore) wrongFocus = true;
     }

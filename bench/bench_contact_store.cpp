@@ -158,7 +158,8 @@ BENCHMARK(BM_PlainListInsertAndSort)->RangeMultiplier(10)->Range(100, 10000)->Co
 
 // The peer of the bulk load: copy the records into a vector and sort them
 // once by the display order, with each record's folded names worked out
-// once. It keeps no index, so it is the least a sorted load can cost.
+// once, sorting indexes rather than moving records. It keeps no index, so
+// it is the least a sorted load can cost.
 std::u16string FoldedName(const CString& s) {
   std::u16string out;
   out.reserve(static_cast<std::size_t>(s.GetLength()));
@@ -194,8 +195,11 @@ std::size_t CollectAndSortOnce(const std::vector<CContact>& records) {
     }
     sorted.emplace_back(std::move(key), c);
   }
-  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  return sorted.size();
+  std::vector<std::uint32_t> order(sorted.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(),
+            [&sorted](std::uint32_t a, std::uint32_t b) { return sorted[a].first < sorted[b].first; });
+  return order.size();
 }
 
 void RegisterComparisons() {

@@ -14,6 +14,7 @@ namespace {
 struct Row {
   std::string what;
   bool paired = false;
+  bool measured = false;  // a filtered-out comparison never runs
   double ours = 0;  // ns per rep (paired) or the value
   double peer = 0;  // ns per rep (paired)
   std::string unit;
@@ -21,6 +22,11 @@ struct Row {
   double goalValue = 0;
   std::string note;
 };
+
+bool& AnyBenchmark() {
+  static bool any = false;
+  return any;
+}
 
 std::vector<Row>& Rows() {
   static std::vector<Row> rows;
@@ -71,6 +77,7 @@ std::string Table(const std::string& program) {
   out += line;
   int missed = 0;
   for (const Row& r : Rows()) {
+    if (!r.measured) continue;
     std::string ours, peer, ratio, goal = "-", verdict;
     if (r.paired) {
       const double q = r.peer > 0 ? r.ours / r.peer : 0;
@@ -111,6 +118,7 @@ void Compare(const std::string& what, Body ours, Body peer, Goal goal, double go
   row.goal = goal;
   row.goalValue = goalRatio;
   row.note = note;
+  AnyBenchmark() = true;
   benchmark::RegisterBenchmark(("vs/" + what).c_str(), [what, ours, peer](benchmark::State& state) {
     // A batch long enough for the clock: at least 200 us of our side.
     ours(1);
@@ -129,6 +137,7 @@ void Compare(const std::string& what, Body ours, Body peer, Goal goal, double go
     }
     if (count == 0) return;
     Row& r = RowFor(what);
+    r.measured = true;
     r.ours = oursNs / static_cast<double>(count);
     r.peer = peerNs / static_cast<double>(count);
     state.counters["ours_ns"] = r.ours;
@@ -141,6 +150,7 @@ void Record(const std::string& what, double value, const std::string& unit, Goal
             const std::string& note) {
   Row& row = RowFor(what);
   row.paired = false;
+  row.measured = true;
   row.ours = value;
   row.unit = unit;
   row.goal = goal;
@@ -151,7 +161,8 @@ void Record(const std::string& what, double value, const std::string& unit, Goal
 int Main(int argc, char** argv, const std::string& program) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  // A program of recorded figures only has no benchmark to run.
+  if (AnyBenchmark()) benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   const std::string table = Table(program);
   std::fputs(table.c_str(), stdout);

@@ -117,11 +117,17 @@ void CContactStore::InsertMany(std::vector<CContact> records) {
     if (c.IsGroupHeader()) batchHeaders.emplace(c.m_groupId, placed.size());
     placed.emplace_back(std::move(pos), std::move(c));
   }
-  std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Sort the places, not the records: only indexes move.
+  std::vector<std::uint32_t> order(placed.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(),
+            [&placed](std::uint32_t a, std::uint32_t b) { return placed[a].first < placed[b].first; });
+  byId_.reserve(byId_.size() + placed.size());
+  userNames_.reserve(userNames_.size() + placed.size());
   Iter hint = records_.end();
   const bool wasEmpty = records_.empty();
-  for (auto& [pos, contact] : placed) {
-    Iter it = records_.emplace_hint(hint, std::move(pos), std::move(contact));
+  for (std::uint32_t i : order) {
+    Iter it = records_.emplace_hint(hint, std::move(placed[i].first), std::move(placed[i].second));
     Index(it, wasEmpty);
     hint = std::next(it);
   }
