@@ -59,37 +59,6 @@ std::string EntityDense(std::size_t target_bytes) {
   return page;
 }
 
-void ParseOurs(benchmark::State& state, const std::string& page) {
-  for (auto _ : state) {
-    CPageParser parser;
-    parser.SetBaseUrl(u"http://community.test/pages/search.php");
-    parser.Tokenize(page);
-    std::vector<PageItem> items;
-    std::vector<PageForm> forms;
-    parser.Parse(&items, &forms);
-    benchmark::DoNotOptimize(items.data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
-}
-
-void ParseGumbo(benchmark::State& state, const std::string& page) {
-  for (auto _ : state) {
-    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
-    benchmark::DoNotOptimize(output->root);
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
-}
-
-// Malformed shapes: the same closing tag `count` times among some text, or
-// opening tags that are never closed.
-std::string Repeated(const std::string& piece, int count) {
-  std::string page = "<html><body>";
-  page += Form();
-  for (int i = 0; i < count; ++i) page += piece;
-  return page + "</body></html>";
-}
-
 void ParseOursOnce(const std::string& page) {
   CPageParser parser;
   parser.SetBaseUrl(u"http://community.test/pages/search.php");
@@ -104,6 +73,25 @@ void ParseGumboOnce(const std::string& page) {
   GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
   benchmark::DoNotOptimize(output->root);
   gumbo_destroy_output(&kGumboDefaultOptions, output);
+}
+
+void ParseOurs(benchmark::State& state, const std::string& page) {
+  for (auto _ : state) ParseOursOnce(page);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
+void ParseGumbo(benchmark::State& state, const std::string& page) {
+  for (auto _ : state) ParseGumboOnce(page);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
+// Malformed shapes: the same closing tag `count` times among some text, or
+// opening tags that are never closed.
+std::string Repeated(const std::string& piece, int count) {
+  std::string page = "<html><body>";
+  page += Form();
+  for (int i = 0; i < count; ++i) page += piece;
+  return page + "</body></html>";
 }
 
 }  // namespace

@@ -170,6 +170,32 @@ TEST_F(DemoGatewayTest, ContactListCoversEveryNetworkThenTheEmoticonCodes) {
   EXPECT_EQ(CString(u":) ;)"), got[rows].GetField(1).GetString());
 }
 
+// --contacts N: the demo account's list grows by N contacts in 20 more
+// groups, every row with distinct ids, each contact's group sent before it.
+TEST_F(DemoGatewayTest, GeneratedContactsJoinTheDemoList) {
+  state->AddGeneratedContacts(1000);
+  ASSERT_EQ(PKT_LOGIN_OK, Login("demo", "demo").GetType());
+  const DemoAccount& a = *gateway::demo::FindAccount("demo");
+  client->Send(Request(PKT_GET_CONTACT_LIST, 7));
+  const std::size_t rows = a.groups.size() + 20 + a.contacts.size() + 1000 + 1;
+  auto got = client->Read(rows);
+  ASSERT_EQ(rows, got.size());
+  std::set<int> groups, ids;
+  int online = 0;
+  for (const CPacket& p : got) {
+    if (p.GetType() == PKT_GROUP) groups.insert(p.GetField(1).GetInt());
+    if (p.GetType() != PKT_CONTACT) continue;
+    EXPECT_TRUE(ids.insert(p.GetField(1).GetInt()).second) << "ids are distinct";
+    EXPECT_TRUE(groups.count(p.GetField(2).GetInt())) << "group rows come before their contacts";
+    EXPECT_FALSE(p.GetField(3).GetString().IsEmpty());
+    if (p.FindField(13) && p.GetField(13).GetByte() != PRESENCE_OFFLINE) ++online;
+  }
+  EXPECT_EQ(a.groups.size() + 20, groups.size());
+  EXPECT_EQ(a.contacts.size() + 1000, ids.size());
+  EXPECT_GT(online, 100) << "some are online";
+  EXPECT_EQ(PKT_CONTACT_LIST_END, got.back().GetType());
+}
+
 TEST_F(DemoGatewayTest, ImGatewaySignInFollowsTheStoredAccounts) {
   ASSERT_EQ(PKT_LOGIN_OK, Login("demo", "demo").GetType());
   struct Case {
