@@ -19,6 +19,7 @@
 #include "accounts/account_screens.h"
 #include "accounts/login_dialog.h"
 #include "accounts/has_wireless_interface.h"
+#include "core/memory_release.h"
 #include "gdi/gdi.h"
 #include "app/app_messages.h"
 #include "app/main_dlg.h"
@@ -342,6 +343,9 @@ void CLoginDialog::OnContactRows(const std::vector<CPacket>& rows) {
 void CLoginDialog::OnContactListEnd() {
   CMainDlg* main = GetMainDlg();
   if (!main) return;
+  // The download's rows are all in the store and their packets freed: the
+  // memory they took goes back to the system (megabytes for a long list).
+  core::ReleaseFreeMemory();
   CloseProgress();
   m_loginState = LoginState::kScreens;
   if (main->m_accountActivated == 0) {
