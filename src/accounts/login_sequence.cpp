@@ -85,6 +85,16 @@ void ShowError(CWnd* parent, LPCTSTR text) {
   ShowMessageBox(parent, Text(IDS_ERROR), text, MESSAGE_BOX_ERROR, IDR_MENU_BACK);
 }
 
+// Rows of one download batch are collected for one bulk insert, with their
+// contact or group ids. A row whose id is already collected first puts the
+// collected rows into the store, so that it finds them there as it would
+// have one by one; the rest go in when the batch ends.
+void FlushRows(CContactStore& store, std::vector<CContact>& rows, std::unordered_set<int>& ids) {
+  if (!rows.empty()) store.InsertMany(std::move(rows));
+  rows.clear();
+  ids.clear();
+}
+
 }  // namespace
 
 // ---- Start ---------------------------------------------------------------------
@@ -281,15 +291,10 @@ void CLoginDialog::OnGroupRows(const std::vector<CPacket>& rows) {
   // seen again first sees the ones collected before it.
   std::vector<CContact> batch;
   std::unordered_set<int> batched;
-  auto flush = [&] {
-    store.InsertMany(std::move(batch));
-    batch.clear();
-    batched.clear();
-  };
   for (const CPacket& row : rows) {
     const int groupId = row.GetField(1).GetInt();
     const CString name = row.GetField(2).GetString();
-    if (batched.contains(groupId)) flush();
+    if (batched.contains(groupId)) FlushRows(store, batch, batched);
     CContact existing;
     if (store.FindByGroupId(groupId, &existing)) {
       store.RenameGroup(groupId, name);
@@ -301,7 +306,7 @@ void CLoginDialog::OnGroupRows(const std::vector<CPacket>& rows) {
     batch.push_back(std::move(header));
     batched.insert(groupId);
   }
-  flush();
+  FlushRows(store, batch, batched);
 }
 
 void CLoginDialog::OnContactRows(const std::vector<CPacket>& rows) {
@@ -313,14 +318,9 @@ void CLoginDialog::OnContactRows(const std::vector<CPacket>& rows) {
   // the ones collected before it are in.
   std::vector<CContact> batch;
   std::unordered_set<int> batched;
-  auto flush = [&] {
-    store.InsertMany(std::move(batch));
-    batch.clear();
-    batched.clear();
-  };
   for (const CPacket& row : rows) {
     const int id = row.GetField(1).GetInt();
-    if (batched.contains(id)) flush();
+    if (batched.contains(id)) FlushRows(store, batch, batched);
     CContact existing;
     if (store.FindById(id, &existing)) {
       store.UpdateIdentities(id, row.GetField(3).GetString(), row.GetField(12).GetString(),
@@ -337,7 +337,7 @@ void CLoginDialog::OnContactRows(const std::vector<CPacket>& rows) {
     batch.push_back(std::move(contact));
     batched.insert(id);
   }
-  flush();
+  FlushRows(store, batch, batched);
 }
 
 void CLoginDialog::OnContactListEnd() {
