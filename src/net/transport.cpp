@@ -14,7 +14,6 @@
 #include "core/message.h"
 #include "core/window.h"
 #include "net/connmgr.h"
-#include "net/downloads.h"
 #include "net/packet_types.h"
 
 namespace {
@@ -32,21 +31,20 @@ void SecureZero(void* p, std::size_t n) {
   while (n--) *v++ = 0;
 }
 
-// The session id becomes the path of every HTTP exchange and the "sid:"
-// header of page requests. It is taken only when every character may stand
-// in a path segment as it is; anything else refuses the reply. At most 259
-// characters are kept.
+// The session id becomes the path of every HTTP exchange (percent-encoded
+// there) and the "sid:" header of page requests. Its bytes up to the first
+// zero are read in the ANSI code page; at most 259 characters are kept. Only
+// what cannot travel in a header is refused: control characters (CR and LF
+// among them) would end the header line or start another.
 bool TakeSessionId(const CPacketField& field, CString* out) {
   const BYTE* data = field.GetData();
   std::string bytes;
   for (DWORD i = 0; data && i < field.GetLength() && data[i] != 0; ++i) {
     if (bytes.size() >= static_cast<std::size_t>(CTransport::kSessionIdChars)) break;
+    if (data[i] < 0x20 || data[i] == 0x7F) return false;
     bytes.push_back(static_cast<char>(data[i]));
   }
-  if (!downloads::IsPathSegmentText(bytes)) return false;
-  CString id;
-  for (char c : bytes) id.AppendChar(static_cast<char16_t>(c));
-  *out = id;
+  *out = CString::FromAnsi(bytes);
   return true;
 }
 
@@ -342,7 +340,10 @@ int CTransport::HandleControlPacket(const CPacket& packet) {
     case PKT_LOGIN_CHALLENGE: {
       const HWND window = m_inFlight.GetWindow();
       CString sessionId;
-      if (!TakeSessionId(packet.GetField(2), &sessionId)) {
+      const CPacketField challenge = packet.GetField(1);
+      // A challenge without its challenge bytes cannot be answered: it is as
+      // malformed as a session id that cannot travel.
+      if (challenge.GetLength() == 0 || !challenge.GetData() || !TakeSessionId(packet.GetField(2), &sessionId)) {
         // Malformed: not answered; the receiving side drops the connection
         // (TCP) or fails the exchange (HTTP) and reports the loss.
         m_replyRefused = true;
@@ -350,7 +351,6 @@ int CTransport::HandleControlPacket(const CPacket& packet) {
       }
       PostMessage(window, WM_LOGIN_CHALLENGE, 0, 0);
       m_sessionId = sessionId;
-      const CPacketField challenge = packet.GetField(1);
       SendLoginResponse(window, challenge.GetData(), challenge.GetLength());
       return 1;
     }

@@ -45,6 +45,12 @@ class CTransport {
   // Sizes of the wire buffers.
   static constexpr std::size_t kSendBufferSize = 153600;
   static constexpr std::size_t kReceiveBufferSize = 40960;
+  // Largest packet accepted from the gateway. A photo message may be sent
+  // at the send buffer's full size, and the gateway relays it with fields
+  // of its own (sender, peer, group chat id, flags): the headroom covers
+  // those with user names of the longest length a form accepts.
+  static constexpr std::size_t kRelayedFieldsRoom = 4096;
+  static constexpr std::size_t kReceiveLimit = kSendBufferSize + kRelayedFieldsRoom;
   static constexpr std::size_t kPasswordBytes = 260;   // ANSI, terminator included
   static constexpr int kSessionIdChars = 259;          // without terminator
   static constexpr std::size_t kPageReadBytes = 40960;  // one read of a page body
@@ -253,10 +259,10 @@ class CTransport {
 
   // Receive thread only.
   std::unique_ptr<BYTE[]> m_receiveBuffer;
-  CPacketStream m_receiveStream;
+  CPacketStream m_receiveStream{kReceiveLimit};
 
   // HTTP exchange and downloads.
-  CPacketStream m_replyStream;
+  CPacketStream m_replyStream{kReceiveLimit};
   std::unique_ptr<BYTE[]> m_httpBuffer;
   std::vector<CString> m_downloadedImages;  // guarded by m_transportLock
   std::atomic<std::uint32_t> m_pageSize{0};
