@@ -1,6 +1,7 @@
 #include "display/sdl_display.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstring>
@@ -38,9 +39,42 @@ UINT PhoneKey(SDL_Keycode key) {
   }
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The X library's handler for a broken connection runs on whichever thread
+// met it (a network thread waking the UI thread included) and by default
+// exits the process from there. Ours only marks the display lost: the X
+// library then fails further calls on that connection instead.
+void OnXConnectionLost(Display*, void* display) { static_cast<SdlDisplay*>(display)->MarkLost(); }
+
+int OnXIoError(Display*) {
+  static std::atomic<bool> told{false};
+  if (!told.exchange(true)) std::fprintf(stderr, "display: the connection to the X server was lost\n");
+  return 0;
+}
+#endif
+
 }  // namespace
 
 SdlDisplay::~SdlDisplay() { Close(); }
+
+void SdlDisplay::WatchForLoss() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return;
+  XSetIOErrorHandler(&OnXIoError);
+  XSetIOErrorExitHandler(info.info.x11.display, &OnXConnectionLost, this);
+#endif
+}
+
+bool SdlDisplay::QuitIfLost() {
+  if (!lost_.load()) return false;
+  if (!quitPosted_) {
+    quitPosted_ = true;
+    PostQuitMessage(1);
+  }
+  return true;
+}
 
 bool SdlDisplay::Open(const Options& options) {
   if (window_) return true;
@@ -66,6 +100,9 @@ bool SdlDisplay::Open(const Options& options) {
     Close();
     return false;
   }
+  lost_ = false;
+  quitPosted_ = false;
+  WatchForLoss();
   wakeEvent_ = SDL_RegisterEvents(1);
   SDL_StartTextInput();
   core::SetThreadEventSource(this);
@@ -93,7 +130,7 @@ void SdlDisplay::Close() {
 }
 
 void SdlDisplay::Wait(std::uint64_t deadline) {
-  if (!window_) return;
+  if (!window_ || QuitIfLost()) return;
   const DWORD timeout = core::RealTimeoutUntil(deadline);
   SDL_Event event;
   int got;
@@ -104,6 +141,7 @@ void SdlDisplay::Wait(std::uint64_t deadline) {
   }
   if (got) Handle(event);
   PumpEvents();
+  QuitIfLost();
 }
 
 void SdlDisplay::Wake() {
@@ -117,13 +155,14 @@ void SdlDisplay::Wake() {
 }
 
 void SdlDisplay::OnIdle() {
+  if (QuitIfLost()) return;
   PumpEvents();
   if (options_.decorate) options_.decorate();
   Present();
 }
 
 void SdlDisplay::PumpEvents() {
-  if (!window_) return;
+  if (!window_ || lost_) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
 }
@@ -171,7 +210,7 @@ bool SdlDisplay::EnsureTexture(int width, int height) {
 }
 
 void SdlDisplay::Present() {
-  if (!window_ || !renderer_) return;
+  if (!window_ || !renderer_ || lost_) return;
   gdi::SurfacePtr screen = gdi::ScreenSurface();
   if (!EnsureTexture(screen->width(), screen->height())) return;
   {
