@@ -3,8 +3,11 @@
 //
 //   zintu-gateway [--port N] [--password TEXT] [--http N] [--web N]
 //                 [--web-fault redirect|notfound|reset|slow] [--demo]
+//                 [--page-host NAME]
 //
-// --demo: demo accounts, contact lists and session replies (demo_data.h).
+// --demo: demo accounts, contact lists and session replies (demo_data.h);
+// the page addresses it hands out name the host of --page-host
+// ("localhost" when not given), which the client must reach on port 80.
 // --http N also speaks the HTTP mode on port N; --web N serves a demo page
 // ("/index.html") and its image ("/logo.gif") on port N, misbehaving as
 // --web-fault says.
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
   gateway::HttpFault webFault = gateway::HttpFault::kNone;
   std::string password = "secret";
   bool demo = false;
+  std::string pageHost = "localhost";
   bool ok = true;
   for (int i = 1; i < argc && ok; ++i) {
     const bool hasValue = i + 1 < argc;
@@ -96,6 +100,9 @@ int main(int argc, char** argv) {
       password = argv[++i];
     } else if (!std::strcmp(argv[i], "--demo")) {
       demo = true;
+    } else if (!std::strcmp(argv[i], "--page-host") && hasValue) {
+      pageHost = argv[++i];
+      ok = !pageHost.empty();
     } else {
       ok = false;
     }
@@ -103,7 +110,7 @@ int main(int argc, char** argv) {
   if (!ok) {
     std::fprintf(stderr,
                  "usage: %s [--port N] [--password TEXT] [--http N] [--web N]\n"
-                 "          [--web-fault redirect|notfound|reset|slow] [--demo]\n",
+                 "          [--web-fault redirect|notfound|reset|slow] [--demo] [--page-host NAME]\n",
                  argv[0]);
     return 2;
   }
@@ -112,6 +119,7 @@ int main(int argc, char** argv) {
   std::shared_ptr<gateway::demo::DemoState> demoState;
   if (demo) {
     demoState = gateway::demo::Install(gw);
+    demoState->SetPageBase("http://" + pageHost + "/");
     for (const auto& a : gateway::demo::Accounts())
       std::printf("demo account: %s / %s\n", a.user.c_str(), a.password.c_str());
   }
