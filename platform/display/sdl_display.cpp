@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -42,9 +43,13 @@ UINT PhoneKey(SDL_Keycode key) {
 #if defined(SDL_VIDEO_DRIVER_X11)
 // The X library's handler for a broken connection runs on whichever thread
 // met it (a network thread waking the UI thread included) and by default
-// exits the process from there. Ours only marks the display lost: the X
-// library then fails further calls on that connection instead.
-void OnXConnectionLost(Display*, void* display) { static_cast<SdlDisplay*>(display)->MarkLost(); }
+// exits the process from there. Ours only raises a flag, which the open
+// display reads; the X library then fails further calls on that connection
+// instead. The handler stays with SDL's connection after a display object
+// is gone, so it touches no object. Open() lowers the flag.
+std::atomic<bool> g_xConnectionLost{false};
+
+void OnXConnectionLost(Display*, void*) { g_xConnectionLost.store(true); }
 
 int OnXIoError(Display*) {
   static std::atomic<bool> told{false};
@@ -63,12 +68,20 @@ void SdlDisplay::WatchForLoss() {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return;
   XSetIOErrorHandler(&OnXIoError);
-  XSetIOErrorExitHandler(info.info.x11.display, &OnXConnectionLost, this);
+  g_xConnectionLost.store(false);
+  XSetIOErrorExitHandler(info.info.x11.display, &OnXConnectionLost, nullptr);
 #endif
 }
 
+bool SdlDisplay::IsLost() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (g_xConnectionLost.load()) return true;
+#endif
+  return lost_.load();
+}
+
 bool SdlDisplay::QuitIfLost() {
-  if (!lost_.load()) return false;
+  if (!IsLost()) return false;
   if (!quitPosted_) {
     quitPosted_ = true;
     PostQuitMessage(1);
@@ -162,7 +175,7 @@ void SdlDisplay::OnIdle() {
 }
 
 void SdlDisplay::PumpEvents() {
-  if (!window_ || lost_) return;
+  if (!window_ || IsLost()) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
 }
@@ -210,7 +223,7 @@ bool SdlDisplay::EnsureTexture(int width, int height) {
 }
 
 void SdlDisplay::Present() {
-  if (!window_ || !renderer_ || lost_) return;
+  if (!window_ || !renderer_ || IsLost()) return;
   gdi::SurfacePtr screen = gdi::ScreenSurface();
   if (!EnsureTexture(screen->width(), screen->height())) return;
   {

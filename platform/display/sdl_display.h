@@ -71,7 +71,7 @@ class SdlDisplay : public core::EventSource {
   // The window's size in desktop pixels.
   void WindowSize(int& width, int& height) const;
   // The connection to the display broke (any thread may find out).
-  bool IsLost() const { return lost_.load(); }
+  bool IsLost() const;
   // Marks the display lost; the UI thread quits at its next wait or idle.
   // Safe from any thread and from inside the display library.
   void MarkLost() { lost_.store(true); }

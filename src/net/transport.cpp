@@ -391,11 +391,8 @@ bool CTransport::TakeReplyRefused() {
   return refused;
 }
 
-void CTransport::EndWaitOnFinalReply(const CPacket& packet) {
-  std::lock_guard lock(m_transportLock);
-  if (packet.GetId() != m_inFlight.GetId()) return;
-  bool final = false;
-  switch (packet.GetType()) {
+bool CTransport::IsFinalReply(short requestType, short replyType) {
+  switch (replyType) {
     case PKT_ERROR:
     case PKT_OK:
     case PKT_PING_REPLY:
@@ -410,20 +407,21 @@ void CTransport::EndWaitOnFinalReply(const CPacket& packet) {
     case PKT_GROUP_CHAT_USERS:
     case PKT_IM_ACCOUNTS:
     case PKT_EMOTICON:
-      final = true;
-      break;
+      return true;
     case PKT_GROUP:
-      final = m_inFlight.GetType() == PKT_ADD_GROUP;
-      break;
+      return requestType == PKT_ADD_GROUP;
     case PKT_CONTACT:
-      final = m_inFlight.GetType() == PKT_ADD_CONTACT ||
-              m_inFlight.GetType() == PKT_UPDATE_CONTACT ||
-              m_inFlight.GetType() == PKT_ALLOW_CONTACT_REQUEST;
-      break;
+      return requestType == PKT_ADD_CONTACT || requestType == PKT_UPDATE_CONTACT ||
+             requestType == PKT_ALLOW_CONTACT_REQUEST;
     default:
-      break;
+      return false;
   }
-  if (final) {
+}
+
+void CTransport::EndWaitOnFinalReply(const CPacket& packet) {
+  std::lock_guard lock(m_transportLock);
+  if (packet.GetId() != m_inFlight.GetId()) return;
+  if (IsFinalReply(m_inFlight.GetType(), packet.GetType())) {
     m_pending = false;
     SetEvent(m_replyEvent);
   }

@@ -131,6 +131,9 @@ class CTransport {
   int HandleControlPacket(const CPacket& packet);
   // Ends the TCP reply wait when the packet is the in-flight request's final reply.
   void EndWaitOnFinalReply(const CPacket& packet);
+  // The final-reply rule: whether a reply of this type ends the wait of a
+  // request of that type (list rows and the like do not).
+  static bool IsFinalReply(short requestType, short replyType);
   // Routing of one received packet (receive side; takes the transport lock).
   void RouteTcpPacket(const CPacket& packet);
   void RouteHttpPacket(const CPacket& packet);

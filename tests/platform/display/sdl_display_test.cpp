@@ -123,17 +123,25 @@ void PushKey(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
   }
 }
 
-TEST(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
-  if (VirtualX::FindBinary().empty()) {
-    GTEST_SKIP() << "no Xvfb binary on this machine (install the xvfb package to run this test)";
+// Each test gets its own Xvfb, with SDL pointed at it and the platform
+// reset. Skipped where no Xvfb binary exists.
+class SdlDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (VirtualX::FindBinary().empty()) {
+      GTEST_SKIP() << "no Xvfb binary on this machine (install the xvfb package to run this test)";
+    }
+    ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    core::ResetPlatformForTests();
+    gdi::ResetScreen();
   }
-  VirtualX x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  setenv("DISPLAY", x.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
 
-  core::ResetPlatformForTests();
-  gdi::ResetScreen();
+  VirtualX x;
+};
+
+TEST_F(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
   WNDCLASS wc;
   wc.lpfnWndProc = &KeyProc;
   wc.lpszClassName = u"SdlKeys";
@@ -218,16 +226,7 @@ TEST(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
 // thread, so that both threads talk to the display when it breaks (every
 // post wakes it). Nobody exits the process from a foreign thread: the UI
 // thread's loop ends with WM_QUIT (code 1), and the display closes.
-TEST(SdlDisplay, LostDisplayEndsTheUiLoopInOrder) {
-  if (VirtualX::FindBinary().empty()) {
-    GTEST_SKIP() << "no Xvfb binary on this machine (install the xvfb package to run this test)";
-  }
-  VirtualX x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  setenv("DISPLAY", x.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  core::ResetPlatformForTests();
-  gdi::ResetScreen();
+TEST_F(SdlDisplay, LostDisplayEndsTheUiLoopInOrder) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   display::SdlDisplay sdl;
   ASSERT_TRUE(sdl.Open()) << SDL_GetError();

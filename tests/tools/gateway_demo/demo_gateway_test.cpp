@@ -28,6 +28,7 @@
 #include "net/packet.h"
 #include "net/packet_stream.h"
 #include "net/packet_types.h"
+#include "net/transport.h"
 #include "tcp_gateway.h"
 
 namespace {
@@ -273,34 +274,8 @@ TEST_F(DemoGatewayTest, ActivationCodeAndRegistration) {
 
 namespace {
 
-// Whether a reply ends the client's wait for its request (the transport's
-// final-reply rule): the demo gateway must send one for every request.
-bool EndsTheWait(short request, short reply) {
-  switch (reply) {
-    case PKT_ERROR:
-    case PKT_OK:
-    case PKT_PING_REPLY:
-    case PKT_HELP_TEXT:
-    case PKT_LOGIN_CHALLENGE:
-    case PKT_LOGIN_OK:
-    case PKT_CONTACT_LIST_END:
-    case PKT_BLOCK_LIST:
-    case PKT_ROOM_PAGES:
-    case PKT_ROOM_USERS:
-    case PKT_GROUP_CHAT_OPENED:
-    case PKT_GROUP_CHAT_USERS:
-    case PKT_IM_ACCOUNTS:
-    case PKT_EMOTICON:
-      return true;
-    case PKT_GROUP:
-      return request == PKT_ADD_GROUP;
-    case PKT_CONTACT:
-      return request == PKT_ADD_CONTACT || request == PKT_UPDATE_CONTACT || request == PKT_ALLOW_CONTACT_REQUEST;
-    default:
-      return false;
-  }
-}
-
+// Every request gets a reply that ends the client's wait for it (the
+// transport's final-reply rule), so no screen is left waiting.
 TEST_F(DemoGatewayTest, EveryRequestOfASessionGetsAReplyThatEndsItsWait) {
   ASSERT_EQ(PKT_LOGIN_OK, Login("demo", "demo").GetType());
   std::set<short> seen;
@@ -316,7 +291,7 @@ TEST_F(DemoGatewayTest, EveryRequestOfASessionGetsAReplyThatEndsItsWait) {
     if (spec.type == PKT_REGISTER) fields = {{2, "newcomer"}, {3, "pw12"}, {4, "+15550199"}};
     const auto replies = state->Handle(Request(spec.type, 9, fields));
     bool ends = false;
-    for (const auto& r : replies) ends = ends || (r.id == gateway::ReplyId::kRequest && EndsTheWait(spec.type, r.packet.GetType()));
+    for (const auto& r : replies) ends = ends || (r.id == gateway::ReplyId::kRequest && CTransport::IsFinalReply(spec.type, r.packet.GetType()));
     EXPECT_TRUE(ends || spec.type == PKT_PING || spec.type == PKT_LOGIN || spec.type == PKT_LOGIN_RESPONSE)
         << "no final reply";
   }
