@@ -14,7 +14,6 @@
 #include "core/message.h"
 #include "core/window.h"
 #include "net/connmgr.h"
-#include "net/downloads.h"
 #include "net/packet_types.h"
 
 namespace {
@@ -32,21 +31,20 @@ void SecureZero(void* p, std::size_t n) {
   while (n--) *v++ = 0;
 }
 
-// The session id becomes the path of every HTTP exchange and the "sid:"
-// header of page requests. It is taken only when every character may stand
-// in a path segment as it is; anything else refuses the reply. At most 259
-// characters are kept.
+// The session id becomes the path of every HTTP exchange (percent-encoded
+// there) and the "sid:" header of page requests. Its bytes up to the first
+// zero are read in the ANSI code page; at most 259 characters are kept. Only
+// what cannot travel in a header is refused: control characters (CR and LF
+// among them) would end the header line or start another.
 bool TakeSessionId(const CPacketField& field, CString* out) {
   const BYTE* data = field.GetData();
   std::string bytes;
   for (DWORD i = 0; data && i < field.GetLength() && data[i] != 0; ++i) {
     if (bytes.size() >= static_cast<std::size_t>(CTransport::kSessionIdChars)) break;
+    if (data[i] < 0x20 || data[i] == 0x7F) return false;
     bytes.push_back(static_cast<char>(data[i]));
   }
-  if (!downloads::IsPathSegmentText(bytes)) return false;
-  CString id;
-  for (char c : bytes) id.AppendChar(static_cast<char16_t>(c));
-  *out = id;
+  *out = CString::FromAnsi(bytes);
   return true;
 }
 
@@ -358,7 +356,10 @@ int CTransport::HandleControlPacket(const CPacket& packet) {
     case PKT_LOGIN_CHALLENGE: {
       const HWND window = m_inFlight.GetWindow();
       CString sessionId;
-      if (!TakeSessionId(packet.GetField(2), &sessionId)) {
+      const CPacketField challenge = packet.GetField(1);
+      // A challenge without its challenge bytes cannot be answered: it is as
+      // malformed as a session id that cannot travel.
+      if (challenge.GetLength() == 0 || !challenge.GetData() || !TakeSessionId(packet.GetField(2), &sessionId)) {
         // Malformed: not answered; the receiving side drops the connection
         // (TCP) or fails the exchange (HTTP) and reports the loss.
         m_replyRefused = true;
@@ -366,7 +367,6 @@ int CTransport::HandleControlPacket(const CPacket& packet) {
       }
       PostMessage(window, WM_LOGIN_CHALLENGE, 0, 0);
       m_sessionId = sessionId;
-      const CPacketField challenge = packet.GetField(1);
       SendLoginResponse(window, challenge.GetData(), challenge.GetLength());
       return 1;
     }
@@ -391,11 +391,8 @@ bool CTransport::TakeReplyRefused() {
   return refused;
 }
 
-void CTransport::EndWaitOnFinalReply(const CPacket& packet) {
-  std::lock_guard lock(m_transportLock);
-  if (packet.GetId() != m_inFlight.GetId()) return;
-  bool final = false;
-  switch (packet.GetType()) {
+bool CTransport::IsFinalReply(short requestType, short replyType) {
+  switch (replyType) {
     case PKT_ERROR:
     case PKT_OK:
     case PKT_PING_REPLY:
@@ -410,20 +407,21 @@ void CTransport::EndWaitOnFinalReply(const CPacket& packet) {
     case PKT_GROUP_CHAT_USERS:
     case PKT_IM_ACCOUNTS:
     case PKT_EMOTICON:
-      final = true;
-      break;
+      return true;
     case PKT_GROUP:
-      final = m_inFlight.GetType() == PKT_ADD_GROUP;
-      break;
+      return requestType == PKT_ADD_GROUP;
     case PKT_CONTACT:
-      final = m_inFlight.GetType() == PKT_ADD_CONTACT ||
-              m_inFlight.GetType() == PKT_UPDATE_CONTACT ||
-              m_inFlight.GetType() == PKT_ALLOW_CONTACT_REQUEST;
-      break;
+      return requestType == PKT_ADD_CONTACT || requestType == PKT_UPDATE_CONTACT ||
+             requestType == PKT_ALLOW_CONTACT_REQUEST;
     default:
-      break;
+      return false;
   }
-  if (final) {
+}
+
+void CTransport::EndWaitOnFinalReply(const CPacket& packet) {
+  std::lock_guard lock(m_transportLock);
+  if (packet.GetId() != m_inFlight.GetId()) return;
+  if (IsFinalReply(m_inFlight.GetType(), packet.GetType())) {
     m_pending = false;
     SetEvent(m_replyEvent);
   }

@@ -46,6 +46,12 @@ class CTransport {
   // Sizes of the wire buffers.
   static constexpr std::size_t kSendBufferSize = 153600;
   static constexpr std::size_t kReceiveBufferSize = 40960;
+  // Largest packet accepted from the gateway. A photo message may be sent
+  // at the send buffer's full size, and the gateway relays it with fields
+  // of its own (sender, peer, group chat id, flags): the headroom covers
+  // those with user names of the longest length a form accepts.
+  static constexpr std::size_t kRelayedFieldsRoom = 4096;
+  static constexpr std::size_t kReceiveLimit = kSendBufferSize + kRelayedFieldsRoom;
   static constexpr std::size_t kPasswordBytes = 260;   // ANSI, terminator included
   static constexpr int kSessionIdChars = 259;          // without terminator
   static constexpr std::size_t kPageReadBytes = 40960;  // one read of a page body
@@ -125,6 +131,9 @@ class CTransport {
   int HandleControlPacket(const CPacket& packet);
   // Ends the TCP reply wait when the packet is the in-flight request's final reply.
   void EndWaitOnFinalReply(const CPacket& packet);
+  // The final-reply rule: whether a reply of this type ends the wait of a
+  // request of that type (list rows and the like do not).
+  static bool IsFinalReply(short requestType, short replyType);
   // Routing of one received packet (receive side; takes the transport lock).
   void RouteTcpPacket(const CPacket& packet);
   void RouteHttpPacket(const CPacket& packet);
@@ -263,10 +272,10 @@ class CTransport {
 
   // Receive thread only.
   std::unique_ptr<BYTE[]> m_receiveBuffer;
-  CPacketStream m_receiveStream;
+  CPacketStream m_receiveStream{kReceiveLimit};
 
   // HTTP exchange and downloads.
-  CPacketStream m_replyStream;
+  CPacketStream m_replyStream{kReceiveLimit};
   std::unique_ptr<BYTE[]> m_httpBuffer;
   std::vector<CString> m_downloadedImages;  // guarded by m_transportLock
   std::atomic<std::uint32_t> m_pageSize{0};

@@ -81,6 +81,23 @@ bool RealPathFor(const char16_t* devicePath, std::filesystem::path* out) {
   return true;
 }
 
+// The request path of an exchange: the session id's ANSI bytes, each byte
+// that may not stand in a path segment as it is written as %XX. An empty id
+// gives the root path.
+CString SessionPath(const CString& sessionId) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string path;
+  for (const char c : sessionId.ToAnsi()) {
+    if (downloads::IsPathSegmentText(std::string_view(&c, 1))) {
+      path.push_back(c);
+    } else {
+      const auto b = static_cast<unsigned char>(c);
+      path += {'%', kHex[b >> 4], kHex[b & 15]};
+    }
+  }
+  return CString(u"/") + CString::FromUtf8(path);
+}
+
 }  // namespace
 
 // ---- Hosts, limits, cancelling -----------------------------------------------------------
@@ -125,13 +142,24 @@ void CTransport::CancelActiveRequest() {
 // ---- HTTP exchange ----------------------------------------------------------------------------
 
 int CTransport::HttpExchange(CPacket& inFlight) {
+  // A failed exchange ends the HTTP session: polling stops, and the next
+  // login starts a new session at the root path. The loss goes to whoever
+  // waited for it (the main window in a session, else the notify window).
   auto fail = [this] {
     std::lock_guard lock(m_transportLock);
-    ReportLost(LostWindowLocked());
+    const HWND lost = LostWindowLocked();
+    m_loggedIn = false;
+    m_sessionId.Empty();
+    ReportLost(lost);
     return 0;
   };
   const bool poll = inFlight.GetType() == PKT_HTTP_POLL;
-  Exchange exchange(HttpHost(), poll ? u"GET" : u"POST", GetSessionId());
+  if (inFlight.GetType() == PKT_LOGIN) {
+    // A login always opens a new session: the old session's path is gone.
+    std::lock_guard lock(m_transportLock);
+    m_sessionId.Empty();
+  }
+  Exchange exchange(HttpHost(), poll ? u"GET" : u"POST", SessionPath(GetSessionId()));
   if (!exchange.request) return fail();
   SetActiveRequest(exchange.request.get());
   struct Clear {

@@ -142,6 +142,24 @@ ScriptedReply Reply(CPacket p, ReplyId id = ReplyId::kRequest) { return {std::mo
 CPacket ErrorPacket(const std::string& text) { return Build("PKT_ERROR", {{2, text}}); }
 CPacket OkPacket(const std::string& text) { return Build("PKT_OK", {{1, text}}); }
 
+std::string HelpText(int topic) {
+  switch (topic) {
+    case HELP_TOPIC_ROOM_SEARCH:
+      return "Type part of a room's name and choose Search. Leave it empty to list every room.";
+    case HELP_TOPIC_ROOM_CREATE:
+      return "Choose a name of up to 20 letters or digits. You become the room's owner.";
+    case HELP_TOPIC_CALL_BACK:
+      return "Enter your own number and the number to call. We call you first, then connect the call.";
+    case HELP_TOPIC_REGISTRATION:
+      return "Choose a user name of 4 to 20 letters or digits, a password of at least 4 characters, and "
+             "enter your mobile number: the activation code comes by SMS (on the demo gateway it is 1234).";
+    case HELP_TOPIC_VOIP_CALL:
+      return "Calls over Wi-Fi need a Wi-Fi connection. Choose a contact and Call.";
+    default:
+      return "Help is not available for this screen.";
+  }
+}
+
 std::optional<ImNetwork> FromCode(int code) {
   for (int i = 0; i < kImNetworkCount; ++i) {
     if (NetworkCode(static_cast<ImNetwork>(i)) == code) return static_cast<ImNetwork>(i);
@@ -161,6 +179,11 @@ short ImUserField(ImNetwork n) {
 }
 
 }  // namespace
+
+const std::vector<DemoRoom>& Rooms() {
+  static const std::vector<DemoRoom> rooms = {{"Lobby", 50, 12}, {"Music", 30, 7}, {"Travel", 30, 3}};
+  return rooms;
+}
 
 int NetworkCode(ImNetwork n) {
   switch (n) {
@@ -445,8 +468,116 @@ std::vector<ScriptedReply> DemoState::Handle(const CPacket& request) {
       return {Reply(std::move(*p))};
     }
     default:
-      return {};
+      return SessionReply(request);
   }
+}
+
+// The rest of what a client may ask during a session: every request gets
+// the reply type the client waits for, so no screen is left waiting.
+std::vector<ScriptedReply> DemoState::SessionReply(const CPacket& request) {
+  auto text = [&](short n) { return request.GetField(n).GetString().ToUtf8(); };
+  switch (request.GetType()) {
+    case PKT_GET_HELP:
+      return {Reply(Build("PKT_HELP_TEXT", {{1, HelpText(request.GetField(1).GetInt())}}))};
+    case PKT_LOGOUT: {
+      std::lock_guard lock(m_mutex);
+      m_current.clear();
+      return {Reply(OkPacket("Goodbye."))};
+    }
+    case PKT_ADD_CONTACT:
+    case PKT_UPDATE_CONTACT: {
+      std::lock_guard lock(m_mutex);
+      const bool add = request.GetType() == PKT_ADD_CONTACT;
+      const int id = add ? m_nextId++ : request.GetField(1).GetInt();
+      const int group = request.FindField(2) ? request.GetField(2).GetInt() : kGroupFriends;
+      std::vector<FieldValue> f = {{1, id}, {2, group}, {3, text(3)}};
+      for (short n : {8, 12, 14, 16, 18, 22}) {
+        if (request.FindField(n)) f.push_back({n, text(n)});
+      }
+      return {Reply(Build("PKT_CONTACT", f))};
+    }
+    case PKT_ADD_GROUP: {
+      std::lock_guard lock(m_mutex);
+      return {Reply(Build("PKT_GROUP", {{1, m_nextId++}, {2, text(2)}}))};
+    }
+    case PKT_ALLOW_CONTACT_REQUEST:
+      return {Reply(OkPacket(text(1) + " may now see you online."))};
+    case PKT_DELETE_CONTACT:
+    case PKT_DELETE_GROUP:
+    case PKT_RENAME_GROUP:
+    case PKT_MOVE_CONTACT:
+    case PKT_REJECT_CONTACT_REQUEST:
+    case PKT_LEAVE_ROOM:
+    case PKT_LEAVE_GROUP_CHAT:
+    case PKT_VOIP_READY:
+      return {Reply(OkPacket(""))};
+    case PKT_GET_BLOCK_LIST: {
+      std::lock_guard lock(m_mutex);
+      std::string list;
+      for (const auto& user : m_blocked) list += user + ";";
+      return {Reply(Build("PKT_BLOCK_LIST", {{2, list}}))};
+    }
+    case PKT_BLOCK_USER: {
+      std::lock_guard lock(m_mutex);
+      const std::string user = text(1);
+      std::erase(m_blocked, user);
+      if (request.GetField(2).GetByte() == BLOCK_USER_BLOCK) m_blocked.push_back(user);
+      return {Reply(OkPacket(""))};
+    }
+    case PKT_MESSAGE:
+      return {Reply(OkPacket(""))};
+    case PKT_UPLOAD_PHOTO:
+      return {Reply(OkPacket("Your photo was uploaded."))};
+    case PKT_GET_ROOMS: {
+      std::vector<ScriptedReply> out;
+      for (const DemoRoom& room : Rooms()) {
+        out.push_back(Reply(Build("PKT_ROOM", {{1, room.name}, {3, room.capacity}, {4, room.users}})));
+      }
+      out.push_back(Reply(Build("PKT_ROOM_PAGES", {{1, 1}})));
+      return out;
+    }
+    case PKT_JOIN_ROOM:
+      return {Reply(OkPacket("You joined " + text(1) + "."))};
+    case PKT_CREATE_ROOM:
+      return {Reply(OkPacket("The room " + text(1) + " was created."))};
+    case PKT_KICK_USER:
+      return {Reply(ErrorPacket("Only the room's owner may do that."))};
+    case PKT_GET_ROOM_USERS:
+      return {Reply(Build("PKT_ROOM_USERS", {{2, "anna;bob;" + CurrentUser() + ";"}}))};
+    case PKT_START_GROUP_CHAT:
+    case PKT_INVITE_TO_GROUP_CHAT: {
+      const bool start = request.GetType() == PKT_START_GROUP_CHAT;
+      std::lock_guard lock(m_mutex);
+      const std::string id = start ? "group" + std::to_string(m_nextId++) : text(1);
+      return {Reply(Build("PKT_GROUP_CHAT_OPENED", {{1, id}, {2, start ? text(1) : ""}}))};
+    }
+    case PKT_GET_GROUP_CHAT_USERS:
+      return {Reply(Build("PKT_GROUP_CHAT_USERS", {{2, CurrentUser() + ";anna;"}}))};
+    case PKT_CALL_BACK:
+      if (request.GetField(4).GetByte() == CALL_BACK_ASK_TERMS) {
+        return {Reply(OkPacket("A call back to " + text(2) + " costs 0.10 per minute. Continue?"))};
+      }
+      return {Reply(OkPacket("Your call is being placed. Your phone will ring shortly."))};
+    case PKT_VOIP_CALL:
+      return {Reply(ErrorPacket("Calls over Wi-Fi are not available on the demo gateway."))};
+    case PKT_INVITE_FRIEND:
+      return {Reply(OkPacket("Your invitation was sent to " + text(1) + "."))};
+    case PKT_GET_PAGE_URL:
+      return {Reply(OkPacket(PageAddress()))};
+    default:
+      return {Reply(ErrorPacket("The demo gateway does not know this request."))};
+  }
+}
+
+std::string DemoState::PageAddress() const {
+  // The demo web server has one page, which stands for every page kind.
+  std::lock_guard lock(m_mutex);
+  return m_pageBase + "index.html";
+}
+
+void DemoState::SetPageBase(std::string base) {
+  std::lock_guard lock(m_mutex);
+  m_pageBase = std::move(base);
 }
 
 std::vector<ScriptedReply> DemoState::SignIn(const CPacket& request) {

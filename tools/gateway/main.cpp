@@ -3,11 +3,13 @@
 //
 //   zintu-gateway [--port N] [--password TEXT] [--http N] [--web N]
 //                 [--web-fault redirect|notfound|reset|slow] [--demo]
-//                 [--contacts N]
+//                 [--contacts N] [--page-host NAME]
 //
-// --demo: demo accounts, contact lists and session replies (demo_data.h).
 // --contacts N: the demo account gets N more contacts (implies --demo), for
 // trying and measuring the client with a large list.
+// --demo: demo accounts, contact lists and session replies (demo_data.h);
+// the page addresses it hands out name the host of --page-host
+// ("localhost" when not given), which the client must reach on port 80.
 // --http N also speaks the HTTP mode on port N; --web N serves a demo page
 // ("/index.html") and its image ("/logo.gif") on port N, misbehaving as
 // --web-fault says.
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
   std::string password = "secret";
   bool demo = false;
   int extraContacts = 0;
+  std::string pageHost = "localhost";
   bool ok = true;
   for (int i = 1; i < argc && ok; ++i) {
     const bool hasValue = i + 1 < argc;
@@ -106,6 +109,9 @@ int main(int argc, char** argv) {
       ok = end && *end == '\0' && n >= 0 && n <= 1000000;
       extraContacts = static_cast<int>(n);
       demo = true;
+    } else if (!std::strcmp(argv[i], "--page-host") && hasValue) {
+      pageHost = argv[++i];
+      ok = !pageHost.empty();
     } else {
       ok = false;
     }
@@ -113,7 +119,8 @@ int main(int argc, char** argv) {
   if (!ok) {
     std::fprintf(stderr,
                  "usage: %s [--port N] [--password TEXT] [--http N] [--web N]\n"
-                 "          [--web-fault redirect|notfound|reset|slow] [--demo] [--contacts N]\n",
+                 "          [--web-fault redirect|notfound|reset|slow] [--demo]\n"
+                 "          [--contacts N] [--page-host NAME]\n",
                  argv[0]);
     return 2;
   }
@@ -123,6 +130,7 @@ int main(int argc, char** argv) {
   if (demo) {
     demoState = gateway::demo::Install(gw);
     if (extraContacts > 0) demoState->AddGeneratedContacts(extraContacts);
+    demoState->SetPageBase("http://" + pageHost + "/");
     for (const auto& a : gateway::demo::Accounts())
       std::printf("demo account: %s / %s\n", a.user.c_str(), a.password.c_str());
   }

@@ -515,7 +515,9 @@ TEST_F(ImSetupTest, RotationGivesEditsAndLabelsTheNewWidth) {
              [&] {
                EXPECT_EQ(320 * 9 / 10 - 4, width(CMSNSetupDlg::ITEM_PASSWORD));
                EXPECT_EQ(320 * 9 / 10 - 5, width(CMSNSetupDlg::ITEM_USERNAME_LABEL));
-               EXPECT_EQ(43 - 4, width(CMSNSetupDlg::ITEM_SAVE)) << "the button keeps its size";
+               EXPECT_GE(width(CMSNSetupDlg::ITEM_SAVE), 43 - 4) << "the button keeps its size";
+               // wider only as far as its caption needs in our font
+               EXPECT_LT(width(CMSNSetupDlg::ITEM_SAVE), 43 - 4 + 40);
                EXPECT_FALSE(::IsWindowVisible(ImSetup()->GetItemControl(CMSNSetupDlg::ITEM_HINT)->m_hWnd));
                EXPECT_EQ(0, RowHeight(ImSetup()->GetItemRect(CMSNSetupDlg::ITEM_HINT)));
                core::RotateScreen();

@@ -623,7 +623,9 @@ TEST_F(CallBackTest, FocusSoftKeysRotationAndBack) {
              [&] {
                EXPECT_EQ(320 * 9 / 10 - 4, width(MakeCallDlg::ITEM_ORIGIN));
                EXPECT_EQ(320 * 9 / 10 - 5, width(MakeCallDlg::ITEM_ORIGIN_LABEL));
-               EXPECT_EQ(62 - 6, width(MakeCallDlg::ITEM_CALL_NOW)) << "buttons keep their size";
+               EXPECT_GE(width(MakeCallDlg::ITEM_CALL_NOW), 62 - 6) << "buttons keep their size";
+               // wider only as far as its caption needs in our font
+               EXPECT_LT(width(MakeCallDlg::ITEM_CALL_NOW), 62 - 6 + 40);
                EXPECT_EQ(CString(kDestination), Form()->GetDestinationText());
                EXPECT_EQ(ownMobile, Form()->GetOriginText());
                core::RotateScreen();

@@ -56,6 +56,40 @@ TEST_F(TransportTest, WrongPasswordIsRefusedByTheGateway) {
   EXPECT_FALSE(gw.LoginChecks().at(0).ok);
 }
 
+// A challenge that lacks its challenge bytes cannot be answered: it is a
+// malformed reply, reported at once as the lost connection instead of
+// leaving the login to wait for an answer that never comes.
+TEST_F(TransportTest, ChallengeWithoutItsChallengeFieldIsALostConnection) {
+  struct Case {
+    const char* name;
+    bool emptyField;
+  };
+  for (const Case& c : {Case{"no field 1", false}, Case{"empty field 1", true}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Connect());
+    posted.clear();
+    gw.ClearReceived();
+    CPacket challenge = Packet(PKT_LOGIN_CHALLENGE);
+    CPacketField f;
+    if (c.emptyField) {
+      f.InitBytes(1, reinterpret_cast<const BYTE*>(""), 0);
+      challenge.AddField(f);
+    }
+    f.InitBytes(2, reinterpret_cast<const BYTE*>("SID-1"), 5);
+    challenge.AddField(f);
+    gw.Script(PKT_LOGIN, {{challenge}});
+    t.SetLoginPassword(u"pass");
+    ASSERT_EQ(1, t.SendPacket(Packet(PKT_LOGIN, screen)));
+    ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST));
+    EXPECT_TRUE(PollUntil([&] { return t.IsClosed() && !t.IsPending(); }));
+    Settle();
+    EXPECT_TRUE(Seen(screen, WM_LOGIN_CHALLENGE).empty());
+    EXPECT_TRUE(Seen(screen, WM_PACKET_ARRIVED).empty());
+    EXPECT_EQ((std::vector<short>{PKT_LOGIN}), gw.ReceivedTypes());  // nothing answered
+    EXPECT_TRUE(t.GetSessionId().IsEmpty());
+  }
+}
+
 TEST(ChallengeAnswer, BytesAbove127CountAsNegative) {
   EXPECT_EQ(0, gateway::ChallengeAnswer("", ""));
   EXPECT_EQ(-23, gateway::ChallengeAnswer("\xE9", ""));
@@ -285,6 +319,57 @@ TEST_F(TransportTest, PacketsOver153600BytesAreRefused) {
   ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED));
   ASSERT_EQ(1u, gw.ReceivedCount());
   EXPECT_EQ(153600u - 15, gw.Received()[0].GetField(2).GetLength());
+}
+
+// The largest photo message the send limit lets through comes back from the
+// gateway with fields of its own (here the longest sender and peer names in
+// three-byte characters, the information flag and the emoticon keys): it is
+// received whole. A packet beyond the receive limit still ends the session.
+TEST_F(TransportTest, RelayedPhotoOfTheSendLimitIsReceivedAndLargerPacketsAreRefused) {
+  LogIn();
+  auto field = [](CPacket& p, short number, const std::string& bytes) {
+    CPacketField f;
+    f.InitBytes(number, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
+    p.AddField(f);
+  };
+  // As sent: channel, sender, chat kind, recipient, group id, kind, photo.
+  CPacket sent(PKT_MESSAGE, nullptr);
+  field(sent, 1, "\x01");
+  field(sent, 2, "me");
+  field(sent, 3, "\x01");
+  field(sent, 4, "you");
+  field(sent, 6, std::string("\x00\x02", 2));
+  const std::size_t photoBytes = CTransport::kSendBufferSize - sent.GetTotalSize() - 6;
+  const std::string photo(photoBytes, '\x5A');
+  field(sent, 8, photo);
+  ASSERT_EQ(CTransport::kSendBufferSize, sent.GetTotalSize());
+
+  std::string longName;
+  for (int i = 0; i < 320; ++i) longName += "\xE4\xB8\xAD";  // 320 three-byte characters
+  CPacket relayed = sent;
+  field(relayed, 2, longName);
+  field(relayed, 4, longName);
+  field(relayed, 5, std::string("\x00\x00\x00\x07", 4));
+  field(relayed, 9, "\x00");
+  field(relayed, 11, "");
+  ASSERT_GT(relayed.GetTotalSize(), CTransport::kSendBufferSize);
+  ASSERT_LE(relayed.GetTotalSize(), CTransport::kReceiveLimit);
+  posted.clear();
+  ASSERT_TRUE(gw.SendUnsolicited(relayed));
+  ASSERT_TRUE(WaitFor(main, WM_PACKET_ARRIVED));
+  std::vector<CPacket> got;
+  t.TakePackets(main, PKT_MESSAGE, 0, got);
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ(photoBytes, got[0].GetField(8).GetLength());
+  EXPECT_FALSE(t.IsClosed());
+
+  CPacket over(PKT_MESSAGE, nullptr);
+  field(over, 8, std::string(CTransport::kReceiveLimit - 9 - 6 + 1, '\x5A'));
+  ASSERT_EQ(CTransport::kReceiveLimit + 1, over.GetTotalSize());
+  ASSERT_TRUE(gw.SendUnsolicited(over));
+  ASSERT_TRUE(WaitFor(main, WM_GATEWAY_LOST));
+  EXPECT_TRUE(t.IsClosed());
+  EXPECT_EQ(1u, Seen(main, WM_PACKET_ARRIVED).size());
 }
 
 TEST_F(TransportTest, DataConnectionDownRefusesAndReportsToTheRightWindow) {
