@@ -71,7 +71,7 @@ CChat::~CChat() {
   m_photoRequest.reset();
   m_emoticonRequests.reset();
   if (m_hWnd) DestroyWindow();
-  if (m_measureDc.m_hDC && m_measureOldFont) m_measureDc.SelectObject(m_measureOldFont);
+  if (m_measureDc.m_hDC && m_measureOldFont) ::SelectObject(m_measureDc.m_hDC, m_measureOldFont);
 }
 
 BOOL CChat::Create(CWnd* parent, const RECT& rect, UINT id) {
@@ -92,7 +92,7 @@ int CChat::OnCreate(LPCREATESTRUCT cs) {
   const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
   if (!m_font.CreateFontIndirect(&lf)) return -1;
   if (!m_measureDc.CreateCompatibleDC(nullptr)) return -1;
-  m_measureOldFont = m_measureDc.SelectObject(&m_font);
+  m_measureOldFont = ::SelectObject(m_measureDc.m_hDC, m_font.m_hObject);
   TEXTMETRIC tm{};
   m_measureDc.GetTextMetrics(&tm);
   m_lineHeight = tm.tmHeight;

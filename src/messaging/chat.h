@@ -163,7 +163,7 @@ class CChat : public CWnd {
   CString m_name;
   CFont m_font;
   CDC m_measureDc;  // a memory DC with the view's font, for measuring
-  CFont* m_measureOldFont = nullptr;
+  HGDIOBJ m_measureOldFont = nullptr;
   ChatLayout m_layout;
   CEdit m_input;
   std::unique_ptr<CProgressDlg> m_progress;
