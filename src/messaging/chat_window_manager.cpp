@@ -1,8 +1,16 @@
 #include "messaging/chat_window_manager.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
+#include "core/device_root.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
 #include "store/settings_store.h"
+#include "ui/message_box.h"
 
 CChatWindowManager::~CChatWindowManager() { DestroyAll(); }
 
@@ -103,4 +111,33 @@ int CChatWindowManager::SendPhotoFile(int id, const ChatMessageRecord& record, c
   if (!chat) return 0;
   chat->SendPhotoFile(record, bytes, length);
   return 1;
+}
+
+int CChatWindowManager::SendPhotoFromFile(int id, ChatMessageRecord record, const CString& devicePath) {
+  CChat* chat = FindChat(id);
+  if (!chat) return 0;
+  std::filesystem::path real;
+  std::error_code ec;
+  const bool mapped = device_root::MapPath(devicePath.view(), &real);
+  const auto size = mapped ? std::filesystem::file_size(real, ec) : 0;
+  if (!mapped || ec) {
+    ShowMessageBox(chat, res::LoadStringResource(IDS_ERROR), u"The picture can't be read.", MESSAGE_BOX_ERROR,
+                   IDR_MENU_BACK);
+    return 1;
+  }
+  if (static_cast<long long>(size) >= kMaxPhotoFileBytes) {
+    ShowMessageBox(chat, u"Warning", u"The File is too large,must less than 150K", MESSAGE_BOX_ERROR, IDR_MENU_BACK);
+    return 1;
+  }
+  std::ifstream in(real, std::ios::binary);
+  std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
+    ShowMessageBox(chat, res::LoadStringResource(IDS_ERROR), u"The picture can't be read.", MESSAGE_BOX_ERROR,
+                   IDR_MENU_BACK);
+    return 1;
+  }
+  record.messageKind = CHAT_MESSAGE_PHOTO;
+  // The file may have grown since it was measured: what was read is checked
+  // again by the view against what one message can carry.
+  return SendPhotoFile(id, record, bytes.data(), static_cast<int>(bytes.size()));
 }

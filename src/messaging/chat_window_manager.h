@@ -49,6 +49,12 @@ class CChatWindowManager {
   // 1 when the view exists (whatever became of the photo), else 0.
   int SendScrapbookPhoto(int id, const ChatMessageRecord& record);
   int SendPhotoFile(int id, const ChatMessageRecord& record, const BYTE* bytes, int length);
+  // "Send Photo" with the picture's device path: a file of kMaxPhotoFileBytes
+  // or more shows the "Warning" box and nothing is sent; a file that cannot
+  // be read shows the error box; otherwise its bytes go to SendPhotoFile
+  // (record of message kind 2). 1 when the view exists, else 0.
+  static constexpr long long kMaxPhotoFileBytes = 153600;
+  int SendPhotoFromFile(int id, ChatMessageRecord record, const CString& devicePath);
 
   CChat* FindChat(int id) const;
   int GetLastId() const { return m_lastId; }
