@@ -13,6 +13,7 @@
 #include <fstream>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "afx/cstring.h"
@@ -26,6 +27,7 @@ constexpr DWORD kMaxSide = 4096;  // no device delivers more; a bound for the bu
 
 std::mutex g_lock;
 std::string g_device = "/dev/video0";
+CameraCaptureFn g_capture;
 
 // Closes the device however the capture ends.
 class Device {
@@ -118,16 +120,32 @@ std::string GetCameraDevice() {
   return g_device;
 }
 
+void SetCameraCaptureForTests(CameraCaptureFn capture) {
+  std::lock_guard lock(g_lock);
+  g_capture = std::move(capture);
+}
+
 }  // namespace shell
 
 HRESULT SHCameraCapture(SHCAMERACAPTURE* capture) {
   if (!capture || capture->cbSize < sizeof(SHCAMERACAPTURE) || capture->Mode != CAMERACAPTURE_MODE_STILL) {
     return E_INVALIDARG;
   }
+  shell::CameraCaptureFn standIn;
+  {
+    std::lock_guard lock(shell::g_lock);
+    standIn = shell::g_capture;
+  }
+  if (standIn) return standIn(capture);
   const std::string path = shell::GetCameraDevice();
   if (path.empty()) return kCameraDisabled;
   shell::Device device(path);
-  if (device.fd() < 0) return errno == ENOENT || errno == ENODEV || errno == ENXIO ? kCameraDisabled : E_FAIL;
+  if (device.fd() < 0) {
+    // No such device, or one that is no video device (libv4l2 asks for its
+    // capabilities when it opens it): there is no camera.
+    const int e = errno;
+    return e == ENOENT || e == ENODEV || e == ENXIO || e == ENOTTY || e == EINVAL ? kCameraDisabled : E_FAIL;
+  }
 
   v4l2_capability caps{};
   if (device.Ioctl(VIDIOC_QUERYCAP, &caps) == -1) return kCameraDisabled;  // not a video device

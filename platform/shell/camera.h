@@ -10,6 +10,7 @@
 // E_OUTOFMEMORY when the picture does not fit in memory; E_INVALIDARG for a
 // structure that is incomplete; E_FAIL for any other failure of the device.
 
+#include <functional>
 #include <string>
 
 #include "core/win_types.h"
@@ -59,5 +60,10 @@ namespace shell {
 // it elsewhere). An empty path means no camera.
 void SetCameraDevice(std::string path);
 std::string GetCameraDevice();
+
+// Tests stand in for the whole capture (the user taking or cancelling a
+// picture, a device failing); an empty function restores the device.
+using CameraCaptureFn = std::function<HRESULT(SHCAMERACAPTURE*)>;
+void SetCameraCaptureForTests(CameraCaptureFn capture);
 
 }  // namespace shell
