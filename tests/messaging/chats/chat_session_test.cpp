@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "display/headless_display.h"
 #include "messaging/chat.h"
 #include "messaging/chat_window_manager.h"
+#include "messaging/emotes_dlg.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
@@ -156,9 +158,20 @@ class ChatHost : public CStackedDialog {
 
   CChatWindowManager chats;
   std::map<std::pair<int, std::u16string>, int> ids;
+  // "Insert Emoticon": the picker over the host, its code into chat 1.
+  static constexpr UINT kInsertEmoticon = WM_APP + 94;
+  INT_PTR pickerResult = -1;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kInsertEmoticon) {
+      CString code;
+      CEmotesDlg picker(this);
+      picker.SetResult(&code);
+      pickerResult = picker.DoModal();
+      if (pickerResult == IDOK && !code.IsEmpty()) chats.AppendToInput(1, code);
+      return 0;
+    }
     if (message == WM_PACKET_ARRIVED && static_cast<short>(wParam) == PKT_MESSAGE) {
       std::vector<CPacket> rows;
       GetTransport()->TakePackets(GetMainDlg()->m_hWnd, PKT_MESSAGE, static_cast<short>(LOWORD(lParam)), rows);
@@ -394,6 +407,57 @@ TEST_F(ChatSessionTest, AnErrorReplyToATypedMessageAddsAnErrorLine) {
   Run({{CHAT_TAB_PRIVATE, u"alice"}}, std::move(steps));
 }
 
+TEST_F(ChatSessionTest, ThePickerFetchesMissingPicturesOneByOneAndInsertsTheChosenCode) {
+  std::vector<Step> steps = {
+      {"Insert Emoticon", nullptr, [] { Host()->PostMessage(ChatHost::kInsertEmoticon); }},
+      Expect("every picture fetched",
+             [] {
+               CEmotesDlg* picker = dialog_test::FindOne<CEmotesDlg>();
+               return picker && picker->GetPendingCount() == 0 && picker->SelectedCode() == u":)" &&
+                      GetMainDlg()->GetEmoticons().FindCachedBitmap(u";)") != nullptr;
+             },
+             [] {
+               Press(VK_RIGHT);
+               Press(VK_RETURN);
+             }),
+      Expect("the code in the input", [] { return ChatOf(1)->GetInputText() == u";)"; },
+             [] { EXPECT_EQ(IDOK, Host()->pickerResult); }),
+  };
+  Run({{CHAT_TAB_PRIVATE, u"alice"}}, std::move(steps));
+  const auto asked = Requests(gw, PKT_GET_EMOTICON);
+  ASSERT_EQ(2u, asked.size()) << "one request per missing picture";
+  EXPECT_EQ(CString(u":)"), asked[0].GetField(1).GetString());
+  EXPECT_EQ(CString(u";)"), asked[1].GetField(1).GetString());
+}
+
+// A code the gateway does not know: the view asks once, and the gateway's
+// error is not part of the conversation.
+TEST_F(ChatSessionTest, AnUnknownEmoticonIsAskedForOnceAndItsErrorNeverShows) {
+  auto incoming = [this](const char* text) {
+    auto p = gateway::BuildPacketFromText(
+        std::string("PKT_MESSAGE 1=1 2=\"alice\" 3=1 4=\"demo\" 6=1 8=\"") + text + "\" 11=\"%(\"", 0);
+    ASSERT_TRUE(p.has_value());
+    EXPECT_TRUE(gw.SendUnsolicited(*p));
+  };
+  std::vector<Step> steps = {
+      {"a message with an unknown code", nullptr, [&] { incoming("odd %("); }},
+      Expect("shown and asked for", [this] { return HasLine(ChatOf(1), u"alice: odd [%(]") && !Requests(gw, PKT_GET_EMOTICON).empty(); },
+             [&] { incoming("again %("); }),
+      Expect("the second message", [] { return HasLine(ChatOf(1), u"alice: again [%(]"); },
+             [] {
+               ChatOf(1)->Invalidate(FALSE);
+               display::Settle();
+             }),
+      {"a moment for any reply", nullptr, [] { display::Settle(); }},
+      Expect("no error line", [this] { return !GetTransport()->IsPending(); },
+             [this] {
+               EXPECT_EQ((std::vector<std::u16string>{u"alice: odd [%(]", u"alice: again [%(]"}), Lines(ChatOf(1)));
+               EXPECT_EQ(1u, Requests(gw, PKT_GET_EMOTICON).size());
+             }),
+  };
+  Run({{CHAT_TAB_PRIVATE, u"alice"}}, std::move(steps));
+}
+
 // ---- Photos ------------------------------------------------------------------------------------------
 
 ChatMessageRecord PhotoRecord() {
@@ -478,6 +542,40 @@ TEST_F(ChatSessionTest, PhotoSentRefusedAsTooLargeAndFailed) {
   EXPECT_EQ(2, sent[0].GetField(6).GetShort());
   EXPECT_EQ(12, sent[0].GetField(5).GetInt()) << "the tab's group id";
   EXPECT_EQ(photo.size(), sent[0].GetField(8).GetLength());
+}
+
+// A picture file at or over the file limit, or one that cannot be read, is
+// refused with its box before anything is sent.
+TEST_F(ChatSessionTest, PhotoFilesOverTheLimitOrUnreadableAreNotSent) {
+  const std::filesystem::path folder = device_.path() / "My Documents" / "My Picture";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "big.jpg", std::ios::binary) << std::string(153600, 'x');
+  std::vector<std::pair<CString, CString>> boxes;
+  auto sendFile = [](const char16_t* path) {
+    EXPECT_EQ(1, Host()->chats.SendPhotoFromFile(1, PhotoRecord(), path));
+  };
+  std::vector<Step> steps = {
+      {"a file of 153600 bytes", nullptr, [&] { sendFile(u"\\My Documents\\My Picture\\big.jpg"); }},
+      Expect("the warning", [] { return TopBox() != nullptr; },
+             [&] {
+               boxes.push_back({TopBox()->GetTitle(), TopBox()->GetText()});
+               Press(VK_TSOFT1);
+             }),
+      Expect("closed", [] { return TopBox() == nullptr; },
+             [&] { sendFile(u"\\My Documents\\My Picture\\gone.jpg"); }),
+      Expect("the error", [] { return TopBox() != nullptr; },
+             [&] {
+               boxes.push_back({TopBox()->GetTitle(), TopBox()->GetText()});
+               Press(VK_TSOFT1);
+             }),
+      Expect("closed again", [] { return TopBox() == nullptr; }),
+  };
+  Run({{CHAT_TAB_PRIVATE, u"alice"}}, std::move(steps));
+  ASSERT_EQ(2u, boxes.size());
+  EXPECT_EQ(CString(u"Warning"), boxes[0].first);
+  EXPECT_EQ(CString(u"The File is too large,must less than 150K"), boxes[0].second);
+  EXPECT_EQ(CString(u"Error"), boxes[1].first);
+  EXPECT_TRUE(Requests(gw, PKT_MESSAGE).empty());
 }
 
 }  // namespace
