@@ -62,6 +62,7 @@ BEGIN_MESSAGE_MAP(CChat, CWnd)
   ON_MESSAGE(WM_PACKET_ARRIVED, &CChat::OnPacketArrived)
   ON_MESSAGE(WM_FIELD_ACTIVATED, &CChat::OnFieldActivated)
   ON_MESSAGE(WM_PROGRESS_CANCELLED, &CChat::OnProgressCancelled)
+  ON_MESSAGE(CChat::kRequestPictures, &CChat::OnRequestPictures)
 END_MESSAGE_MAP()
 
 CChat::CChat() : m_layout([this](std::u16string_view text) { return MeasureText(text); }) {}
@@ -231,7 +232,11 @@ void CChat::AddMessage() {
     runs.push_back(std::move(run));
   }
   m_layout.AddMessage(std::move(runs));
-  if (m_firstVisibleLine > m_layout.TotalLines()) m_firstVisibleLine = 0;
+  // Dropping the oldest messages may leave the scroll position past the end.
+  if (m_firstVisibleLine + m_visibleLines > m_layout.TotalLines()) {
+    m_firstVisibleLine = std::max(0, m_layout.TotalLines() - m_visibleLines);
+    UpdateScrollArrows();
+  }
   Invalidate(FALSE);
 }
 
@@ -484,6 +489,13 @@ EmoticonStore* CChat::Emoticons() const {
   return main ? &main->GetEmoticons() : nullptr;
 }
 
+LRESULT CChat::OnRequestPictures(WPARAM, LPARAM) {
+  std::vector<CString> keys;
+  keys.swap(m_missingPictures);
+  for (const CString& key : keys) RequestEmoticonImage(key);
+  return 0;
+}
+
 void CChat::RequestEmoticonImage(const CString& key) {
   EmoticonStore* store = Emoticons();
   if (!store || !store->TakeRequest(key)) return;
@@ -586,7 +598,12 @@ void CChat::DrawEmoticon(CDC& dc, const RECT& box, const CString& key) {
   EmoticonStore* store = Emoticons();
   HBITMAP bitmap = store ? store->LookupBitmap(key) : nullptr;
   if (!bitmap) {
-    RequestEmoticonImage(key);
+    // Asked for after the paint: a refused request shows a box, which must
+    // not run inside the paint.
+    if (std::find(m_missingPictures.begin(), m_missingPictures.end(), key) == m_missingPictures.end()) {
+      if (m_missingPictures.empty()) PostMessage(kRequestPictures);
+      m_missingPictures.push_back(key);
+    }
     return;
   }
   BITMAP info{};

@@ -19,6 +19,7 @@
 // per session and an error for it never reaches the conversation.
 
 #include <memory>
+#include <vector>
 
 #include "afx/afxwin.h"
 #include "afx/cdc.h"
@@ -46,6 +47,8 @@ class CChat : public CWnd {
   static constexpr UINT kDownArrowId = 100;
   static constexpr int kPrivateInputLimit = 160;
   static constexpr int kGroupInputLimit = 80;
+  // Posted to itself after a paint that met pictures it does not have.
+  static constexpr UINT kRequestPictures = WM_APP + 1;
 
   enum DisplayState {
     DISPLAY_SENDING_PHOTO = 0,
@@ -125,6 +128,7 @@ class CChat : public CWnd {
   afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnRequestPictures(WPARAM wParam, LPARAM lParam);
 
   DECLARE_MESSAGE_MAP()
 
@@ -171,4 +175,6 @@ class CChat : public CWnd {
   std::unique_ptr<ChatReplyWindow> m_photoRequest;
   std::unique_ptr<ChatReplyWindow> m_emoticonRequests;
   EmoticonStore* m_store = nullptr;
+  // Codes met without a picture while painting; asked for after the paint.
+  std::vector<CString> m_missingPictures;
 };
