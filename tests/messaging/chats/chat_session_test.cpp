@@ -391,6 +391,51 @@ TEST_F(ChatSessionTest, SlashCommandsAreSentButShownOnlyWhereTheNetworkHasNone) 
   EXPECT_EQ(4, sent[1].GetField(1).GetByte()) << "MSN";
 }
 
+// Every kind of tab sends with its own channel and fields, and the answer
+// comes back into the same view.
+TEST_F(ChatSessionTest, EveryKindOfChatSendsWithItsOwnChannelAndFields) {
+  const std::vector<ChatHost::Tab> tabs = {{CHAT_TAB_PRIVATE, u"alice"}, {CHAT_TAB_MSN, u"bob"},
+                                           {CHAT_TAB_AIM, u"carol"},     {CHAT_TAB_YAHOO, u"dave"},
+                                           {CHAT_TAB_GTALK, u"erin"},    {CHAT_TAB_GROUP, u"4711"},
+                                           {CHAT_TAB_ROOM, u"Lobby"}};
+  std::vector<Step> steps;
+  for (int id = 1; id <= 7; ++id) {
+    steps.push_back({"type in chat " + std::to_string(id), nullptr, [id] {
+                       Host()->chats.ActivateChat(id);
+                       Type(u"hi");
+                       Press(VK_RETURN);
+                     }});
+    steps.push_back(Expect("sent from chat " + std::to_string(id),
+                           [this, id] { return Requests(gw, PKT_MESSAGE).size() == static_cast<std::size_t>(id); }));
+  }
+  steps.push_back(Expect("the group chat and the room answered",
+                         [] { return HasLine(ChatOf(6), u"echo: You said: hi") && HasLine(ChatOf(7), u"echo: You said: hi"); }));
+  Run(tabs, std::move(steps));
+
+  struct Expected {
+    int channel;
+    int chatKind;
+    const char16_t* to;
+    bool field5;
+  };
+  const Expected expected[] = {{1, 1, u"alice", false}, {4, 1, u"bob", false},  {5, 1, u"carol", false},
+                               {6, 1, u"dave", false},  {8, 1, u"erin", false}, {1, 2, u"4711", true},
+                               {1, 3, u"Lobby", true}};
+  const auto sent = Requests(gw, PKT_MESSAGE);
+  ASSERT_EQ(7u, sent.size());
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(expected[i].channel, sent[i].GetField(1).GetByte());
+    EXPECT_EQ(ReadUsername(), sent[i].GetField(2).GetString());
+    EXPECT_EQ(expected[i].chatKind, sent[i].GetField(3).GetByte());
+    EXPECT_EQ(CString(expected[i].to), sent[i].GetField(4).GetString());
+    EXPECT_EQ(expected[i].field5, sent[i].FindField(5) != nullptr);
+    if (expected[i].field5) EXPECT_EQ(1, sent[i].GetField(5).GetShort()) << "a group message repeats its kind";
+    EXPECT_EQ(1, sent[i].GetField(6).GetShort());
+    EXPECT_EQ(CString(u"hi"), sent[i].GetField(8).GetString());
+  }
+}
+
 TEST_F(ChatSessionTest, AnErrorReplyToATypedMessageAddsAnErrorLine) {
   std::vector<Step> steps = {
       {"hold the replies", nullptr, [this] { gw.Script(PKT_MESSAGE, {}); }},
@@ -546,6 +591,31 @@ TEST_F(ChatSessionTest, PhotoSentRefusedAsTooLargeAndFailed) {
 
 // A picture file at or over the file limit, or one that cannot be read, is
 // refused with its box before anything is sent.
+TEST_F(ChatSessionTest, AScrapbookItemIsSentAsTextWithItsProgressAndStatusLines) {
+  std::vector<Step> steps = {
+      {"hold the replies and send the item", nullptr, [] {
+         ChatMessageRecord item = PhotoRecord();
+         item.messageKind = CHAT_MESSAGE_SCRAPBOOK;
+         item.text = u"http://scrapbook.example.com/item/7";
+         EXPECT_EQ(1, Host()->chats.SendScrapbookPhoto(1, item));
+       }},
+      Expect("on its way", [this] { return Progress(1) && Requests(gw, PKT_MESSAGE).size() == 1; },
+             [this] { Answer("PKT_OK 1=\"ok\""); }),
+      Expect("sent", [] { return HasLine(ChatOf(1), u"Info: Photo Sent!"); },
+             [] {
+               EXPECT_EQ(nullptr, Progress(1));
+               EXPECT_EQ((std::vector<std::u16string>{Own(u"Sending Photo in Progress..."), u"Info: Photo Sent!"}),
+                         Lines(ChatOf(1)));
+             }),
+  };
+  gw.Script(PKT_MESSAGE, {});
+  Run({{CHAT_TAB_PRIVATE, u"alice"}}, std::move(steps));
+  const auto sent = Requests(gw, PKT_MESSAGE);
+  ASSERT_EQ(1u, sent.size());
+  EXPECT_EQ(5, sent[0].GetField(6).GetShort());
+  EXPECT_EQ(CString(u"http://scrapbook.example.com/item/7"), sent[0].GetField(8).GetString());
+}
+
 TEST_F(ChatSessionTest, PhotoFilesOverTheLimitOrUnreadableAreNotSent) {
   const std::filesystem::path folder = device_.path() / "My Documents" / "My Picture";
   std::filesystem::create_directories(folder);
