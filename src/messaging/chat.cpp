@@ -8,6 +8,7 @@
 #include "app/app_messages.h"
 #include "app/main_dlg.h"
 #include "messaging/chat_reply_window.h"
+#include "messaging/emoticon_replies.h"
 #include "messaging/emoticon_store.h"
 #include "net/packet_builders.h"
 #include "net/packet_types.h"
@@ -469,17 +470,7 @@ void CChat::OnEmoticonReply(short type, std::vector<CPacket>& packets) {
   // An error for a picture the view asked for is not part of the
   // conversation: the slot stays empty.
   if (type != PKT_EMOTICON) return;
-  EmoticonStore* store = Emoticons();
-  if (!store) return;
-  for (const CPacket& packet : packets) {
-    const CPacketField gif = packet.GetField(4);
-    EmoticonRecord record;
-    record.mainCode = packet.GetField(1).GetString();
-    record.aliasCodes = packet.GetField(2).GetString();
-    record.name = packet.GetField(3).GetString();
-    record.gif = std::span<const std::uint8_t>(gif.GetData(), gif.GetLength());
-    store->StoreEmoticonImage(record);
-  }
+  if (EmoticonStore* store = Emoticons()) StoreEmoticonReplies(*store, packets);
   Invalidate(FALSE);
 }
 

@@ -6,6 +6,7 @@
 #include "app/app_messages.h"
 #include "app/main_dlg.h"
 #include "messaging/emoticon_registry.h"
+#include "messaging/emoticon_replies.h"
 #include "messaging/emoticon_store.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
@@ -60,17 +61,11 @@ BOOL CEmotesDlg::OnInitDialog() {
   HideDoneButton(m_hWnd, FALSE);
   m_softKeyBar = CreateSoftKeyBar(m_hWnd, IDR_MENU_CLOSE_INSERT, kSoftKeyFlags);
 
-  ComputeWindowRect();
-  MoveWindow(&m_windowRect, FALSE);
-  CRect client;
-  GetClientRect(&client);
-  LayoutGrid(client.Width(), client.Height());
-  RECT up{}, down{};
-  GetClientArrowRects(client, &up, &down);
   m_upArrow = new CInputBox();
   m_downArrow = new CInputBox();
-  CreateUpArrow(m_upArrow, up, this, kUpArrowId, WS_CHILD | WS_VISIBLE);
-  CreateDownArrow(m_downArrow, down, this, kDownArrowId, WS_CHILD | WS_VISIBLE);
+  CreateUpArrow(m_upArrow, RECT{}, this, kUpArrowId, WS_CHILD | WS_VISIBLE);
+  CreateDownArrow(m_downArrow, RECT{}, this, kDownArrowId, WS_CHILD | WS_VISIBLE);
+  PlaceWindowAndGrid();
 
   for (const CString& word : SplitEmoticonList(ReadHotKeyList())) {
     m_items.push_back({word, ReadEmoticonAlias(word)});
@@ -127,6 +122,11 @@ void CEmotesDlg::LayoutWindow() {
   m_orientation = orientation;
   m_selection = 0;
   m_firstRow = 0;
+  PlaceWindowAndGrid();
+  UpdateScrollArrows();
+}
+
+void CEmotesDlg::PlaceWindowAndGrid() {
   ComputeWindowRect();
   MoveWindow(&m_windowRect, FALSE);
   CRect client;
@@ -136,7 +136,6 @@ void CEmotesDlg::LayoutWindow() {
   GetClientArrowRects(client, &up, &down);
   if (m_upArrow && m_upArrow->m_hWnd) m_upArrow->MoveWindow(&up, FALSE);
   if (m_downArrow && m_downArrow->m_hWnd) m_downArrow->MoveWindow(&down, FALSE);
-  UpdateScrollArrows();
 }
 
 void CEmotesDlg::UpdateScrollArrows() {
@@ -181,18 +180,12 @@ LRESULT CEmotesDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
                    MESSAGE_BOX_ERROR, IDR_MENU_BACK);
     return 0;
   }
-  EmoticonStore* store = Emoticons();
+  if (EmoticonStore* store = Emoticons()) StoreEmoticonReplies(*store, packets);
   for (const CPacket& packet : packets) {
-    const CPacketField gif = packet.GetField(4);
-    EmoticonRecord record;
-    record.mainCode = packet.GetField(1).GetString();
-    record.aliasCodes = packet.GetField(2).GetString();
-    record.name = packet.GetField(3).GetString();
-    record.gif = std::span<const std::uint8_t>(gif.GetData(), gif.GetLength());
-    if (store) store->StoreEmoticonImage(record);
+    const CString code = packet.GetField(1).GetString();
     for (Item& item : m_items) {
-      if (item.key == record.mainCode) {
-        item.name = record.name;
+      if (item.key == code) {
+        item.name = packet.GetField(3).GetString();
         break;
       }
     }

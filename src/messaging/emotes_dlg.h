@@ -80,6 +80,8 @@ class CEmotesDlg : public CStackedDialog {
 
   void ComputeWindowRect();
   void LayoutWindow();
+  // The window at its rectangle, the grid and the arrows in it.
+  void PlaceWindowAndGrid();
   void LayoutGrid(int width, int height);
   void UpdateScrollArrows();
   void RequestNextEmoticon();

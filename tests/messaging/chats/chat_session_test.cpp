@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "accounts/login_dialog.h"
 #include "accounts/support/script_driver.h"
+#include "accounts/support/session_steps.h"
 #include "app/main_dlg.h"
 #include "app/stacked_dialog.h"
 #include "catalogue.h"
@@ -27,6 +27,7 @@
 #include "messaging/chat.h"
 #include "messaging/chat_window_manager.h"
 #include "messaging/emotes_dlg.h"
+#include "messaging/emoticon_registry.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
@@ -39,51 +40,15 @@
 
 namespace {
 
+using accounts_test::BoxShown;
+using accounts_test::Expect;
+using accounts_test::Requests;
 using accounts_test::ScriptDriver;
 using accounts_test::Step;
-
-CLoginDialog* Login() {
-  CMainDlg* main = GetMainDlg();
-  return main ? dynamic_cast<CLoginDialog*>(main->m_pLoginDlg) : nullptr;
-}
-
-bool LoginIdle() {
-  CLoginDialog* login = Login();
-  return login && login->m_hWnd && ::IsWindowVisible(login->m_hWnd) && !login->IsBusy() &&
-         GetMainDlg()->GetDialogStack().Empty() && login->GetLoginState() == CLoginDialog::LoginState::kIdle;
-}
-
-CWnd* TopOfStack() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return nullptr;
-  auto entries = main->GetDialogStack().Snapshot();
-  return entries.empty() ? nullptr : entries.back().dialog;
-}
-
-CPopupMsgDlg* TopBox() {
-  auto* box = dynamic_cast<CPopupMsgDlg*>(TopOfStack());
-  return box && box->m_hWnd && ::IsWindowVisible(box->m_hWnd) ? box : nullptr;
-}
-
-bool BoxShown(const CString& title) {
-  CPopupMsgDlg* box = TopBox();
-  return box && box->GetTitle() == title;
-}
+using accounts_test::TopBox;
 
 void Press(UINT vk) { core::InjectKeyPress(vk); }
 void Type(const char16_t* text) { core::InjectText(text); }
-
-Step Expect(std::string name, std::function<bool()> ready, std::function<void()> act = nullptr) {
-  return {std::move(name), std::move(ready), std::move(act)};
-}
-
-std::vector<CPacket> Requests(const gateway::TcpGateway& gw, short type) {
-  std::vector<CPacket> out;
-  for (const CPacket& p : gw.Received()) {
-    if (p.GetType() == type) out.push_back(p);
-  }
-  return out;
-}
 
 // The text of a line: segment texts, emoticons as [code].
 std::u16string LineText(const ChatLine& line) {
@@ -256,30 +221,13 @@ class ChatSessionTest : public dialog_test::DialogFixture {
   // Logs in as demo/demo, opens the host with `tabs`, runs `steps`, then
   // closes the host with Back.
   void Run(std::vector<ChatHost::Tab> tabs, std::vector<Step> steps) {
-    std::vector<Step> all;
-    all.push_back({"the splash", [] { return GetMainDlg() && GetMainDlg()->m_hWnd; },
-                   [this] { clock->Advance(CMainDlg::kSplashMs); }});
-    all.push_back({"the login screen", [] { return LoginIdle(); }, [] { Type(u"demo"); }});
-    all.push_back({"down to the password", nullptr, [] { Press(VK_DOWN); }});
-    all.push_back({"type the password", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_PASSWORD; },
-                   [] { Type(u"demo"); }});
-    static const int kFocusable[] = {1, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15};
-    auto position = [](int index) {
-      return static_cast<int>(std::find(kFocusable, kFocusable + 13, index) - kFocusable);
-    };
-    const int delta = position(CLoginDialog::ITEM_LOGIN) - position(CLoginDialog::ITEM_PASSWORD);
-    all.push_back({"move to Login", nullptr, [=] {
-                     for (int i = 0; i < delta; ++i) Press(VK_DOWN);
-                   }});
-    all.push_back({"focus on Login", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; }, nullptr});
-    all.push_back({"Login", nullptr, [] { Press(VK_TSOFT2); }});
-    all.push_back(Expect("the contact list placeholder and the emoticon codes",
-                         [] { return BoxShown(u"Contacts") && !ReadHotKeyListForTest().IsEmpty(); },
-                         [this, tabs] {
-                           opener = std::make_unique<Opener>();
-                           opener->tabs = tabs;
-                           opener->PostMessage(Opener::kOpen);
-                         }));
+    std::vector<Step> all = accounts_test::LoginAsDemo(
+        *clock, [] { return !ReadHotKeyList().IsEmpty(); },
+        [this, tabs] {
+          opener = std::make_unique<Opener>();
+          opener->tabs = tabs;
+          opener->PostMessage(Opener::kOpen);
+        });
     all.push_back(Expect("the chats", [] { return Host() && ChatOf(1) && ChatOf(1)->IsWindowVisible(); }));
     for (auto& s : steps) all.push_back(std::move(s));
     all.push_back({"Back closes the host", nullptr, [] { Host()->OnCancel(); }});
@@ -291,8 +239,6 @@ class ChatSessionTest : public dialog_test::DialogFixture {
     }
     EXPECT_TRUE(driver.Finished()) << driver.Failure();
   }
-
-  static CString ReadHotKeyListForTest();
 
   // Answers the last PKT_MESSAGE the gateway holds with `line`.
   void Answer(const std::string& line) {
@@ -308,14 +254,6 @@ class ChatSessionTest : public dialog_test::DialogFixture {
   std::shared_ptr<gateway::demo::DemoState> demo;
   std::unique_ptr<Opener> opener;
 };
-
-}  // namespace
-
-#include "messaging/emoticon_registry.h"
-
-namespace {
-
-CString ChatSessionTest::ReadHotKeyListForTest() { return ReadHotKeyList(); }
 
 // ---- A conversation ------------------------------------------------------------------------------
 
