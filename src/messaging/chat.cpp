@@ -7,7 +7,6 @@
 
 #include "app/app_messages.h"
 #include "app/main_dlg.h"
-#include "messaging/chat_reply_window.h"
 #include "messaging/emoticon_replies.h"
 #include "messaging/emoticon_store.h"
 #include "net/packet_builders.h"
@@ -34,6 +33,16 @@ constexpr LPCTSTR kPhotoNotSent = u"Phone not send!";
 constexpr LPCTSTR kWarning = u"Warning";
 constexpr LPCTSTR kTooLarge = u"The File is too large,must less than 150K";
 constexpr int kEmoticonPicture = 12;
+// Replies still to come are remembered for this many requests of a kind; a
+// reply to an older one is dropped.
+constexpr std::size_t kRememberedRequests = 64;
+
+bool Forget(std::deque<std::uint32_t>& numbers, std::uint32_t number) {
+  const auto it = std::find(numbers.begin(), numbers.end(), number);
+  if (number == 0 || it == numbers.end()) return false;
+  numbers.erase(it);
+  return true;
+}
 
 struct ChatTypeRow {
   int tabType;
@@ -70,8 +79,6 @@ CChat::CChat() : m_layout([this](std::u16string_view text) { return MeasureText(
 
 CChat::~CChat() {
   CloseProgress();
-  m_photoRequest.reset();
-  m_emoticonRequests.reset();
   if (m_hWnd) DestroyWindow();
   if (m_measureDc.m_hDC && m_measureOldFont) ::SelectObject(m_measureDc.m_hDC, m_measureOldFont);
 }
@@ -126,9 +133,6 @@ int CChat::OnCreate(LPCREATESTRUCT cs) {
   m_input.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_font)), FALSE);
   m_input.SetExtendedStyle(0, ES_EX_CLEARONBACKPRESSHOLD);  // holding Back clears the input
   m_input.SetMargins(2, 2);
-
-  m_emoticonRequests = std::make_unique<ChatReplyWindow>(
-      this, [this](short type, std::vector<CPacket>& packets) { OnEmoticonReply(type, packets); });
   return 0;
 }
 
@@ -367,10 +371,19 @@ BOOL CChat::SendChatMessage(const ChatMessageRecord& record) {
     ShowConnectionError(this);
     return FALSE;
   }
+  RememberRequest(m_textRequests);
   return TRUE;
 }
 
-bool CChat::IsPhotoPending() const { return m_photoRequest && !m_photoRequest->IsRetired(); }
+void CChat::RememberRequest(std::deque<std::uint32_t>& numbers) {
+  CTransport* transport = GetTransport();
+  const std::uint32_t number = transport ? transport->LastRequestNumber(m_hWnd) : 0;
+  if (number == 0) return;
+  numbers.push_back(number);
+  if (numbers.size() > kRememberedRequests) numbers.pop_front();
+}
+
+bool CChat::IsPhotoPending() const { return m_upload.IsOpen(); }
 
 ChatPhotoResult CChat::SendPhotoFile(const ChatMessageRecord& record, const BYTE* bytes, int length) {
   return SendPhoto(record, bytes, length);
@@ -379,16 +392,12 @@ ChatPhotoResult CChat::SendPhotoFile(const ChatMessageRecord& record, const BYTE
 ChatPhotoResult CChat::SendScrapbookPhoto(const ChatMessageRecord& record) { return SendPhoto(record, nullptr, 0); }
 
 ChatPhotoResult CChat::SendPhoto(const ChatMessageRecord& record, const BYTE* bytes, int length) {
-  // The upload gets a reply window of its own: only its own reply ends it.
-  auto owner = std::make_unique<ChatReplyWindow>(
-      this, [this](short type, std::vector<CPacket>& packets) { OnPhotoReply(type, packets); });
-  const HWND window = owner->m_hWnd;
   PacketPtr packet;
   if (record.chatKind == CHAT_KIND_PRIVATE) {
-    packet = BuildDirectMessage(window, record.channel, record.sender, record.peer, record.groupId, record.text,
+    packet = BuildDirectMessage(m_hWnd, record.channel, record.sender, record.peer, record.groupId, record.text,
                                 bytes, length, record.messageKind);
   } else {
-    packet = BuildGroupMessage(window, record.channel, record.sender, record.peer, record.text, record.chatKind,
+    packet = BuildGroupMessage(m_hWnd, record.channel, record.sender, record.peer, record.text, record.chatKind,
                                bytes, length, record.messageKind);
   }
   // The whole message must fit what the transport sends at once; a photo
@@ -398,13 +407,14 @@ ChatPhotoResult CChat::SendPhoto(const ChatMessageRecord& record, const BYTE* by
     return ChatPhotoResult::kTooLarge;
   }
   CTransport* transport = GetTransport();
-  if (!packet || !transport || !transport->QueueRequest(window, std::move(packet))) {
+  // Only the reply to this upload ends it; one still expected for an
+  // earlier upload is dropped from now on.
+  m_upload.Clear();
+  if (!packet || !transport ||
+      !m_upload.Send(*transport, m_hWnd, [&] { return transport->QueueRequest(m_hWnd, std::move(packet)); })) {
     ShowConnectionError(this);
     return ChatPhotoResult::kFailed;
   }
-  // A reply to an earlier upload that is still on its way is dropped with
-  // its window.
-  m_photoRequest = std::move(owner);
   m_current = record;
   m_displayState = DISPLAY_SENDING_PHOTO;
   ShowPhotoStatus(CString());
@@ -412,22 +422,21 @@ ChatPhotoResult CChat::SendPhoto(const ChatMessageRecord& record, const BYTE* by
   return ChatPhotoResult::kSent;
 }
 
-void CChat::OnPhotoReply(short type, std::vector<CPacket>& packets) {
-  if (type != PKT_OK && type != PKT_ERROR) return;
-  m_photoRequest->Retire();
+void CChat::OnPhotoReply(const CPacket& reply) {
+  m_upload.Clear();
   CloseProgress();
-  if (type == PKT_OK) {
+  if (reply.GetType() == PKT_OK) {
     m_displayState = DISPLAY_PHOTO_SENT;
     ShowPhotoStatus(CString());
   } else {
     m_displayState = DISPLAY_ERROR;
-    ShowPhotoStatus(packets.front().GetField(2).GetString());
+    ShowPhotoStatus(reply.GetField(2).GetString());
   }
 }
 
 LRESULT CChat::OnProgressCancelled(WPARAM, LPARAM) {
   m_busy = 0;
-  if (m_photoRequest) m_photoRequest->Retire();
+  m_upload.Clear();  // a reply that still comes is dropped
   m_displayState = DISPLAY_ERROR;
   ShowPhotoStatus(kPhotoNotSent);
   return 0;
@@ -455,23 +464,31 @@ LRESULT CChat::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   CTransport* transport = GetTransport();
   if (!transport) return 0;
   const short type = static_cast<short>(wParam);
-  const short id = static_cast<short>(LOWORD(lParam));
-  if (type != PKT_ERROR && type != PKT_OK) return 0;
+  if (type != PKT_ERROR && type != PKT_OK && type != PKT_EMOTICON) return 0;
   std::vector<CPacket> packets;
-  transport->TakePackets(m_hWnd, type, id, packets);
-  // The gateway accepted a typed message: nothing to show.
-  if (packets.empty() || type == PKT_OK) return 0;
-  m_displayState = DISPLAY_ERROR;
-  ShowStatus(CHAT_SEGMENT_ERROR_HEADER, kError, packets.front().GetField(2).GetString());
+  transport->TakePackets(m_hWnd, type, static_cast<short>(LOWORD(lParam)), packets);
+  bool pictures = false;
+  for (const CPacket& reply : packets) {
+    const std::uint32_t number = reply.GetRequestNumber();
+    if (m_upload.IsOwnReply(reply)) {
+      if (type != PKT_EMOTICON) OnPhotoReply(reply);
+    } else if (Forget(m_pictureRequests, number)) {
+      // An error for a picture is not part of the conversation: the slot
+      // stays empty.
+      if (type == PKT_EMOTICON) {
+        if (EmoticonStore* store = Emoticons()) StoreEmoticonReplies(*store, {reply});
+        pictures = true;
+      }
+    } else if (Forget(m_textRequests, number)) {
+      // The gateway accepted a typed message: nothing to show.
+      if (type == PKT_ERROR) {
+        m_displayState = DISPLAY_ERROR;
+        ShowStatus(CHAT_SEGMENT_ERROR_HEADER, kError, reply.GetField(2).GetString());
+      }
+    }
+  }
+  if (pictures) Invalidate(FALSE);
   return 0;
-}
-
-void CChat::OnEmoticonReply(short type, std::vector<CPacket>& packets) {
-  // An error for a picture the view asked for is not part of the
-  // conversation: the slot stays empty.
-  if (type != PKT_EMOTICON) return;
-  if (EmoticonStore* store = Emoticons()) StoreEmoticonReplies(*store, packets);
-  Invalidate(FALSE);
 }
 
 EmoticonStore* CChat::Emoticons() const {
@@ -491,9 +508,11 @@ void CChat::RequestEmoticonImage(const CString& key) {
   EmoticonStore* store = Emoticons();
   if (!store || !store->TakeRequest(key)) return;
   CTransport* transport = GetTransport();
-  if (!transport || !m_emoticonRequests || !transport->SendStringPacket(m_emoticonRequests->m_hWnd, PKT_GET_EMOTICON, key)) {
+  if (!transport || !transport->SendStringPacket(m_hWnd, PKT_GET_EMOTICON, key)) {
     ShowConnectionError(this);
+    return;
   }
+  RememberRequest(m_pictureRequests);
 }
 
 // ---- Scrolling -------------------------------------------------------------------------------

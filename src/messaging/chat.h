@@ -11,13 +11,16 @@
 // Right at its end go to the parent as WM_KEYDOWN (the screen switches
 // tabs).
 //
-// Replies: the gateway's answers to typed messages come to the view's own
-// window (an error becomes an "Error" line). A photo upload is owned by a
-// reply window of its own, so only its reply closes the progress window and
-// writes "Photo Sent!" or the error. Emoticon pictures the view asks for
-// while drawing are owned by another reply window: a code is asked for once
-// per session and an error for it never reaches the conversation.
+// Replies come to the view's window and are told apart by the request
+// number the transport gave each request when it was queued: an error to a
+// typed message becomes an "Error" line; only the reply to the photo upload
+// being waited for closes the progress window and writes "Photo Sent!" or
+// the error; the pictures the view asked for while drawing are stored, and
+// an error for one never reaches the conversation (a code is asked for once
+// per session). A reply to nothing the view waits for is dropped.
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -27,10 +30,10 @@
 #include "afx/cstring.h"
 #include "messaging/chat_layout.h"
 #include "messaging/chat_message.h"
+#include "ui/pending_request.h"
 
 class CInputBox;
 class CProgressDlg;
-class ChatReplyWindow;
 class EmoticonStore;
 
 // What became of a photo handed to the view.
@@ -138,8 +141,9 @@ class CChat : public CWnd {
   void ShowStatus(int headerKind, const CString& header, const CString& text);
   void ShowPhotoStatus(const CString& text);
   ChatPhotoResult SendPhoto(const ChatMessageRecord& record, const BYTE* bytes, int length);
-  void OnPhotoReply(short type, std::vector<CPacket>& packets);
-  void OnEmoticonReply(short type, std::vector<CPacket>& packets);
+  void OnPhotoReply(const CPacket& reply);
+  // Remembers the number of the request this window queued last.
+  void RememberRequest(std::deque<std::uint32_t>& numbers);
   void OpenProgress();
   void CloseProgress();
   void UpdateScrollArrows();
@@ -172,8 +176,11 @@ class CChat : public CWnd {
   CEdit m_input;
   std::unique_ptr<CProgressDlg> m_progress;
   int m_busy = 0;
-  std::unique_ptr<ChatReplyWindow> m_photoRequest;
-  std::unique_ptr<ChatReplyWindow> m_emoticonRequests;
+  // The photo upload waited for, and the typed messages and picture
+  // requests whose replies are still to come (the newest few of each).
+  CPendingRequest m_upload;
+  std::deque<std::uint32_t> m_textRequests;
+  std::deque<std::uint32_t> m_pictureRequests;
   EmoticonStore* m_store = nullptr;
   // Codes met without a picture while painting; asked for after the paint.
   std::vector<CString> m_missingPictures;
