@@ -22,8 +22,6 @@
 
 namespace {
 
-// SHCMBF_HMENU | SHCMBF_HIDESIPBUTTON.
-constexpr DWORD kSoftKeyFlags = 20;
 constexpr int kPicture = 12;
 constexpr COLORREF kDashed = 0xCCCCCC;
 
@@ -37,15 +35,11 @@ BEGIN_MESSAGE_MAP(CEmotesDlg, CStackedDialog)
   ON_MESSAGE(WM_FIELD_ACTIVATED, &CEmotesDlg::OnFieldActivated)
   ON_COMMAND(ID_CLOSEINSERT_CLOSE, &CEmotesDlg::OnClose)
   ON_COMMAND(ID_CLOSEINSERT_INSERT, &CEmotesDlg::OnInsert)
+  ON_WM_HOTKEY()
 END_MESSAGE_MAP()
 
 CEmotesDlg::CEmotesDlg(CWnd* parent) : CStackedDialog(IDD_EMOTICONS, parent) {
   m_orientation = GetScreenOrientation();
-}
-
-CEmotesDlg::~CEmotesDlg() {
-  delete m_upArrow;
-  delete m_downArrow;
 }
 
 EmoticonStore* CEmotesDlg::Emoticons() const {
@@ -59,10 +53,10 @@ EmoticonStore* CEmotesDlg::Emoticons() const {
 BOOL CEmotesDlg::OnInitDialog() {
   CStackedDialog::OnInitDialog();  // puts the picker on the open-dialog stack
   HideDoneButton(m_hWnd, FALSE);
-  m_softKeyBar = CreateSoftKeyBar(m_hWnd, IDR_MENU_CLOSE_INSERT, kSoftKeyFlags);
+  m_form.SetSoftKeyMenus(IDR_MENU_CLOSE_INSERT, IDR_MENU_CLOSE_INSERT);
 
-  m_upArrow = new CInputBox();
-  m_downArrow = new CInputBox();
+  m_upArrow = m_form.Make<CInputBox>();
+  m_downArrow = m_form.Make<CInputBox>();
   CreateUpArrow(m_upArrow, RECT{}, this, kUpArrowId, WS_CHILD | WS_VISIBLE);
   CreateDownArrow(m_downArrow, RECT{}, this, kDownArrowId, WS_CHILD | WS_VISIBLE);
   PlaceWindowAndGrid();
@@ -162,18 +156,22 @@ void CEmotesDlg::RequestNextEmoticon() {
   m_pendingCodes.erase(m_pendingCodes.begin());
   --m_pendingCount;
   CTransport* transport = GetTransport();
-  if (!transport || !transport->SendStringPacket(m_hWnd, PKT_GET_EMOTICON, word)) ShowConnectionError(this);
+  // Waited for by its number: only its reply asks for the next picture.
+  if (!transport ||
+      !m_form.Request().Send(*transport, m_hWnd,
+                             [&] { return transport->SendStringPacket(m_hWnd, PKT_GET_EMOTICON, word); })) {
+    ShowConnectionError(this);
+  }
 }
 
 LRESULT CEmotesDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   CTransport* transport = GetTransport();
   if (!transport) return 0;
   const short type = static_cast<short>(wParam);
-  const short id = static_cast<short>(LOWORD(lParam));
   if (type != PKT_ERROR && type != PKT_EMOTICON) return 0;
   std::vector<CPacket> packets;
-  transport->TakePackets(m_hWnd, type, id, packets);
-  if (packets.empty()) return 0;
+  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, packets)) return 0;
+  m_form.Request().Clear();
   if (type == PKT_ERROR) {
     // The chain ends here.
     ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), packets.front().GetField(2).GetString(),
@@ -296,6 +294,10 @@ void CEmotesDlg::OnCancel() {
 }
 
 void CEmotesDlg::OnClose() { OnCancel(); }
+
+void CEmotesDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
+  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnCancel(); });
+}
 void CEmotesDlg::OnInsert() { OnOK(); }
 
 // ---- Painting ----------------------------------------------------------------------------------

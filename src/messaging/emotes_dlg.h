@@ -20,6 +20,7 @@
 
 #include "afx/cstring.h"
 #include "app/stacked_dialog.h"
+#include "ui/form_screen.h"
 
 class CInputBox;
 class EmoticonStore;
@@ -31,7 +32,6 @@ class CEmotesDlg : public CStackedDialog {
   static constexpr int kCell = 16;
 
   explicit CEmotesDlg(CWnd* parent = nullptr);
-  ~CEmotesDlg() override;
 
   // The string that receives the chosen code (set before DoModal).
   void SetResult(CString* result) { m_result = result; }
@@ -67,6 +67,7 @@ class CEmotesDlg : public CStackedDialog {
   afx_msg void OnLButtonUp(UINT flags, CPoint point);
   afx_msg void OnClose();
   afx_msg void OnInsert();
+  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
   afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
 
@@ -92,7 +93,9 @@ class CEmotesDlg : public CStackedDialog {
   void DrawSelectedCaption(CDC& dc, const Item& item, HBITMAP bitmap);
   EmoticonStore* Emoticons() const;
 
-  CInputBox* m_upArrow = nullptr;  // owned by this dialog, deleted with it
+  // Owns the arrows; the soft keys, Back and the picture request waited for.
+  CFormScreen m_form{*this};
+  CInputBox* m_upArrow = nullptr;
   CInputBox* m_downArrow = nullptr;
   int m_visibleRows = 0;
   int m_columns = 1;
@@ -106,6 +109,5 @@ class CEmotesDlg : public CStackedDialog {
   CString* m_result = nullptr;
   std::vector<CString> m_pendingCodes;
   std::vector<Item> m_items;
-  HWND m_softKeyBar = nullptr;
   EmoticonStore* m_store = nullptr;
 };

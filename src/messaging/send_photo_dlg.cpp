@@ -6,13 +6,10 @@
 #include "res/resources.h"
 #include "ui/form_layout.h"
 #include "ui/message_box.h"
-#include "ui/title_bar.h"
 
 namespace {
 
 constexpr int kTitleHeight = 22;
-// SHCMBF_HMENU.
-constexpr DWORD kSoftKeyFlags = 16;
 constexpr LPCTSTR kCannotLoad = u"The picture can't be load, Maybe you could delete some picture and try later!";
 
 }  // namespace
@@ -22,12 +19,13 @@ BEGIN_MESSAGE_MAP(CSendPhotoDlg, CStackedDialog)
   ON_WM_ERASEBKGND()
   ON_COMMAND(ID_BACKCONTINUE_BACK, &CSendPhotoDlg::OnBack)
   ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CSendPhotoDlg::OnContinue)
+  ON_WM_HOTKEY()
+  ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 CSendPhotoDlg::CSendPhotoDlg(CWnd* parent) : CStackedDialog(IDD_SEND_PHOTO, parent) {}
 
 CSendPhotoDlg::~CSendPhotoDlg() {
-  delete m_titleBar;
   if (m_bitmap) ::DeleteObject(m_bitmap);
 }
 
@@ -40,11 +38,9 @@ BOOL CSendPhotoDlg::OnInitDialog() {
   }
   CStackedDialog::OnInitDialog();
   HideDoneButton(m_hWnd, FALSE);
-  m_softKeyBar = CreateSoftKeyBar(m_hWnd, IDR_MENU_BACK_CONTINUE, kSoftKeyFlags);
-  RECT title{};
-  GetTitleRect(&title);
-  m_titleBar = new CTitleBar();
-  CreateTitleBar(m_titleBar, title, this, -1, u"Send Photo", WS_CHILD | WS_VISIBLE);
+  // One bar throughout: there is no field to move between.
+  m_form.SetSoftKeyMenus(IDR_MENU_BACK_CONTINUE, IDR_MENU_BACK_CONTINUE);
+  m_form.CreateTitle(u"Send Photo");
   m_bitmap = SHLoadImageFile(m_path);
   if (!m_bitmap) {
     ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), kCannotLoad, MESSAGE_BOX_ERROR, IDR_MENU_BACK);
@@ -56,11 +52,15 @@ BOOL CSendPhotoDlg::OnInitDialog() {
 }
 
 BOOL CSendPhotoDlg::PreTranslateMessage(MSG* msg) {
-  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
-    OnOK();
-    return TRUE;
-  }
-  return CStackedDialog::PreTranslateMessage(msg);
+  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
+}
+
+void CSendPhotoDlg::OnKeyDown(UINT ch, UINT, UINT) {
+  if (ch == VK_RETURN) OnOK();
+}
+
+void CSendPhotoDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
+  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
 }
 
 void CSendPhotoDlg::OnBack() { OnCancel(); }

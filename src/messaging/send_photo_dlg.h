@@ -9,8 +9,7 @@
 
 #include "afx/cstring.h"
 #include "app/stacked_dialog.h"
-
-class CTitleBar;
+#include "ui/form_screen.h"
 
 class CSendPhotoDlg : public CStackedDialog {
  public:
@@ -33,12 +32,13 @@ class CSendPhotoDlg : public CStackedDialog {
   afx_msg void OnPaint();
   afx_msg void OnBack();
   afx_msg void OnContinue();
+  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
+  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
 
   DECLARE_MESSAGE_MAP()
 
  private:
   CString m_path;
-  CTitleBar* m_titleBar = nullptr;
   HBITMAP m_bitmap = nullptr;
-  HWND m_softKeyBar = nullptr;
+  CFormScreen m_form{*this};  // title bar, soft keys, Back and the key filter
 };

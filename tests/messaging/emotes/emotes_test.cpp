@@ -124,10 +124,12 @@ TEST_F(EmotesTest, TheResultIsTheSelectionWhenThePickerClosesNotTheLastPaint) {
   const INT_PTR r = RunPicker({[](CEmotesDlg*) { Keys({VK_RIGHT, VK_RIGHT, VK_RETURN}); }}, &result);
   EXPECT_EQ(IDOK, r);
   EXPECT_EQ(CString(u"c2"), result);
-  // Close gives nothing.
-  result = u"x";
-  EXPECT_EQ(IDCANCEL, RunPicker({[](CEmotesDlg*) { core::InjectKeyPress(VK_TSOFT1); }}, &result));
-  EXPECT_EQ(CString(), result);
+  // Close, and the phone's Back key, give nothing.
+  for (UINT key : {VK_TSOFT1, VK_TBACK}) {
+    result = u"x";
+    EXPECT_EQ(IDCANCEL, RunPicker({[key](CEmotesDlg*) { core::InjectKeyPress(key); }}, &result));
+    EXPECT_EQ(CString(), result);
+  }
   // Insert is the other soft key.
   EXPECT_EQ(IDOK, RunPicker({[](CEmotesDlg*) { Keys({VK_RIGHT, VK_TSOFT2}); }}, &result));
   EXPECT_EQ(CString(u"c1"), result);

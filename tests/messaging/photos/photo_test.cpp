@@ -246,6 +246,16 @@ TEST_F(PhotoTest, APictureThatCannotBeLoadedShowsTheErrorAndIsNotSent) {
     EXPECT_EQ(IDCANCEL, preview.DoModal()) << CString(path).ToUtf8();
     EXPECT_EQ(CString(u"The picture can't be load, Maybe you could delete some picture and try later!"), text);
   }
+  // Back, whatever has the focus, is not sending.
+  PutFile("ok.bmp", TwoColourBmp(4, 4, 0xFF0000, 0x0000FF));
+  for (UINT key : {VK_TSOFT1, VK_TBACK}) {
+    Script script;
+    script.Then([key] { core::InjectKeyPress(key); });
+    script.Start();
+    CSendPhotoDlg preview(&owner);
+    preview.SetDialogText(u"\\My Documents\\My Picture\\ok.bmp");
+    EXPECT_EQ(IDCANCEL, preview.DoModal()) << key;
+  }
   // No picture at all: the preview ends at once.
   CSendPhotoDlg empty(&owner);
   EXPECT_EQ(IDCANCEL, empty.DoModal());
