@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "catalogue.h"
+#include "demo_chat.h"
 #include "net/packet_types.h"
 
 namespace gateway::demo {
@@ -462,6 +463,8 @@ std::vector<ScriptedReply> DemoState::Handle(const CPacket& request) {
       m_accounts.push_back(a);
       return {Reply(OkPacket("Welcome, " + user + ". Your account is ready."))};
     }
+    case PKT_MESSAGE:
+      return AnswerChatMessage(request, CurrentUser());
     case PKT_GET_EMOTICON: {
       auto p = BuildEmoticon(request.GetField(1).GetString().ToUtf8());
       if (!p) return {Reply(ErrorPacket("No such emoticon."))};
