@@ -9,6 +9,7 @@
 
 #include "app/app_messages.h"
 #include "app/main_dlg.h"
+#include "core/clock.h"
 #include "core/device_root.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
@@ -117,6 +118,7 @@ void CSearchProfileDlg::CreateBars() {
 
 void CSearchProfileDlg::StartTimer() {
   StopTimer();
+  m_fetchStarted = GetTickCount();
   m_timer = SetTimer(kAnimationTimer, kAnimationPeriodMs, nullptr);
 }
 
@@ -132,7 +134,9 @@ void CSearchProfileDlg::OnTimer(UINT_PTR id) {
   }
   m_frame = (m_frame + 1) % 4;
   ++m_ticks;
-  if (m_ticks > kMaxTicks) {
+  // The limit is measured on the clock, so a busy moment that delays the
+  // ticks does not stretch it.
+  if (GetTickCount() - m_fetchStarted >= kPageTimeLimitMs) {
     AbortPage();
     ShowLoadError();
   }

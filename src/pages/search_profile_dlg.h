@@ -44,8 +44,8 @@ class CSearchProfileDlg : public CStackedDialog {
   static constexpr UINT kDownArrowId = 10001;
   static constexpr UINT_PTR kAnimationTimer = 2001;
   static constexpr UINT kAnimationPeriodMs = 300;
-  // 200 ticks of 300 ms: the page and all its images get 60 seconds.
-  static constexpr int kMaxTicks = 199;
+  // The page and all its images get 60 seconds from the start of the fetch.
+  static constexpr DWORD kPageTimeLimitMs = 60000;
   static constexpr int kStatusBarHeight = 20;
   static constexpr int kCellSize = 12;
   static constexpr int kScrollStep = 23;
@@ -179,6 +179,7 @@ class CSearchProfileDlg : public CStackedDialog {
   UINT_PTR m_timer = 0;
   int m_frame = 0;
   int m_ticks = 0;
+  DWORD m_fetchStarted = 0;  // platform clock, when the fetch began
   bool m_pageBuilt = false;
   int m_orientation = 0;
   PageLayout m_layout;
