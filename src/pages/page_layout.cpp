@@ -19,8 +19,6 @@ constexpr int kSelectGap = 8;
 constexpr int kShortText = 15;       // shorter texts never wrap where they start
 constexpr int kNarrowText = 40;      // a text this narrow that wraps moves to a new line
 constexpr int kNarrowLink = 111;     // the same for a link
-constexpr int kReLayoutDrop = 14;    // a label that moves to a new line on rotation drops this much
-constexpr int kPictureMargin = 26;   // a centred picture this close to W goes to the left edge
 
 int GapOf(PageItemKind kind) {
   switch (kind) {
@@ -33,11 +31,6 @@ int GapOf(PageItemKind kind) {
     default:
       return kLabelGap;
   }
-}
-
-// The gap the re-layout keeps below an element of this kind.
-int RelayoutGapOf(std::int32_t kind) {
-  return kind == FORM_LABEL || kind == FORM_LINK || kind == FORM_ACTION_LINK ? kLabelGap : kFieldGap;
 }
 
 // The right edge of an input or a select of this width code, from x.
@@ -77,10 +70,15 @@ void PageLayout::Clear() {
   }
   controls_.clear();
   items_.clear();
+  page_items_.clear();
   images_.clear();
-  centred_.clear();
   focus_ = -1;
   focus_found_ = false;
+  ResetFlow();
+}
+
+void PageLayout::ResetFlow() {
+  centred_.clear();
   cursor_y_ = kTopY;
   first_ = true;
   pending_breaks_ = 0;
@@ -122,7 +120,11 @@ void PageLayout::Build(std::vector<PageItem>& items, CTitleBar* title) {
   width_ = GetScreenW();
   form_width_ = GetFormWidth();
   title_ = title;
-  for (std::size_t i = 0; i < items.size(); ++i) PlaceItem(static_cast<int>(i), items[i]);
+  create_ = true;
+  const std::size_t first = page_items_.size();
+  for (PageItem& item : items) page_items_.push_back(std::move(item));
+  items.clear();
+  for (std::size_t i = first; i < page_items_.size(); ++i) PlaceItem(static_cast<int>(i), page_items_[i]);
   title_ = nullptr;
 }
 
@@ -136,6 +138,22 @@ void PageLayout::AddElement(std::unique_ptr<CWnd> control, const RECT& rect, For
   item.kind = kind;
   controls_.push_back(std::move(control));
   items_.push_back(item);
+}
+
+void PageLayout::Update(int index, const RECT& rect, const CStringList* lines) {
+  FormItem& it = items_[static_cast<std::size_t>(index)];
+  it.left = rect.left;
+  it.top = rect.top;
+  it.right = rect.right;
+  it.bottom = rect.bottom;
+  MoveTo(it);
+  if (auto* label = dynamic_cast<CTextLabel*>(it.control); label && lines) {
+    label->SetLines(*lines);
+    label->Invalidate(FALSE);
+  }
+  if (it.kind == FORM_EDIT) {
+    if (auto* box = dynamic_cast<CInputBox*>(it.control)) box->LayoutEdit();
+  }
 }
 
 void PageLayout::Centre(RECT& rect, int element, bool centred) {
@@ -202,7 +220,8 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
   }
   if (new_line && top < lowest_bottom_ && !((is_text || is_link) && beside_image_)) top = lowest_bottom_ + g;
 
-  const int index = Count();
+  const int index = create_ ? Count() : next_element_;
+  if (!create_ && index >= Count()) return;
   RECT rect{};
   std::unique_ptr<CWnd> control;
   FormItemKind element_kind = FORM_LABEL;
@@ -214,7 +233,9 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
   auto flow_x = [&](int first_x, int line_x) {
     if (first_) return first_x;
     if (new_line) return beside_image_ ? image_right_ + 5 : line_x;
-    return image_on_line_ && !beside_image_ ? image_right_ + 5 : last_.right + 1;
+    // Straight after the picture, text starts beside it; after text, it
+    // continues the text (never on top of it).
+    return image_on_line_ && !beside_image_ && last_.right <= image_right_ ? image_right_ + 5 : last_.right + 1;
   };
   auto field_x = [&](int line_x) { return same_line ? last_.right + 1 : line_x; };
 
@@ -228,13 +249,17 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
       rect = MeasureFlowText(run.text, bold, x, top, kNarrowText, &lines);
       centred = run.centred != 0;
       Centre(rect, index, centred);
+      element_kind = FORM_LABEL;
+      if (!create_) {
+        Update(index, rect, &lines);
+        break;
+      }
       auto label = std::make_unique<CTextLabel>();
       CreateLabel(label.get(), rect, parent_, index, run.text, FALSE, run.style == STYLE_UNDERLINE, kFormControlStyle);
       label->SetTextColour(run.colour);
       label->SetBold(bold);
       label->SetLines(lines);
       control = std::move(label);
-      element_kind = FORM_LABEL;
       break;
     }
     case PAGE_LINK_TEXT: {
@@ -246,6 +271,11 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
       keep_breaks = lines.GetCount() > 1;
       centred = link.centred != 0;
       Centre(rect, index, centred);
+      element_kind = FORM_LINK;
+      if (!create_) {
+        Update(index, rect, &lines);
+        break;
+      }
       auto label = std::make_unique<CTextLabel>();
       CreateLabel(label.get(), rect, parent_, index, link.text, TRUE, FALSE, kFormControlStyle);
       label->SetBold(bold);
@@ -253,7 +283,6 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
       label->SetHintText(kLinkHint);
       label->SetLines(lines);
       control = std::move(label);
-      element_kind = FORM_LINK;
       break;
     }
     case PAGE_SPECIAL_LINK: {
@@ -264,6 +293,11 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
       rect = MeasureText(link.text, false, x, top, w * 57 / 60 - x, &lines);
       centred = link.centred != 0;
       Centre(rect, index, centred);
+      element_kind = FORM_ACTION_LINK;
+      if (!create_) {
+        Update(index, rect, &lines);
+        break;
+      }
       auto label = std::make_unique<CTextLabel>();
       CreateLabel(label.get(), rect, parent_, index, link.text, TRUE, FALSE, kFormControlStyle);
       label->SetHintText(kLinkHint);
@@ -272,7 +306,6 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
       label->SetActionCode(link.action);
       label->SetLines(lines);
       control = std::move(label);
-      element_kind = FORM_ACTION_LINK;
       break;
     }
     case PAGE_IMAGE: {
@@ -286,30 +319,43 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
       rect = RECT{x, top, x + image.width, top + image.height};
       image_right_ = rect.right;
       image_on_line_ = true;
+      element_kind = FORM_PICTURE;
+      if (!create_) {
+        Update(index, rect, nullptr);
+        break;
+      }
       images_.push_back(PendingImage{image.source, index, CString()});
       auto box = std::make_unique<CInputBox>();
       CreatePicture(box.get(), rect, parent_, index, image.centred ? TRUE : FALSE, kFormControlStyle);
       control = std::move(box);
-      element_kind = FORM_PICTURE;
       break;
     }
     case PAGE_CHECKBOX: {
       const PageCheckBox& check = *item.Get<PageCheckBox>();
       const int x = field_x(6);
       rect = RECT{x, top, f, top + kSmallRowHeight};
+      element_kind = FORM_CHECKBOX;
+      if (!create_) {
+        Update(index, rect, nullptr);
+        break;
+      }
       auto box = std::make_unique<CCheckBox>();
       CreateCheckBox(box.get(), rect, parent_, index, check.label, check.checked ? TRUE : FALSE, FALSE,
                      kFormControlStyle);
       box->SetElementId(item_index);
       box->SetFieldName(check.name);
       control = std::move(box);
-      element_kind = FORM_CHECKBOX;
       break;
     }
     case PAGE_SELECT: {
       const PageSelect& select = *item.Get<PageSelect>();
       const int x = field_x(4);
       rect = RECT{x, top, RightBySize(select.size_code, x, w, f), top + kRowHeight};
+      element_kind = FORM_DROPDOWN;
+      if (!create_) {
+        Update(index, rect, nullptr);
+        break;
+      }
       // A select without options, or whose selected index is past them,
       // shows an empty field; the page is built all the same.
       const bool has_selected = select.selected >= 0 && select.selected < static_cast<int>(select.options.size());
@@ -324,13 +370,17 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
       box->SetSelectedOption(select.selected);
       box->SetFieldName(select.name);
       control = std::move(box);
-      element_kind = FORM_DROPDOWN;
       break;
     }
     case PAGE_INPUT: {
       const PageTextInput& input = *item.Get<PageTextInput>();
       const int x = field_x(4);
       rect = RECT{x, top, RightBySize(input.size_code, x, w, f), top + kRowHeight};
+      element_kind = FORM_EDIT;
+      if (!create_) {
+        Update(index, rect, nullptr);
+        break;
+      }
       auto box = std::make_unique<CInputBox>();
       CreateEditField(box.get(), rect, parent_, index, FALSE, input.password ? INPUT_PASSWORD : INPUT_TEXT, FALSE,
                       kFormControlStyle);
@@ -339,7 +389,6 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
       box->SetFieldName(input.name);
       box->SetElementId(item_index);
       control = std::move(box);
-      element_kind = FORM_EDIT;
       break;
     }
     case PAGE_BUTTON: {
@@ -353,6 +402,11 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
         top = top < lowest_bottom_ ? lowest_bottom_ + 5 : cursor_y_;
       }
       rect = RECT{x, top, right, top + kSmallRowHeight};
+      element_kind = FORM_BUTTON;
+      if (!create_) {
+        Update(index, rect, nullptr);
+        break;
+      }
       auto box = std::make_unique<CInputBox>();
       CreateButton(box.get(), rect, parent_, index, button.caption, FALSE, kFormControlStyle);
       box->SetFieldName(button.name);
@@ -360,13 +414,17 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
       box->SetElementId(item_index);
       box->SetHintText(kButtonHint);
       control = std::move(box);
-      element_kind = FORM_BUTTON;
       break;
     }
     case PAGE_TEXTAREA: {
       const PageTextArea& area = *item.Get<PageTextArea>();
       const int x = field_x(4);
       rect = RECT{x, top, f, top + area.rows * kRowHeight};
+      element_kind = FORM_EDIT;
+      if (!create_) {
+        Update(index, rect, nullptr);
+        break;
+      }
       auto box = std::make_unique<CInputBox>();
       CreateEditField(box.get(), rect, parent_, index, FALSE, INPUT_TEXT_AREA, FALSE, kFormControlStyle);
       box->SetText(area.text, ALIGN_CENTRE, 1);
@@ -374,26 +432,27 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
       box->SetHintText(area.hint);
       box->SetElementId(item_index);
       control = std::move(box);
-      element_kind = FORM_EDIT;
       break;
     }
     default:
       return;
   }
-  item.FreeRecord();
-
-  // The focus starts on the first focusable element; until there is one,
+  if (create_) {
+    // The focus starts on the first focusable element; until there is one,
   // on the latest text or image, without the focus look.
-  if (!focus_found_) {
-    if (IsFocusableKind(element_kind)) {
-      focus_found_ = true;
-      focus_ = index;
-    } else if (element_kind == FORM_LABEL || element_kind == FORM_PICTURE) {
-      focus_ = index;
+    if (!focus_found_) {
+      if (IsFocusableKind(element_kind)) {
+        focus_found_ = true;
+        focus_ = index;
+      } else if (element_kind == FORM_LABEL || element_kind == FORM_PICTURE) {
+        focus_ = index;
+      }
     }
+    AddElement(std::move(control), rect, element_kind);
+    if (focus_found_ && focus_ == index) FocusFormItem(Items(), Count(), index);
+  } else {
+    ++next_element_;
   }
-  AddElement(std::move(control), rect, element_kind);
-  if (focus_found_ && focus_ == index) FocusFormItem(Items(), Count(), index);
 
   cursor_y_ = rect.bottom + g;
   lowest_bottom_ = std::max(lowest_bottom_, static_cast<int>(rect.bottom));
@@ -418,124 +477,16 @@ void PageLayout::CenterRows() {
   }
 }
 
-void PageLayout::RelayoutLabel(FormItem& it, int earlier_top, int previous_earlier_top, int previous_step,
-                               bool first, int& cursor, bool& shifting, const RECT* last_picture) {
-  auto* label = dynamic_cast<CTextLabel*>(it.control);
-  const int height = it.bottom - it.top;
-  if (shifting) {
-    int top;
-    if (!first && earlier_top == previous_earlier_top) {
-      top = cursor - previous_step;  // on the line of the element before it
-    } else {
-      top = cursor;
-      // Text that would run into the picture above it goes below it.
-      if (last_picture && it.left < last_picture->right && top < last_picture->bottom) {
-        top = last_picture->bottom + 5;
-      }
-    }
-    it.top = top;
-    it.bottom = top + height;
-  }
-  const int available = width_ * 57 / 60 - it.left;
-  const int lines_before = label ? label->GetLineCount() : 1;
-  if (!label || (it.right - it.left < available && lines_before <= 1)) {
-    if (shifting) {
-      MoveTo(it);
-      cursor = it.bottom + kLabelGap;
-    }
-    return;
-  }
-  const CString text = label->GetText();
-  const bool bold = label->IsBold();
-  CStringList lines;
-  RECT rect = MeasureText(text, bold, it.left, it.top, available, &lines);
-  const int count = lines.GetCount();
-  if (rect.right > width_ || (available <= kNarrowText && count > 1) || (text.GetLength() < kShortText && count > 1)) {
-    lines.RemoveAll();
-    rect = MeasureText(text, bold, 5, it.top + kReLayoutDrop, width_ * 57 / 60, &lines);
-    shifting = true;
-  }
-  it.left = rect.left;
-  it.top = rect.top;
-  it.right = rect.right;
-  it.bottom = rect.bottom;
-  MoveTo(it);
-  if (lines.GetCount() != lines_before) shifting = true;
-  label->SetLines(lines);
-  label->Invalidate(FALSE);
-  cursor = it.bottom + kLabelGap;
-}
-
 void PageLayout::Relayout() {
   if (items_.empty()) return;
+  // The page flows again for the new width over the controls it has, so
+  // what the user typed, ticked or chose stays; the page starts at its top.
   width_ = GetScreenW();
   form_width_ = GetFormWidth();
-  int cursor = items_.front().top;
-  bool shifting = false;
-  RECT last_picture{};
-  bool has_picture = false;
-  int previous_earlier_top = 0;
-  int previous_step = 0;
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    FormItem& it = items_[i];
-    const int earlier_top = it.top;
-    const int height = it.bottom - it.top;
-    switch (it.kind) {
-      case FORM_BUTTON:
-        if (shifting) {
-          it.top = cursor;
-          it.bottom = cursor + height;
-        }
-        MoveTo(it);
-        cursor = it.bottom + kFieldGap;
-        break;
-      case FORM_EDIT:
-      case FORM_CHECKBOX:
-        if (shifting) {
-          it.top = cursor;
-          it.bottom = cursor + height;
-        }
-        it.right = form_width_;
-        MoveTo(it);
-        if (it.kind == FORM_EDIT) {
-          if (auto* box = dynamic_cast<CInputBox*>(it.control)) box->LayoutEdit();
-        }
-        cursor = it.bottom + kFieldGap;
-        break;
-      case FORM_DROPDOWN:
-        if (shifting) {
-          it.top = cursor;
-          it.bottom = cursor + height;
-        }
-        if (it.right - it.left > form_width_) it.right = form_width_;
-        MoveTo(it);
-        cursor = it.bottom + kFieldGap;
-        break;
-      case FORM_PICTURE: {
-        if (shifting) {
-          int top = cursor;
-          if (has_picture && cursor < last_picture.bottom + 5) top = last_picture.bottom + 5;
-          it.top = top;
-          it.bottom = top + height;
-        }
-        auto* box = dynamic_cast<CInputBox*>(it.control);
-        if (box && box->IsCentredOnPage()) {
-          const int w = it.right - it.left;
-          it.left = w < width_ - kPictureMargin ? (width_ - w) / 2 : 0;
-          it.right = it.left + w;
-        }
-        MoveTo(it);
-        last_picture = RECT{it.left, it.top, it.right, it.bottom};
-        has_picture = true;
-        cursor = it.bottom + kFieldGap;
-        break;
-      }
-      default:
-        RelayoutLabel(it, earlier_top, previous_earlier_top, previous_step, i == 0, cursor, shifting,
-                      has_picture ? &last_picture : nullptr);
-        break;
-    }
-    previous_earlier_top = earlier_top;
-    previous_step = it.bottom - it.top + RelayoutGapOf(it.kind);
-  }
+  ResetFlow();
+  create_ = false;
+  next_element_ = 0;
+  for (std::size_t i = 0; i < page_items_.size(); ++i) PlaceItem(static_cast<int>(i), page_items_[i]);
+  create_ = true;
+  CenterRows();
 }

@@ -53,13 +53,15 @@ class PageLayout {
   PageLayout& operator=(const PageLayout&) = delete;
 
   // Builds one control per element item, in order, and places it; the title
-  // item goes to the title bar (when given). Each item's record is freed once
-  // its control exists. Appends to what is there (call Clear first).
+  // item goes to the title bar (when given). The layout keeps the items
+  // (`items` is left empty) to flow them again after a rotation. Appends to
+  // what is there (call Clear first).
   void Build(std::vector<PageItem>& items, CTitleBar* title);
   // Shifts all centred elements left together when their span is wider than
   // centring one by one allows.
   void CenterRows();
-  // Lays the elements out again for the screen's current width.
+  // Lays the elements out again for the screen's current width, from the
+  // page's top, keeping every control and its contents.
   void Relayout();
   // Destroys every control and forgets the page.
   void Clear();
@@ -89,13 +91,19 @@ class PageLayout {
   RECT MeasureText(const CString& text, bool bold, int x, int top, int width, CStringList* lines);
   RECT MeasureFlowText(const CString& text, bool bold, int x, int top, int narrow_limit, CStringList* lines);
   void Centre(RECT& rect, int element, bool centred);
-  void RelayoutLabel(FormItem& item, int earlier_top, int previous_earlier_top, int previous_step,
-                     bool first, int& cursor, bool& shifting, const RECT* last_picture);
+  // Moves an existing element to the rectangle (relayout), with new lines
+  // for a label.
+  void Update(int index, const RECT& rect, const CStringList* lines);
+  void ResetFlow();
 
   CWnd* parent_;
   CTitleBar* title_ = nullptr;  // during Build only
   CFont normal_font_;
   CFont bold_font_;
+  // The page's items, kept so the page can flow again after a rotation.
+  std::vector<PageItem> page_items_;
+  bool create_ = true;     // building controls, or moving those there are
+  int next_element_ = 0;   // relayout: the element the next item moves
   std::vector<std::unique_ptr<CWnd>> controls_;
   std::vector<FormItem> items_;
   std::vector<PendingImage> images_;

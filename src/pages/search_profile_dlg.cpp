@@ -88,6 +88,14 @@ BOOL CSearchProfileDlg::OnInitDialog() {
   return TRUE;
 }
 
+void CSearchProfileDlg::RaiseBars() {
+  // The page scrolls under the bars and the arrows, never over them.
+  for (CWnd* bar : {static_cast<CWnd*>(m_titleBar.get()), static_cast<CWnd*>(m_statusBar.get()),
+                    static_cast<CWnd*>(m_upArrow.get()), static_cast<CWnd*>(m_downArrow.get())}) {
+    if (bar && bar->m_hWnd) bar->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+}
+
 void CSearchProfileDlg::CreateBars() {
   if (!m_upArrow) {
     GetScreenArrowRects(&m_upArrowRect, &m_downArrowRect);
@@ -307,6 +315,7 @@ void CSearchProfileDlg::BuildPage(std::uint32_t bytes) {
   }
   ShowFocusHint();
   m_layout.CenterRows();
+  RaiseBars();
   StartImageDownloads();
 }
 
@@ -414,12 +423,24 @@ void CSearchProfileDlg::OnDestroy() {
 void CSearchProfileDlg::OnSize(UINT type, int cx, int cy) {
   CStackedDialog::OnSize(type, cx, cy);
   if (m_statusBar && m_statusBar->m_hWnd) {
-    CRect client;
-    GetClientRect(&client);
-    m_statusRect = RECT{client.left, client.bottom - kStatusBarHeight, client.right, client.bottom};
-    m_statusBar->MoveWindow(&m_statusRect, TRUE);
+    // A new bar for the new screen: a title bar left to itself would follow
+    // the rotation to the top of the screen.
+    const CString text = m_statusBar->GetTitle();
+    m_statusBar->DestroyWindow();
+    m_statusBar.reset();
+    CreateBars();
+    m_statusBar->SetTitle(text);
   }
+  const int count = m_layout.Count();
+  if (count == 0) return;
   m_layout.Relayout();
+  RaiseBars();
+  UpdateFormArrowsWithBar(m_layout.At(0), m_layout.At(count - 1), m_upArrow.get(), m_downArrow.get());
+  // The page starts at its top again; the focused element is brought back
+  // into view.
+  for (int i = 0; i < count && m_focus >= 0 && !IsBottomVisible(m_focus) && m_downArrow->IsWindowVisible(); ++i) {
+    ScrollFormDownWithBar(m_upArrow.get(), m_downArrow.get(), m_layout.Items(), count, -kScrollStep);
+  }
 }
 
 void CSearchProfileDlg::OnSettingChange(UINT flags, LPCTSTR section) {

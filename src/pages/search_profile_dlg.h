@@ -142,6 +142,7 @@ class CSearchProfileDlg : public CStackedDialog {
 
   CTransport* Transport() const;
   void CreateBars();
+  void RaiseBars();
   // The lifecycle.
   void StartTimer();
   void StopTimer();

@@ -40,7 +40,11 @@ TEST_F(ViewerTest, EveryElementKindIsLaidOutWithItsPicturesInBothOrientations) {
          core::RotateScreen();
        }},
       {"laid out again for the landscape width",
-       [&] { return Shown() && viewer->GetElement(FindField(FORM_EDIT, u"q")).right == GetFormWidth(); },
+       [&] {
+         if (!Shown()) return false;
+         const FormItem& q = viewer->GetElement(FindField(FORM_EDIT, u"q"));
+         return q.right == q.left + GetScreenW() - 12;  // the full-width size code, for the new width
+       },
        [&] {
          const int w = GetScreenW();
          EXPECT_GT(w, 240);
@@ -260,7 +264,7 @@ TEST_F(ViewerTest, APhotoIsUploadedAndTheOneTooLargeIsRefusedBeforeSending) {
          core::InjectKeyPress(VK_TSOFT1);
        }},
       Press("the one that fits", [] { return Box(CSearchProfileDlg::kWarningTitle) == nullptr; }, VK_RETURN),
-      {"sent", [&] { return !gw.Received().empty() && gw.Received().back().GetType() == PKT_UPLOAD_PHOTO; }},
+      {"sent", [&] { return !gw.Received().empty() && gw.Received().back().GetType() == PKT_UPLOAD_PHOTO; }, nullptr},
       {"reloaded after the answer", [&] { return Shown() && PageRequests(pages::kIndexPath).size() >= 2; },
        [] { core::InjectKeyPress(VK_TSOFT1); }},
   });
