@@ -92,12 +92,13 @@ void CSearchProfileDlg::GoBack() {
 
 void CSearchProfileDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
   if (vk != VK_TBACK) return;
-  // In a field with text, Back erases; anywhere else it goes back a page.
+  // In a field with text, Back erases (the field is the focus window);
+  // anywhere else a press goes back a page.
   if (m_focus >= 0 && m_focus < m_layout.Count() && m_layout.At(m_focus).kind == FORM_EDIT) {
     auto* box = m_layout.ControlAt<CInputBox>(m_focus);
     CInputEdit* edit = box ? box->GetEdit() : nullptr;
     if (edit && edit->m_hWnd && ::GetFocus() == edit->m_hWnd && edit->GetWindowTextLength() > 0) {
-      PassBackKeyToFocus(id, MAKELPARAM(modifiers, vk));
+      m_form.OnBackHotKey(id, modifiers, vk, nullptr);
       return;
     }
   }
@@ -162,10 +163,10 @@ void CSearchProfileDlg::FocusPrevious() {
       m_focus = p;
       ShowFocusHint();
       MoveFormFocus(m_layout.Items(), count, p, old, FALSE);
-      RevealItemAboveWithBar(m_upArrow.get(), m_downArrow.get(), m_layout.Items(), count, p);
+      RevealItemAboveWithBar(m_upArrow, m_downArrow, m_layout.Items(), count, p);
     } else {
       if (IsTopVisible(p)) ShowFocusHint();
-      ScrollFormUpWithBar(m_upArrow.get(), m_downArrow.get(), m_layout.Items(), count, kScrollStep);
+      ScrollFormUpWithBar(m_upArrow, m_downArrow, m_layout.Items(), count, kScrollStep);
     }
   }
   CheckInputPanel();
@@ -180,10 +181,10 @@ void CSearchProfileDlg::FocusNext() {
       m_focus = p;
       ShowFocusHint();
       MoveFormFocus(m_layout.Items(), count, p, old, FALSE);
-      RevealItemBelowWithBar(m_upArrow.get(), m_downArrow.get(), m_layout.Items(), count, p);
+      RevealItemBelowWithBar(m_upArrow, m_downArrow, m_layout.Items(), count, p);
     } else {
       if (IsBottomVisible(p)) ShowFocusHint();
-      ScrollFormDownWithBar(m_upArrow.get(), m_downArrow.get(), m_layout.Items(), count, -kScrollStep);
+      ScrollFormDownWithBar(m_upArrow, m_downArrow, m_layout.Items(), count, -kScrollStep);
     }
   }
   CheckInputPanel();
@@ -382,11 +383,13 @@ void CSearchProfileDlg::UploadPhoto() {
   CTransport* transport = Transport();
   static const BYTE kNone = 0;
   const BYTE* data = bytes.empty() ? &kNone : bytes.data();
-  if (!transport || !transport->SendUploadPhoto(m_hWnd, 1, data, static_cast<int>(bytes.size()), 1)) {
+  const int sent = transport ? m_form.Request().Send(*transport, m_hWnd, [&] {
+    return transport->SendUploadPhoto(m_hWnd, 1, data, static_cast<int>(bytes.size()), 1);
+  }) : 0;
+  if (!sent) {
     ShowMessageBox(this, kWarningTitle, kSendFailedText, MESSAGE_BOX_ERROR, IDR_MENU_CLOSE);
     return;
   }
-  m_uploadPending = true;
   ResetPage();
 }
 
@@ -395,10 +398,10 @@ LRESULT CSearchProfileDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   CTransport* transport = Transport();
   if (!transport) return 0;
   std::vector<CPacket> packets;
-  transport->TakePackets(m_hWnd, type, static_cast<short>(LOWORD(lParam)), packets);
   // Only the answer to the upload this viewer is waiting for counts.
-  if (packets.empty() || !m_uploadPending || (type != PKT_OK && type != PKT_ERROR)) return 0;
-  m_uploadPending = false;
+  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, packets)) return 0;
+  if (type != PKT_OK && type != PKT_ERROR) return 0;
+  m_form.Request().Clear();
   if (type == PKT_ERROR) {
     ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), packets.front().GetField(2).GetString(),
                    MESSAGE_BOX_ERROR, IDR_MENU_BACK);

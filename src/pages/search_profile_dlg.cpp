@@ -79,7 +79,7 @@ BOOL CSearchProfileDlg::OnInitDialog() {
   CStackedDialog::OnInitDialog();
   HideDoneButton(m_hWnd, FALSE);
   // Back arrives as WM_HOTKEY: it erases in a field or goes back a page.
-  m_softKeyBar = CreateFormSoftKeyBar(m_hWnd, IDR_MENU_CLOSE_MENU);
+  m_form.SetSoftKeyMenus(IDR_MENU_CLOSE_MENU, IDR_MENU_CLOSE_MENU);
   CreateBars();
   m_animationStrip.LoadBitmap(IDB_LOADING_STRIP);
   StartTimer();
@@ -90,27 +90,26 @@ BOOL CSearchProfileDlg::OnInitDialog() {
 
 void CSearchProfileDlg::RaiseBars() {
   // The page scrolls under the bars and the arrows, never over them.
-  for (CWnd* bar : {static_cast<CWnd*>(m_titleBar.get()), static_cast<CWnd*>(m_statusBar.get()),
-                    static_cast<CWnd*>(m_upArrow.get()), static_cast<CWnd*>(m_downArrow.get())}) {
+  for (CWnd* bar : {static_cast<CWnd*>(m_titleBar), static_cast<CWnd*>(m_statusBar.get()),
+                    static_cast<CWnd*>(m_upArrow), static_cast<CWnd*>(m_downArrow)}) {
     if (bar && bar->m_hWnd) bar->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
 }
 
 void CSearchProfileDlg::CreateBars() {
   if (!m_upArrow) {
+    m_form.CreateArrows(kUpArrowId, kDownArrowId);
+    m_upArrow = m_form.UpArrow();
+    m_downArrow = m_form.DownArrow();
     GetScreenArrowRects(&m_upArrowRect, &m_downArrowRect);
     OffsetRect(&m_downArrowRect, 0, -kDownArrowLift);
-    m_upArrow = std::make_unique<CInputBox>();
-    CreateUpArrow(m_upArrow.get(), m_upArrowRect, this, kUpArrowId, kChildStyle);
-    m_downArrow = std::make_unique<CInputBox>();
-    CreateDownArrow(m_downArrow.get(), m_downArrowRect, this, kDownArrowId, kChildStyle);
+    m_downArrow->MoveWindow(&m_downArrowRect, FALSE);
     m_upArrow->ShowWindow(SW_HIDE);
     m_downArrow->ShowWindow(SW_HIDE);
   }
   if (!m_titleBar) {
     GetTitleRect(&m_titleRect);
-    m_titleBar = std::make_unique<CTitleBar>();
-    CreateTitleBar(m_titleBar.get(), m_titleRect, this, kTitleBarId, CString(), kChildStyle);
+    m_titleBar = m_form.CreateTitle(CString(), static_cast<int>(kTitleBarId));
   }
   if (!m_statusBar) {
     CRect client;
@@ -213,7 +212,7 @@ void CSearchProfileDlg::PlaceArrowsAfterRotation() {
   if (m_downArrow) m_downArrow->MoveWindow(&m_downArrowRect, TRUE);
   const int count = m_layout.Count();
   if (count > 0) {
-    UpdateFormArrowsWithBar(m_layout.At(0), m_layout.At(count - 1), m_upArrow.get(), m_downArrow.get());
+    UpdateFormArrowsWithBar(m_layout.At(0), m_layout.At(count - 1), m_upArrow, m_downArrow);
   }
   m_orientation = GetScreenOrientation();
 }
@@ -300,7 +299,7 @@ void CSearchProfileDlg::BuildPage(std::uint32_t bytes) {
   parser.GetPageInfo(nullptr);
   buffer.clear();
 
-  m_layout.Build(m_items, m_titleBar.get());
+  m_layout.Build(m_items, m_titleBar);
   m_items.clear();
   m_images = std::move(m_layout.Images());
   m_layout.Images().clear();
@@ -308,7 +307,7 @@ void CSearchProfileDlg::BuildPage(std::uint32_t bytes) {
 
   const int count = m_layout.Count();
   if (count > 0) {
-    UpdateFormArrowsWithBar(m_layout.At(0), m_layout.At(count - 1), m_upArrow.get(), m_downArrow.get());
+    UpdateFormArrowsWithBar(m_layout.At(0), m_layout.At(count - 1), m_upArrow, m_downArrow);
   } else {
     m_upArrow->ShowWindow(SW_HIDE);
     m_downArrow->ShowWindow(SW_HIDE);
@@ -435,11 +434,11 @@ void CSearchProfileDlg::OnSize(UINT type, int cx, int cy) {
   if (count == 0) return;
   m_layout.Relayout();
   RaiseBars();
-  UpdateFormArrowsWithBar(m_layout.At(0), m_layout.At(count - 1), m_upArrow.get(), m_downArrow.get());
+  UpdateFormArrowsWithBar(m_layout.At(0), m_layout.At(count - 1), m_upArrow, m_downArrow);
   // The page starts at its top again; the focused element is brought back
   // into view.
   for (int i = 0; i < count && m_focus >= 0 && !IsBottomVisible(m_focus) && m_downArrow->IsWindowVisible(); ++i) {
-    ScrollFormDownWithBar(m_upArrow.get(), m_downArrow.get(), m_layout.Items(), count, -kScrollStep);
+    ScrollFormDownWithBar(m_upArrow, m_downArrow, m_layout.Items(), count, -kScrollStep);
   }
 }
 
@@ -472,5 +471,5 @@ void CSearchProfileDlg::KeepFocusedVisible() {
   if (item.kind == FORM_EDIT && item.bottom > client.bottom) {
     MoveFormItems(m_layout.Items(), count, client.bottom - item.bottom);
   }
-  UpdateFormArrowsWithBar(m_layout.At(0), m_layout.At(count - 1), m_upArrow.get(), m_downArrow.get());
+  UpdateFormArrowsWithBar(m_layout.At(0), m_layout.At(count - 1), m_upArrow, m_downArrow);
 }

@@ -31,6 +31,7 @@
 #include "pages/page_item.h"
 #include "pages/page_layout.h"
 #include "ui/form_item.h"
+#include "ui/form_screen.h"
 
 class CInputBox;
 class CTitleBar;
@@ -110,10 +111,11 @@ class CSearchProfileDlg : public CStackedDialog {
   const std::vector<PendingImage>& GetImages() const { return m_images; }
   const std::vector<PageForm>& GetForms() const { return m_forms; }
   std::size_t GetHistoryDepth() const { return m_history.size(); }
-  CTitleBar* GetTitleBar() const { return m_titleBar.get(); }
+  CTitleBar* GetTitleBar() const { return m_titleBar; }
   CTitleBar* GetStatusBar() const { return m_statusBar.get(); }
-  CInputBox* GetUpArrow() const { return m_upArrow.get(); }
-  CInputBox* GetDownArrow() const { return m_downArrow.get(); }
+  CInputBox* GetUpArrow() const { return m_upArrow; }
+  CInputBox* GetDownArrow() const { return m_downArrow; }
+  bool IsUploadPending() const { return m_form.Request().IsOpen(); }
   // Where the animation cell is drawn, in client pixels.
   POINT GetAnimationOrigin() const;
 
@@ -168,10 +170,15 @@ class CSearchProfileDlg : public CStackedDialog {
   std::vector<PageForm> m_forms;
   CString* m_result = nullptr;
   CTransport* m_transport = nullptr;
-  std::unique_ptr<CTitleBar> m_titleBar;
+  // The screen glue: the title bar and arrows, the soft keys, Back in a
+  // field, and the upload request whose answer the viewer waits for.
+  CFormScreen m_form{*this};
+  CTitleBar* m_titleBar = nullptr;
+  CInputBox* m_upArrow = nullptr;
+  CInputBox* m_downArrow = nullptr;
+  // Made anew after a rotation (a title bar left to itself would follow
+  // the rotation to the top of the screen).
   std::unique_ptr<CTitleBar> m_statusBar;
-  std::unique_ptr<CInputBox> m_upArrow;
-  std::unique_ptr<CInputBox> m_downArrow;
   int m_focus = -1;
   int m_imagesRemaining = 0;
   bool m_loading = true;
@@ -196,7 +203,4 @@ class CSearchProfileDlg : public CStackedDialog {
   RECT m_upArrowRect{};
   RECT m_downArrowRect{};
   std::vector<CString> m_history;
-  // A photo upload waits for its answer.
-  bool m_uploadPending = false;
-  HWND m_softKeyBar = nullptr;
 };
