@@ -3,7 +3,7 @@
 
 JOBS ?= $(shell nproc)
 BUILD_PACKAGES = cmake ninja-build g++ pkg-config libsdl2-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra \
-  libcurl4-openssl-dev libstb-dev libssl-dev
+  libcurl4-openssl-dev libstb-dev libssl-dev xdg-utils
 TEST_PACKAGES = libgtest-dev libgmock-dev xvfb xauth imagemagick libgif-dev
 BENCH_PACKAGES = libbenchmark-dev libgumbo-dev libgif-dev
 FUZZ_PACKAGES = clang libclang-rt-14-dev
