@@ -290,14 +290,22 @@ void CSearchProfileDlg::BuildPage(std::uint32_t bytes) {
   std::vector<BYTE> buffer(std::max<std::size_t>(size, transport ? transport->GetPageSize() : 0), 0);
   // A page file that cannot be read back gives an empty page.
   if (!transport || !transport->ReadPageFile(buffer.data(), buffer.size())) std::fill(buffer.begin(), buffer.end(), 0);
+  BuildFromBytes(buffer.data(), std::min(size, buffer.size()));
+}
+
+void CSearchProfileDlg::ShowPageBytes(std::string_view bytes) {
+  ResetPage();
+  BuildFromBytes(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+}
+
+void CSearchProfileDlg::BuildFromBytes(const BYTE* bytes, std::size_t size) {
   CPageParser parser;
   m_items.clear();
   parser.SetBaseUrl(m_pageUrl);
-  parser.Tokenize(buffer.data(), std::min(size, buffer.size()));
+  parser.Tokenize(bytes, size);
   m_forms.clear();
   parser.Parse(&m_items, &m_forms);
   parser.GetPageInfo(nullptr);
-  buffer.clear();
 
   m_layout.Build(m_items, m_titleBar);
   m_items.clear();

@@ -23,6 +23,7 @@
 
 #include <deque>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "afx/cdc.h"
@@ -82,6 +83,10 @@ class CSearchProfileDlg : public CStackedDialog {
   BOOL PreTranslateMessage(MSG* msg) override;
   void OnOK() override;
   void OnCancel() override;
+
+  // Shows a page whose bytes are already at hand (tools, benchmarks), as if
+  // it had just been downloaded.
+  void ShowPageBytes(std::string_view bytes);
 
   // ---- Navigation (the key, tap and menu handlers use these) ----
   bool IsTopVisible(int index) const;
@@ -152,6 +157,7 @@ class CSearchProfileDlg : public CStackedDialog {
   void ResetPage();
   void ShowLoadError();
   void BuildPage(std::uint32_t bytes);
+  void BuildFromBytes(const BYTE* bytes, std::size_t size);
   void StartImageDownloads();
   void ShowImageProgress(int answered, int total);
   void DeleteImageFiles();
