@@ -125,7 +125,8 @@ class ViewerTest : public TransportTest {
   Step FocusOn(std::string name, std::function<int()> which, UINT key = VK_DOWN) {
     return {std::move(name), [this, which, key] {
               const int target = which();
-              if (target >= 0 && viewer->GetFocusIndex() == target) return true;
+              if (target < 0 || !Shown()) return false;  // keys only once the page is all there
+              if (viewer->GetFocusIndex() == target) return true;
               core::InjectKeyPress(key);
               return false;
             },
