@@ -16,6 +16,7 @@
 #include "ui/form_layout.h"
 #include "ui/input_edit.h"
 #include "ui/screen_metrics.h"
+#include "messaging/list_menu_dlg.h"
 
 namespace viewer_test {
 namespace {
@@ -389,6 +390,130 @@ TEST_F(ViewerTest, APictureStillComingWhenThePageIsLeftLeavesNoFile) {
   EXPECT_EQ(failure, "");
   EXPECT_EQ(code, IDOK);
   EXPECT_TRUE(ImageFiles().empty());
+}
+
+
+CListMenuDlg* Menu() { return dialog_test::FindOne<CListMenuDlg>(); }
+
+std::vector<CString> MenuItems() {
+  std::vector<CString> items;
+  if (CListMenuDlg* m = Menu()) {
+    for (int i = 0; i < m->Menu().GetCount(); ++i) items.push_back(m->Menu().GetItemText(i));
+  }
+  return items;
+}
+
+TEST_F(ViewerTest, TheMenuOffersContinueOnlyForWhatCanBeActivated) {
+  gw.Web().Serve("/plain.html", "<html>\n<head>\n<title>Plain</title>\n</head>\n<body>\nJust text.\n</body>\n</html>\n");
+  const INT_PTR code = Run(Index(), {
+      Press("the menu on a link", [&] { return Shown(); }, VK_TSOFT2),
+      {"Continue and Close Window", [] { return Menu() != nullptr; },
+       [] {
+         EXPECT_EQ(MenuItems(), (std::vector<CString>{u"Continue", u"Close Window"}));
+         core::InjectKeyPress(VK_RETURN);  // Continue: the link is followed
+       }},
+      {"the profile", [&] { return ShowsTitle(u"Mira"); }, [] { core::InjectKeyPress(VK_TSOFT1); }},
+  });
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(code, IDOK);
+  const INT_PTR plain = Run(CString::FromUtf8(pages::Address("pages.test", "/plain.html")), {
+      Press("the menu on text", [&] { return ShowsTitle(u"Plain"); }, VK_TSOFT2),
+      {"Close Window only", [] { return Menu() != nullptr; },
+       [] {
+         EXPECT_EQ(MenuItems(), std::vector<CString>{u"Close Window"});
+         core::InjectKeyPress(VK_RETURN);
+       }},
+      {"the viewer ends", [] { return false; }, nullptr},
+  });
+  EXPECT_EQ(plain, IDOK);
+}
+
+TEST_F(ViewerTest, UpAndDownScrollTheLongPageAndMoveTheFocusOnceInView) {
+  std::string page = "<html>\n<head>\n<title>Long</title>\n</head>\n<body>\n<a href=\"a.html\">Top link</a><br>\n";
+  for (int i = 0; i < 30; ++i) page += "Line " + std::to_string(i) + " of the long page<br>\n";
+  page += "<a href=\"b.html\">Bottom link</a>\n</body>\n</html>\n";
+  gw.Web().Serve("/long.html", page);
+  int top_before = 0, bottom = -1;
+  const INT_PTR code = Run(CString::FromUtf8(pages::Address("pages.test", "/long.html")), {
+      {"the page, top link focused", [&] { return ShowsTitle(u"Long") && viewer->GetFocusIndex() == 0; },
+       [&] {
+         EXPECT_FALSE(viewer->GetUpArrow()->IsWindowVisible());
+         EXPECT_TRUE(viewer->GetDownArrow()->IsWindowVisible());
+         bottom = FindLabel(FORM_LINK, u"Bottom link");
+         top_before = viewer->GetElement(0).top;
+         core::InjectKeyPress(VK_UP);  // nothing above: nothing moves
+       }},
+      {"Up at the top moves nothing", nullptr,
+       [&] {
+         EXPECT_EQ(viewer->GetElement(0).top, top_before);
+         core::InjectKeyPress(VK_DOWN);
+       }},
+      {"Down scrolls one step and keeps the focus", nullptr,
+       [&] {
+         EXPECT_EQ(viewer->GetElement(0).top, top_before - 23);
+         EXPECT_EQ(viewer->GetFocusIndex(), 0);
+         EXPECT_TRUE(viewer->GetUpArrow()->IsWindowVisible());
+       }},
+      {"Down until the bottom link has the focus",
+       [&] {
+         if (viewer->GetFocusIndex() == bottom) return true;
+         core::InjectKeyPress(VK_DOWN);
+         return false;
+       },
+       [&] {
+         EXPECT_TRUE(viewer->IsBottomVisible(bottom));
+         EXPECT_EQ(Status(), CString(u"open link"));
+         core::InjectKeyPress(VK_UP);
+       }},
+      {"Up scrolls back while the top link is out of view", nullptr,
+       [&] {
+         EXPECT_EQ(viewer->GetFocusIndex(), bottom);
+         core::InjectKeyPress(VK_TSOFT1);
+       }},
+  });
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(code, IDOK);
+}
+
+TEST_F(ViewerTest, TheAnimationRunsInTheCornerOnlyWhileLoading) {
+  // The page request waits behind an upload nobody answers.
+  gw.Script(PKT_UPLOAD_PHOTO, {});
+  ASSERT_EQ(t.SendPacket(CPacket(PKT_UPLOAD_PHOTO, screen)), 1);
+  ASSERT_TRUE(gw.WaitForReceived(1));
+  auto corner_drawn = [&] {
+    const POINT at = viewer->GetAnimationOrigin();
+    RECT window;
+    viewer->GetWindowRect(&window);
+    int coloured = 0;
+    for (int y = 0; y < CSearchProfileDlg::kCellSize; ++y) {
+      for (int x = 0; x < CSearchProfileDlg::kCellSize; ++x) {
+        if (display::ScreenPixel(window.left + at.x + x, window.top + at.y + y) != RGB(255, 255, 255)) ++coloured;
+      }
+    }
+    return coloured;
+  };
+  const INT_PTR code = Run(Index(), {
+      {"loading", [&] { return viewer->IsLoading(); },
+       [&] {
+         display::Settle();
+         EXPECT_GT(corner_drawn(), 0);
+         clock->Advance(CSearchProfileDlg::kAnimationPeriodMs);
+       }},
+      {"the next cell", [&] { return viewer->GetFrame() == 1; },
+       [&] {
+         display::Settle();
+         EXPECT_GT(corner_drawn(), 0);
+         clock->Advance(CSearchProfileDlg::kPageTimeLimitMs);
+       }},
+      {"the error: no animation", [&] { return viewer->IsError(); },
+       [&] {
+         display::Settle();
+         EXPECT_EQ(corner_drawn(), 0);
+         core::InjectKeyPress(VK_TSOFT1);
+       }},
+  });
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(code, IDOK);
 }
 
 }  // namespace
