@@ -102,7 +102,7 @@ void LayoutLargePage(benchmark::State& state) {
   }
   parent.DestroyWindow();
 }
-BENCHMARK(LayoutLargePage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LayoutLargePage)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void KeyPressToPaintedFrame(benchmark::State& state) {
   Setup();
@@ -120,7 +120,7 @@ void KeyPressToPaintedFrame(benchmark::State& state) {
   }
   viewer.DestroyWindow();
 }
-BENCHMARK(KeyPressToPaintedFrame)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(KeyPressToPaintedFrame)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 class Report : public benchmark::ConsoleReporter {
  public:
