@@ -11,6 +11,7 @@
 
 #include "afx/afxwin.h"
 #include "afx/cwnd.h"
+#include "community_pages.h"
 #include "core/input.h"
 #include "core/message.h"
 #include "pages/page_layout.h"
@@ -21,36 +22,9 @@
 
 namespace {
 
-std::string Block(int i) {
-  const std::string n = std::to_string(i);
-  return "<center><img src=\"http://img.test/a/" + n + ".jpg\" width=\"48\" height=\"48\"></center>\n"
-         "<b>Member " + n + "</b> &amp; friends &lt;online&gt;<br>\n"
-         "<p style=\"color:#255\">Status: writing a longer line of text about the day &copy; " + n + "</p>\n"
-         "<a href=\"/profile.php?id=" + n + "\">Profile</a> | <a href=\"scrap.php?id=" + n +
-         "\"><i>Scrapbook</i></a><br>\n"
-         "<tag id=\"" + n + "\" type=\"2\">Add as contact</tag>\n";
-}
-
-std::string Form() {
-  return "<form method=\"post\" action=\"post.php\">\n"
-         "<input type=\"hidden\" name=\"sid\" value=\"abc\">\n"
-         "<input type=\"text\" name=\"q\" alt=\"Search\" size=\"10\">\n"
-         "<input type=\"checkbox\" name=\"c\" checked>Remember me\n"
-         "<select name=\"s\"><option value=\"1\">One</option><option value=\"2\" selected>Two</option></select>\n"
-         "<textarea name=\"t\" rows=\"3\">Hello</textarea>\n"
-         "<input type=\"submit\" name=\"go\" value=\"Send\">\n</form>\n";
-}
-
 // The same page the parser's benchmark calls large_1MB.
 const std::string& LargePage() {
-  static const std::string page = [] {
-    std::string p = "<html>\n<head>\n<title>Search results</title>\n</head>\n<body>\n";
-    for (int i = 0; p.size() < 1024 * 1024; ++i) {
-      p += Block(i);
-      if (i % 10 == 9) p += Form();
-    }
-    return p + "</body>\n</html>\n";
-  }();
+  static const std::string page = bench_pages::CommunityPage(1024 * 1024);
   return page;
 }
 
