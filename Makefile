@@ -3,7 +3,7 @@
 
 JOBS ?= $(shell nproc)
 BUILD_PACKAGES = cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev \
-  fonts-dejavu-core fonts-dejavu-extra fonts-droid-fallback libcurl4-openssl-dev libstb-dev libssl-dev libv4l-dev
+  fonts-dejavu-core fonts-dejavu-extra fonts-droid-fallback libcurl4-openssl-dev libstb-dev libssl-dev libv4l-dev xdg-utils
 TEST_PACKAGES = libgtest-dev libgmock-dev xvfb xauth imagemagick libgif-dev
 BENCH_PACKAGES = libbenchmark-dev libgumbo-dev libgif-dev libsdl2-ttf-dev xvfb xauth
 FUZZ_PACKAGES = clang libclang-rt-14-dev

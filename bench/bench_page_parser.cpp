@@ -11,40 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "community_pages.h"
 #include "pages/page_parser.h"
 #include "support/ratio_table.h"
 
 namespace {
 
-// One block of a typical page: a profile row with an image, styled text,
-// entities, links, a special link and a line break.
-std::string Block(int i) {
-  const std::string n = std::to_string(i);
-  return "<center><img src=\"http://img.test/a/" + n + ".jpg\" width=\"48\" height=\"48\"></center>\n"
-         "<b>Member " + n + "</b> &amp; friends &lt;online&gt;<br>\n"
-         "<p style=\"color:#255\">Status: writing a longer line of text about the day &copy; " + n + "</p>\n"
-         "<a href=\"/profile.php?id=" + n + "\">Profile</a> | <a href=\"scrap.php?id=" + n + "\"><i>Scrapbook</i></a><br>\n"
-         "<tag id=\"" + n + "\" type=\"2\">Add as contact</tag>\n";
-}
-
-std::string Form() {
-  return "<form method=\"post\" action=\"post.php\">\n"
-         "<input type=\"hidden\" name=\"sid\" value=\"abc\">\n"
-         "<input type=\"text\" name=\"q\" alt=\"Search\" size=\"10\">\n"
-         "<input type=\"checkbox\" name=\"c\" checked>Remember me\n"
-         "<select name=\"s\"><option value=\"1\">One</option><option value=\"2\" selected>Two</option></select>\n"
-         "<textarea name=\"t\" rows=\"3\">Hello</textarea>\n"
-         "<input type=\"submit\" name=\"go\" value=\"Send\">\n</form>\n";
-}
-
-std::string Page(std::size_t target_bytes) {
-  std::string page = "<html>\n<head>\n<title>Search results</title>\n</head>\n<body>\n";
-  for (int i = 0; page.size() < target_bytes; ++i) {
-    page += Block(i);
-    if (i % 10 == 9) page += Form();
-  }
-  return page + "</body>\n</html>\n";
-}
+std::string Page(std::size_t target_bytes) { return bench_pages::CommunityPage(target_bytes); }
 
 std::string OneLine(std::string page) {
   for (char& ch : page) {

@@ -11,7 +11,9 @@
 // the page addresses it hands out name the host of --page-host
 // ("localhost" when not given), which the client must reach on port 80.
 // --http N also speaks the HTTP mode on port N; --web N serves a demo page
-// ("/index.html") and its image ("/logo.gif") on port N, misbehaving as
+// ("/index.html") and its image ("/logo.gif") on port N, and the demo
+// community pages under "/community/" (demo_pages.h; their addresses name
+// 127.0.0.1, which the client reaches with --web 80), misbehaving as
 // --web-fault says.
 //
 // Each line typed on standard input is a console command (console.h): a
@@ -32,6 +34,7 @@
 #include "console.h"
 #include "http_server.h"
 #include "demo_data.h"
+#include "demo_pages.h"
 #include "tcp_gateway.h"
 
 namespace {
@@ -155,6 +158,7 @@ int main(int argc, char** argv) {
                    "<html><head><title>Demo</title></head><body>Hello from the test gateway."
                    "<img src=\"/logo.gif\"></body></html>");
     gw.Web().Serve("/logo.gif", std::string(kPixelGif, sizeof kPixelGif - 1), "image/gif");
+    gateway::demo_pages::Install(gw.Web(), "127.0.0.1");
     gw.Web().SetFault(webFault);
     if (!gw.StartWeb(static_cast<std::uint16_t>(webPort))) {
       std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", webPort);
