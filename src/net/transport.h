@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "afx/cstring.h"
@@ -117,6 +118,10 @@ class CTransport {
   // `out`, in queue order, without walking the other windows' packets.
   // `id` is the WM_PACKET_ARRIVED lParam's low 16 bits.
   void TakePackets(HWND window, short type, short id, std::vector<CPacket>& out);
+  // The number of the request this window queued last (0: none). A screen
+  // reads it right after queueing to know which replies are its own
+  // (CPacket::GetRequestNumber of a reply).
+  std::uint32_t LastRequestNumber(HWND window) const;
   // Appends a copy to the incoming queue. The queue is bounded (count and
   // bytes, see IncomingQueue): past a bound the oldest packets go first.
   void PushIncoming(const CPacket& packet);
@@ -244,6 +249,8 @@ class CTransport {
   void QueueForWindow(CPacket packet, HWND window);
   void QueueUnsolicited(const CPacket& packet);  // lock held
   void NotePageAddress(const CPacket& reply);    // lock held: a reply to the in-flight request
+  // A routed reply carrying the in-flight request's number (lock held).
+  CPacket StampedReply(const CPacket& reply) const;
   bool DataConnectionUp() const;
   void ReleaseConnection();
   static void AgeingTimerProc(HWND, UINT, UINT_PTR, DWORD);
@@ -272,6 +279,9 @@ class CTransport {
   CString m_sessionId;
 
   std::vector<CPacket> m_outgoingQueue;
+  // Request numbers: the last given, and the last per owner window.
+  std::uint32_t m_requestCount = 0;
+  std::unordered_map<HWND, std::uint32_t> m_lastRequestNumber;
   IncomingQueue m_incomingQueue;  // guarded by m_incomingLock
   std::function<bool(short)> m_unsolicitedTakes;  // guarded by m_transportLock
   CPacket m_inFlight;  // written only by the send thread (under the lock), which may read it without
