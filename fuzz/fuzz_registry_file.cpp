@@ -6,7 +6,6 @@
 // and given a correct end line (unless its first byte asks for the input as
 // it stands): the records themselves are what gets fuzzed.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,21 +17,6 @@
 #include "registry/registry_file.h"
 
 namespace {
-
-std::uint32_t Crc32(std::string_view bytes) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
 
 bool SameValues(const std::vector<registry_file::Key>& a, const std::vector<registry_file::Key>& b) {
   // Keys may merge when written (same path in another case): compare by path.
@@ -65,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!text.starts_with("zintu-registry\t1\n")) text.insert(0, "zintu-registry\t1\n");
     if (!text.empty() && text.back() != '\n') text += '\n';
     char end[32];
-    std::snprintf(end, sizeof end, "end\t%08x\n", static_cast<unsigned>(Crc32(text)));
+    std::snprintf(end, sizeof end, "end\t%08x\n", static_cast<unsigned>(registry_file::Checksum(text)));
     text += end;
   }
   std::vector<registry_file::Key> keys;

@@ -134,6 +134,17 @@ PageReadResult CPageParser::Tokenize(const BYTE* bytes, std::size_t count) {
     auto refresh = [&view, &at](std::size_t& cached, char16_t ch) {
       if (cached != std::u16string_view::npos && cached < at) cached = view.find(ch, at);
     };
+    // The pending tag ends with the '>' at `gt`: stored, and the line goes on
+    // after it.
+    auto close_tag = [&](std::size_t gt) {
+      pending.append(view.substr(at, gt + 1 - at));
+      tokens_.emplace_back(std::move(pending));
+      pending.clear();
+      open_tag = false;
+      at = gt + 1;
+      refresh(next_lt, u'<');
+      refresh(next_gt, u'>');
+    };
     // A tag left open by an earlier line runs to the next '>', over a '<'
     // inside a quoted value. A '<' outside quotes that comes first starts the
     // next tag: the open one is stored unfinished, and the next tag is not
@@ -148,15 +159,7 @@ PageReadResult CPageParser::Tokenize(const BYTE* bytes, std::size_t count) {
           break;
         }
       }
-      if (!next_tag_first) {
-        pending.append(view.substr(0, next_gt + 1));
-        tokens_.emplace_back(std::move(pending));
-        pending.clear();
-        open_tag = false;
-        at = next_gt + 1;
-        refresh(next_lt, u'<');
-        refresh(next_gt, u'>');
-      }
+      if (!next_tag_first) close_tag(next_gt);
     }
     while (next_lt != std::u16string_view::npos || next_gt != std::u16string_view::npos) {
       open_tag = false;
@@ -170,15 +173,7 @@ PageReadResult CPageParser::Tokenize(const BYTE* bytes, std::size_t count) {
         refresh(next_lt, u'<');
         refresh(next_gt, u'>');
       }
-      if (next_gt != std::u16string_view::npos) {
-        pending.append(view.substr(at, next_gt + 1 - at));
-        tokens_.emplace_back(std::move(pending));
-        pending.clear();
-        open_tag = false;
-        at = next_gt + 1;
-        refresh(next_lt, u'<');
-        refresh(next_gt, u'>');
-      }
+      if (next_gt != std::u16string_view::npos) close_tag(next_gt);
     }
     const std::u16string_view tail = view.substr(at);
     if (open_tag && odd_quotes(tail)) open_quoted = !open_quoted;
