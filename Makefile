@@ -8,6 +8,7 @@ TEST_PACKAGES = libgtest-dev libgmock-dev xvfb xauth imagemagick libgif-dev
 BENCH_PACKAGES = libbenchmark-dev libgumbo-dev libgif-dev libsdl2-ttf-dev xvfb xauth
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
 
 .PHONY: run test bench fuzz deps-build deps-test deps-bench deps-fuzz clean
 
@@ -55,10 +56,11 @@ bench: deps-bench build/bench/build.ninja
 build/fuzz/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTU_FUZZ=ON
 
-# Runs every fuzz target for FUZZ_SECONDS (60 by default) under ASan/UBSan.
+# Runs every fuzz target for FUZZ_SECONDS (60 by default) under ASan/UBSan,
+# FUZZ_JOBS of them side by side (1 by default).
 fuzz: deps-fuzz build/fuzz/build.ninja
 	cmake --build build/fuzz -j $(JOBS)
-	scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS)
+	FUZZ_JOBS=$(FUZZ_JOBS) scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

@@ -76,19 +76,21 @@ int CTransport::Init() {
   m_sendBuffer.reset(new (std::nothrow) BYTE[kSendBufferSize]());
   m_receiveBuffer.reset(new (std::nothrow) BYTE[kReceiveBufferSize]());
   m_httpBuffer.reset(new (std::nothrow) BYTE[kReceiveBufferSize]());
+  m_downloadBuffer.reset(new (std::nothrow) BYTE[kPageReadBytes]());
   m_sendEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  m_downloadEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   m_replyEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   m_stopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   m_openEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   auto fail = [this] {
-    for (HANDLE* h : {&m_sendEvent, &m_replyEvent, &m_stopEvent, &m_openEvent}) {
+    for (HANDLE* h : {&m_sendEvent, &m_replyEvent, &m_stopEvent, &m_openEvent, &m_downloadEvent}) {
       if (*h) CloseHandle(*h);
       *h = nullptr;
     }
     return 0;
   };
-  if (!m_sendBuffer || !m_receiveBuffer || !m_httpBuffer || !m_sendEvent || !m_replyEvent ||
-      !m_stopEvent || !m_openEvent) {
+  if (!m_sendBuffer || !m_receiveBuffer || !m_httpBuffer || !m_downloadBuffer || !m_sendEvent || !m_replyEvent ||
+      !m_stopEvent || !m_openEvent || !m_downloadEvent) {
     return fail();
   }
 
@@ -109,6 +111,7 @@ int CTransport::Init() {
   m_running = true;
   m_sendThread = core::Thread([this] { SendThread(); });
   m_receiveThread = core::Thread([this] { ReceiveThread(); });
+  m_downloadThread = core::Thread([this] { DownloadThread(); });
   return 1;
 }
 
@@ -118,13 +121,15 @@ void CTransport::Shutdown() {
   //    a worker can still touch it.
   m_stopping = true;
   SetEvent(m_stopEvent);
-  CancelActiveRequest();  // a download or exchange blocked in a read
+  CancelActiveRequest();   // an exchange blocked in a read
+  CancelActiveDownload();  // a download blocked in a read
   const winsock::SOCKET connecting = m_connectingSocket.exchange(winsock::INVALID_SOCKET);
   if (connecting != winsock::INVALID_SOCKET) winsock::closesocket(connecting);
   const winsock::SOCKET s = m_socket.exchange(winsock::INVALID_SOCKET);
   if (s != winsock::INVALID_SOCKET) winsock::closesocket(s);  // wakes a blocked read
   m_sendThread.Join();
   m_receiveThread.Join();
+  m_downloadThread.Join();
   {
     std::vector<std::unique_ptr<ConnectWorker>> connects;
     {
@@ -148,6 +153,7 @@ void CTransport::Shutdown() {
   {
     std::lock_guard lock(m_transportLock);
     m_outgoingQueue.clear();
+    m_downloadQueue.clear();
     m_inFlight = CPacket();
     m_closed = true;
     m_loggedIn = false;
@@ -155,10 +161,10 @@ void CTransport::Shutdown() {
   }
   {
     std::lock_guard lock(m_incomingLock);
-    m_incomingQueue.clear();
+    m_incomingQueue.Clear();
   }
   ReleaseConnection();
-  for (HANDLE* h : {&m_sendEvent, &m_replyEvent, &m_stopEvent, &m_openEvent}) {
+  for (HANDLE* h : {&m_sendEvent, &m_replyEvent, &m_stopEvent, &m_openEvent, &m_downloadEvent}) {
     if (*h) CloseHandle(*h);
     *h = nullptr;
   }
@@ -190,7 +196,7 @@ bool CTransport::IsPending() const { return m_pending; }
 
 std::size_t CTransport::IncomingCount() const {
   std::lock_guard lock(m_incomingLock);
-  return m_incomingQueue.size();
+  return m_incomingQueue.Size();
 }
 
 std::size_t CTransport::OutgoingCount() const {
@@ -250,9 +256,11 @@ int CTransport::SendPacket(const CPacket& packet) {
     }
     // 3. A new page request replaces the page and image requests waiting.
     if (packet.GetType() == PKT_FETCH_PAGE) {
-      std::erase_if(m_outgoingQueue, [](const CPacket& p) {
+      const auto isDownload = [](const CPacket& p) {
         return p.GetType() == PKT_FETCH_PAGE || p.GetType() == PKT_FETCH_IMAGE;
-      });
+      };
+      std::erase_if(m_outgoingQueue, isDownload);
+      std::erase_if(m_downloadQueue, isDownload);
     }
     m_outgoingQueue.push_back(packet);
     if (const HWND owner = packet.GetWindow()) {
@@ -293,30 +301,27 @@ int CTransport::SetLoginPassword(LPCTSTR password) {
 
 void CTransport::PushIncoming(const CPacket& packet) {
   std::lock_guard lock(m_incomingLock);
-  m_incomingQueue.push_back(packet);
+  m_incomingQueue.Push(packet);
+}
+
+void CTransport::SetIncomingLimits(std::size_t maxPackets, std::size_t maxBytes) {
+  std::lock_guard lock(m_incomingLock);
+  m_incomingQueue.SetLimits(maxPackets, maxBytes);
+}
+
+void CTransport::SetUnsolicitedTypeFilter(std::function<bool(short type)> takes) {
+  std::lock_guard lock(m_transportLock);
+  m_unsolicitedTakes = std::move(takes);
 }
 
 void CTransport::TakePackets(HWND window, short type, short id, std::vector<CPacket>& out) {
   std::lock_guard lock(m_incomingLock);
-  auto matches = [&](const CPacket& p) {
-    return p.GetWindow() == window && p.GetType() == type && p.GetId() == id;
-  };
-  // One pass that keeps both runs in order: a long list reply costs O(n).
-  auto firstTaken = std::stable_partition(m_incomingQueue.begin(), m_incomingQueue.end(),
-                                          [&](const CPacket& p) { return !matches(p); });
-  for (auto it = firstTaken; it != m_incomingQueue.end(); ++it) out.push_back(std::move(*it));
-  m_incomingQueue.erase(firstTaken, m_incomingQueue.end());
+  m_incomingQueue.Take(window, type, id, out);
 }
 
 void CTransport::AgeIncomingPackets() {
   std::lock_guard lock(m_incomingLock);
-  std::erase_if(m_incomingQueue, [](CPacket& p) {
-    if (p.GetTimeToLive() > static_cast<LONG>(kAgeingPeriodMs)) {
-      p.SetTimeToLive(p.GetTimeToLive() - static_cast<LONG>(kAgeingPeriodMs));
-      return false;
-    }
-    return true;
-  });
+  m_incomingQueue.Age(static_cast<LONG>(kAgeingPeriodMs));
 }
 
 void CTransport::AgeingTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
@@ -345,6 +350,21 @@ void CTransport::QueueForWindow(CPacket packet, HWND window) {
   PushIncoming(packet);
   PostMessage(window, WM_PACKET_ARRIVED, static_cast<WPARAM>(static_cast<WORD>(type)),
               static_cast<LPARAM>(static_cast<WORD>(id)));
+}
+
+void CTransport::NotePageAddress(const CPacket& reply) {
+  // The gateway's answer to a page address request names a page of the
+  // service: its host gets the client's page headers.
+  if (m_inFlight.GetType() == PKT_GET_PAGE_URL && reply.GetType() == PKT_OK) {
+    AddPageHostOf(reply.GetField(1).GetString());
+  }
+}
+
+void CTransport::QueueUnsolicited(const CPacket& packet) {
+  // A type the main window never takes would only wait to age out: a
+  // gateway sending such packets without end must not fill the queue.
+  if (m_unsolicitedTakes && !m_unsolicitedTakes(packet.GetType())) return;
+  QueueForWindow(packet, m_mainWindow);
 }
 
 int CTransport::HandleControlPacket(const CPacket& packet) {
@@ -435,20 +455,24 @@ void CTransport::RouteTcpPacket(const CPacket& packet) {
       SetEvent(m_replyEvent);
       return;
     }
-    if (!HandleControlPacket(packet)) QueueForWindow(StampedReply(packet), m_inFlight.GetWindow());
+    if (!HandleControlPacket(packet)) {
+      NotePageAddress(packet);
+      QueueForWindow(StampedReply(packet), m_inFlight.GetWindow());
+    }
     EndWaitOnFinalReply(packet);
     return;
   }
   if (!m_pending && packet.GetId() > 0) return;  // a late reply: its wait has ended
-  if (!HandleControlPacket(packet)) QueueForWindow(packet, m_mainWindow);
+  if (!HandleControlPacket(packet)) QueueUnsolicited(packet);
 }
 
 void CTransport::RouteHttpPacket(const CPacket& packet) {
   std::lock_guard lock(m_transportLock);
   if (packet.GetId() == m_inFlight.GetId()) {
     if (HandleControlPacket(packet)) return;
+    NotePageAddress(packet);
     if (m_inFlight.GetWindow()) QueueForWindow(StampedReply(packet), m_inFlight.GetWindow());
     return;
   }
-  if (!HandleControlPacket(packet)) QueueForWindow(packet, m_mainWindow);
+  if (!HandleControlPacket(packet)) QueueUnsolicited(packet);
 }

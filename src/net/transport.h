@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -31,6 +32,7 @@
 #include "afx/cstring.h"
 #include "core/sync.h"
 #include "core/win_types.h"
+#include "net/incoming_queue.h"
 #include "net/packet.h"
 #include "net/packet_stream.h"
 #include "net/transport_mode.h"
@@ -71,6 +73,10 @@ class CTransport {
   static constexpr DWORD kClosedPollMs = 5000;  // receive thread idle while no socket
   static constexpr DWORD kErrorPauseMs = 1000;  // receive thread after a failed read
   static constexpr DWORD kConnectTimeoutMs = 100000;  // data connection
+  // Whole time one page or image download may take, however steadily its
+  // host sends (a read in progress still ends at the idle time-out).
+  static constexpr DWORD kPageDeadlineMs = 60000;
+  static constexpr DWORD kImageDeadlineMs = 30000;
 
   CTransport();
   CTransport(const CTransport&) = delete;
@@ -115,15 +121,21 @@ class CTransport {
 
   // ---- Received packets -----------------------------------------------------------------
   // Moves every queued packet with exactly this window, type and id into
-  // `out`, in queue order. `id` is the WM_PACKET_ARRIVED lParam's low 16
-  // bits.
+  // `out`, in queue order, without walking the other windows' packets.
+  // `id` is the WM_PACKET_ARRIVED lParam's low 16 bits.
   void TakePackets(HWND window, short type, short id, std::vector<CPacket>& out);
   // The number of the request this window queued last (0: none). A screen
   // reads it right after queueing to know which replies are its own
   // (CPacket::GetRequestNumber of a reply).
   std::uint32_t LastRequestNumber(HWND window) const;
-  // Appends a copy to the incoming queue.
+  // Appends a copy to the incoming queue. The queue is bounded (count and
+  // bytes, see IncomingQueue): past a bound the oldest packets go first.
   void PushIncoming(const CPacket& packet);
+  void SetIncomingLimits(std::size_t maxPackets, std::size_t maxBytes);
+  // Which packet types the main window takes when they come unasked; the
+  // others are dropped on arrival instead of waiting to age out. Unset (the
+  // default), every type is queued.
+  void SetUnsolicitedTypeFilter(std::function<bool(short type)> takes);
   // One ageing tick: packets with more than 30 s to live lose 30 s, the
   // others are removed. Called by the 30 s thread timer.
   void AgeIncomingPackets();
@@ -178,6 +190,14 @@ class CTransport {
   // "PageHost" for pages.
   void SetHttpHost(const CString& host);
   void SetPageHost(const CString& host);
+  // The service's page hosts are also the hosts of the addresses the
+  // gateway itself hands out: a page address answering PKT_GET_PAGE_URL
+  // (noted by the routing) and the server's menu entries (noted by the
+  // main dialog through this). An address a page names on its own never
+  // makes its host one. At most kMaxPageHosts are kept.
+  static constexpr std::size_t kMaxPageHosts = 16;
+  void AddPageHostOf(const CString& address);
+  bool IsPageHost(const CString& host) const;
   // Most bytes one page or one image may have; a larger body is cut off
   // there and the request fails (WM_PAGE_DOWNLOADED with lParam 0 and the
   // bytes kept; an image file is removed).
@@ -197,6 +217,11 @@ class CTransport {
  private:
   // Threads.
   void SendThread();
+  // Serves the page and image requests the send thread hands over, one at
+  // a time in order, so a slow host never holds up the gateway's requests.
+  void DownloadThread();
+  // Send thread: hands a page or image request to the download thread.
+  void QueueDownload(const CPacket& request);
   void ReceiveThread();
   void ConnectThread(CString host, int port);
 
@@ -221,6 +246,8 @@ class CTransport {
   // The request being served, so Shutdown can cancel a blocked read.
   void SetActiveRequest(void* request);
   void CancelActiveRequest();
+  void SetActiveDownload(void* request);
+  void CancelActiveDownload();
   // True once after routing met a reply that failed its checks.
   bool TakeReplyRefused();
 
@@ -229,6 +256,8 @@ class CTransport {
   void ReportLost(HWND window);
   HWND LostWindowLocked() const;
   void QueueForWindow(CPacket packet, HWND window);
+  void QueueUnsolicited(const CPacket& packet);  // lock held
+  void NotePageAddress(const CPacket& reply);    // lock held: a reply to the in-flight request
   // A routed reply carrying the in-flight request's number (lock held).
   CPacket StampedReply(const CPacket& reply) const;
   bool DataConnectionUp() const;
@@ -262,7 +291,8 @@ class CTransport {
   // Request numbers: the last given, and the last per owner window.
   std::uint32_t m_requestCount = 0;
   std::unordered_map<HWND, std::uint32_t> m_lastRequestNumber;
-  std::vector<CPacket> m_incomingQueue;  // guarded by m_incomingLock
+  IncomingQueue m_incomingQueue;  // guarded by m_incomingLock
+  std::function<bool(short)> m_unsolicitedTakes;  // guarded by m_transportLock
   CPacket m_inFlight;  // written only by the send thread (under the lock), which may read it without
   std::unique_ptr<BYTE[]> m_sendBuffer;
 
@@ -279,17 +309,26 @@ class CTransport {
   std::unique_ptr<BYTE[]> m_httpBuffer;
   std::vector<CString> m_downloadedImages;  // guarded by m_transportLock
   std::atomic<std::uint32_t> m_pageSize{0};
-  std::uint32_t m_imageCounter = 0;         // names image files; send thread only
+  std::uint32_t m_imageCounter = 0;         // names image files; download thread only
   bool m_replyRefused = false;              // a reply failed its checks (routing, lock held)
   CString m_httpHost;                       // guarded by m_transportLock
   CString m_pageHost;                       // guarded by m_transportLock
+  std::vector<CString> m_gatewayPageHosts;  // guarded by m_transportLock
   std::atomic<std::size_t> m_maxPageBytes{kDefaultMaxPageBytes};
   std::atomic<std::size_t> m_maxImageBytes{kDefaultMaxImageBytes};
   std::atomic<void*> m_activeRequest{nullptr};
+  std::atomic<void*> m_activeDownload{nullptr};
+
+  // Page and image requests waiting for the download thread (guarded by
+  // m_transportLock; a new page request drops the waiting ones).
+  std::vector<CPacket> m_downloadQueue;
+  HANDLE m_downloadEvent = nullptr;
+  std::unique_ptr<BYTE[]> m_downloadBuffer;  // download thread only
 
   // Threads and the ageing timer.
   core::Thread m_sendThread;
   core::Thread m_receiveThread;
+  core::Thread m_downloadThread;
   struct ConnectWorker {
     std::atomic<bool> done{false};
     core::Thread thread;

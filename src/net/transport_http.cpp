@@ -11,6 +11,7 @@
 #include "app/app_messages.h"
 #include "crypt/data_protection.h"
 #include "app/version.h"
+#include "core/clock.h"
 #include "core/device_root.h"
 #include "core/message.h"
 #include "core/window.h"
@@ -127,6 +128,27 @@ CString CTransport::PageHost() const {
   return m_pageHost.IsEmpty() ? downloads::ConfiguredPageHost() : m_pageHost;
 }
 
+void CTransport::AddPageHostOf(const CString& address) {
+  downloads::PageAddress split;
+  if (!downloads::IsHttpAddress(address) || !downloads::SplitAddress(address, &split)) return;
+  std::lock_guard lock(m_transportLock);
+  for (const CString& known : m_gatewayPageHosts) {
+    if (downloads::SameHost(known, split.host)) return;
+  }
+  if (m_gatewayPageHosts.size() >= kMaxPageHosts) return;
+  m_gatewayPageHosts.push_back(split.host);
+}
+
+bool CTransport::IsPageHost(const CString& host) const {
+  const CString configured = PageHost();
+  if (!configured.IsEmpty() && downloads::SameHost(host, configured)) return true;
+  std::lock_guard lock(m_transportLock);
+  for (const CString& known : m_gatewayPageHosts) {
+    if (downloads::SameHost(known, host)) return true;
+  }
+  return false;
+}
+
 void CTransport::SetActiveRequest(void* request) {
   m_activeRequest = request;
   // Shutdown may have looked before the request was stored.
@@ -137,6 +159,15 @@ void CTransport::CancelActiveRequest() {
   // Closing the request from here makes the send thread's blocked call fail
   // at once; its own close later finds the handle gone, which is harmless.
   if (void* request = m_activeRequest.exchange(nullptr)) InternetCloseHandle(request);
+}
+
+void CTransport::SetActiveDownload(void* request) {
+  m_activeDownload = request;
+  if (request && m_stopping) CancelActiveDownload();
+}
+
+void CTransport::CancelActiveDownload() {
+  if (void* request = m_activeDownload.exchange(nullptr)) InternetCloseHandle(request);
 }
 
 // ---- HTTP exchange ----------------------------------------------------------------------------
@@ -225,6 +256,7 @@ int CTransport::FetchPage(const CPacket& request) {
 }
 
 int CTransport::DownloadPage(const CPacket& request, std::uint32_t* bytes) {
+  const DWORD started = GetTickCount();
   downloads::PageAddress address;
   if (!downloads::SplitAddress(request.GetField(1).GetString(), &address)) return 0;
   const CPacketField form = request.GetField(2);
@@ -232,15 +264,15 @@ int CTransport::DownloadPage(const CPacket& request, std::uint32_t* bytes) {
 
   Exchange exchange(address.host, post ? u"POST" : u"GET", address.object);
   if (!exchange.request) return 0;
-  SetActiveRequest(exchange.request.get());
+  SetActiveDownload(exchange.request.get());
   struct Clear {
     CTransport* t;
-    ~Clear() { t->SetActiveRequest(nullptr); }
+    ~Clear() { t->SetActiveDownload(nullptr); }
   } clear{this};
 
   // The client's own headers carry the session id: they go to the service's
   // page host only, never to another host a page links to.
-  if (downloads::SameHost(address.host, PageHost())) {
+  if (IsPageHost(address.host)) {
     RECT client = {};
     GetClientRect(request.GetWindow(), &client);
     const CString width = Decimal(client.right - client.left);
@@ -270,16 +302,18 @@ int CTransport::DownloadPage(const CPacket& request, std::uint32_t* bytes) {
   int result = 0;
   for (;;) {
     DWORD got = 0;
-    if (!InternetReadFile(exchange.request.get(), m_httpBuffer.get(), static_cast<DWORD>(kPageReadBytes), &got)) {
+    if (!InternetReadFile(exchange.request.get(), m_downloadBuffer.get(), static_cast<DWORD>(kPageReadBytes), &got)) {
       break;
     }
     if (got == 0) {
       result = 1;
       break;
     }
+    // A host that keeps trickling bytes cannot hold a download for ever.
+    if (GetTickCount() - started > kPageDeadlineMs) break;
     // A page over the limit is cut off there and the request fails.
     const std::size_t keep = std::min<std::size_t>(got, limit - written);
-    if (keep > 0 && std::fwrite(m_httpBuffer.get(), 1, keep, file) != keep) break;
+    if (keep > 0 && std::fwrite(m_downloadBuffer.get(), 1, keep, file) != keep) break;
     std::fflush(file);
     written += keep;
     m_pageSize = static_cast<std::uint32_t>(written);
@@ -299,16 +333,17 @@ int CTransport::FetchImage(const CPacket& request) {
 }
 
 int CTransport::DownloadImage(const CPacket& request) {
+  const DWORD started = GetTickCount();
   const CPacketField field = request.GetField(1);
   downloads::PageAddress address;
   if (!downloads::SplitAddress(field.GetString(), &address)) return 0;
 
   Exchange exchange(address.host, u"GET", address.object);
   if (!exchange.request) return 0;
-  SetActiveRequest(exchange.request.get());
+  SetActiveDownload(exchange.request.get());
   struct Clear {
     CTransport* t;
-    ~Clear() { t->SetActiveRequest(nullptr); }
+    ~Clear() { t->SetActiveDownload(nullptr); }
   } clear{this};
   if (!HttpSendRequest(exchange.request.get(), nullptr, 0, nullptr, 0)) return 0;
   if (!exchange.StatusIs200()) return 0;
@@ -327,7 +362,7 @@ int CTransport::DownloadImage(const CPacket& request) {
   int result = 0;
   for (;;) {
     DWORD got = 0;
-    if (!InternetReadFile(exchange.request.get(), m_httpBuffer.get(), static_cast<DWORD>(kImageReadBytes), &got)) {
+    if (!InternetReadFile(exchange.request.get(), m_downloadBuffer.get(), static_cast<DWORD>(kImageReadBytes), &got)) {
       break;
     }
     if (got == 0) {
@@ -335,7 +370,8 @@ int CTransport::DownloadImage(const CPacket& request) {
       break;
     }
     if (got > limit - written) break;  // over the limit: cut off, and the file goes
-    if (std::fwrite(m_httpBuffer.get(), 1, got, file) != got) break;
+    if (GetTickCount() - started > kImageDeadlineMs) break;  // trickling for too long
+    if (std::fwrite(m_downloadBuffer.get(), 1, got, file) != got) break;
     std::fflush(file);
     written += got;
   }

@@ -273,17 +273,10 @@ void CTransport::SendThread() {
       lock.lock();  // let a waiting SendPacket in between
 
       if (inFlightType == PKT_FETCH_IMAGE || inFlightType == PKT_FETCH_PAGE) {
-        // Pages and images come from whatever host a page names: a slow or
-        // stalled one must not hold the lock a screen needs to queue its
-        // next request (or the receive thread to route the gateway's).
-        const CPacket request = m_inFlight;  // only this thread writes it
-        lock.unlock();
-        if (inFlightType == PKT_FETCH_IMAGE) {
-          FetchImage(request);
-        } else {
-          FetchPage(request);
-        }
-        lock.lock();
+        // Pages and images come from whatever host a page names: the
+        // download thread serves them, so a slow or stalled host holds up
+        // neither the gateway's requests nor the keep-alive.
+        QueueDownload(m_inFlight);
       } else if (m_mode == TRANSPORT_HTTP) {
         // An exchange lasts as long as the network takes: the lock stays
         // free for screens queueing requests meanwhile. Only this thread

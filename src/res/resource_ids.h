@@ -266,3 +266,4 @@ inline constexpr unsigned IDS_PROCESSING = 338;
 inline constexpr unsigned IDS_NEW_GROUP_NAME = 339;
 inline constexpr unsigned IDS_IMS = 349;
 inline constexpr unsigned IDS_DISCONNECT = 350;
+inline constexpr unsigned IDS_SETTINGS_NOT_SAVED = 351;

@@ -415,3 +415,54 @@ TEST(EmoticonMatcher, OverlappingCodesMatchLongestFirstAndKeepTheText) {
     EXPECT_EQ(joined, CString(c.text));  // nothing of the message is lost
   }
 }
+
+namespace {
+
+std::u16string Codes(int count, int first = 0) {
+  std::u16string list;
+  for (int i = 0; i < count; ++i) {
+    if (!list.empty()) list += u' ';
+    list += u"c" + CString::FromUtf8(std::to_string(first + i)).str();
+  }
+  return list;
+}
+
+// One record's codes cost one save of the registry file, not one each: the
+// file is written whole, so a save per code grows as the square.
+TEST_F(EmoticonStoreTest, ARecordIsSavedOnce) {
+  EmoticonStore store(bitmaps_.Loader());
+  const unsigned long before = RegistrySaveCount();
+  const std::u16string aliases = Codes(kMaxCodesPerEmoticon - 1);
+  EXPECT_EQ(store.StoreEmoticonImage({u":)", aliases.c_str(), u"smile", kGif}), EmoticonStoreResult::kStored);
+  EXPECT_EQ(RegistrySaveCount() - before, 1u);
+  EXPECT_EQ(ReadEmoticonAlias(u"c0"), u"smile");
+  EXPECT_EQ(ReadEmoticonAlias(u":)"), u"smile");
+}
+
+TEST_F(EmoticonStoreTest, CodesAreCappedPerRecordAndInTotal) {
+  EmoticonStore store(bitmaps_.Loader());
+  // One code too many for one emoticon: nothing stored.
+  const std::u16string tooMany = Codes(kMaxCodesPerEmoticon);
+  EXPECT_EQ(store.StoreEmoticonImage({u":)", tooMany.c_str(), u"smile", kGif}), EmoticonStoreResult::kTooManyCodes);
+  EXPECT_TRUE(ReadEmoticonAlias(u":)").IsEmpty());
+  EXPECT_TRUE(store.aliases().empty());
+
+  // The key nearly full.
+  {
+    RegistrySaveBatch batch;
+    for (int i = 0; i < kMaxEmoticonCodes - 2; ++i) {
+      WriteEmoticonAlias(CString(u"f" + CString::FromUtf8(std::to_string(i)).str()), u"filler");
+    }
+  }
+  WriteHotKeyList(u":)");  // the lists are not codes
+  EXPECT_EQ(CountEmoticonCodes(), kMaxEmoticonCodes - 2);
+  EXPECT_EQ(store.StoreEmoticonImage({u":)", u":-) :o", u"smile", kGif}), EmoticonStoreResult::kTooManyCodes);
+  EXPECT_TRUE(ReadEmoticonAlias(u":)").IsEmpty());
+  EXPECT_EQ(store.StoreEmoticonImage({u":)", u":-)", u"smile", kGif}), EmoticonStoreResult::kStored);
+  // Codes already there may take a new picture when the key is full.
+  EXPECT_EQ(store.StoreEmoticonImage({u":)", u"f1", u"grin", kGif}), EmoticonStoreResult::kStored);
+  EXPECT_EQ(ReadEmoticonAlias(u"f1"), u"grin");
+  EXPECT_EQ(CountEmoticonCodes(), kMaxEmoticonCodes);
+}
+
+}  // namespace

@@ -48,6 +48,11 @@ const std::vector<DialectCase>& Cases() {
       {"ContinuedTagEndsAtItsOwnBracket", "<a href=\"x.html\"\ntitle=y>text<b>bold\n",
        {Link("text", Base("x.html")), Link("bold", Base("x.html"), "bold")}, {}},
       {"ContinuedTagRunsOverInnerBracket", "<a\nhref=\"<x.html\">Go\n", {Link("Go", Base("x.html"))}, {}},
+      // ... but a tag that starts before that '>' is a tag of its own: the
+      // open one ends unfinished and swallows nothing.
+      {"ContinuedTagEndsAtTheNextTag", "<a href=\"x.html\"\n<b>bold</b></a>after\n",
+       {Link("bold", Base("x.html"), "bold"), Text("after")}, {}},
+      {"ContinuedQuoteKeepsItsBrackets", "<a title=\"a\nb<c\" href=\"x.html\">Go\n", {Link("Go", Base("x.html"))}, {}},
       {"TagOpenAtTheEndIsDropped", "a\n<b\n", {Text("a")}, {}},
       {"StrayClosingBracketEndsText", "a > b\n", {Text("a >"), Text("b")}, {}},
       {"TagBeforeStrayClosingBracket", "a > b <i>c\n", {Text("a > b"), Text("c", "italic")}, {}},
@@ -166,11 +171,14 @@ const std::vector<DialectCase>& Cases() {
        {"input name=\"x\" value=\"\" password=0 hint=\"\" size=5", "/p",
         "input name=\"y\" value=\"\" password=0 hint=\"\" size=5", "/p"},
        {"form method=\"get\" action=\"http://h/a/b/f\" items=[2] hidden=[]"}},
-      {"SecondEndFormAppendsTheFormAgain", "<form action=\"f\"><input name=\"y\"></form><input name=\"z\"></form>\n",
+      // A stray "</form>" closes nothing: the fields after a closed form are
+      // not sent with it.
+      {"StrayEndFormAddsNothing", "<form action=\"f\"><input name=\"y\"></form><input name=\"z\"></form>\n",
        {"input name=\"y\" value=\"\" password=0 hint=\"\" size=5", "/p",
         "input name=\"z\" value=\"\" password=0 hint=\"\" size=5", "/p"},
-       {"form method=\"get\" action=\"http://h/a/b/f\" items=[0] hidden=[]",
-        "form method=\"get\" action=\"http://h/a/b/f\" items=[0,2] hidden=[]"}},
+       {"form method=\"get\" action=\"http://h/a/b/f\" items=[0] hidden=[]"}},
+      {"StrayEndSelectAddsNothing", "<select name=\"s\"><option>A</option></select></select>\n",
+       {"select name=\"s\" size=5 selected=0 options=[\"A\"=\"\"]", "/p"}, {}},
       {"FormWithEmptyActionValueGetsTheBase", "<form action=\"\"></form>\n", {},
        {"form method=\"get\" action=\"http://h/a/b/\" items=[] hidden=[]"}},
       // Selects.
