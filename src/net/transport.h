@@ -31,6 +31,7 @@
 #include "core/sync.h"
 #include "core/win_types.h"
 #include "net/packet.h"
+#include "net/gateway_lost.h"
 #include "net/packet_stream.h"
 #include "net/transport_mode.h"
 #include "net/winsock.h"
@@ -127,15 +128,18 @@ class CTransport {
   // ---- Connection --------------------------------------------------------------------------
   // Brings up the data connection and the TCP connection on a connect
   // thread; WM_GATEWAY_CONNECTED or WM_GATEWAY_LOST to the notify window.
+  // Every WM_GATEWAY_LOST carries its GatewayLostReason in wParam.
   // Always 1.
   int Connect(const CString& host, int port);
   // Brings up the data connection synchronously (HTTP mode). 1 ok, 0 failed.
   int EstablishConnection();
   // Shuts down and closes the socket; not logged in, closed, nothing
-  // pending; ends a reply wait. Nothing is posted. Always 1.
+  // pending; ends a reply wait. A connect in flight is cancelled: it opens
+  // nothing and posts nothing. Nothing is posted. Always 1.
   int CloseSocket();
-  // Ends a reply wait and drops the TCP connection without touching the
-  // logged-in state, before a session goes on over HTTP.
+  // Ends a reply wait and drops the TCP connection (and cancels a connect
+  // in flight) without touching the logged-in state, before a session goes
+  // on over HTTP.
   void AbortTcp();
   // The login challenge answer on behalf of `window`: 0 without a
   // challenge, else SendPacket's result.
@@ -155,6 +159,8 @@ class CTransport {
   // For tests: connect threads not yet joined (finished ones are joined by
   // the next Connect).
   std::size_t ConnectThreadCount() const;
+  // For tests: connect threads that have not returned yet.
+  std::size_t ConnectsInFlight() const;
 
   // ---- Page and image downloads, HTTP exchange -------------------------------------------------------
   // HTTP mode talks to the gateway host on port 80; pages and images come
@@ -184,7 +190,7 @@ class CTransport {
   // Threads.
   void SendThread();
   void ReceiveThread();
-  void ConnectThread(CString host, int port);
+  void ConnectThread(CString host, int port, std::uint64_t attempt);
 
   // Send-thread steps.
   short NextTransactionId();
@@ -212,7 +218,10 @@ class CTransport {
 
   // Helpers; *Locked ones expect m_transportLock held.
   int CloseSocketLocked();
-  void ReportLost(HWND window);
+  // Cancels the connect in flight: its thread publishes nothing.
+  void CancelConnectLocked();
+  // Posts WM_GATEWAY_LOST (wParam: the reason) and logs the reason.
+  void ReportLost(HWND window, GatewayLostReason why);
   HWND LostWindowLocked() const;
   void QueueForWindow(CPacket packet, HWND window);
   bool DataConnectionUp() const;
@@ -236,6 +245,9 @@ class CTransport {
   std::atomic<HWND> m_mainWindow{nullptr};
   std::atomic<winsock::SOCKET> m_socket{winsock::INVALID_SOCKET};
   std::atomic<winsock::SOCKET> m_connectingSocket{winsock::INVALID_SOCKET};
+  // Bumped by every Connect and every close: a connect thread publishes its
+  // socket and posts only while its attempt is still the current one.
+  std::atomic<std::uint64_t> m_connectAttempt{0};
   std::atomic<bool> m_closed{true};
   std::atomic<bool> m_loggedIn{false};
   std::atomic<bool> m_pending{false};

@@ -124,9 +124,9 @@ void CTransport::CancelActiveRequest() {
 // ---- HTTP exchange ----------------------------------------------------------------------------
 
 int CTransport::HttpExchange(CPacket& inFlight) {
-  auto fail = [this] {
+  auto fail = [this](GatewayLostReason why = GatewayLostReason::kExchangeFailed) {
     std::lock_guard lock(m_transportLock);
-    ReportLost(LostWindowLocked());
+    ReportLost(LostWindowLocked(), why);
     return 0;
   };
   const bool poll = inFlight.GetType() == PKT_HTTP_POLL;
@@ -168,7 +168,7 @@ int CTransport::HttpExchange(CPacket& inFlight) {
           RouteHttpPacket(packet);
           if (TakeReplyRefused()) {
             m_replyStream.Reset();
-            return fail();
+            return fail(GatewayLostReason::kMalformed);
           }
           break;
         case CPacketStream::Result::kNeedMore:
