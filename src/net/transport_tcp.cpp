@@ -110,11 +110,11 @@ void CTransport::ConnectThread(CString host, int port, std::uint64_t attempt) {
   if (s == INVALID_SOCKET) return fail(s);
   {
     // Stored under the lock, so a close either sees it (and closes it, which
-    // ends the connect) or comes before it (and the attempt is no longer
-    // current here).
+    // ends the connect) or came before it (and the attempt is no longer
+    // current here). An abandoned attempt never overwrites a newer one's.
     std::lock_guard lock(m_transportLock);
-    m_connectingSocket = s;
     if (!current()) return fail(s);
+    m_connectingSocket = s;
   }
   winsock::u_long blocking = 0;
   ioctlsocket(s, FIONBIO, &blocking);
