@@ -33,6 +33,14 @@ Step Splash(core::VirtualClock& clock) {
           [&clock] { clock.Advance(CMainDlg::kSplashMs); }};
 }
 
+std::function<void()> PassShortWaits(core::VirtualClock& clock, std::uint64_t upToMs) {
+  return [&clock, upToMs] {
+    const std::uint64_t next = clock.NextDeadline();
+    const std::uint64_t now = clock.NowMs();
+    if (next != core::kNoDeadline && next > now && next - now <= upToMs) clock.Advance(next - now);
+  };
+}
+
 void RunApplication(std::vector<Step> steps, std::function<void()> idleHook) {
   ScriptDriver driver(std::move(steps));
   if (idleHook) driver.SetIdleHook(std::move(idleHook));

@@ -386,7 +386,8 @@ TEST_P(ActivationLostTest, SessionLostEndsTheLogin) {
                      later = later || BoxShown(u"Contacts") || BoxShown(AnnouncementTitle()) ||
                              Top<CEditDialog>() != nullptr;
                      return LoginIdle();
-                   }});
+                   },
+                   nullptr});
   Run(std::move(steps));
   EXPECT_FALSE(later);
   EXPECT_TRUE(FieldOnes(gw, PKT_AUTH_CODE).empty());

@@ -405,11 +405,7 @@ TEST_F(LoginTest, LoginOverHttp) {
   WriteConnectType(TRANSPORT_HTTP);
   // The HTTP exchange pauses briefly before it reads a reply: let those
   // short sleeps pass, and nothing longer (no polls, no time-outs).
-  idleHook = [this] {
-    const std::uint64_t next = (*clock)->NextDeadline();
-    const std::uint64_t now = core::NowMs();
-    if (next != core::kNoDeadline && next > now && next - now <= 250) clock->Advance(next - now);
-  };
+  idleHook = PassShortWaits(**clock);
   int contacts = -1;
   auto steps = SignIn(u"demo", u"demo");
   steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
@@ -489,14 +485,15 @@ TEST_F(LoginTest, ProgressBackAbandonsTheLoginAndSilenceEndsInTheConnectionError
                            EXPECT_TRUE(GetMainDlg()->m_transport.IsClosed());
                            Press(VK_TSOFT2);  // Login is still focused: try again
                          }));
-  // Once the login request is out and the transport waits for its reply,
-  // let that wait run out (and not the progress window's longer one).
+  // Once the login request is out and the transport's send thread is in its
+  // reply wait (the only timed wait then: the receive thread reads), let
+  // that wait run out (and not the progress window's longer one). A wait
+  // that has not begun yet would start after the jump and never run out.
   steps.push_back(Expect("the login request waits for its reply",
                          [this] {
-                           const std::uint64_t next = (*clock)->NextDeadline();
                            return LoginProgress() != nullptr &&
                                   Login()->GetLoginState() == CLoginDialog::LoginState::kLoggingIn &&
-                                  next != core::kNoDeadline && next - core::NowMs() > CTransport::kSendLoopWaitMs;
+                                  (*clock)->NextDeadline() == core::NowMs() + CTransport::kReplyWaitMs;
                          },
                          [this] { clock->Advance(CTransport::kReplyWaitMs); }));
   steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); },

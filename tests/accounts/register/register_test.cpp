@@ -323,7 +323,7 @@ TEST_F(RegisterTest, UnansweredHelpGivesOneErrorAndTheFormKeepsTheKeys) {
        }},
       Expect("Help? focused", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_HELP; },
              [] { Press(VK_TSOFT2); }),
-      Expect("the request at the gateway", [this] { return ReceivedOf(gw, PKT_GET_HELP).size() == 1; },
+      Expect("the request at the gateway", [this] { return Requests(gw, PKT_GET_HELP).size() == 1; },
              [this] { clock->Advance(CRegisterDialog::kRequestTimeoutMs); }),
       TakeError("the connection error", &error),
       Expect("the form", [] { return RegisterIdle(); },
@@ -390,11 +390,7 @@ TEST_F(RegisterTest, RegistersOverHttp) {
   WriteConnectType(TRANSPORT_HTTP);
   // The HTTP exchange pauses briefly before it reads a reply: let those
   // short sleeps pass, and nothing longer.
-  idleHook = [this] {
-    const std::uint64_t next = (*clock)->NextDeadline();
-    const std::uint64_t now = core::NowMs();
-    if (next != core::kNoDeadline && next > now && next - now <= 250) clock->Advance(next - now);
-  };
+  idleHook = PassShortWaits(**clock);
   auto steps = FillRegistration(u"webby", u"pw", u"66");
   steps.push_back({"Continue", nullptr, [] { Press(VK_TSOFT2); }});
   steps.push_back(Expect("the success box", [] { return BoxShown(IDS_SUCCESS); }, [] { Press(VK_TSOFT1); }));
@@ -550,7 +546,7 @@ TEST_P(BackOnTheFormTest, BackWithTheFormItselfFocusedLeavesForTheLoginScreen) {
          ::SetFocus(::GetActiveWindow());
          Press(VK_TBACK);
        }},
-      Expect("the login screen", [] { return LoginIdle(); }),
+      Expect("the login screen", [] { return LoginActive(); }),
   };
   Run(GetParam(), std::move(steps));
   EXPECT_EQ(0, gw.Connections());

@@ -123,7 +123,9 @@ TEST_F(WizardTest, FirstRunTcpTestSavesAndGoesOnToWelcomeAndLogin) {
       // which can be over before the driver looks: its title is checked
       // when it is seen.
       Expect("the progress or the welcome", [&] {
-        if (Active<CProgressDlg>()) EXPECT_EQ(Text(IDS_CONNECTION), Active<CProgressDlg>()->GetTitle());
+        if (Active<CProgressDlg>()) {
+          EXPECT_EQ(Text(IDS_CONNECTION), Active<CProgressDlg>()->GetTitle());
+        }
         return Welcome() != nullptr;
       }),
       Expect("the welcome screen", [] { return Welcome() != nullptr; },
@@ -172,11 +174,7 @@ TEST_F(WizardTest, HttpTestFromTheLoginScreenSavesOnlyTheConnectionType) {
   NetResolverMap("gw.test", 80, gw.HttpPort());
   WriteServerAndPort(u"gw.test", u"8080");  // HTTP always uses port 80
   WriteConnectType(TRANSPORT_TCP);
-  idleHook = [this] {
-    const std::uint64_t next = (*clock)->NextDeadline();
-    const std::uint64_t now = core::NowMs();
-    if (next != core::kNoDeadline && next > now && next - now <= 250) clock->Advance(next - now);
-  };
+  idleHook = PassShortWaits(**clock);
   auto steps = OpenWizardFromLogin();
   steps.push_back(Expect("Back and Continue on later runs", [] { return WizardIdle(); },
                          [] {
@@ -236,7 +234,9 @@ TEST_F(WizardTest, FailedTestsShowTheConnectionErrorAndSaveNothing) {
                            [] { EXPECT_FALSE(Wizard()->IsTimerRunning()); }));
     Run(std::move(steps), true);
     EXPECT_EQ(savedType, ReadConnectType()) << "nothing saved";
-    if (gone) ASSERT_TRUE(gw.Start());
+    if (gone) {
+      ASSERT_TRUE(gw.Start());
+    }
     TearDown();
     SetUp();
   }
