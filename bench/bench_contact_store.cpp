@@ -98,7 +98,8 @@ void BM_UpdateThenReadAll(benchmark::State& state) {
   for (const CContact& c : MakeContacts(n, 4)) store.Insert(c);
   int id = 0;
   for (auto _ : state) {
-    store.UpdatePresence(1 + id++ % n, id % 2 ? 99 : 1, 0, 0, 0, 0);
+    store.UpdatePresence(1 + id % n, id % 2 ? 99 : 1, 0, 0, 0, 0);
+    ++id;
     CContact c;
     for (int i = 0; store.GetAt(i, &c); ++i) benchmark::DoNotOptimize(c.m_id);
   }

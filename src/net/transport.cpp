@@ -15,6 +15,7 @@
 #include "core/window.h"
 #include "net/connmgr.h"
 #include "net/packet_types.h"
+#include "store/debug_log.h"
 
 namespace {
 
@@ -227,7 +228,11 @@ HWND CTransport::LostWindowLocked() const {
   return m_loggedIn ? m_mainWindow.load() : m_notifyWindow.load();
 }
 
-void CTransport::ReportLost(HWND window) { PostMessage(window, WM_GATEWAY_LOST, 0, 0); }
+void CTransport::ReportLost(HWND window, GatewayLostReason why) {
+  const std::string line = std::string("Gateway connection lost: ") + GatewayLostText(why) + ".";
+  WriteBugLog(line.c_str());
+  PostMessage(window, WM_GATEWAY_LOST, static_cast<WPARAM>(why), 0);
+}
 
 int CTransport::SendPacket(const CPacket& packet) {
   if (!m_running || m_stopping) return 0;
@@ -246,7 +251,7 @@ int CTransport::SendPacket(const CPacket& packet) {
       m_closed = true;
       m_pending = false;
       SetEvent(m_replyEvent);
-      ReportLost(lost);
+      ReportLost(lost, GatewayLostReason::kRefused);
       return 0;
     }
     // 2. It must fit the send buffer.

@@ -34,6 +34,7 @@
 #include "core/win_types.h"
 #include "net/incoming_queue.h"
 #include "net/packet.h"
+#include "net/gateway_lost.h"
 #include "net/packet_stream.h"
 #include "net/transport_mode.h"
 #include "net/winsock.h"
@@ -153,15 +154,18 @@ class CTransport {
   // ---- Connection --------------------------------------------------------------------------
   // Brings up the data connection and the TCP connection on a connect
   // thread; WM_GATEWAY_CONNECTED or WM_GATEWAY_LOST to the notify window.
+  // Every WM_GATEWAY_LOST carries its GatewayLostReason in wParam.
   // Always 1.
   int Connect(const CString& host, int port);
   // Brings up the data connection synchronously (HTTP mode). 1 ok, 0 failed.
   int EstablishConnection();
   // Shuts down and closes the socket; not logged in, closed, nothing
-  // pending; ends a reply wait. Nothing is posted. Always 1.
+  // pending; ends a reply wait. A connect in flight is cancelled: it opens
+  // nothing and posts nothing. Nothing is posted. Always 1.
   int CloseSocket();
-  // Ends a reply wait and drops the TCP connection without touching the
-  // logged-in state, before a session goes on over HTTP.
+  // Ends a reply wait and drops the TCP connection (and cancels a connect
+  // in flight) without touching the logged-in state, before a session goes
+  // on over HTTP.
   void AbortTcp();
   // The login challenge answer on behalf of `window`: 0 without a
   // challenge, else SendPacket's result.
@@ -181,6 +185,8 @@ class CTransport {
   // For tests: connect threads not yet joined (finished ones are joined by
   // the next Connect).
   std::size_t ConnectThreadCount() const;
+  // For tests: connect threads that have not returned yet.
+  std::size_t ConnectsInFlight() const;
 
   // ---- Page and image downloads, HTTP exchange -------------------------------------------------------
   // HTTP mode talks to the gateway host on port 80; pages and images come
@@ -223,7 +229,7 @@ class CTransport {
   // Send thread: hands a page or image request to the download thread.
   void QueueDownload(const CPacket& request);
   void ReceiveThread();
-  void ConnectThread(CString host, int port);
+  void ConnectThread(CString host, int port, std::uint64_t attempt);
 
   // Send-thread steps.
   short NextTransactionId();
@@ -253,7 +259,10 @@ class CTransport {
 
   // Helpers; *Locked ones expect m_transportLock held.
   int CloseSocketLocked();
-  void ReportLost(HWND window);
+  // Cancels the connect in flight: its thread publishes nothing.
+  void CancelConnectLocked();
+  // Posts WM_GATEWAY_LOST (wParam: the reason) and logs the reason.
+  void ReportLost(HWND window, GatewayLostReason why);
   HWND LostWindowLocked() const;
   void QueueForWindow(CPacket packet, HWND window);
   void QueueUnsolicited(const CPacket& packet);  // lock held
@@ -281,6 +290,9 @@ class CTransport {
   std::atomic<HWND> m_mainWindow{nullptr};
   std::atomic<winsock::SOCKET> m_socket{winsock::INVALID_SOCKET};
   std::atomic<winsock::SOCKET> m_connectingSocket{winsock::INVALID_SOCKET};
+  // Bumped by every Connect and every close: a connect thread publishes its
+  // socket and posts only while its attempt is still the current one.
+  std::atomic<std::uint64_t> m_connectAttempt{0};
   std::atomic<bool> m_closed{true};
   std::atomic<bool> m_loggedIn{false};
   std::atomic<bool> m_pending{false};

@@ -176,12 +176,12 @@ int CTransport::HttpExchange(CPacket& inFlight) {
   // A failed exchange ends the HTTP session: polling stops, and the next
   // login starts a new session at the root path. The loss goes to whoever
   // waited for it (the main window in a session, else the notify window).
-  auto fail = [this] {
+  auto fail = [this](GatewayLostReason why = GatewayLostReason::kExchangeFailed) {
     std::lock_guard lock(m_transportLock);
     const HWND lost = LostWindowLocked();
     m_loggedIn = false;
     m_sessionId.Empty();
-    ReportLost(lost);
+    ReportLost(lost, why);
     return 0;
   };
   const bool poll = inFlight.GetType() == PKT_HTTP_POLL;
@@ -230,7 +230,7 @@ int CTransport::HttpExchange(CPacket& inFlight) {
           RouteHttpPacket(packet);
           if (TakeReplyRefused()) {
             m_replyStream.Reset();
-            return fail();
+            return fail(GatewayLostReason::kMalformed);
           }
           break;
         case CPacketStream::Result::kNeedMore:

@@ -7,7 +7,7 @@
 inline constexpr unsigned IDI_MAINFRAME = 128;
 
 // Bitmaps.
-inline constexpr unsigned IDB_SPLASH = 138;              // 118 x 62, also the screens' background
+inline constexpr unsigned IDB_SPLASH = 138;              // 118 x 140, also the screens' background
 inline constexpr unsigned IDB_ICON_STRIP = 144;          // 25 cells of 12 x 12
 inline constexpr unsigned IDB_CHECK_CHECKED = 146;       // 12 x 12
 inline constexpr unsigned IDB_TREE_TILE = 147;           // 120 x 120

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "accounts/support/script_driver.h"
-#include "accounts/support/session_steps.h"
+#include "support/script_driver.h"
+#include "support/session_steps.h"
 #include "app/main_dlg.h"
 #include "app/stacked_dialog.h"
 #include "catalogue.h"
@@ -43,8 +43,8 @@ namespace {
 using accounts_test::BoxShown;
 using accounts_test::Expect;
 using accounts_test::Requests;
-using accounts_test::ScriptDriver;
-using accounts_test::Step;
+using test_support::ScriptDriver;
+using test_support::Step;
 using accounts_test::TopBox;
 
 void Press(UINT vk) { core::InjectKeyPress(vk); }

@@ -15,7 +15,7 @@
 #include "gdi/gdi.h"
 #include "messaging/emoticon_matcher.h"
 #include "messaging/emoticon_registry.h"
-#include "platform/registry/temp_device_root.h"
+#include "support/temp_device_root.h"
 #include "registry/registry.h"
 #include "registry/registry_admin.h"
 
@@ -81,7 +81,7 @@ class EmoticonStoreTest : public ::testing::Test {
     return out;
   }
 
-  TempDeviceRoot root_;
+  test_support::TempDeviceRoot root_;
   CountingBitmaps bitmaps_;
 };
 

@@ -196,7 +196,8 @@ TEST_F(DownloadTest, StalledPageTimesOutInVirtualTime) {
   gw.Web().SetFault(HttpFault::kStallBody);
   ASSERT_EQ(1, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/slow", nullptr));
   ASSERT_TRUE(gw.Web().WaitForStall());
-  Settle();
+  ASSERT_TRUE(clock->AdvanceShortOfDeadlines(1));  // the stalled read looked again and waits on
+  Pump();
   EXPECT_TRUE(Seen(viewer, WM_PAGE_DOWNLOADED).empty());
   ASSERT_TRUE(AdvanceUntil([&] { return !Seen(viewer, WM_PAGE_DOWNLOADED).empty(); }, 30000));
   EXPECT_EQ(0, Seen(viewer, WM_PAGE_DOWNLOADED)[0].lParam);
@@ -215,7 +216,8 @@ TEST_F(DownloadTest, AStalledPageDoesNotHoldUpTheNextRequest) {
   gw.Web().SetFault(HttpFault::kStallBody);
   ASSERT_EQ(1, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/slow", nullptr));
   ASSERT_TRUE(gw.Web().WaitForStall());
-  Settle();
+  ASSERT_TRUE(clock->AdvanceShortOfDeadlines(1));  // the stalled read looked again and waits on
+  Pump();
   auto queued = std::async(std::launch::async, [&] {
     const CString image = t.PopDownloadedImage();
     return t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/two", nullptr) + image.GetLength();
@@ -320,7 +322,7 @@ TEST_F(DownloadTest, NewPageRequestDropsWaitingPageAndImageRequests) {
 
   ASSERT_TRUE(gw.SendUnsolicited(Packet(PKT_OK, nullptr, 1)));  // ends the wait
   ASSERT_TRUE(WaitFor(viewer, WM_PAGE_DOWNLOADED));
-  Settle();
+  Pump();  // the queue is empty: nothing else is coming
   EXPECT_EQ(1u, Seen(viewer, WM_PAGE_DOWNLOADED).size());
   EXPECT_EQ(1, Seen(viewer, WM_PAGE_DOWNLOADED)[0].lParam);
   EXPECT_TRUE(Seen(viewer, WM_IMAGE_DOWNLOADED).empty());
@@ -340,7 +342,7 @@ TEST_F(DownloadTest, OverTcpAFailingPageHostLeavesTheConnectionOpen) {
   gw.Web().SetFault(HttpFault::kReset);
   EXPECT_EQ(0, FetchPage(u"http://pages.test/page").lParam);
   gw.Web().SetFault(HttpFault::kNone);
-  Settle();
+  ASSERT_TRUE(RoundTrip(screen));  // whatever the failures set off has happened
   EXPECT_FALSE(t.IsClosed());
   EXPECT_TRUE(gw.Connected());
   ASSERT_NO_FATAL_FAILURE(ExpectSessionUp());

@@ -57,7 +57,7 @@ TEST_F(HttpModeTest, ReplyBodyIsRoutedByIdWithoutAPendingFlag) {
   ASSERT_EQ(1, t.SendPacket(WithInt(Packet(PKT_GET_HELP, screen), 1, 1)));
   ASSERT_TRUE(WaitFor(main, WM_PACKET_ARRIVED, 2));
   ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED));
-  Settle();
+  ASSERT_TRUE(Idle());
   const auto toScreen = Seen(screen, WM_PACKET_ARRIVED);
   ASSERT_EQ(1u, toScreen.size());
   EXPECT_EQ(PKT_HELP_TEXT, static_cast<short>(toScreen[0].wParam));
@@ -81,7 +81,7 @@ TEST_F(HttpModeTest, IdleSessionPollsWithAGetAfterFiveSeconds) {
   // Five seconds are not yet idle.
   ASSERT_TRUE(WaitForDeadlineIn(CTransport::kSendLoopWaitMs));
   clock.Advance(5000);
-  Settle();
+  ASSERT_TRUE(Idle());
   EXPECT_EQ(before, Front().size());
 
   ASSERT_TRUE(AdvanceUntil([&] { return !Seen(main, WM_PACKET_ARRIVED).empty(); }, 1000));
@@ -97,7 +97,7 @@ TEST_F(HttpModeTest, NoPollBeforeTheLogin) {
   ASSERT_TRUE(WaitForDeadlineIn(CTransport::kSendLoopWaitMs));
   for (int i = 0; i < 3; ++i) {
     clock.Advance(6000);
-    Settle();
+    ASSERT_TRUE(Idle());
   }
   EXPECT_TRUE(Front().empty());
 }
@@ -115,7 +115,9 @@ TEST_F(HttpModeTest, FailedExchangeIsALostConnection) {
                         Case{"404", HttpFault::kNotFound, true}}) {
     SCOPED_TRACE(c.name);
     gw.HttpFront().SetFault(HttpFault::kNone);
-    if (c.loggedIn && !t.IsLoggedIn()) ASSERT_NO_FATAL_FAILURE(LogInOverHttp());
+    if (c.loggedIn && !t.IsLoggedIn()) {
+      ASSERT_NO_FATAL_FAILURE(LogInOverHttp());
+    }
     posted.clear();
     gw.HttpFront().SetFault(c.fault);
     ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
@@ -141,7 +143,7 @@ TEST_F(HttpModeTest, GarbageEndsTheExchangeQuietlyAndTheSessionGoesOn) {
   ASSERT_TRUE(gw.SendRaw("\x41not a packet"));
   ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
   ASSERT_TRUE(PollUntil([&] { return gw.HttpQueued() == 0; }));
-  Settle();
+  ASSERT_TRUE(Idle());
   EXPECT_TRUE(Seen(main, WM_GATEWAY_LOST).empty());
   EXPECT_TRUE(Seen(main, WM_PACKET_ARRIVED).empty());
 
@@ -162,7 +164,7 @@ TEST_F(HttpModeTest, PacketCutBetweenTwoExchangesIsCompletedByTheSecond) {
   ASSERT_TRUE(gw.SendRaw(bytes.substr(0, 5)));
   ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
   ASSERT_TRUE(PollUntil([&] { return gw.HttpQueued() == 0; }));
-  Settle();
+  ASSERT_TRUE(Idle());
   EXPECT_TRUE(Seen(main, WM_PACKET_ARRIVED).empty());
 
   ASSERT_TRUE(gw.SendRaw(bytes.substr(5)));
@@ -187,7 +189,7 @@ TEST_F(HttpModeTest, SessionIdWithControlCharactersIsRefused) {
     const std::size_t before = Front().size();
     ASSERT_EQ(1, t.SendPacket(Packet(PKT_LOGIN, screen)));
     ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST));
-    Settle();
+    ASSERT_TRUE(Idle());
     EXPECT_TRUE(Seen(screen, WM_LOGIN_CHALLENGE).empty());
     EXPECT_TRUE(gw.LoginChecks().empty());
     EXPECT_EQ(before + 1, Front().size());

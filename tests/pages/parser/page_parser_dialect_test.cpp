@@ -58,26 +58,26 @@ const std::vector<DialectCase>& Cases() {
       {"TagBeforeStrayClosingBracket", "a > b <i>c\n", {Text("a > b"), Text("c", "italic")}, {}},
       {"Utf8IsDecoded", "caf\xC3\xA9 \xE2\x82\xAC\n", {Text("caf\xC3\xA9 \xE2\x82\xAC")}, {}},
       {"StrayHighBytesAreLatin1", "caf\xE9\n", {Text("caf\xC3\xA9")}, {}},
-      // Rule 1: document structure.
+      // Document structure tags give nothing.
       {"StructureIgnored", "<html>\n<head>\n</head>\n<body>\n</body>\n</html>\n", {}, {}},
-      // Rules 2-3: the title; entities stay as written.
+      // The title, with its entities left undecoded.
       {"Title", "<title>My Page</title>\n", {"title \"My Page\""}, {}},
       {"TitleKeepsEntities", "<title>\nA &amp; B\n</title>\n", {"title \"A &amp; B\""}, {}},
       {"EmptyTitle", "<title></title>\n", {"title \"\""}, {}},
-      // Rules 4-6: styles replace each other.
+      // Styles replace each other; they do not nest.
       {"BoldThenNormal", "<b>Hello</b> world\n", {Text("Hello", "bold"), Text("world")}, {}},
       {"UpperCaseTagsDropped", "<i>x</i><B>Hello</B> world\n", {Text("x", "italic"), Text("Hello"), Text("world")},
        {}},
       {"StylesDoNotNest", "<strong>a<u>b</u>c</strong>\n", {Text("a", "bold"), Text("b", "underline"), Text("c")},
        {}},
       {"BigEmSmall", "<big>a<em>b<small>c\n", {Text("a", "big"), Text("b", "bold"), Text("c")}, {}},
-      // Rule 7: centring.
+      // Centring.
       {"Centre", "<center>Hi</center>There\n", {Text("Hi", "normal", 1), Text("There")}, {}},
-      // Rule 11: breaks end the paragraph colour.
+      // Line and paragraph breaks.
       {"Breaks", "a<br>b</p>c\n", {Text("a"), "br", Text("b"), "/p", Text("c")}, {}},
       {"SelfClosingAndUpperCaseBreaksAreNotBreaks", "a<br/>b<BR>c<br />d\n",
        {Text("a"), Text("b"), Text("c"), Text("d")}, {}},
-      // Rule 14: paragraph colour.
+      // A paragraph's colour, until the next break or paragraph tag.
       {"ParagraphColourNamed", "<p style=\"color:red\">Alert</p>after\n",
        {Text("Alert", "normal", 0, "rgb(255,0,0)"), "/p", Text("after")}, {}},
       {"ParagraphColourIgnoresCaseOfStyle", "<p STYLE=\"Color:GREY\">x\n",
@@ -241,7 +241,7 @@ TEST_P(DialectTest, CutAtEveryByteGivesWhatItsWholeLinesGive) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, DialectTest, testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(PageDialect, DialectTest, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<DialectCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

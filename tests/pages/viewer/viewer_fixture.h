@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "accounts/support/script_driver.h"
+#include "support/script_driver.h"
 #include "core/device_root.h"
 #include "core/input.h"
 #include "core/platform_reset.h"
@@ -35,8 +35,8 @@
 
 namespace viewer_test {
 
-using accounts_test::ScriptDriver;
-using accounts_test::Step;
+using test_support::ScriptDriver;
+using test_support::Step;
 namespace pages = gateway::demo_pages;
 
 inline CString Index() { return CString::FromUtf8(pages::Address("pages.test", pages::kIndexPath)); }

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/registry/temp_device_root.h"
+#include "support/temp_device_root.h"
 #include "shell/special_folders.h"
 
 namespace {
@@ -58,7 +58,7 @@ TEST(DeviceRootNames, OutsideNamesNeverLeaveTheirFolder) {
 }
 
 TEST(DeviceRootPaths, DevicePathsMapBelowTheRootWithoutRegardToCase) {
-  TempDeviceRoot root;
+  test_support::TempDeviceRoot root;
   const std::filesystem::path r = root.path();
   std::filesystem::create_directories(r / "Windows" / "Zintu");
   struct Case {
@@ -86,7 +86,7 @@ TEST(DeviceRootPaths, DevicePathsMapBelowTheRootWithoutRegardToCase) {
 }
 
 TEST(DeviceRootPaths, WindowsFolderIsADevicePathThatCanBeCreated) {
-  TempDeviceRoot root;
+  test_support::TempDeviceRoot root;
   char16_t path[260];
   ASSERT_TRUE(SHGetSpecialFolderPath(nullptr, path, CSIDL_WINDOWS, TRUE));
   EXPECT_EQ(std::u16string(u"\\Windows"), path);

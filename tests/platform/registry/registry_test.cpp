@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry/temp_device_root.h"
+#include "support/temp_device_root.h"
 #include "registry/registry_admin.h"
 
 namespace {
@@ -58,7 +58,7 @@ void WriteFile(const std::filesystem::path& path, const std::string& text) {
 
 class RegistryTest : public ::testing::Test {
  protected:
-  TempDeviceRoot root_;
+  test_support::TempDeviceRoot root_;
 };
 
 TEST_F(RegistryTest, ValuesOfEachTypeRoundTripAndNamesIgnoreCase) {
@@ -240,7 +240,7 @@ TEST_F(RegistryTest, ANewDeviceRootIsANewRegistry) {
   RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", 1);
   DWORD value = 0;
   {
-    TempDeviceRoot other;
+    test_support::TempDeviceRoot other;
     EXPECT_NE(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", &value));
     device_root::SetRoot(root_.path());
     EXPECT_EQ(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", &value));

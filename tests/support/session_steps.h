@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "accounts/login_dialog.h"
-#include "accounts/support/script_driver.h"
+#include "support/script_driver.h"
 #include "app/main_dlg.h"
 #include "core/clock.h"
 #include "core/input.h"
@@ -20,6 +20,9 @@
 #include "ui/message_box_dlg.h"
 
 namespace accounts_test {
+
+using test_support::ScriptDriver;
+using test_support::Step;
 
 inline CLoginDialog* Login() {
   CMainDlg* main = GetMainDlg();
