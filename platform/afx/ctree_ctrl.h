@@ -68,6 +68,8 @@ class CTreeCtrl : public CWnd {
   HTREEITEM GetNextVisibleItem(HTREEITEM item) const { return GetNextItem(item, TVGN_NEXTVISIBLE); }
   HTREEITEM GetPrevVisibleItem(HTREEITEM item) const { return GetNextItem(item, TVGN_PREVIOUSVISIBLE); }
   BOOL ItemHasChildren(HTREEITEM item) const { return model_.HasChildren(item); }
+  // The handle names an item of this tree.
+  bool IsItem(HTREEITEM item) const { return model_.Exists(item); }
 
   // Reading an unknown item fails: empty text, FALSE, -1 data.
   CString GetItemText(HTREEITEM item) const;
