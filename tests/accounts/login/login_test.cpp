@@ -1,7 +1,7 @@
 // The login screen and the login sequence, headless, with keys only, against
 // the test gateway's demo mode over real loopback TCP. The whole application
 // runs: splash, login screen, login, contact list download, activation,
-// announcement, the IM gateway chain and the contact list placeholder.
+// announcement, the IM gateway chain and the contact list.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "accounts/login_dialog.h"
 #include "accounts/msn_setup_dlg.h"
 #include "app/main_dlg.h"
+#include "contacts/contacts_dlg.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/platform_reset.h"
@@ -86,6 +87,16 @@ bool ActivationShown() {
   if (entries.empty()) return false;
   auto* screen = dynamic_cast<CAuthenAccDlg*>(entries.back().dialog);
   return screen && screen->m_hWnd && ::GetActiveWindow() == screen->m_hWnd;
+}
+
+// The contact list screen in front, shown.
+bool ContactListShown() {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return false;
+  auto entries = main->GetDialogStack().Snapshot();
+  if (entries.empty()) return false;
+  auto* screen = dynamic_cast<CContactsDlg*>(entries.back().dialog);
+  return screen && screen->m_hWnd && ::IsWindowVisible(screen->m_hWnd);
 }
 
 CProgressDlg* ShownProgress() {
@@ -216,7 +227,7 @@ TEST_F(LoginTest, KeysOnlyFromEmptyFormToTheContactList) {
                            EXPECT_EQ(res::LoadStringResource(IDS_LOGIN), ShownProgress()->GetTitle());
                            EXPECT_TRUE(Login()->IsBusy());
                          }));
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+  steps.push_back(Expect("the contact list", [] { return ContactListShown(); },
                          [&] {
                            contacts = CountContacts(false);
                            groups = CountContacts(true);
@@ -226,7 +237,7 @@ TEST_F(LoginTest, KeysOnlyFromEmptyFormToTheContactList) {
                            EXPECT_EQ(0, GetMainDlg()->m_aimConfigured);
                            EXPECT_EQ(2, GetMainDlg()->m_newMailCount);
                            EXPECT_TRUE(GetMainDlg()->m_transport.IsLoggedIn());
-                           EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "login_contacts_placeholder.png"));
+                           EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "login_contact_list.png"));
                          }));
   Run(std::move(steps));
   EXPECT_TRUE(sawProgress);
@@ -336,7 +347,7 @@ TEST_F(LoginTest, ChainSignsInEachSelectedGatewayAndGoesOnAfterAnError) {
                            errorText = TopBox()->GetText();
                            Press(VK_TSOFT1);
                          }));
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+  steps.push_back(Expect("the contact list", [] { return ContactListShown(); },
                          [] { EXPECT_EQ(7, Login()->GetImDone()); }));
   Run(std::move(steps));
   EXPECT_EQ(CString(u"Yahoo! is down."), errorText);
@@ -356,7 +367,7 @@ TEST_F(LoginTest, ChainSignsInEachSelectedGatewayAndGoesOnAfterAnError) {
 TEST_F(LoginTest, CancelledGatewaySetupSwitchesThatGatewayOff) {
   auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_AIM, CLoginDialog::ITEM_MSN});
   steps.push_back(Expect("the AIM setup", [] { return ImSetupShown(u"AIM Setup"); }, [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+  steps.push_back(Expect("the contact list", [] { return ContactListShown(); },
                          [] { EXPECT_EQ(0, ReadAimSetting()) << "switched off before the list opens"; }));
   Run(std::move(steps));
   EXPECT_EQ(1, ReadMsnSetting());
@@ -377,7 +388,7 @@ TEST_F(LoginTest, SessionLostDuringGatewaySetupLeavesTheRegistryAlone) {
                          }));
   steps.push_back(Expect("back on the login screen",
                          [&] {
-                           contactsOpened = contactsOpened || BoxShown(u"Contacts");
+                           contactsOpened = contactsOpened || ContactListShown();
                            return LoginIdle();
                          },
                          nullptr));
@@ -428,7 +439,7 @@ TEST_F(LoginTest, ActivationThenAnnouncementThenTheList) {
                            announcement = TopBox()->GetText();
                            Press(VK_TSOFT1);
                          }));
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); }));
+  steps.push_back(Expect("the contact list", [] { return ContactListShown(); }));
   Run(std::move(steps));
   EXPECT_EQ(CString::FromUtf8(gateway::demo::FindAccount("anna")->announcement), announcement);
 }
@@ -440,7 +451,7 @@ TEST_F(LoginTest, SessionLostDuringActivationEndsTheLogin) {
   steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("back on the login screen",
                          [&] {
-                           laterScreen = laterScreen || BoxShown(u"Contacts") ||
+                           laterScreen = laterScreen || ContactListShown() ||
                                          BoxShown(res::LoadStringResource(IDS_ANNOUNCEMENT));
                            return LoginIdle();
                          }));
@@ -484,7 +495,7 @@ TEST_F(LoginTest, EveryLoginStartsWithAnEmptyContactStore) {
                    }});
   for (auto& s : MoveTo(CLoginDialog::ITEM_LOGIN)) steps.push_back(std::move(s));
   steps.push_back({"log in again", nullptr, [] { Press(VK_TSOFT2); }});
-  steps.push_back(Expect("bob's (empty) list", [] { return BoxShown(u"Contacts"); },
+  steps.push_back(Expect("bob's (empty) list", [] { return ContactListShown(); },
                          [&] {
                            EXPECT_EQ(CString(u"bob"), GetMainDlg()->m_userName);
                            afterSecond = CountContacts(false) + CountContacts(true);
@@ -511,7 +522,7 @@ TEST_F(LoginTest, LoginOverHttp) {
   };
   int contacts = -1;
   auto steps = SignIn(u"demo", u"demo");
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+  steps.push_back(Expect("the contact list", [] { return ContactListShown(); },
                          [&] { contacts = CountContacts(false); }));
   Run(std::move(steps));
   EXPECT_EQ(static_cast<int>(gateway::demo::FindAccount("demo")->contacts.size()), contacts);
@@ -534,7 +545,7 @@ TEST_F(LoginTest, SavedCredentialsStartOnLoginAndTheSavedPasswordIsKept) {
                EXPECT_TRUE(Login()->IsItemChecked(CLoginDialog::ITEM_SAVE_PASSWORD));
                Press(VK_TSOFT2);
              }),
-      Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); }),
+      Expect("the contact list", [] { return ContactListShown(); }),
   };
   Run(std::move(steps));
   EXPECT_EQ(CString(u"demo"), ReadPassword()) << "Save Password on keeps it";
