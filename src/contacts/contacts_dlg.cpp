@@ -147,10 +147,7 @@ CContactsDlg::CContactsDlg(CWnd* parent, IChatWindows* chats)
 }
 
 CContactsDlg::~CContactsDlg() {
-  if (m_progressThread.joinable()) {
-    ::PostThreadMessage(m_progressThreadId, WM_QUIT, 0, 0);
-    m_progressThread.join();
-  }
+  EndProgressThread();
   m_chats->DestroyAll();
 }
 
@@ -848,7 +845,9 @@ void CContactsDlg::Logout() {
   std::promise<DWORD> started;
   std::future<DWORD> threadId = started.get_future();
   CProgressDlg* progress = m_progress.get();
-  m_progressThread = std::thread([progress, &started] {
+  const DWORD uiThread = ::GetCurrentThreadId();
+  m_progressDone = false;
+  m_progressThread = std::thread([this, progress, uiThread, &started] {
     progress->Create(IDD_PROGRESS, nullptr);
     started.set_value(::GetCurrentThreadId());
     MSG msg;
@@ -857,6 +856,8 @@ void CContactsDlg::Logout() {
       ::DispatchMessage(&msg);
     }
     CloseModelessProgress(progress);
+    m_progressDone = true;
+    ::PostThreadMessage(uiThread, WM_NULL, 0, 0);  // wakes the wait below
   });
   m_progressThreadId = threadId.get();
   if (CMainDlg* main = GetMainDlg()) main->m_transport.SendEmptyPacket(m_hWnd, PKT_LOGOUT);
@@ -868,7 +869,19 @@ void CContactsDlg::CloseProgress() {
     ::Sleep(kCloseProgressWaitMs);
     ::SendMessage(m_progress->m_hWnd, WM_COMMAND, IDOK, 0);
   }
+  EndProgressThread();
+}
+
+void CContactsDlg::EndProgressThread() {
+  if (!m_progressThread.joinable()) return;
   ::PostThreadMessage(m_progressThreadId, WM_QUIT, 0, 0);
+  // The thread may send this thread messages while its window goes, so
+  // they are served while it ends.
+  while (!m_progressDone) {
+    MSG msg;
+    ::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    if (!m_progressDone) ::WaitMessage();
+  }
   m_progressThread.join();
 }
 
@@ -882,10 +895,7 @@ void CContactsDlg::OnDestroy() {
   KillTimer(TIMER_CONTACTS_POLL);
   KillTimer(TIMER_KEYS_ENABLE);
   KillTimer(TIMER_LOGOUT_QUIT);
-  if (m_progressThread.joinable()) {
-    ::PostThreadMessage(m_progressThreadId, WM_QUIT, 0, 0);
-    m_progressThread.join();
-  }
+  EndProgressThread();
   m_chats->DestroyAll();
   if (CMainDlg* main = GetMainDlg(); main && main->m_hContactsDlg == m_hWnd) main->m_hContactsDlg = nullptr;
   CStackedDialog::OnDestroy();

@@ -17,6 +17,7 @@
 // Logging out shows a progress window on a worker thread; the thread is
 // joined before the screen goes.
 
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -122,6 +123,8 @@ class CContactsDlg : public CStackedDialog {
   void RefreshOrQueue(int contactId);
   void ApplyRefreshes();
   void OnLogoutTimer();
+  // Ends the progress window's thread and joins it.
+  void EndProgressThread();
   void OnError(short id);
   void OnOk(short id);
   void OnGroupReply(short id);
@@ -138,6 +141,7 @@ class CContactsDlg : public CStackedDialog {
   std::unique_ptr<CProgressDlg> m_progress;
   std::thread m_progressThread;
   DWORD m_progressThreadId = 0;
+  std::atomic<bool> m_progressDone{true};
   int m_keysEnabled = 0;
   int m_noPopupOpen = 1;
   int m_refreshPending = 0;
