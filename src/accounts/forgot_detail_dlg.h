@@ -7,16 +7,13 @@
 // End codes: IDCANCEL once the gateway accepted the request, IDOK on Back.
 // Not on the open-dialog stack.
 
-#include <array>
-
 #include "afx/cdialog.h"
 #include "afx/cstring.h"
 #include "ui/form_item.h"
+#include "ui/form_screen.h"
 
 class CInputBox;
 class CProgressDlg;
-class CTextLabel;
-class CTitleBar;
 
 class CForgotDetailDlg : public CDialog {
  public:
@@ -34,12 +31,12 @@ class CForgotDetailDlg : public CDialog {
   void SendRequest();
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_focusIndex; }
-  bool IsBusy() const { return m_busy != 0; }
-  bool IsBackOnlyBar() const { return m_backOnlyBar != 0; }
-  CProgressDlg* GetProgress() const { return m_progress; }
-  CWnd* GetItemControl(int index) const;
-  const FormItem& GetItem(int index) const { return m_items[static_cast<std::size_t>(index)]; }
+  int GetFocusIndex() const { return m_form.FocusIndex(); }
+  bool IsBusy() const { return m_form.IsBusy(); }
+  bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
+  CProgressDlg* GetProgress() const { return m_form.Progress(); }
+  CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
+  const FormItem& GetItem(int index) const { return m_form.Row(index); }
   CString GetMobileText() const;
 
  protected:
@@ -58,32 +55,13 @@ class CForgotDetailDlg : public CDialog {
 
  private:
   void BuildForm();
-  void SetSoftKeys(int backOnly);
-  void UpdateSoftKeys();
-  void ApplyFocus(int index);
-  void FocusPrevious();
-  void FocusNext();
-  void OpenProgress();
-  void CloseProgress();
   void SendForgotDetails();
   void Fail(bool closeSocket);
+  CInputBox* MobileEdit() const;
 
-  int m_orientation = 0;
-  int m_busy = 0;
-  int m_focusIndex = ITEM_MOBILE;
-  HWND m_softKeyBar = nullptr;
-  int m_backOnlyBar = 1;
-  std::array<FormItem, ITEM_COUNT> m_items{};
-  CProgressDlg* m_progress = nullptr;
-  CTitleBar* m_titleBar = nullptr;
-  CInputBox* m_upArrow = nullptr;
-  CInputBox* m_downArrow = nullptr;
-  CTextLabel* m_textLabel = nullptr;
-  CTextLabel* m_mobileLabel = nullptr;
-  CInputBox* m_mobileEdit = nullptr;
-  CInputBox* m_continueButton = nullptr;
+  CFormScreen m_form{*this};
   // TCP: the request waits for the connection. Cleared when the wait is
   // given up, so a connection that comes up after Back on the progress
   // window sends nothing.
-  int m_awaitingConnection = 0;
+  bool m_awaitingConnection = false;
 };

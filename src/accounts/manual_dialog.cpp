@@ -85,23 +85,9 @@ BEGIN_MESSAGE_MAP(CManualDialog, CDialog)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CManualDialog::CManualDialog(CWnd* parent) : CDialog(IDD_MANUAL_SERVER, parent) {
-  m_orientation = GetScreenOrientation();
-  m_serverLabelText = res::LoadStringResource(IDS_SERVER);
-  m_portLabelText = res::LoadStringResource(IDS_PORT);
-}
+CManualDialog::CManualDialog(CWnd* parent) : CDialog(IDD_MANUAL_SERVER, parent) {}
 
-CManualDialog::~CManualDialog() {
-  delete m_progress;
-  delete m_titleBar;
-  delete m_upArrow;
-  delete m_downArrow;
-  delete m_serverLabel;
-  delete m_serverEdit;
-  delete m_portLabel;
-  delete m_portEdit;
-  delete m_connectButton;
-}
+CManualDialog::~CManualDialog() = default;
 
 BOOL CManualDialog::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -111,7 +97,7 @@ BOOL CManualDialog::OnInitDialog() {
 }
 
 BOOL CManualDialog::PreTranslateMessage(MSG* msg) {
-  return DispatchFormKey(msg) ? TRUE : CDialog::PreTranslateMessage(msg);
+  return m_form.FilterKey(msg) ? TRUE : CDialog::PreTranslateMessage(msg);
 }
 
 void CManualDialog::BuildForm() {
@@ -120,142 +106,83 @@ void CManualDialog::BuildForm() {
   const CString port = main ? main->m_port : CString();
   const int formRight = GetFormWidth();
 
-  GetTitleRect(&m_titleRect);
-  m_titleBar = new CTitleBar();
-  CreateTitleBar(m_titleBar, m_titleRect, this, kTitleBarId, res::LoadStringResource(IDS_CONNECTION_TYPE),
-                 kChildStyle);
-  GetScreenArrowRects(&m_upArrowRect, &m_downArrowRect);
-  m_upArrow = new CInputBox();
-  CreateUpArrow(m_upArrow, m_upArrowRect, this, kUpArrowId, kChildStyle);
-  m_downArrow = new CInputBox();
-  CreateDownArrow(m_downArrow, m_downArrowRect, this, kDownArrowId, kChildStyle);
+  m_form.SetRowCount(ITEM_COUNT);
+  m_form.CreateTitle(res::LoadStringResource(IDS_CONNECTION_TYPE), static_cast<int>(kTitleBarId));
+  m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
   int y = 20;
   for (int i = 0; i < ITEM_COUNT; ++i) {
     const RowSpec& row = kRows[i];
-    FormItem& item = m_items[static_cast<std::size_t>(i)];
-    item.kind = row.kind;
-    item.left = row.left;
-    item.right = row.right == kFormRight ? formRight : row.right;
-    item.top = y;
-    item.bottom = y + row.height;
+    const int right = row.right == kFormRight ? formRight : row.right;
+    const RECT rect = m_form.PlaceRow(i, row.kind, row.left, y, right, y + row.height);
     y += row.height + row.gap;
-    const RECT rect{item.left, item.top, item.right, item.bottom};
+    FormItem& item = m_form.Row(i);
     switch (i) {
       case ITEM_SERVER_LABEL:
-        m_serverLabel = new CTextLabel();
-        CreateWrappedLabel(m_serverLabel, rect, this, i, m_serverLabelText, FALSE, FALSE, kChildStyle);
-        item.control = m_serverLabel;
+      case ITEM_PORT_LABEL: {
+        auto* label = m_form.Make<CTextLabel>();
+        const UINT text = i == ITEM_SERVER_LABEL ? IDS_SERVER : IDS_PORT;
+        CreateWrappedLabel(label, rect, this, i, res::LoadStringResource(text), FALSE, FALSE, kChildStyle);
+        item.control = label;
         break;
+      }
       case ITEM_SERVER:
-        m_serverEdit = new CInputBox();
-        CreateEditFieldWithText(m_serverEdit, rect, this, i, host, TRUE, INPUT_TEXT, FALSE, kChildStyle);
-        item.control = m_serverEdit;
+      case ITEM_PORT: {
+        auto* edit = m_form.Make<CInputBox>();
+        const bool server = i == ITEM_SERVER;
+        CreateEditFieldWithText(edit, rect, this, i, server ? host : port, server ? TRUE : FALSE,
+                                server ? INPUT_TEXT : INPUT_NUMBER, FALSE, kChildStyle);
+        item.control = edit;
         break;
-      case ITEM_PORT_LABEL:
-        m_portLabel = new CTextLabel();
-        CreateWrappedLabel(m_portLabel, rect, this, i, m_portLabelText, FALSE, FALSE, kChildStyle);
-        item.control = m_portLabel;
+      }
+      default: {
+        auto* button = m_form.Make<CInputBox>();
+        CreateButton(button, rect, this, i, res::LoadStringResource(IDS_CONNECT), FALSE, kChildStyle);
+        item.control = button;
         break;
-      case ITEM_PORT:
-        m_portEdit = new CInputBox();
-        CreateEditFieldWithText(m_portEdit, rect, this, i, port, FALSE, INPUT_NUMBER, FALSE, kChildStyle);
-        item.control = m_portEdit;
-        break;
-      default:
-        m_connectButton = new CInputBox();
-        CreateButton(m_connectButton, rect, this, i, res::LoadStringResource(IDS_CONNECT), FALSE, kChildStyle);
-        item.control = m_connectButton;
-        break;
+      }
     }
   }
-  UpdateFormArrows(m_items.front(), m_items.back(), m_upArrow, m_downArrow);
+  m_form.UpdateArrows();
+  m_form.SetLockedWhileBusy({ITEM_SERVER, ITEM_PORT});
+  m_form.SetActsAt([](int index) { return index == ITEM_CONNECT; });
   // Focusing again puts the caret after the server text, where Back erases.
-  m_focusIndex = ITEM_SERVER;
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  SetSoftKeys(1);
+  m_form.StartFocus(ITEM_SERVER);
+  m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);
 }
 
-CWnd* CManualDialog::GetItemControl(int index) const {
-  if (index < 0 || index >= ITEM_COUNT) return nullptr;
-  return m_items[static_cast<std::size_t>(index)].control;
+CString CManualDialog::EditText(int index) const {
+  auto* box = static_cast<CInputBox*>(m_form.RowControl(index));
+  return box ? box->GetText() : CString();
 }
 
-CString CManualDialog::GetServerText() const { return m_serverEdit ? m_serverEdit->GetText() : CString(); }
-CString CManualDialog::GetPortText() const { return m_portEdit ? m_portEdit->GetText() : CString(); }
-
-// ---- Soft keys and focus ---------------------------------------------------------------------
-
-void CManualDialog::SetSoftKeys(int backOnly) {
-  m_backOnlyBar = backOnly;
-  // Back reaches this screen as WM_HOTKEY and erases in the focused edit.
-  m_softKeyBar = CreateFormSoftKeyBar(m_hWnd, backOnly ? IDR_MENU_BACK : IDR_MENU_BACK_CONTINUE);
-}
-
-void CManualDialog::UpdateSoftKeys() {
-  const int wantBackOnly = m_focusIndex == ITEM_CONNECT ? 0 : 1;
-  if (wantBackOnly == m_backOnlyBar) return;
-  DestroySoftKeyMenu(m_softKeyBar);
-  SetSoftKeys(wantBackOnly);
-}
-
-void CManualDialog::ApplyFocus(int index) {
-  m_focusIndex = index;
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  UpdateSoftKeys();
-}
-
-void CManualDialog::FocusPrevious() {
-  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kPrevious, m_upArrow, m_downArrow);
-  UpdateSoftKeys();
-}
-
-void CManualDialog::FocusNext() {
-  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kNext, m_upArrow, m_downArrow);
-  UpdateSoftKeys();
-}
+CString CManualDialog::GetServerText() const { return EditText(ITEM_SERVER); }
+CString CManualDialog::GetPortText() const { return EditText(ITEM_PORT); }
 
 // ---- Keys and commands ------------------------------------------------------------------------
 
 void CManualDialog::OnContinue() {
-  if (!m_busy && m_focusIndex == ITEM_CONNECT) TestConnection();
+  if (!m_form.IsBusy() && m_form.FocusIndex() == ITEM_CONNECT) TestConnection();
 }
 
 void CManualDialog::OnBack() {
-  if (m_busy) return;
+  if (m_form.IsBusy()) return;
   OnOK();
 }
 
 void CManualDialog::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  PassBackKeyToFocus(id, MAKELPARAM(modifiers, vk));
+  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
 }
 
 void CManualDialog::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  if (!m_busy) {
-    if (ch == VK_UP) {
-      FocusPrevious();
-    } else if (ch == VK_DOWN) {
-      FocusNext();
-    } else if (ch == VK_RETURN && m_focusIndex == ITEM_CONNECT) {
-      TestConnection();
-    }
-  }
+  m_form.OnKey(ch, [this] {
+    if (m_form.FocusIndex() == ITEM_CONNECT) TestConnection();
+  });
   CDialog::OnKeyDown(ch, repeat, flags);
 }
 
 LRESULT CManualDialog::OnFieldActivated(WPARAM wParam, LPARAM) {
-  if (m_busy) return 0;
-  const int id = static_cast<int>(wParam);
-  if (id == ITEM_SERVER || id == ITEM_PORT) {
-    ApplyFocus(id);
-  } else if (id == ITEM_CONNECT) {
-    ApplyFocus(id);
-    TestConnection();
-  } else if (id == static_cast<int>(kUpArrowId)) {
-    FocusPrevious();
-  } else if (id == static_cast<int>(kDownArrowId)) {
-    FocusNext();
-  }
+  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { TestConnection(); });
   return 0;
 }
 
@@ -292,7 +219,7 @@ void CManualDialog::TestConnection() {
   }
   if (!m_timer) {
     SetTimer(kTestTimer, kTestTimeoutMs);
-    m_timer = static_cast<int>(kTestTimer);
+    m_timer = true;
   }
 }
 
@@ -305,7 +232,7 @@ LRESULT CManualDialog::OnGatewayConnected(WPARAM, LPARAM) {
     return 0;
   }
   SetTimer(kTestTimer, kTestTimeoutMs);
-  m_timer = static_cast<int>(kTestTimer);
+  m_timer = true;
   return 0;
 }
 
@@ -320,7 +247,7 @@ LRESULT CManualDialog::OnGatewayLost(WPARAM, LPARAM) {
 LRESULT CManualDialog::OnPingAnswered(WPARAM, LPARAM) {
   CMainDlg* main = GetMainDlg();
   if (!main || m_passed) return 0;
-  m_passed = 1;
+  m_passed = true;
   StopTimer();
   CloseProgress();
   if (main->m_connectType == TRANSPORT_TCP) main->m_transport.CloseSocket();
@@ -331,7 +258,7 @@ LRESULT CManualDialog::OnPingAnswered(WPARAM, LPARAM) {
     if (welcome.DoModal() == IDCANCEL) {
       CDialog::OnCancel();
     } else {
-      m_passed = 0;  // Back: the screen stays for another test
+      m_passed = false;  // Back: the screen stays for another test
     }
     return 0;
   }
@@ -341,8 +268,7 @@ LRESULT CManualDialog::OnPingAnswered(WPARAM, LPARAM) {
 
 LRESULT CManualDialog::OnProgressCancelled(WPARAM, LPARAM) {
   StopTimer();
-  m_busy = 0;
-  LockEdits(false);
+  m_form.SetBusy(false);
   return 0;
 }
 
@@ -365,30 +291,14 @@ void CManualDialog::Fail(bool closeSocket) {
 }
 
 void CManualDialog::OpenProgress() {
-  delete m_progress;
-  m_progress = new CProgressDlg(this);
-  m_busy = 1;
-  LockEdits(true);
-  m_progress->SetModeless(1);
-  m_progress->Create(IDD_PROGRESS, this);
-  m_progress->SetTitle(res::LoadStringResource(IDS_PING));
-  m_progress->SetText(res::LoadStringResource(IDS_TESTING_CONNECTION));
+  m_form.OpenProgress(res::LoadStringResource(IDS_PING), res::LoadStringResource(IDS_TESTING_CONNECTION));
 }
 
-void CManualDialog::CloseProgress() {
-  CloseModelessProgress(m_progress);
-  m_busy = 0;
-  LockEdits(false);
-}
-
-void CManualDialog::LockEdits(bool locked) {
-  if (m_serverEdit) m_serverEdit->SetLocked(locked ? TRUE : FALSE);
-  if (m_portEdit) m_portEdit->SetLocked(locked ? TRUE : FALSE);
-}
+void CManualDialog::CloseProgress() { m_form.CloseProgress(); }
 
 void CManualDialog::StopTimer() {
   if (m_timer) KillTimer(kTestTimer);
-  m_timer = 0;
+  m_timer = false;
 }
 
 void CManualDialog::OnDestroy() {
@@ -396,14 +306,4 @@ void CManualDialog::OnDestroy() {
   StopTimer();
 }
 
-void CManualDialog::OnPaint() {
-  const int orientation = GetScreenOrientation();
-  if (orientation != m_orientation) {
-    RelayoutFormItems(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, FALSE);
-    m_orientation = orientation;
-  }
-  CPaintDC dc(this);
-  CRect client;
-  GetClientRect(&client);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
-}
+void CManualDialog::OnPaint() { m_form.PaintBackground(FALSE); }

@@ -7,16 +7,13 @@
 //
 // End codes as the wizard's: IDCANCEL after a passed test, IDOK on Back.
 
-#include <array>
-
 #include "afx/cdialog.h"
 #include "afx/cstring.h"
 #include "ui/form_item.h"
+#include "ui/form_screen.h"
 
 class CInputBox;
 class CProgressDlg;
-class CTextLabel;
-class CTitleBar;
 
 class CManualDialog : public CDialog {
  public:
@@ -37,13 +34,13 @@ class CManualDialog : public CDialog {
   void TestConnection();
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_focusIndex; }
-  bool IsBusy() const { return m_busy != 0; }
-  bool IsBackOnlyBar() const { return m_backOnlyBar != 0; }
-  CProgressDlg* GetProgress() const { return m_progress; }
+  int GetFocusIndex() const { return m_form.FocusIndex(); }
+  bool IsBusy() const { return m_form.IsBusy(); }
+  bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
+  CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetServerText() const;
   CString GetPortText() const;
-  CWnd* GetItemControl(int index) const;
+  CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
 
  protected:
   afx_msg void OnContinue();
@@ -63,38 +60,14 @@ class CManualDialog : public CDialog {
 
  private:
   void BuildForm();
-  void SetSoftKeys(int backOnly);
-  void UpdateSoftKeys();
-  void ApplyFocus(int index);
-  void FocusPrevious();
-  void FocusNext();
   void OpenProgress();
   void CloseProgress();
-  void LockEdits(bool locked);
   void StopTimer();
   void Fail(bool closeSocket);
+  CString EditText(int index) const;
 
-  CProgressDlg* m_progress = nullptr;
-  CInputBox* m_serverEdit = nullptr;
-  CInputBox* m_portEdit = nullptr;
-  CInputBox* m_connectButton = nullptr;
-  CTextLabel* m_serverLabel = nullptr;
-  CTextLabel* m_portLabel = nullptr;
-  CTitleBar* m_titleBar = nullptr;
-  CInputBox* m_upArrow = nullptr;
-  CInputBox* m_downArrow = nullptr;
-  RECT m_titleRect{};
-  RECT m_upArrowRect{};
-  RECT m_downArrowRect{};
-  CString m_serverLabelText;
-  CString m_portLabelText;
-  int m_focusIndex = ITEM_SERVER;
-  int m_busy = 0;
-  int m_timer = 0;
+  CFormScreen m_form{*this};
+  bool m_timer = false;
   // A test passed and its outcome is under way (see the wizard).
-  int m_passed = 0;
-  int m_orientation = 0;
-  std::array<FormItem, ITEM_COUNT> m_items{};
-  HWND m_softKeyBar = nullptr;
-  int m_backOnlyBar = 1;
+  bool m_passed = false;
 };

@@ -86,23 +86,9 @@ BEGIN_MESSAGE_MAP(CMSNSetupDlg, CStackedDialog)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CMSNSetupDlg::CMSNSetupDlg(CWnd* parent) : CStackedDialog(IDD_IM_SETUP, parent, DIALOG_KIND_NORMAL) {
-  m_orientation = GetScreenOrientation();
-}
+CMSNSetupDlg::CMSNSetupDlg(CWnd* parent) : CStackedDialog(IDD_IM_SETUP, parent, DIALOG_KIND_NORMAL) {}
 
-CMSNSetupDlg::~CMSNSetupDlg() {
-  StopTimer();
-  delete m_progress;
-  delete m_titleBar;
-  delete m_upArrow;
-  delete m_downArrow;
-  delete m_userLabel;
-  delete m_hintLabel;
-  delete m_userEdit;
-  delete m_passwordLabel;
-  delete m_passwordEdit;
-  delete m_saveButton;
-}
+CMSNSetupDlg::~CMSNSetupDlg() { StopTimer(); }
 
 BOOL CMSNSetupDlg::OnInitDialog() {
   CStackedDialog::OnInitDialog();  // puts the screen on the open-dialog stack
@@ -114,7 +100,7 @@ BOOL CMSNSetupDlg::OnInitDialog() {
 BOOL CMSNSetupDlg::PreTranslateMessage(MSG* msg) {
   // Enter, Back and the direction keys reach this screen's key handler
   // through the focused control instead of the dialog manager.
-  return DispatchFormKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
+  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
 }
 
 // ---- Form ----------------------------------------------------------------------------------
@@ -133,166 +119,96 @@ void CMSNSetupDlg::BuildForm() {
   const bool showHint = gateway && gateway->slot == ImAccountBlock::MSN;
   const int formRight = GetFormWidth();
 
-  GetTitleRect(&m_titleRect);
-  m_titleBar = new CTitleBar();
-  CreateTitleBar(m_titleBar, m_titleRect, this, kTitleBarId, m_title, kChildStyle);
-  GetScreenArrowRects(&m_upArrowRect, &m_downArrowRect);
-  m_upArrow = new CInputBox();
-  CreateUpArrow(m_upArrow, m_upArrowRect, this, kUpArrowId, kChildStyle);
-  m_downArrow = new CInputBox();
-  CreateDownArrow(m_downArrow, m_downArrowRect, this, kDownArrowId, kChildStyle);
+  m_form.SetRowCount(ITEM_COUNT);
+  m_form.CreateTitle(m_title, static_cast<int>(kTitleBarId));
+  m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
+  std::vector<int> ids;
   int y = 20;
   for (int i = 0; i < ITEM_COUNT; ++i) {
     const RowSpec& row = kRows[i];
-    FormItem& item = m_items[static_cast<std::size_t>(i)];
+    ids.push_back(row.id);
     const bool hidden = i == ITEM_HINT && !showHint;
-    item.kind = row.kind;
-    item.left = row.left;
-    item.right = row.right == kFormRight ? formRight : row.right;
-    item.top = y;
-    item.bottom = hidden ? y : y + row.height;
+    const int right = row.right == kFormRight ? formRight : row.right;
+    const RECT rect = m_form.PlaceRow(i, row.kind, row.left, y, right, hidden ? y : y + row.height);
     if (!hidden) y += row.height + row.gap;
-    const RECT rect{item.left, item.top, item.right, item.bottom};
+    FormItem& item = m_form.Row(i);
     switch (i) {
       case ITEM_USERNAME_LABEL:
-        m_userLabel = new CTextLabel();
-        CreateWrappedLabel(m_userLabel, rect, this, row.id, res::LoadStringResource(IDS_USERNAME), FALSE, FALSE,
-                           kChildStyle);
-        item.control = m_userLabel;
-        break;
       case ITEM_HINT:
-        m_hintLabel = new CTextLabel();
-        CreateWrappedLabel(m_hintLabel, rect, this, row.id, res::LoadStringResource(IDS_MSN_HINT), FALSE, FALSE,
+      case ITEM_PASSWORD_LABEL: {
+        auto* label = m_form.Make<CTextLabel>();
+        const UINT text = i == ITEM_USERNAME_LABEL ? IDS_USERNAME : i == ITEM_HINT ? IDS_MSN_HINT : IDS_PASSWORD;
+        CreateWrappedLabel(label, rect, this, row.id, res::LoadStringResource(text), FALSE, FALSE,
                            hidden ? static_cast<DWORD>(WS_CHILD) : kChildStyle);
-        item.control = m_hintLabel;
+        item.control = label;
         break;
+      }
       case ITEM_USERNAME:
-        m_userEdit = new CInputBox();
-        CreateEditFieldWithText(m_userEdit, rect, this, row.id, m_userName, TRUE, INPUT_TEXT, FALSE, kChildStyle);
-        item.control = m_userEdit;
+      case ITEM_PASSWORD: {
+        auto* edit = m_form.Make<CInputBox>();
+        const bool user = i == ITEM_USERNAME;
+        CreateEditFieldWithText(edit, rect, this, row.id, user ? m_userName : m_password, user ? TRUE : FALSE,
+                                user ? INPUT_TEXT : INPUT_PASSWORD, FALSE, kChildStyle);
+        item.control = edit;
         break;
-      case ITEM_PASSWORD_LABEL:
-        m_passwordLabel = new CTextLabel();
-        CreateWrappedLabel(m_passwordLabel, rect, this, row.id, res::LoadStringResource(IDS_PASSWORD), FALSE,
-                           FALSE, kChildStyle);
-        item.control = m_passwordLabel;
+      }
+      default: {
+        auto* button = m_form.Make<CInputBox>();
+        CreateButton(button, rect, this, row.id, res::LoadStringResource(IDS_SAVE), FALSE, kChildStyle);
+        item.control = button;
         break;
-      case ITEM_PASSWORD:
-        m_passwordEdit = new CInputBox();
-        CreateEditFieldWithText(m_passwordEdit, rect, this, row.id, m_password, FALSE, INPUT_PASSWORD, FALSE,
-                                kChildStyle);
-        item.control = m_passwordEdit;
-        break;
-      default:
-        m_saveButton = new CInputBox();
-        CreateButton(m_saveButton, rect, this, row.id, res::LoadStringResource(IDS_SAVE), FALSE, kChildStyle);
-        item.control = m_saveButton;
-        break;
+      }
     }
   }
-  UpdateFormArrows(m_items.front(), m_items.back(), m_upArrow, m_downArrow);
-  m_focusIndex = ITEM_USERNAME;
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  SetSoftKeys(1);
-}
-
-CWnd* CMSNSetupDlg::GetItemControl(int index) const {
-  if (index < 0 || index >= ITEM_COUNT) return nullptr;
-  return m_items[static_cast<std::size_t>(index)].control;
+  m_form.UpdateArrows();
+  m_form.SetRowIds(std::move(ids));
+  m_form.SetLockedWhileBusy({ITEM_USERNAME, ITEM_PASSWORD});
+  m_form.SetActsAt([](int index) { return index == ITEM_SAVE; });
+  m_form.StartFocus(ITEM_USERNAME);
+  m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);
 }
 
 RECT CMSNSetupDlg::GetItemRect(int index) const {
   if (index < 0 || index >= ITEM_COUNT) return RECT{};
-  const FormItem& item = m_items[static_cast<std::size_t>(index)];
+  const FormItem& item = m_form.Row(index);
   return RECT{item.left, item.top, item.right, item.bottom};
 }
 
-CString CMSNSetupDlg::GetUserText() const { return m_userEdit ? m_userEdit->GetText() : CString(); }
-CString CMSNSetupDlg::GetPasswordText() const { return m_passwordEdit ? m_passwordEdit->GetText() : CString(); }
-
-// ---- Soft keys and focus ---------------------------------------------------------------------
-
-void CMSNSetupDlg::SetSoftKeys(int backOnly) {
-  m_backOnlyBar = backOnly;
-  // Back reaches this screen as WM_HOTKEY and erases in the focused edit.
-  m_softKeyBar = CreateFormSoftKeyBar(m_hWnd, backOnly ? IDR_MENU_BACK : IDR_MENU_BACK_CONTINUE);
+CString CMSNSetupDlg::EditText(int index) const {
+  auto* box = static_cast<CInputBox*>(m_form.RowControl(index));
+  return box ? box->GetText() : CString();
 }
 
-void CMSNSetupDlg::UpdateSoftKeys() {
-  const int wantBackOnly = m_focusIndex == ITEM_SAVE ? 0 : 1;
-  if (wantBackOnly == m_backOnlyBar) return;
-  DestroySoftKeyMenu(m_softKeyBar);
-  SetSoftKeys(wantBackOnly);
-}
-
-void CMSNSetupDlg::ApplyFocus(int index) {
-  m_focusIndex = index;
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-}
-
-void CMSNSetupDlg::FocusPrevious() {
-  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kPrevious, m_upArrow, m_downArrow);
-  UpdateSoftKeys();
-}
-
-void CMSNSetupDlg::FocusNext() {
-  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kNext, m_upArrow, m_downArrow);
-  UpdateSoftKeys();
-}
+CString CMSNSetupDlg::GetUserText() const { return EditText(ITEM_USERNAME); }
+CString CMSNSetupDlg::GetPasswordText() const { return EditText(ITEM_PASSWORD); }
 
 // ---- Keys and commands ------------------------------------------------------------------------
 
 void CMSNSetupDlg::OnContinue() {
-  if (!m_busy && m_focusIndex == ITEM_SAVE) Save();
+  if (!m_form.IsBusy() && m_form.FocusIndex() == ITEM_SAVE) Save();
 }
 
 void CMSNSetupDlg::OnBack() {
   // While the request is out the answer decides; a lost session still
   // closes the screen through IDCANCEL, which is not routed here.
-  if (m_busy) return;
+  if (m_form.IsBusy()) return;
   OnCancel();
 }
 
 void CMSNSetupDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  PassBackKeyToFocus(id, MAKELPARAM(modifiers, vk));
+  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
 }
 
 void CMSNSetupDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  if (!m_busy) {
-    if (ch == VK_UP) {
-      FocusPrevious();
-    } else if (ch == VK_DOWN) {
-      FocusNext();
-    } else if (ch == VK_RETURN && m_focusIndex == ITEM_SAVE) {
-      Save();
-    }
-  }
+  m_form.OnKey(ch, [this] {
+    if (m_form.FocusIndex() == ITEM_SAVE) Save();
+  });
   CStackedDialog::OnKeyDown(ch, repeat, flags);
 }
 
 LRESULT CMSNSetupDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
-  if (m_busy) return 0;
-  switch (static_cast<UINT>(wParam)) {
-    case kSaveId:
-      ApplyFocus(ITEM_SAVE);
-      Save();
-      break;
-    case kUserEditId:
-      ApplyFocus(ITEM_USERNAME);
-      break;
-    case kPasswordEditId:
-      ApplyFocus(ITEM_PASSWORD);
-      break;
-    case kUpArrowId:
-      FocusPrevious();
-      break;
-    case kDownArrowId:
-      FocusNext();
-      break;
-    default:
-      break;
-  }
+  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { Save(); });
   return 0;
 }
 
@@ -334,15 +250,16 @@ void CMSNSetupDlg::StoreAccount() {
 void CMSNSetupDlg::SendAccounts() {
   CMainDlg* main = GetMainDlg();
   if (!main) return;
-  OpenProgress();
-  if (!main->m_transport.SendImAccounts(m_hWnd, &main->m_imAccounts)) {
-    CloseProgress();
+  m_form.OpenProgress(m_title, res::LoadStringResource(IDS_PROCESSING));
+  CTransport& transport = main->m_transport;
+  if (!m_form.Request().Send(transport, m_hWnd, [&] { return transport.SendImAccounts(m_hWnd, &main->m_imAccounts); })) {
+    m_form.CloseProgress();
     ShowConnectionError(this);
     return;
   }
   if (!m_timer) {
     SetTimer(kReplyTimer, kReplyTimeoutMs);
-    m_timer = static_cast<int>(kReplyTimer);
+    m_timer = true;
   }
 }
 
@@ -350,20 +267,19 @@ LRESULT CMSNSetupDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   CTransport* transport = GetTransport();
   if (!transport) return 0;
   const short type = static_cast<short>(wParam);
-  const short id = static_cast<short>(LOWORD(lParam));
+  if (type != PKT_ERROR && type != PKT_OK) return 0;
   std::vector<CPacket> rows;
-  transport->TakePackets(m_hWnd, type, id, rows);
+  // Nothing taken: another message already handled this answer, or it
+  // answers an older save.
+  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, rows)) return 0;
+  m_form.Request().Clear();
+  m_form.CloseProgress();
+  StopTimer();
   if (type == PKT_ERROR) {
-    CloseProgress();
-    StopTimer();
     // The block keeps the typed values and the enabled byte: they go again
     // with the next save of any gateway.
-    if (!rows.empty()) ShowError(this, rows.front().GetField(2).GetString());
-  } else if (type == PKT_OK) {
-    // Nothing taken: another message already handled this answer.
-    if (rows.empty()) return 0;
-    CloseProgress();
-    StopTimer();
+    ShowError(this, rows.front().GetField(2).GetString());
+  } else {
     const Gateway* gateway = FindGateway(m_imStringId);
     CMainDlg* main = GetMainDlg();
     if (gateway && main) main->*gateway->configured = 1;
@@ -373,49 +289,24 @@ LRESULT CMSNSetupDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CMSNSetupDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  m_busy = 0;
-  LockEdits(false);
+  m_form.SetBusy(false);
   return 0;
 }
 
 void CMSNSetupDlg::OnTimer(UINT_PTR id) {
-  if (m_timer && id == static_cast<UINT_PTR>(m_timer)) {
+  if (m_timer && id == kReplyTimer) {
     // The gateway is slow: give the form back, say nothing. A late answer
     // is still acted on.
-    CloseProgress();
+    m_form.CloseProgress();
     StopTimer();
     return;
   }
   CStackedDialog::OnTimer(id);
 }
 
-// ---- Progress window ------------------------------------------------------------------------
-
-void CMSNSetupDlg::OpenProgress() {
-  delete m_progress;
-  m_progress = new CProgressDlg(this);
-  m_busy = 1;
-  LockEdits(true);
-  m_progress->SetModeless(1);
-  m_progress->Create(IDD_PROGRESS, this);
-  m_progress->SetTitle(m_title);
-  m_progress->SetText(res::LoadStringResource(IDS_PROCESSING));
-}
-
-void CMSNSetupDlg::CloseProgress() {
-  CloseModelessProgress(m_progress);
-  m_busy = 0;
-  LockEdits(false);
-}
-
-void CMSNSetupDlg::LockEdits(bool locked) {
-  if (m_userEdit) m_userEdit->SetLocked(locked ? TRUE : FALSE);
-  if (m_passwordEdit) m_passwordEdit->SetLocked(locked ? TRUE : FALSE);
-}
-
 void CMSNSetupDlg::StopTimer() {
-  if (m_timer && m_hWnd) KillTimer(static_cast<UINT_PTR>(m_timer));
-  m_timer = 0;
+  if (m_timer && m_hWnd) KillTimer(kReplyTimer);
+  m_timer = false;
 }
 
 void CMSNSetupDlg::OnDestroy() {
@@ -423,14 +314,4 @@ void CMSNSetupDlg::OnDestroy() {
   CStackedDialog::OnDestroy();
 }
 
-void CMSNSetupDlg::OnPaint() {
-  const int orientation = GetScreenOrientation();
-  if (orientation != m_orientation) {
-    RelayoutFormItems(m_upArrow, m_downArrow, m_items.data(), m_itemCount, FALSE);
-    m_orientation = orientation;
-  }
-  CPaintDC dc(this);
-  CRect client;
-  GetClientRect(&client);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
-}
+void CMSNSetupDlg::OnPaint() { m_form.PaintBackground(FALSE); }

@@ -12,16 +12,13 @@
 // on the open-dialog stack, so a lost session also closes it with IDCANCEL;
 // an opener tells the two apart by looking at the session.
 
-#include <array>
-
 #include "afx/cstring.h"
 #include "app/stacked_dialog.h"
 #include "ui/form_item.h"
+#include "ui/form_screen.h"
 
 class CInputBox;
 class CProgressDlg;
-class CTextLabel;
-class CTitleBar;
 
 class CMSNSetupDlg : public CStackedDialog {
  public:
@@ -58,12 +55,12 @@ class CMSNSetupDlg : public CStackedDialog {
 
   // ---- For tests ----
   int GetImStringId() const { return m_imStringId; }
-  int GetFocusIndex() const { return m_focusIndex; }
-  bool IsBusy() const { return m_busy != 0; }
-  bool IsBackOnlyBar() const { return m_backOnlyBar != 0; }
-  bool IsTimerRunning() const { return m_timer != 0; }
-  CProgressDlg* GetProgress() const { return m_progress; }
-  CWnd* GetItemControl(int index) const;
+  int GetFocusIndex() const { return m_form.FocusIndex(); }
+  bool IsBusy() const { return m_form.IsBusy(); }
+  bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
+  bool IsTimerRunning() const { return m_timer; }
+  CProgressDlg* GetProgress() const { return m_form.Progress(); }
+  CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
   // The row's rectangle in client coordinates, as the form keeps it.
   RECT GetItemRect(int index) const;
   CString GetTitle() const { return m_title; }
@@ -86,43 +83,17 @@ class CMSNSetupDlg : public CStackedDialog {
 
  private:
   void BuildForm();
-  void SetSoftKeys(int backOnly);
-  void UpdateSoftKeys();
-  void ApplyFocus(int index);
-  void FocusPrevious();
-  void FocusNext();
   void ReadEdits();
   void StoreAccount();
   void SendAccounts();
-  void OpenProgress();
-  void CloseProgress();
-  void LockEdits(bool locked);
   void StopTimer();
+  CString EditText(int index) const;
 
-  CInputBox* m_saveButton = nullptr;
-  CInputBox* m_userEdit = nullptr;
-  CInputBox* m_passwordEdit = nullptr;
-  CTextLabel* m_userLabel = nullptr;
-  CTextLabel* m_passwordLabel = nullptr;
-  CTextLabel* m_hintLabel = nullptr;
-  CTitleBar* m_titleBar = nullptr;
-  CInputBox* m_upArrow = nullptr;
-  CInputBox* m_downArrow = nullptr;
-  RECT m_titleRect{};
-  RECT m_upArrowRect{};
-  RECT m_downArrowRect{};
-  std::array<FormItem, ITEM_COUNT> m_items{};
+  CFormScreen m_form{*this};
   // The texts as last read from the edits (the stored values at start).
   CString m_userName;
   CString m_password;
   CString m_title;
-  int m_focusIndex = ITEM_USERNAME;
   int m_imStringId = 0;
-  int m_itemCount = ITEM_COUNT;
-  int m_timer = 0;
-  int m_busy = 0;
-  int m_orientation = 0;
-  HWND m_softKeyBar = nullptr;
-  int m_backOnlyBar = 1;
-  CProgressDlg* m_progress = nullptr;
+  bool m_timer = false;
 };

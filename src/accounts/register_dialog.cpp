@@ -87,20 +87,9 @@ BEGIN_MESSAGE_MAP(CRegisterDialog, CDialog)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CRegisterDialog::CRegisterDialog(CWnd* parent) : CDialog(IDD_REGISTER, parent) {
-  m_orientation = GetScreenOrientation();
-}
+CRegisterDialog::CRegisterDialog(CWnd* parent) : CDialog(IDD_REGISTER, parent) {}
 
-CRegisterDialog::~CRegisterDialog() {
-  delete m_progress;
-  delete m_titleBar;
-  delete m_upArrow;
-  delete m_downArrow;
-  for (CWnd*& control : m_itemControls) {
-    delete control;
-    control = nullptr;
-  }
-}
+CRegisterDialog::~CRegisterDialog() = default;
 
 BOOL CRegisterDialog::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -112,9 +101,7 @@ BOOL CRegisterDialog::OnInitDialog() {
 BOOL CRegisterDialog::PreTranslateMessage(MSG* msg) {
   // Every message goes straight to its window: Enter, Back and the
   // direction keys reach the focused control, which forwards them here.
-  TranslateMessage(msg);
-  DispatchMessage(msg);
-  return TRUE;
+  return m_form.FilterKey(msg) ? TRUE : CDialog::PreTranslateMessage(msg);
 }
 
 CString CRegisterDialog::AgreementCaption() {
@@ -126,16 +113,10 @@ CString CRegisterDialog::AgreementCaption() {
 
 void CRegisterDialog::BuildForm() {
   const int formRight = GetFormWidth();
-  RECT titleRect{};
-  GetTitleRect(&titleRect);
-  m_titleBar = new CTitleBar();
-  CreateTitleBar(m_titleBar, titleRect, this, kUnaddressedId, Text(IDS_REGISTRATION), kChildStyle);
-  RECT upRect{}, downRect{};
-  GetScreenArrowRects(&upRect, &downRect);
-  m_upArrow = new CInputBox();
-  CreateUpArrow(m_upArrow, upRect, this, kUpArrowId, kChildStyle);
-  m_downArrow = new CInputBox();
-  CreateDownArrow(m_downArrow, downRect, this, kDownArrowId, kChildStyle);
+  m_form.SetKeyFilter(KeyFilter::kEveryMessage);
+  m_form.SetRowCount(ITEM_COUNT);
+  m_form.CreateTitle(Text(IDS_REGISTRATION));
+  m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
   // The agreement caption, broken where the check box will break it.
   const CString caption = AgreementCaption();
@@ -154,7 +135,7 @@ void CRegisterDialog::BuildForm() {
   int y = 20;
   for (int i = 0; i < ITEM_COUNT; ++i) {
     const RowSpec& row = kRows[i];
-    FormItem& item = m_items[static_cast<std::size_t>(i)];
+    FormItem& item = m_form.Row(i);
     const int height = i == ITEM_AGREEMENT ? kAgreementLineHeight * m_agreementLines : row.height;
     item.kind = row.kind;
     item.left = row.left;
@@ -166,20 +147,20 @@ void CRegisterDialog::BuildForm() {
     const BOOL focused = i == ITEM_USERNAME;
     switch (row.kind) {
       case FORM_LABEL: {
-        auto* label = new CTextLabel();
+        auto* label = m_form.Make<CTextLabel>();
         CreateWrappedLabel(label, rect, this, kUnaddressedId, Text(row.textId), FALSE, FALSE, kChildStyle);
         item.control = label;
         break;
       }
       case FORM_EDIT: {
-        auto* box = new CInputBox();
+        auto* box = m_form.Make<CInputBox>();
         const int type = i == ITEM_PASSWORD ? INPUT_PASSWORD : i == ITEM_MOBILE ? INPUT_NUMBER : INPUT_TEXT;
         CreateEditField(box, rect, this, i, focused, type, FALSE, kChildStyle);
         item.control = box;
         break;
       }
       case FORM_CHECKBOX: {
-        auto* box = new CCheckBox();
+        auto* box = m_form.Make<CCheckBox>();
         CreateCheckBox(box, rect, this, i, caption, TRUE, FALSE, kChildStyle);
         if (m_agreementLines > 1) {
           box->SetMultiLine(TRUE);
@@ -189,23 +170,18 @@ void CRegisterDialog::BuildForm() {
         break;
       }
       default: {
-        auto* button = new CInputBox();
+        auto* button = m_form.Make<CInputBox>();
         CreateButton(button, rect, this, i, Text(row.textId), FALSE, kChildStyle);
         item.control = button;
         break;
       }
     }
-    m_itemControls[static_cast<std::size_t>(i)] = item.control;
   }
-  UpdateFormArrows(m_items.front(), m_items.back(), m_upArrow, m_downArrow);
-  m_focusIndex = ITEM_USERNAME;
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  SetSoftKeys(1);
-}
-
-CWnd* CRegisterDialog::GetItemControl(int index) const {
-  if (index < 0 || index >= ITEM_COUNT) return nullptr;
-  return m_itemControls[static_cast<std::size_t>(index)];
+  m_form.UpdateArrows();
+  m_form.SetLockedWhileBusy({ITEM_USERNAME, ITEM_PASSWORD, ITEM_MOBILE});
+  m_form.SetActsAt(IsButton);
+  m_form.StartFocus(ITEM_USERNAME);
+  m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);
 }
 
 CInputBox* CRegisterDialog::Edit(int index) const {
@@ -225,100 +201,49 @@ bool CRegisterDialog::IsAgreementChecked() const {
   return box && box->State().IsChecked();
 }
 
-// ---- Soft keys and focus -----------------------------------------------------------------
-
-void CRegisterDialog::SetSoftKeys(int backOnly) {
-  m_backOnlyBar = backOnly;
-  // Back reaches this screen as WM_HOTKEY and erases in the focused edit.
-  m_softKeyBar = CreateFormSoftKeyBar(m_hWnd, backOnly ? IDR_MENU_BACK : IDR_MENU_BACK_CONTINUE);
-}
-
-void CRegisterDialog::UpdateSoftKeys() {
-  const int wantBackOnly = IsButton(m_focusIndex) ? 0 : 1;
-  if (wantBackOnly == m_backOnlyBar) return;
-  DestroySoftKeyMenu(m_softKeyBar);
-  SetSoftKeys(wantBackOnly);
-}
-
-void CRegisterDialog::ApplyFocus(int index) {
-  m_focusIndex = index;
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  UpdateSoftKeys();
-}
-
-void CRegisterDialog::FocusPrevious() {
-  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kPrevious, m_upArrow, m_downArrow);
-  UpdateSoftKeys();
-}
-
-void CRegisterDialog::FocusNext() {
-  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kNext, m_upArrow, m_downArrow);
-  UpdateSoftKeys();
-}
-
 // ---- Keys and commands ------------------------------------------------------------------------
 
 void CRegisterDialog::OnContinue() {
-  if (!m_busy) Submit();
+  if (!m_form.IsBusy()) Submit();
 }
 
 void CRegisterDialog::OnBack() {
-  if (m_busy) return;
+  if (m_form.IsBusy()) return;
   OnOK();  // nothing saved
 }
 
 void CRegisterDialog::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  PassBackKeyToFocus(id, MAKELPARAM(modifiers, vk));
+  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
 }
 
 void CRegisterDialog::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  if (!m_busy) {
-    if (ch == VK_UP) {
-      FocusPrevious();
-    } else if (ch == VK_DOWN) {
-      FocusNext();
-    } else if (ch == VK_RETURN) {
-      Submit();
-    }
-  }
+  m_form.OnKey(ch, [this] { Submit(); });
   CDialog::OnKeyDown(ch, repeat, flags);
 }
 
 LRESULT CRegisterDialog::OnFieldActivated(WPARAM wParam, LPARAM) {
-  if (m_busy) return 0;
-  const int id = static_cast<int>(wParam);
-  if (id == ITEM_USERNAME || id == ITEM_PASSWORD || id == ITEM_MOBILE) {
-    ApplyFocus(id);
-  } else if (IsButton(id)) {
-    ApplyFocus(id);
-    Submit();
-  } else if (id == static_cast<int>(kUpArrowId)) {
-    FocusPrevious();
-  } else if (id == static_cast<int>(kDownArrowId)) {
-    FocusNext();
-  }
+  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { Submit(); });
   return 0;
 }
 
 LRESULT CRegisterDialog::OnCheckboxClicked(WPARAM wParam, LPARAM) {
-  if (m_busy || static_cast<int>(wParam) != ITEM_AGREEMENT) return 0;
-  m_focusIndex = ITEM_AGREEMENT;
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  ToggleFormCheckBox(m_items.data(), ITEM_COUNT, ITEM_AGREEMENT);
-  UpdateSoftKeys();
+  if (m_form.IsBusy() || static_cast<int>(wParam) != ITEM_AGREEMENT) return 0;
+  m_form.StartFocus(ITEM_AGREEMENT);
+  ToggleFormCheckBox(m_form.Rows(), ITEM_COUNT, ITEM_AGREEMENT);
+  m_form.UpdateSoftKeys();
   return 0;
 }
 
 // ---- Requests -------------------------------------------------------------------------------
 
 void CRegisterDialog::Submit() {
-  if (!IsButton(m_focusIndex)) {
+  if (!IsButton(m_form.FocusIndex())) {
     // Enter or Continue elsewhere: only the agreement box reacts.
     CCheckBox* box = Agreement();
-    if (box && box->State().IsHighlighted()) ToggleFormCheckBox(m_items.data(), ITEM_COUNT, ITEM_AGREEMENT);
+    if (box && box->State().IsHighlighted()) ToggleFormCheckBox(m_form.Rows(), ITEM_COUNT, ITEM_AGREEMENT);
     return;
   }
-  const Request request = m_focusIndex == ITEM_SUBMIT ? Request::kRegister : Request::kHelp;
+  const Request request = m_form.FocusIndex() == ITEM_SUBMIT ? Request::kRegister : Request::kHelp;
   // A TCP connection on its way already carries a request: a second press
   // must not open a second connection and register twice.
   if (m_pending != Request::kNone) return;
@@ -362,10 +287,12 @@ void CRegisterDialog::SendRequest(Request request) {
       return;
     }
     OpenProgress(u"Registering User...");
-    queued = transport->SendRegister(m_hWnd, userName, password, mobile);
+    queued = m_form.Request().Send(*transport, m_hWnd,
+                                   [&] { return transport->SendRegister(m_hWnd, userName, password, mobile); });
   } else {
     OpenProgress(u"Retrieving help...");
-    queued = transport->SendHelpRequest(m_hWnd, HELP_TOPIC_REGISTRATION);
+    queued = m_form.Request().Send(*transport, m_hWnd,
+                                   [&] { return transport->SendHelpRequest(m_hWnd, HELP_TOPIC_REGISTRATION); });
   }
   if (queued) {
     RestartTimer();
@@ -384,13 +311,17 @@ LRESULT CRegisterDialog::OnGatewayConnected(WPARAM, LPARAM) {
 }
 
 LRESULT CRegisterDialog::OnGatewayLost(WPARAM, LPARAM) {
+  // A connection lost after its request was answered or given up (its
+  // error already shown) ends quietly: one lost request, one error.
+  const bool waiting = m_pending != Request::kNone || m_form.Request().IsOpen();
   StopTimer();
   m_pending = Request::kNone;
+  m_form.Request().Clear();
   CloseProgress();
   if (ReadConnectType() == TRANSPORT_TCP) {
     if (CTransport* transport = GetTransport()) transport->CloseSocket();
   }
-  ShowConnectionError(this);
+  if (waiting) ShowConnectionError(this);
   return 0;
 }
 
@@ -402,21 +333,19 @@ LRESULT CRegisterDialog::OnPingAnswered(WPARAM, LPARAM) {
 LRESULT CRegisterDialog::OnProgressCancelled(WPARAM, LPARAM) {
   // The request timer keeps running: a reply that never comes is still
   // reported once its 30 s are up.
-  m_busy = 0;
-  LockEdits(false);
+  m_form.SetBusy(false);
   return 0;
 }
 
 LRESULT CRegisterDialog::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  CloseProgress();
   CTransport* transport = GetTransport();
   if (!transport) return 0;
   const short type = static_cast<short>(wParam);
-  const short id = static_cast<short>(LOWORD(lParam));
   std::vector<CPacket> replies;
-  transport->TakePackets(m_hWnd, type, id, replies);
-  if (replies.empty()) return 0;
+  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, replies)) return 0;
+  CloseProgress();
   const CPacket& reply = replies.front();
+  if (type == PKT_ERROR || type == PKT_OK || type == PKT_HELP_TEXT) m_form.Request().Clear();
   switch (type) {
     case PKT_ERROR:
       StopTimer();
@@ -461,6 +390,7 @@ void CRegisterDialog::OnTimer(UINT_PTR id) {
   if (id == kRequestTimer) {
     StopTimer();
     m_pending = Request::kNone;
+    m_form.Request().Clear();
     CloseProgress();
     ShowConnectionError(this);
     return;
@@ -470,38 +400,19 @@ void CRegisterDialog::OnTimer(UINT_PTR id) {
 
 // ---- Progress and timer -------------------------------------------------------------------
 
-void CRegisterDialog::OpenProgress(LPCTSTR text) {
-  delete m_progress;
-  m_progress = new CProgressDlg(this);
-  m_busy = 1;
-  LockEdits(true);
-  m_progress->SetModeless(1);
-  m_progress->Create(IDD_PROGRESS, this);
-  m_progress->SetTitle(Text(IDS_REGISTRATION));
-  m_progress->SetText(text);
-}
+void CRegisterDialog::OpenProgress(LPCTSTR text) { m_form.OpenProgress(Text(IDS_REGISTRATION), text); }
 
-void CRegisterDialog::CloseProgress() {
-  CloseModelessProgress(m_progress);
-  m_busy = 0;
-  LockEdits(false);
-}
-
-void CRegisterDialog::LockEdits(bool locked) {
-  for (int index : {static_cast<int>(ITEM_USERNAME), static_cast<int>(ITEM_PASSWORD), static_cast<int>(ITEM_MOBILE)}) {
-    if (CInputBox* box = Edit(index)) box->SetLocked(locked ? TRUE : FALSE);
-  }
-}
+void CRegisterDialog::CloseProgress() { m_form.CloseProgress(); }
 
 void CRegisterDialog::RestartTimer() {
   StopTimer();
   SetTimer(kRequestTimer, kRequestTimeoutMs);
-  m_timer = static_cast<int>(kRequestTimer);
+  m_timer = true;
 }
 
 void CRegisterDialog::StopTimer() {
   if (m_timer) KillTimer(kRequestTimer);
-  m_timer = 0;
+  m_timer = false;
 }
 
 void CRegisterDialog::OnDestroy() {
@@ -509,14 +420,4 @@ void CRegisterDialog::OnDestroy() {
   StopTimer();
 }
 
-void CRegisterDialog::OnPaint() {
-  const int orientation = GetScreenOrientation();
-  if (orientation != m_orientation) {
-    RelayoutFormItems(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, FALSE);
-    m_orientation = orientation;
-  }
-  CPaintDC dc(this);
-  CRect client;
-  GetClientRect(&client);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
-}
+void CRegisterDialog::OnPaint() { m_form.PaintBackground(FALSE); }

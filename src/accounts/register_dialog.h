@@ -8,16 +8,14 @@
 // End codes: IDCANCEL once the gateway registered the account (the login
 // settings then hold it), IDOK on Back. Not on the open-dialog stack.
 
-#include <array>
-
 #include "afx/cdialog.h"
 #include "afx/cstring.h"
 #include "ui/form_item.h"
+#include "ui/form_screen.h"
 
 class CCheckBox;
 class CInputBox;
 class CProgressDlg;
-class CTitleBar;
 
 class CRegisterDialog : public CDialog {
  public:
@@ -59,13 +57,13 @@ class CRegisterDialog : public CDialog {
   static CString AgreementCaption();
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_focusIndex; }
-  bool IsBusy() const { return m_busy != 0; }
-  bool IsBackOnlyBar() const { return m_backOnlyBar != 0; }
-  bool IsTimerRunning() const { return m_timer != 0; }
-  CProgressDlg* GetProgress() const { return m_progress; }
-  CWnd* GetItemControl(int index) const;
-  const FormItem& GetItem(int index) const { return m_items[static_cast<std::size_t>(index)]; }
+  int GetFocusIndex() const { return m_form.FocusIndex(); }
+  bool IsBusy() const { return m_form.IsBusy(); }
+  bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
+  bool IsTimerRunning() const { return m_timer; }
+  CProgressDlg* GetProgress() const { return m_form.Progress(); }
+  CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
+  const FormItem& GetItem(int index) const { return m_form.Row(index); }
   CString GetItemText(int index) const;
   bool IsAgreementChecked() const;
   int GetAgreementLineCount() const { return m_agreementLines; }
@@ -90,32 +88,16 @@ class CRegisterDialog : public CDialog {
 
  private:
   void BuildForm();
-  void SetSoftKeys(int backOnly);
-  void UpdateSoftKeys();
-  void ApplyFocus(int index);
-  void FocusPrevious();
-  void FocusNext();
   void OpenProgress(LPCTSTR text);
   void CloseProgress();
-  void LockEdits(bool locked);
   void RestartTimer();
   void StopTimer();
   void OnRegistered(const CString& text);
   CInputBox* Edit(int index) const;
   CCheckBox* Agreement() const;
 
-  CProgressDlg* m_progress = nullptr;
-  CTitleBar* m_titleBar = nullptr;
-  CInputBox* m_upArrow = nullptr;
-  CInputBox* m_downArrow = nullptr;
-  std::array<CWnd*, ITEM_COUNT> m_itemControls{};
-  int m_orientation = 0;
-  int m_busy = 0;
-  int m_timer = 0;
-  int m_focusIndex = ITEM_USERNAME;
-  HWND m_softKeyBar = nullptr;
-  int m_backOnlyBar = 1;
-  std::array<FormItem, ITEM_COUNT> m_items{};
+  CFormScreen m_form{*this};
+  bool m_timer = false;
   int m_agreementLines = 1;
   // What the user asked for when the TCP connection was started; sent once
   // it is up, whatever has the focus by then. kNone: no connect pending.

@@ -47,20 +47,9 @@ BEGIN_MESSAGE_MAP(CReSendDlg, CStackedDialog)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CReSendDlg::CReSendDlg(CWnd* parent) : CStackedDialog(IDD_RESEND_CODE, parent) {
-  m_orientation = GetScreenOrientation();
-}
+CReSendDlg::CReSendDlg(CWnd* parent) : CStackedDialog(IDD_RESEND_CODE, parent) {}
 
-CReSendDlg::~CReSendDlg() {
-  delete m_progress;
-  delete m_titleBar;
-  delete m_upArrow;
-  delete m_downArrow;
-  delete m_textLabel;
-  delete m_mobileLabel;
-  delete m_mobileEdit;
-  delete m_continueButton;
-}
+CReSendDlg::~CReSendDlg() = default;
 
 BOOL CReSendDlg::OnInitDialog() {
   CStackedDialog::OnInitDialog();
@@ -70,7 +59,7 @@ BOOL CReSendDlg::OnInitDialog() {
 }
 
 BOOL CReSendDlg::PreTranslateMessage(MSG* msg) {
-  return DispatchFormKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
+  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
 }
 
 void CReSendDlg::BuildForm() {
@@ -78,14 +67,9 @@ void CReSendDlg::BuildForm() {
   const CString mobile = main ? main->m_mobileNumber : CString();
   const int formRight = GetFormWidth();
 
-  GetTitleRect(&m_titleRect);
-  m_titleBar = new CTitleBar();
-  CreateTitleBar(m_titleBar, m_titleRect, this, kTitleBarId, kTitle, kChildStyle);
-  GetScreenArrowRects(&m_upArrowRect, &m_downArrowRect);
-  m_upArrow = new CInputBox();
-  CreateUpArrow(m_upArrow, m_upArrowRect, this, kUpArrowId, kChildStyle);
-  m_downArrow = new CInputBox();
-  CreateDownArrow(m_downArrow, m_downArrowRect, this, kDownArrowId, kChildStyle);
+  m_form.SetRowCount(ITEM_COUNT);
+  m_form.CreateTitle(kTitle, static_cast<int>(kTitleBarId));
+  m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
   const CString intro(kIntro);
   RECT introRect{};
@@ -98,109 +82,63 @@ void CReSendDlg::BuildForm() {
     MeasureWrappedLabel(&dc, &introRect, intro, 4, 20, formRight);
     dc.SelectObject(old);
   }
-  m_textLabel = new CTextLabel();
-  CreateWrappedLabel(m_textLabel, introRect, this, kUnaddressedId, intro, FALSE, FALSE, kChildStyle);
-  m_items[ITEM_TEXT] = {m_textLabel, introRect.left, introRect.top, introRect.right, introRect.bottom, FORM_LABEL};
+  auto* text = m_form.Make<CTextLabel>();
+  CreateWrappedLabel(text, introRect, this, kUnaddressedId, intro, FALSE, FALSE, kChildStyle);
+  m_form.PlaceRow(ITEM_TEXT, FORM_LABEL, introRect.left, introRect.top, introRect.right, introRect.bottom, text);
 
   int y = introRect.bottom + 5;
-  const RECT labelRect{5, y, formRight, y + 17};
-  m_mobileLabel = new CTextLabel();
-  CreateWrappedLabel(m_mobileLabel, labelRect, this, kUnaddressedId, res::LoadStringResource(IDS_MOBILE_NUMBER),
-                     FALSE, FALSE, kChildStyle);
-  m_items[ITEM_MOBILE_LABEL] = {m_mobileLabel, labelRect.left, labelRect.top, labelRect.right, labelRect.bottom,
-                                FORM_LABEL};
+  auto* label = m_form.Make<CTextLabel>();
+  CreateWrappedLabel(label, m_form.PlaceRow(ITEM_MOBILE_LABEL, FORM_LABEL, 5, y, formRight, y + 17, label), this,
+                     kUnaddressedId, res::LoadStringResource(IDS_MOBILE_NUMBER), FALSE, FALSE, kChildStyle);
 
   y += 20;
-  const RECT editRect{4, y, formRight, y + 24};
-  m_mobileEdit = new CInputBox();
-  CreateEditFieldWithText(m_mobileEdit, editRect, this, static_cast<int>(kMobileEditId), mobile, FALSE,
-                          INPUT_PLAIN, FALSE, kChildStyle);
-  m_items[ITEM_MOBILE] = {m_mobileEdit, editRect.left, editRect.top, editRect.right, editRect.bottom, FORM_EDIT};
+  auto* edit = m_form.Make<CInputBox>();
+  CreateEditFieldWithText(edit, m_form.PlaceRow(ITEM_MOBILE, FORM_EDIT, 4, y, formRight, y + 24, edit), this,
+                          static_cast<int>(kMobileEditId), mobile, FALSE, INPUT_PLAIN, FALSE, kChildStyle);
 
   y += 29;
-  const RECT buttonRect{6, y, 84, y + 18};
-  m_continueButton = new CInputBox();
-  CreateButton(m_continueButton, buttonRect, this, static_cast<int>(kContinueId),
-               res::LoadStringResource(IDS_CONTINUE), TRUE, kChildStyle);
-  m_items[ITEM_CONTINUE] = {m_continueButton, buttonRect.left, buttonRect.top, buttonRect.right,
-                            buttonRect.bottom, FORM_BUTTON};
+  auto* button = m_form.Make<CInputBox>();
+  CreateButton(button, m_form.PlaceRow(ITEM_CONTINUE, FORM_BUTTON, 6, y, 84, y + 18, button), this,
+               static_cast<int>(kContinueId), res::LoadStringResource(IDS_CONTINUE), TRUE, kChildStyle);
 
-  UpdateFormArrows(m_items.front(), m_items.back(), m_upArrow, m_downArrow);
-  m_focusIndex = ITEM_CONTINUE;
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  // Back arrives as WM_HOTKEY and erases in the mobile number.
-  CreateFormSoftKeyBar(m_hWnd, IDR_MENU_BACK_CONTINUE);
+  m_form.UpdateArrows();
+  m_form.SetLockedWhileBusy({ITEM_MOBILE});
+  m_form.SetRowIds({kUnaddressedId, kUnaddressedId, static_cast<int>(kMobileEditId), static_cast<int>(kContinueId)});
+  m_form.StartFocus(ITEM_CONTINUE);
+  // One bar throughout; Back arrives as WM_HOTKEY and erases in the mobile
+  // number.
+  m_form.SetSoftKeyMenus(IDR_MENU_BACK_CONTINUE, IDR_MENU_BACK_CONTINUE);
 }
 
-CWnd* CReSendDlg::GetItemControl(int index) const {
-  if (index < 0 || index >= ITEM_COUNT) return nullptr;
-  return m_items[static_cast<std::size_t>(index)].control;
-}
-
-CString CReSendDlg::GetMobileText() const { return m_mobileEdit ? m_mobileEdit->GetText() : CString(); }
-
-// ---- Focus ---------------------------------------------------------------------------------
-
-void CReSendDlg::ApplyFocus(int index) {
-  m_focusIndex = index;
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-}
-
-void CReSendDlg::FocusPrevious() {
-  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kPrevious, m_upArrow, m_downArrow);
-}
-
-void CReSendDlg::FocusNext() {
-  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kNext, m_upArrow, m_downArrow);
+CString CReSendDlg::GetMobileText() const {
+  auto* box = static_cast<CInputBox*>(m_form.RowControl(ITEM_MOBILE));
+  return box ? box->GetText() : CString();
 }
 
 // ---- Keys and commands -----------------------------------------------------------------------
 
 void CReSendDlg::OnContinue() {
-  if (!m_busy && m_focusIndex == ITEM_CONTINUE) SendResendRequest();
+  if (!m_form.IsBusy() && m_form.FocusIndex() == ITEM_CONTINUE) SendResendRequest();
 }
 
 void CReSendDlg::OnBack() {
-  if (m_busy) return;
+  if (m_form.IsBusy()) return;
   OnCancel();
 }
 
 void CReSendDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  PassBackKeyToFocus(id, MAKELPARAM(modifiers, vk));
+  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
 }
 
 void CReSendDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  if (!m_busy) {
-    if (ch == VK_UP) {
-      FocusPrevious();
-    } else if (ch == VK_DOWN) {
-      FocusNext();
-    } else if (ch == VK_RETURN && m_focusIndex == ITEM_CONTINUE) {
-      SendResendRequest();
-    }
-  }
+  m_form.OnKey(ch, [this] {
+    if (m_form.FocusIndex() == ITEM_CONTINUE) SendResendRequest();
+  });
   CStackedDialog::OnKeyDown(ch, repeat, flags);
 }
 
 LRESULT CReSendDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
-  if (m_busy) return 0;
-  switch (static_cast<UINT>(wParam)) {
-    case kMobileEditId:
-      ApplyFocus(ITEM_MOBILE);
-      break;
-    case kContinueId:
-      ApplyFocus(ITEM_CONTINUE);
-      SendResendRequest();
-      break;
-    case kUpArrowId:
-      FocusPrevious();
-      break;
-    case kDownArrowId:
-      FocusNext();
-      break;
-    default:
-      break;
-  }
+  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { SendResendRequest(); });
   return 0;
 }
 
@@ -214,14 +152,17 @@ void CReSendDlg::SendResendRequest() {
   }
   CTransport* transport = GetTransport();
   OpenProgress();
-  if (!transport || !transport->SendStringPacket(m_hWnd, PKT_RESEND_AUTH_CODE, mobile)) {
+  const int queued = transport ? m_form.Request().Send(*transport, m_hWnd, [&] {
+    return transport->SendStringPacket(m_hWnd, PKT_RESEND_AUTH_CODE, mobile);
+  }) : 0;
+  if (!queued) {
     CloseProgress();
     ShowConnectionError(this);
     return;
   }
   if (!m_timer) {
     SetTimer(kReplyTimer, kReplyTimeoutMs);
-    m_timer = static_cast<int>(kReplyTimer);
+    m_timer = true;
   }
 }
 
@@ -229,12 +170,12 @@ LRESULT CReSendDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   CTransport* transport = GetTransport();
   if (!transport) return 0;
   const short type = static_cast<short>(wParam);
-  const short id = static_cast<short>(LOWORD(lParam));
   if (type != PKT_ERROR && type != PKT_OK) return 0;
   std::vector<CPacket> packets;
-  transport->TakePackets(m_hWnd, type, id, packets);
-  // Nothing taken: another message already handled this reply.
-  if (packets.empty()) return 0;
+  // Nothing taken: another message already handled this reply, or it
+  // answers a request given up.
+  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, packets)) return 0;
+  m_form.Request().Clear();
   CloseProgress();
   StopTimer();
   if (type == PKT_ERROR) {
@@ -246,15 +187,16 @@ LRESULT CReSendDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CReSendDlg::OnProgressCancelled(WPARAM, LPARAM) {
+  m_form.Request().Clear();
   StopTimer();
-  m_busy = 0;
-  if (m_mobileEdit) m_mobileEdit->SetLocked(FALSE);
+  m_form.SetBusy(false);
   return 0;
 }
 
 void CReSendDlg::OnTimer(UINT_PTR id) {
   if (id == kReplyTimer) {
     // No answer in time: give the form back, without a message.
+    m_form.Request().Clear();
     CloseProgress();
     StopTimer();
     return;
@@ -264,26 +206,13 @@ void CReSendDlg::OnTimer(UINT_PTR id) {
 
 // ---- Progress --------------------------------------------------------------------------------
 
-void CReSendDlg::OpenProgress() {
-  delete m_progress;
-  m_progress = new CProgressDlg(this);
-  m_busy = 1;
-  if (m_mobileEdit) m_mobileEdit->SetLocked(TRUE);
-  m_progress->SetModeless(1);
-  m_progress->Create(IDD_PROGRESS, this);
-  m_progress->SetTitle(kTitle);
-  m_progress->SetText(res::LoadStringResource(IDS_PROCESSING));
-}
+void CReSendDlg::OpenProgress() { m_form.OpenProgress(kTitle, res::LoadStringResource(IDS_PROCESSING)); }
 
-void CReSendDlg::CloseProgress() {
-  CloseModelessProgress(m_progress);
-  m_busy = 0;
-  if (m_mobileEdit) m_mobileEdit->SetLocked(FALSE);
-}
+void CReSendDlg::CloseProgress() { m_form.CloseProgress(); }
 
 void CReSendDlg::StopTimer() {
   if (m_timer) KillTimer(kReplyTimer);
-  m_timer = 0;
+  m_timer = false;
 }
 
 void CReSendDlg::OnDestroy() {
@@ -291,14 +220,4 @@ void CReSendDlg::OnDestroy() {
   CStackedDialog::OnDestroy();
 }
 
-void CReSendDlg::OnPaint() {
-  const int orientation = GetScreenOrientation();
-  if (orientation != m_orientation) {
-    RelayoutFormItems(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, FALSE);
-    m_orientation = orientation;
-  }
-  CPaintDC dc(this);
-  CRect client;
-  GetClientRect(&client);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
-}
+void CReSendDlg::OnPaint() { m_form.PaintBackground(FALSE); }

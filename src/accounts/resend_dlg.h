@@ -6,16 +6,13 @@
 // It runs while logged in, on the open-dialog stack. IDOK: the gateway took
 // the request. IDCANCEL: Back, or a lost session closed it.
 
-#include <array>
-
 #include "afx/cstring.h"
 #include "app/stacked_dialog.h"
 #include "ui/form_item.h"
+#include "ui/form_screen.h"
 
 class CInputBox;
 class CProgressDlg;
-class CTextLabel;
-class CTitleBar;
 
 class CReSendDlg : public CStackedDialog {
  public:
@@ -37,12 +34,12 @@ class CReSendDlg : public CStackedDialog {
   void SendResendRequest();
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_focusIndex; }
-  bool IsBusy() const { return m_busy != 0; }
-  bool IsTimerRunning() const { return m_timer != 0; }
-  CProgressDlg* GetProgress() const { return m_progress; }
+  int GetFocusIndex() const { return m_form.FocusIndex(); }
+  bool IsBusy() const { return m_form.IsBusy(); }
+  bool IsTimerRunning() const { return m_timer; }
+  CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetMobileText() const;
-  CWnd* GetItemControl(int index) const;
+  CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
 
  protected:
   afx_msg void OnContinue();
@@ -60,27 +57,10 @@ class CReSendDlg : public CStackedDialog {
 
  private:
   void BuildForm();
-  void FocusPrevious();
-  void FocusNext();
-  void ApplyFocus(int index);
   void OpenProgress();
   void CloseProgress();
   void StopTimer();
 
-  CInputBox* m_continueButton = nullptr;
-  CInputBox* m_mobileEdit = nullptr;
-  CTextLabel* m_mobileLabel = nullptr;
-  CTextLabel* m_textLabel = nullptr;
-  CTitleBar* m_titleBar = nullptr;
-  CInputBox* m_upArrow = nullptr;
-  CInputBox* m_downArrow = nullptr;
-  CProgressDlg* m_progress = nullptr;
-  RECT m_titleRect{};
-  RECT m_upArrowRect{};
-  RECT m_downArrowRect{};
-  std::array<FormItem, ITEM_COUNT> m_items{};
-  int m_timer = 0;
-  int m_focusIndex = ITEM_CONTINUE;
-  int m_busy = 0;
-  int m_orientation = 0;
+  CFormScreen m_form{*this};
+  bool m_timer = false;
 };

@@ -49,23 +49,9 @@ BEGIN_MESSAGE_MAP(MakeCallDlg, CStackedDialog)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-MakeCallDlg::MakeCallDlg(CWnd* parent) : CStackedDialog(IDD_MAKE_CALL, parent) {
-  m_orientation = GetScreenOrientation();
-}
+MakeCallDlg::MakeCallDlg(CWnd* parent) : CStackedDialog(IDD_MAKE_CALL, parent) {}
 
-MakeCallDlg::~MakeCallDlg() {
-  // The window (and with it timer 751) is gone by now; only the objects remain.
-  delete m_progress;
-  delete m_titleBar;
-  delete m_upArrow;
-  delete m_downArrow;
-  delete m_destinationLabel;
-  delete m_destinationEdit;
-  delete m_originLabel;
-  delete m_originEdit;
-  delete m_callNowButton;
-  delete m_helpButton;
-}
+MakeCallDlg::~MakeCallDlg() = default;
 
 void MakeCallDlg::SetDestination(LPCTSTR destination) {
   m_presetDestination = destination ? CString(destination) : CString();
@@ -76,189 +62,110 @@ BOOL MakeCallDlg::OnInitDialog() {
   CStackedDialog::OnInitDialog();
   HideDoneButton(m_hWnd, 0);
   CreateForm();
-  CreateSoftKeys();
   return TRUE;
 }
 
 BOOL MakeCallDlg::PreTranslateMessage(MSG* msg) {
   // The form screens' shared filter: Enter, Back and the direction keys go
   // straight to the focused control, which forwards them to this screen.
-  return DispatchFormKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
+  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
 }
 
 void MakeCallDlg::CreateForm() {
   const int w = GetFormWidth();
-
-  GetTitleRect(&m_titleRect);
-  m_titleBar = new CTitleBar();
-  CreateTitleBar(m_titleBar, m_titleRect, this, kTitleBarId, res::LoadStringResource(IDS_MAKE_CALL), kChildStyle);
-  GetScreenArrowRects(&m_upArrowRect, &m_downArrowRect);
-  m_upArrow = new CInputBox();
-  CreateUpArrow(m_upArrow, m_upArrowRect, this, kUpArrowId, kChildStyle);
-  m_downArrow = new CInputBox();
-  CreateDownArrow(m_downArrow, m_downArrowRect, this, kDownArrowId, kChildStyle);
+  m_form.SetRowCount(ITEM_COUNT);
+  m_form.CreateTitle(res::LoadStringResource(IDS_MAKE_CALL), static_cast<int>(kTitleBarId));
+  m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
   // Each row starts 3 pixels below a label and 5 below an edit or a button.
-  const RECT destinationLabel{5, 20, w, 37};
-  m_destinationLabel = new CTextLabel();
-  CreateWrappedLabel(m_destinationLabel, destinationLabel, this, kUnaddressedId,
-                     res::LoadStringResource(IDS_DESTINATION_NUMBER), FALSE, FALSE, kChildStyle);
-  m_items[ITEM_DESTINATION_LABEL] = {m_destinationLabel, 5, 20, w, 37, FORM_LABEL};
+  auto* destinationLabel = m_form.Make<CTextLabel>();
+  CreateWrappedLabel(destinationLabel, m_form.PlaceRow(ITEM_DESTINATION_LABEL, FORM_LABEL, 5, 20, w, 37, destinationLabel),
+                     this, kUnaddressedId, res::LoadStringResource(IDS_DESTINATION_NUMBER), FALSE, FALSE, kChildStyle);
 
-  const RECT destination{4, 40, w, 64};
-  m_destinationEdit = new CInputBox();
-  CreateEditFieldWithText(m_destinationEdit, destination, this, static_cast<int>(kDestinationEditId),
-                          m_presetDestination, TRUE, INPUT_NUMBER, FALSE, kChildStyle);
-  m_items[ITEM_DESTINATION] = {m_destinationEdit, 4, 40, w, 64, FORM_EDIT};
+  auto* destination = m_form.Make<CInputBox>();
+  CreateEditFieldWithText(destination, m_form.PlaceRow(ITEM_DESTINATION, FORM_EDIT, 4, 40, w, 64, destination), this,
+                          static_cast<int>(kDestinationEditId), m_presetDestination, TRUE, INPUT_NUMBER, FALSE,
+                          kChildStyle);
 
-  const RECT originLabel{5, 69, w, 86};
-  m_originLabel = new CTextLabel();
-  CreateWrappedLabel(m_originLabel, originLabel, this, kUnaddressedId, res::LoadStringResource(IDS_ORIGIN_NUMBER),
-                     FALSE, FALSE, kChildStyle);
-  m_items[ITEM_ORIGIN_LABEL] = {m_originLabel, 5, 69, w, 86, FORM_LABEL};
+  auto* originLabel = m_form.Make<CTextLabel>();
+  CreateWrappedLabel(originLabel, m_form.PlaceRow(ITEM_ORIGIN_LABEL, FORM_LABEL, 5, 69, w, 86, originLabel), this,
+                     kUnaddressedId, res::LoadStringResource(IDS_ORIGIN_NUMBER), FALSE, FALSE, kChildStyle);
 
-  const RECT origin{4, 89, w, 113};
-  m_originEdit = new CInputBox();
+  auto* origin = m_form.Make<CInputBox>();
   // The own mobile number is the usual origin.
   CMainDlg* main = GetMainDlg();
-  CreateEditFieldWithText(m_originEdit, origin, this, static_cast<int>(kOriginEditId),
-                          main ? main->m_mobileNumber : CString(), FALSE, INPUT_NUMBER, FALSE, kChildStyle);
-  m_items[ITEM_ORIGIN] = {m_originEdit, 4, 89, w, 113, FORM_EDIT};
+  CreateEditFieldWithText(origin, m_form.PlaceRow(ITEM_ORIGIN, FORM_EDIT, 4, 89, w, 113, origin), this,
+                          static_cast<int>(kOriginEditId), main ? main->m_mobileNumber : CString(), FALSE,
+                          INPUT_NUMBER, FALSE, kChildStyle);
 
-  const RECT callNow{6, 118, 62, 136};
-  m_callNowButton = new CInputBox();
-  CreateButton(m_callNowButton, callNow, this, static_cast<int>(kCallNowId), res::LoadStringResource(IDS_CALL_NOW),
-               FALSE, kChildStyle);
-  m_items[ITEM_CALL_NOW] = {m_callNowButton, 6, 118, 62, 136, FORM_BUTTON};
+  auto* callNow = m_form.Make<CInputBox>();
+  CreateButton(callNow, m_form.PlaceRow(ITEM_CALL_NOW, FORM_BUTTON, 6, 118, 62, 136, callNow), this,
+               static_cast<int>(kCallNowId), res::LoadStringResource(IDS_CALL_NOW), FALSE, kChildStyle);
 
-  const RECT help{6, 141, 44, 159};
-  m_helpButton = new CInputBox();
-  CreateButton(m_helpButton, help, this, static_cast<int>(kHelpId), res::LoadStringResource(IDS_HELP), FALSE,
-               kChildStyle);
-  m_items[ITEM_HELP] = {m_helpButton, 6, 141, 44, 159, FORM_BUTTON};
+  auto* help = m_form.Make<CInputBox>();
+  CreateButton(help, m_form.PlaceRow(ITEM_HELP, FORM_BUTTON, 6, 141, 44, 159, help), this, static_cast<int>(kHelpId),
+               res::LoadStringResource(IDS_HELP), FALSE, kChildStyle);
 
-  UpdateFormArrows(m_items.front(), m_items.back(), m_upArrow, m_downArrow);
-  m_focusIndex = ITEM_DESTINATION;
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-}
-
-CWnd* MakeCallDlg::GetItemControl(int index) const {
-  if (index < 0 || index >= ITEM_COUNT) return nullptr;
-  return m_items[static_cast<std::size_t>(index)].control;
+  m_form.UpdateArrows();
+  m_form.SetLockedWhileBusy({ITEM_DESTINATION, ITEM_ORIGIN});
+  m_form.SetRowIds({kUnaddressedId, static_cast<int>(kDestinationEditId), kUnaddressedId,
+                    static_cast<int>(kOriginEditId), static_cast<int>(kCallNowId), static_cast<int>(kHelpId)});
+  m_form.SetActsAt([](int index) { return index == ITEM_CALL_NOW || index == ITEM_HELP; });
+  m_form.StartFocus(ITEM_DESTINATION);
+  m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);
 }
 
 RECT MakeCallDlg::GetItemRect(int index) const {
   if (index < 0 || index >= ITEM_COUNT) return RECT{};
-  const FormItem& item = m_items[static_cast<std::size_t>(index)];
+  const FormItem& item = m_form.Row(index);
   return RECT{item.left, item.top, item.right, item.bottom};
 }
 
+CInputBox* MakeCallDlg::Edit(int index) const { return static_cast<CInputBox*>(m_form.RowControl(index)); }
+
 CString MakeCallDlg::GetDestinationText() const {
-  return m_destinationEdit ? m_destinationEdit->GetText() : CString();
+  CInputBox* box = Edit(ITEM_DESTINATION);
+  return box ? box->GetText() : CString();
 }
 
-CString MakeCallDlg::GetOriginText() const { return m_originEdit ? m_originEdit->GetText() : CString(); }
-
-// ---- Soft keys and focus ---------------------------------------------------------------------
-
-void MakeCallDlg::CreateSoftKeys() { SetSoftKeys(1); }
-
-void MakeCallDlg::SetSoftKeys(int backOnly) {
-  m_softKeyState = backOnly;
-  // Back reaches this screen as WM_HOTKEY and erases in the focused edit.
-  m_softKeyBar = CreateFormSoftKeyBar(m_hWnd, backOnly ? IDR_MENU_BACK : IDR_MENU_BACK_CONTINUE);
-}
-
-void MakeCallDlg::UpdateSoftKeys() {
-  const bool onButton = m_focusIndex == ITEM_CALL_NOW || m_focusIndex == ITEM_HELP;
-  const int wantBackOnly = onButton ? 0 : 1;
-  if (wantBackOnly == m_softKeyState) return;
-  DestroySoftKeyMenu(m_softKeyBar);
-  SetSoftKeys(wantBackOnly);
-}
-
-void MakeCallDlg::ApplyFocus(int index) {
-  m_focusIndex = index;
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  UpdateSoftKeys();
-}
-
-void MakeCallDlg::FocusPrevious() {
-  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kPrevious, m_upArrow, m_downArrow);
-  UpdateSoftKeys();
-}
-
-void MakeCallDlg::FocusNext() {
-  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kNext, m_upArrow, m_downArrow);
-  UpdateSoftKeys();
+CString MakeCallDlg::GetOriginText() const {
+  CInputBox* box = Edit(ITEM_ORIGIN);
+  return box ? box->GetText() : CString();
 }
 
 // ---- Keys and commands ------------------------------------------------------------------------
 
 void MakeCallDlg::ActivateFocused() {
-  if (m_focusIndex == ITEM_HELP) {
+  if (m_form.FocusIndex() == ITEM_HELP) {
     RequestHelp();
-  } else if (m_focusIndex == ITEM_CALL_NOW) {
+  } else if (m_form.FocusIndex() == ITEM_CALL_NOW) {
     m_stage = STAGE_ASK_TERMS;
     RequestCallBack();
   }
 }
 
 void MakeCallDlg::OnContinue() {
-  if (!m_busy) ActivateFocused();
+  if (!m_form.IsBusy()) ActivateFocused();
 }
 
 void MakeCallDlg::OnBack() {
   // While a request is out the progress window is in front and its answer
   // decides; a lost session still closes the form through IDCANCEL.
-  if (m_busy) return;
+  if (m_form.IsBusy()) return;
   OnCancel();
 }
 
 void MakeCallDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  PassBackKeyToFocus(id, MAKELPARAM(modifiers, vk));
+  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
 }
 
 void MakeCallDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  if (!m_busy) {
-    if (ch == VK_UP) {
-      FocusPrevious();
-    } else if (ch == VK_DOWN) {
-      FocusNext();
-    } else if (ch == VK_RETURN) {
-      ActivateFocused();
-    }
-  }
+  m_form.OnKey(ch, [this] { ActivateFocused(); });
   CStackedDialog::OnKeyDown(ch, repeat, flags);
 }
 
 LRESULT MakeCallDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
-  if (m_busy) return 0;
-  switch (static_cast<UINT>(wParam)) {
-    case kCallNowId:
-      ApplyFocus(ITEM_CALL_NOW);
-      m_stage = STAGE_ASK_TERMS;
-      RequestCallBack();
-      break;
-    case kHelpId:
-      ApplyFocus(ITEM_HELP);
-      RequestHelp();
-      break;
-    case kDestinationEditId:
-      ApplyFocus(ITEM_DESTINATION);
-      break;
-    case kOriginEditId:
-      ApplyFocus(ITEM_ORIGIN);
-      break;
-    case kUpArrowId:
-      FocusPrevious();
-      break;
-    case kDownArrowId:
-      FocusNext();
-      break;
-    default:
-      break;
-  }
+  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { ActivateFocused(); });
   return 0;
 }
 
@@ -298,15 +205,18 @@ void MakeCallDlg::RequestCallBack() {
   OpenProgress(m_stage == STAGE_ASK_TERMS ? IDS_RETRIEVING_INFO : IDS_REQUEST_CALL_BACK);
   // A refused send is not looked at: the reply timer ends the wait.
   if (CTransport* transport = GetTransport()) {
-    transport->SendCallBack(m_hWnd, origin, destination,
-                            m_stage == STAGE_ASK_TERMS ? CALL_BACK_ASK_TERMS : CALL_BACK_PLACE);
+    const int stage = m_stage == STAGE_ASK_TERMS ? CALL_BACK_ASK_TERMS : CALL_BACK_PLACE;
+    m_form.Request().Send(*transport, m_hWnd,
+                          [&] { return transport->SendCallBack(m_hWnd, origin, destination, stage); });
   }
   StartReplyTimer();
 }
 
 void MakeCallDlg::RequestHelp() {
   OpenProgress(IDS_RETRIEVING_HELP);
-  if (CTransport* transport = GetTransport()) transport->SendHelpRequest(m_hWnd, kHelpTopic);
+  if (CTransport* transport = GetTransport()) {
+    m_form.Request().Send(*transport, m_hWnd, [&] { return transport->SendHelpRequest(m_hWnd, kHelpTopic); });
+  }
   StartReplyTimer();
 }
 
@@ -315,11 +225,12 @@ LRESULT MakeCallDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   if (type != PKT_ERROR && type != PKT_OK && type != PKT_HELP_TEXT) return 0;
   CTransport* transport = GetTransport();
   if (!transport) return 0;
-  const short id = static_cast<short>(LOWORD(lParam));
+  // Only the reply to the request waited for is taken: a late reply to a
+  // cancelled or older request is dropped. Nothing taken: another message
+  // already handled this reply.
   std::vector<CPacket> rows;
-  transport->TakePackets(m_hWnd, type, id, rows);
-  // Nothing taken: another message already handled this reply.
-  if (rows.empty()) return 0;
+  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, rows)) return 0;
+  m_form.Request().Clear();
   StopReplyTimer();
   CloseProgress();
   const CPacket& reply = rows.front();
@@ -359,14 +270,16 @@ LRESULT MakeCallDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT MakeCallDlg::OnProgressCancelled(WPARAM, LPARAM) {
+  // The wait is given up: its reply, should it come, is no answer.
+  m_form.Request().Clear();
   StopReplyTimer();
-  m_busy = 0;
-  LockEdits(false);
+  m_form.SetBusy(false);
   return 0;
 }
 
 void MakeCallDlg::OnTimer(UINT_PTR id) {
   if (id == kReplyTimer) {
+    m_form.Request().Clear();
     CloseProgress();
     StopReplyTimer();
     ShowError(this, kTimeOut);
@@ -378,51 +291,25 @@ void MakeCallDlg::OnTimer(UINT_PTR id) {
 void MakeCallDlg::StartReplyTimer() {
   if (m_timer) return;
   SetTimer(kReplyTimer, kReplyTimeoutMs);
-  m_timer = static_cast<int>(kReplyTimer);
+  m_timer = true;
 }
 
 void MakeCallDlg::StopReplyTimer() {
   if (m_timer && m_hWnd) KillTimer(kReplyTimer);
-  m_timer = 0;
+  m_timer = false;
 }
 
 // ---- Progress window ------------------------------------------------------------------------
 
 void MakeCallDlg::OpenProgress(UINT textId) {
-  delete m_progress;
-  m_progress = new CProgressDlg(this);
-  m_busy = 1;
-  LockEdits(true);
-  m_progress->SetModeless(1);
-  m_progress->Create(IDD_PROGRESS, this);
-  m_progress->SetTitle(res::LoadStringResource(IDS_MAKE_CALL));
-  m_progress->SetText(res::LoadStringResource(textId));
+  m_form.OpenProgress(res::LoadStringResource(IDS_MAKE_CALL), res::LoadStringResource(textId));
 }
 
-void MakeCallDlg::CloseProgress() {
-  CloseModelessProgress(m_progress);
-  m_busy = 0;
-  LockEdits(false);
-}
-
-void MakeCallDlg::LockEdits(bool locked) {
-  if (m_destinationEdit) m_destinationEdit->SetLocked(locked ? TRUE : FALSE);
-  if (m_originEdit) m_originEdit->SetLocked(locked ? TRUE : FALSE);
-}
+void MakeCallDlg::CloseProgress() { m_form.CloseProgress(); }
 
 void MakeCallDlg::OnDestroy() {
   StopReplyTimer();
   CStackedDialog::OnDestroy();
 }
 
-void MakeCallDlg::OnPaint() {
-  const int orientation = GetScreenOrientation();
-  if (orientation != m_orientation) {
-    RelayoutFormItems(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, FALSE);
-    m_orientation = orientation;
-  }
-  CPaintDC dc(this);
-  CRect client;
-  GetClientRect(&client);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
-}
+void MakeCallDlg::OnPaint() { m_form.PaintBackground(FALSE); }

@@ -9,17 +9,14 @@
 // It runs while logged in, on the open-dialog stack. IDOK: the gateway took
 // the call-back. IDCANCEL: Back, or a lost session closed it.
 
-#include <array>
-
 #include "afx/cstring.h"
 #include "app/stacked_dialog.h"
 #include "ui/form_item.h"
+#include "ui/form_screen.h"
 #include "ui/popup_answer.h"
 
 class CInputBox;
 class CProgressDlg;
-class CTextLabel;
-class CTitleBar;
 
 class MakeCallDlg : public CStackedDialog {
  public:
@@ -57,15 +54,15 @@ class MakeCallDlg : public CStackedDialog {
   BOOL PreTranslateMessage(MSG* msg) override;
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_focusIndex; }
+  int GetFocusIndex() const { return m_form.FocusIndex(); }
   int GetStage() const { return m_stage; }
-  bool IsBusy() const { return m_busy != 0; }
-  bool IsTimerRunning() const { return m_timer != 0; }
-  bool IsBackOnlyBar() const { return m_softKeyState != 0; }
-  CProgressDlg* GetProgress() const { return m_progress; }
+  bool IsBusy() const { return m_form.IsBusy(); }
+  bool IsTimerRunning() const { return m_timer; }
+  bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
+  CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetDestinationText() const;
   CString GetOriginText() const;
-  CWnd* GetItemControl(int index) const;
+  CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
   RECT GetItemRect(int index) const;
 
  protected:
@@ -85,43 +82,19 @@ class MakeCallDlg : public CStackedDialog {
 
  private:
   void CreateForm();
-  void CreateSoftKeys();
-  void SetSoftKeys(int backOnly);
-  void UpdateSoftKeys();
-  void FocusPrevious();
-  void FocusNext();
-  void ApplyFocus(int index);
   void ActivateFocused();
   void RequestCallBack();
   void RequestHelp();
   void OpenProgress(UINT textId);
   void CloseProgress();
-  void LockEdits(bool locked);
   void StartReplyTimer();
   void StopReplyTimer();
+  CInputBox* Edit(int index) const;
 
-  CInputBox* m_helpButton = nullptr;
-  CInputBox* m_callNowButton = nullptr;
-  CInputBox* m_destinationEdit = nullptr;
-  CInputBox* m_originEdit = nullptr;
-  CTextLabel* m_destinationLabel = nullptr;
-  CTextLabel* m_originLabel = nullptr;
-  CTitleBar* m_titleBar = nullptr;
-  CInputBox* m_upArrow = nullptr;
-  CInputBox* m_downArrow = nullptr;
-  CProgressDlg* m_progress = nullptr;
-  RECT m_titleRect{};
-  RECT m_upArrowRect{};
-  RECT m_downArrowRect{};
+  CFormScreen m_form{*this};
   CString m_presetDestination;
-  std::array<FormItem, ITEM_COUNT> m_items{};
-  int m_timer = 0;
-  int m_focusIndex = ITEM_DESTINATION;
+  bool m_timer = false;
   int m_stage = STAGE_ASK_TERMS;
-  int m_busy = 0;
-  int m_orientation = 0;
-  int m_softKeyState = 0;
-  HWND m_softKeyBar = nullptr;
   // The numbers the terms were quoted for: the confirmed call is placed
   // for exactly these.
   CString m_quotedOrigin;

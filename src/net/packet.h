@@ -127,6 +127,11 @@ class CPacket {
   void SetId(short id) { m_id = id; }
   LONG GetTimeToLive() const { return m_timeToLive; }
   void SetTimeToLive(LONG ms) { m_timeToLive = ms; }
+  // The client's own number for a request, given when it is queued (the
+  // gateway's id is only given when it is sent), and carried over to the
+  // replies the transport routes to its window. Never on the wire; 0: none.
+  std::uint32_t GetRequestNumber() const { return m_requestNumber; }
+  void SetRequestNumber(std::uint32_t number) { m_requestNumber = number; }
 
   // Inserts a copy under the field's number. A number already present keeps
   // its first field; returns false then.
@@ -163,4 +168,5 @@ class CPacket {
   short m_id = 0;
   FieldMap m_fields;
   LONG m_timeToLive = 0;
+  std::uint32_t m_requestNumber = 0;
 };

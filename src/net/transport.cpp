@@ -257,6 +257,10 @@ int CTransport::SendPacket(const CPacket& packet) {
       });
     }
     m_outgoingQueue.push_back(packet);
+    if (const HWND owner = packet.GetWindow()) {
+      m_outgoingQueue.back().SetRequestNumber(++m_requestCount);
+      m_lastRequestNumber[owner] = m_requestCount;
+    }
   }
   SetEvent(m_sendEvent);
   return 1;
@@ -321,6 +325,18 @@ void CTransport::AgeingTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
   std::lock_guard lock(g_timerLock);
   auto it = TimerOwners().find(id);
   if (it != TimerOwners().end()) it->second->AgeIncomingPackets();
+}
+
+CPacket CTransport::StampedReply(const CPacket& reply) const {
+  CPacket stamped = reply;
+  stamped.SetRequestNumber(m_inFlight.GetRequestNumber());
+  return stamped;
+}
+
+std::uint32_t CTransport::LastRequestNumber(HWND window) const {
+  std::lock_guard lock(m_transportLock);
+  auto it = m_lastRequestNumber.find(window);
+  return it == m_lastRequestNumber.end() ? 0 : it->second;
 }
 
 void CTransport::QueueForWindow(CPacket packet, HWND window) {
@@ -421,7 +437,7 @@ void CTransport::RouteTcpPacket(const CPacket& packet) {
       SetEvent(m_replyEvent);
       return;
     }
-    if (!HandleControlPacket(packet)) QueueForWindow(packet, m_inFlight.GetWindow());
+    if (!HandleControlPacket(packet)) QueueForWindow(StampedReply(packet), m_inFlight.GetWindow());
     EndWaitOnFinalReply(packet);
     return;
   }
@@ -433,7 +449,7 @@ void CTransport::RouteHttpPacket(const CPacket& packet) {
   std::lock_guard lock(m_transportLock);
   if (packet.GetId() == m_inFlight.GetId()) {
     if (HandleControlPacket(packet)) return;
-    if (m_inFlight.GetWindow()) QueueForWindow(packet, m_inFlight.GetWindow());
+    if (m_inFlight.GetWindow()) QueueForWindow(StampedReply(packet), m_inFlight.GetWindow());
     return;
   }
   if (!HandleControlPacket(packet)) QueueForWindow(packet, m_mainWindow);

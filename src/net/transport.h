@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "afx/cstring.h"
@@ -111,6 +112,10 @@ class CTransport {
   // `out`, in queue order. `id` is the WM_PACKET_ARRIVED lParam's low 16
   // bits.
   void TakePackets(HWND window, short type, short id, std::vector<CPacket>& out);
+  // The number of the request this window queued last (0: none). A screen
+  // reads it right after queueing to know which replies are its own
+  // (CPacket::GetRequestNumber of a reply).
+  std::uint32_t LastRequestNumber(HWND window) const;
   // Appends a copy to the incoming queue.
   void PushIncoming(const CPacket& packet);
   // One ageing tick: packets with more than 30 s to live lose 30 s, the
@@ -215,6 +220,8 @@ class CTransport {
   void ReportLost(HWND window);
   HWND LostWindowLocked() const;
   void QueueForWindow(CPacket packet, HWND window);
+  // A routed reply carrying the in-flight request's number (lock held).
+  CPacket StampedReply(const CPacket& reply) const;
   bool DataConnectionUp() const;
   void ReleaseConnection();
   static void AgeingTimerProc(HWND, UINT, UINT_PTR, DWORD);
@@ -243,6 +250,9 @@ class CTransport {
   CString m_sessionId;
 
   std::vector<CPacket> m_outgoingQueue;
+  // Request numbers: the last given, and the last per owner window.
+  std::uint32_t m_requestCount = 0;
+  std::unordered_map<HWND, std::uint32_t> m_lastRequestNumber;
   std::vector<CPacket> m_incomingQueue;  // guarded by m_incomingLock
   CPacket m_inFlight;  // written only by the send thread (under the lock), which may read it without
   std::unique_ptr<BYTE[]> m_sendBuffer;

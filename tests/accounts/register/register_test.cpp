@@ -23,6 +23,7 @@
 #include "demo_data.h"
 #include "display/headless_display.h"
 #include "net/packet_types.h"
+#include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "store/settings_store.h"
@@ -373,6 +374,39 @@ TEST_F(RegisterTest, NoReplyWithinThirtySecondsIsAConnectionError) {
   EXPECT_EQ(Text(IDS_CONNECTION_ERROR), error);
 }
 
+// A Help? the gateway never answers: one connection error at 30 s and none
+// when the transport gives the connection up later; the form keeps what was
+// typed and has the keys again.
+TEST_F(RegisterTest, UnansweredHelpGivesOneErrorAndTheFormKeepsTheKeys) {
+  gw.Script(PKT_GET_HELP, {});
+  CString error;
+  std::vector<Step> steps = {
+      {"type, then down to Help?", nullptr,
+       [] {
+         Type(u"kept");
+         PressTimes(VK_DOWN, 5);
+       }},
+      Expect("Help? focused", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_HELP; },
+             [] { Press(VK_TSOFT2); }),
+      Expect("the request at the gateway", [this] { return ReceivedOf(gw, PKT_GET_HELP).size() == 1; },
+             [this] { clock->Advance(CRegisterDialog::kRequestTimeoutMs); }),
+      TakeError("the connection error", &error),
+      Expect("the form", [] { return RegisterIdle(); },
+             [this] { clock->Advance(CTransport::kReplyWaitMs); }),
+      Expect("the connection given up without a second box",
+             [] { return GetTransport()->IsClosed() && RegisterIdle(); },
+             [] {
+               PressTimes(VK_UP, 5);
+               Type(u"!");
+             }),
+      Expect("the keys reach the form", [] {
+        return Register()->GetItemText(CRegisterDialog::ITEM_USERNAME) == CString(u"kept!");
+      }),
+  };
+  Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
+  EXPECT_EQ(Text(IDS_CONNECTION_ERROR), error);
+}
+
 TEST_F(RegisterTest, AgreementCaptionWrapsAndTheButtonsFollowIt) {
   std::vector<Step> steps = {
       Expect("the form", [] { return true; },
@@ -567,3 +601,26 @@ TEST_F(ForgotDetailsTest, RefusedConnectionShowsTheConnectionError) {
 }
 
 }  // namespace
+
+// ---- Both screens --------------------------------------------------------------------------
+
+// Back while the form itself has the focus (not one of its fields) does
+// what the screen's Back does instead of being passed back to the form
+// for ever.
+class BackOnTheFormTest : public AccountScreenTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BackOnTheFormTest, BackWithTheFormItselfFocusedLeavesForTheLoginScreen) {
+  std::vector<Step> steps = {
+      {"the form itself focused, then Back", nullptr,
+       [] {
+         ::SetFocus(::GetActiveWindow());
+         Press(VK_TBACK);
+       }},
+      Expect("the login screen", [] { return LoginIdle(); }),
+  };
+  Run(GetParam(), std::move(steps));
+  EXPECT_EQ(0, gw.Connections());
+}
+
+INSTANTIATE_TEST_SUITE_P(AccountScreens, BackOnTheFormTest,
+                         ::testing::Values(CLoginDialog::ITEM_REGISTER, CLoginDialog::ITEM_FORGOT));

@@ -508,6 +508,42 @@ TEST_F(CallBackTest, CancelledProgressGivesTheFormBack) {
   EXPECT_EQ(IDCANCEL, result);
 }
 
+// A paid call requested and then given up on the progress window: when
+// Call Now asks for the terms again, the late answer to the given-up call
+// is not taken for the new terms; only the new request's own answer is
+// shown in "Confirm", and no second call is placed.
+TEST_F(CallBackTest, LateReplyToACancelledCallIsNotTakenForTheNewTerms) {
+  std::vector<Step> steps;
+  Append(steps, FocusDownTo(MakeCallDlg::ITEM_CALL_NOW));
+  steps.push_back({"Call Now", nullptr, [] { Press(VK_RETURN); }});
+  steps.push_back(Waiting("asking for the terms", IDS_RETRIEVING_INFO, PKT_CALL_BACK, 1,
+                          [this] { Answer(PKT_CALL_BACK, "PKT_OK 1=\"First terms.\""); }));
+  steps.push_back(Expect("the terms", [] { return BoxShown(Str(IDS_CONFIRM)); }, [] { Press(VK_TSOFT2); }));
+  steps.push_back(Waiting("requesting the call", IDS_REQUEST_CALL_BACK, PKT_CALL_BACK, 2,
+                          [] { Press(VK_TSOFT1); }));  // give the wait up
+  steps.push_back(Expect("the form", [] { return FormReady(); }, [] { Press(VK_RETURN); }));
+  steps.push_back(Waiting("asking for the terms again", IDS_RETRIEVING_INFO, PKT_CALL_BACK, 2,
+                          [this] { Answer(PKT_CALL_BACK, "PKT_OK 1=\"We are calling you now.\""); }));
+  steps.push_back(Expect("the late answer dropped, the new request at the gateway",
+                         [this] {
+                           return Requests(gw, PKT_CALL_BACK).size() == 3 && FormProgress() &&
+                                  FormProgress()->GetText() == Str(IDS_RETRIEVING_INFO) &&
+                                  Top<CPopupMsgDlg>() == nullptr;
+                         },
+                         [this] { Answer(PKT_CALL_BACK, "PKT_OK 1=\"Second terms.\""); }));
+  steps.push_back(Expect("the new terms", [] { return BoxShown(Str(IDS_CONFIRM)); },
+                         [] {
+                           EXPECT_EQ(CString(u"Second terms."), BoxText());
+                           Press(VK_TSOFT1);  // Back: no call
+                         }));
+  steps.push_back(Expect("the form at stage 1", [] { return FormReady(); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect("the form ended", [this] { return opener && opener->result != -1; }));
+  Run(std::move(steps));
+  const auto calls = Requests(gw, PKT_CALL_BACK);
+  ASSERT_EQ(3u, calls.size());
+  EXPECT_EQ(CALL_BACK_ASK_TERMS, calls[2].GetField(4).GetByte());
+}
+
 // ---- Help, keys while busy, Back ------------------------------------------------------------
 
 // Help? asks for topic 4; while it is out, keys do nothing (no second

@@ -1,0 +1,201 @@
+#include "ui/form_screen.h"
+
+#include <algorithm>
+
+#include "afx/cdc.h"
+#include "afx/cdialog.h"
+#include "core/message.h"
+#include "shell/menu_bar.h"
+#include "ui/form_keys.h"
+#include "ui/input_box.h"
+#include "res/resource_ids.h"
+#include "ui/progress_dlg.h"
+#include "ui/screen_metrics.h"
+#include "ui/title_bar.h"
+
+namespace {
+
+constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+}  // namespace
+
+CFormScreen::CFormScreen(CDialog& owner) : m_owner(owner), m_orientation(GetScreenOrientation()) {}
+
+CFormScreen::~CFormScreen() {
+  // The progress window first: it tells its owner when it goes.
+  m_progress.reset();
+  m_controls.clear();
+}
+
+CTitleBar* CFormScreen::CreateTitle(const CString& title, int id) {
+  RECT rect{};
+  GetTitleRect(&rect);
+  CTitleBar* bar = Make<CTitleBar>();
+  CreateTitleBar(bar, rect, &m_owner, id, title, kChildStyle);
+  return bar;
+}
+
+void CFormScreen::CreateArrows(UINT upId, UINT downId) {
+  RECT up{}, down{};
+  GetScreenArrowRects(&up, &down);
+  m_upArrowId = static_cast<int>(upId);
+  m_downArrowId = static_cast<int>(downId);
+  m_upArrow = Make<CInputBox>();
+  CreateUpArrow(m_upArrow, up, &m_owner, static_cast<int>(upId), kChildStyle);
+  m_downArrow = Make<CInputBox>();
+  CreateDownArrow(m_downArrow, down, &m_owner, static_cast<int>(downId), kChildStyle);
+}
+
+RECT CFormScreen::PlaceRow(int index, FormItemKind kind, int left, int top, int right, int bottom, CWnd* control) {
+  FormItem& item = Row(index);
+  item.kind = kind;
+  item.left = left;
+  item.top = top;
+  item.right = right;
+  item.bottom = bottom;
+  if (control) item.control = control;
+  return RECT{left, top, right, bottom};
+}
+
+CWnd* CFormScreen::RowControl(int index) const {
+  if (index < 0 || index >= RowCount()) return nullptr;
+  return Row(index).control;
+}
+
+// ---- Focus ---------------------------------------------------------------------------------------
+
+void CFormScreen::StartFocus(int index) {
+  m_focus = index;
+  FocusFormItem(m_rows.data(), RowCount(), m_focus);
+}
+
+void CFormScreen::ApplyFocus(int index) {
+  StartFocus(index);
+  UpdateSoftKeys();
+}
+
+void CFormScreen::StepFocus(FocusStep step) {
+  m_focus = StepFormFocus(m_rows.data(), RowCount(), m_focus, step, m_upArrow, m_downArrow);
+  UpdateSoftKeys();
+}
+
+void CFormScreen::UpdateArrows() {
+  if (m_rows.empty()) return;
+  UpdateFormArrows(m_rows.front(), m_rows.back(), m_upArrow, m_downArrow);
+}
+
+// ---- Soft keys -------------------------------------------------------------------------------------
+
+void CFormScreen::SetSoftKeyMenus(UINT plainMenu, UINT actingMenu) {
+  m_plainMenu = plainMenu;
+  m_actingMenu = actingMenu;
+  m_bar = SoftKeyBar::kPlain;
+  // Back reaches the form as WM_HOTKEY and erases in the focused edit.
+  m_softKeyBar = CreateFormSoftKeyBar(m_owner.m_hWnd, m_plainMenu);
+}
+
+void CFormScreen::ShowSoftKeys(SoftKeyBar bar) {
+  if (bar == m_bar) return;
+  DestroySoftKeyMenu(m_softKeyBar);
+  m_bar = bar;
+  m_softKeyBar = CreateFormSoftKeyBar(m_owner.m_hWnd, bar == SoftKeyBar::kPlain ? m_plainMenu : m_actingMenu);
+}
+
+void CFormScreen::UpdateSoftKeys() {
+  const bool acts = m_actsAt && m_actsAt(m_focus);
+  ShowSoftKeys(acts ? SoftKeyBar::kActing : SoftKeyBar::kPlain);
+}
+
+// ---- Keys --------------------------------------------------------------------------------------------
+
+bool CFormScreen::FilterKey(MSG* msg) const {
+  if (m_filter == KeyFilter::kFormKeys) return DispatchFormKey(msg);
+  if (!msg) return false;
+  ::TranslateMessage(msg);
+  ::DispatchMessage(msg);
+  return true;
+}
+
+void CFormScreen::OnBackHotKey(UINT id, UINT modifiers, UINT vk, const std::function<void()>& back) {
+  if (vk != VK_TBACK) return;
+  const HWND form = m_owner.m_hWnd;
+  const HWND focus = ::GetFocus();
+  // Passing Back on to the form itself would come straight back here.
+  if (!focus || focus == form || !::IsChild(form, focus)) {
+    if (back) back();
+    return;
+  }
+  PassBackKeyToFocus(static_cast<WPARAM>(id), MAKELPARAM(modifiers, vk));
+}
+
+void CFormScreen::OnKey(UINT ch, const std::function<void()>& enter) {
+  if (m_busy) return;
+  if (ch == VK_UP) {
+    StepFocus(FocusStep::kPrevious);
+  } else if (ch == VK_DOWN) {
+    StepFocus(FocusStep::kNext);
+  } else if (ch == VK_RETURN && enter) {
+    enter();
+  }
+}
+
+void CFormScreen::OnFieldActivated(int id, const std::function<void(int)>& act) {
+  if (m_busy) return;
+  if (id == m_upArrowId) {
+    StepFocus(FocusStep::kPrevious);
+    return;
+  }
+  if (id == m_downArrowId) {
+    StepFocus(FocusStep::kNext);
+    return;
+  }
+  int row = id;
+  if (!m_rowIds.empty()) {
+    const auto it = std::find(m_rowIds.begin(), m_rowIds.end(), id);
+    row = it == m_rowIds.end() ? -1 : static_cast<int>(it - m_rowIds.begin());
+  }
+  if (row < 0 || row >= RowCount()) return;
+  const std::int32_t kind = Row(row).kind;
+  if (kind != FORM_EDIT && kind != FORM_BUTTON) return;
+  ApplyFocus(row);
+  if (kind == FORM_BUTTON && act) act(row);
+}
+
+// ---- Busy and progress -----------------------------------------------------------------------------------
+
+void CFormScreen::SetBusy(bool busy) {
+  m_busy = busy;
+  for (int row : m_lockedRows) {
+    if (auto* box = dynamic_cast<CInputBox*>(RowControl(row))) box->SetLocked(busy ? TRUE : FALSE);
+  }
+}
+
+CProgressDlg* CFormScreen::OpenProgress(const CString& title, const CString& text) {
+  m_progress = std::make_unique<CProgressDlg>(&m_owner);
+  SetBusy(true);
+  m_progress->SetModeless(1);
+  m_progress->Create(IDD_PROGRESS, &m_owner);
+  m_progress->SetTitle(title);
+  m_progress->SetText(text);
+  return m_progress.get();
+}
+
+void CFormScreen::CloseProgress() {
+  CloseModelessProgress(m_progress.get());
+  SetBusy(false);
+}
+
+// ---- Paint ---------------------------------------------------------------------------------------------------
+
+void CFormScreen::PaintBackground(BOOL fullWidthLabels) {
+  const int orientation = GetScreenOrientation();
+  if (orientation != m_orientation) {
+    RelayoutFormItems(m_upArrow, m_downArrow, m_rows.data(), RowCount(), fullWidthLabels);
+    m_orientation = orientation;
+  }
+  CPaintDC dc(&m_owner);
+  CRect client;
+  m_owner.GetClientRect(&client);
+  dc.FillSolidRect(&client, kWhite);
+}
