@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "accounts/support/contact_list_probe.h"
 #include "accounts/authen_acc_dlg.h"
 #include "accounts/support/script_driver.h"
 #include "accounts/login_dialog.h"
@@ -157,7 +158,7 @@ class ActivationTest : public dialog_test::DialogFixture {
            if (postponedAtAnnouncement) *postponedAtAnnouncement = GetMainDlg()->m_activationPostponed;
            Press(VK_TSOFT1);
          }},
-        {"the contact list placeholder", [] { return BoxShown(u"Contacts"); }, nullptr},
+        {"the contact list", [] { return accounts_test::ContactListShown(); }, nullptr},
     };
   }
 
@@ -467,7 +468,7 @@ TEST_P(ActivationLostTest, SessionLostEndsTheLogin) {
                      Press(VK_TSOFT1);
                    }});
   steps.push_back({"back on the login screen", [&] {
-                     later = later || BoxShown(u"Contacts") || BoxShown(AnnouncementTitle()) ||
+                     later = later || accounts_test::ContactListShown() || BoxShown(AnnouncementTitle()) ||
                              Top<CEditDialog>() != nullptr;
                      return LoginIdle();
                    }});

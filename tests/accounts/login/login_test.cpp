@@ -13,11 +13,11 @@
 #include <string>
 #include <thread>
 
+#include "accounts/support/contact_list_probe.h"
 #include "accounts/authen_acc_dlg.h"
 #include "accounts/login_dialog.h"
 #include "accounts/msn_setup_dlg.h"
 #include "app/main_dlg.h"
-#include "contacts/contacts_dlg.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/platform_reset.h"
@@ -87,16 +87,6 @@ bool ActivationShown() {
   if (entries.empty()) return false;
   auto* screen = dynamic_cast<CAuthenAccDlg*>(entries.back().dialog);
   return screen && screen->m_hWnd && ::GetActiveWindow() == screen->m_hWnd;
-}
-
-// The contact list screen in front, shown.
-bool ContactListShown() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return false;
-  auto entries = main->GetDialogStack().Snapshot();
-  if (entries.empty()) return false;
-  auto* screen = dynamic_cast<CContactsDlg*>(entries.back().dialog);
-  return screen && screen->m_hWnd && ::IsWindowVisible(screen->m_hWnd);
 }
 
 CProgressDlg* ShownProgress() {
@@ -227,7 +217,7 @@ TEST_F(LoginTest, KeysOnlyFromEmptyFormToTheContactList) {
                            EXPECT_EQ(res::LoadStringResource(IDS_LOGIN), ShownProgress()->GetTitle());
                            EXPECT_TRUE(Login()->IsBusy());
                          }));
-  steps.push_back(Expect("the contact list", [] { return ContactListShown(); },
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [&] {
                            contacts = CountContacts(false);
                            groups = CountContacts(true);
@@ -347,7 +337,7 @@ TEST_F(LoginTest, ChainSignsInEachSelectedGatewayAndGoesOnAfterAnError) {
                            errorText = TopBox()->GetText();
                            Press(VK_TSOFT1);
                          }));
-  steps.push_back(Expect("the contact list", [] { return ContactListShown(); },
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [] { EXPECT_EQ(7, Login()->GetImDone()); }));
   Run(std::move(steps));
   EXPECT_EQ(CString(u"Yahoo! is down."), errorText);
@@ -367,7 +357,7 @@ TEST_F(LoginTest, ChainSignsInEachSelectedGatewayAndGoesOnAfterAnError) {
 TEST_F(LoginTest, CancelledGatewaySetupSwitchesThatGatewayOff) {
   auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_AIM, CLoginDialog::ITEM_MSN});
   steps.push_back(Expect("the AIM setup", [] { return ImSetupShown(u"AIM Setup"); }, [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("the contact list", [] { return ContactListShown(); },
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [] { EXPECT_EQ(0, ReadAimSetting()) << "switched off before the list opens"; }));
   Run(std::move(steps));
   EXPECT_EQ(1, ReadMsnSetting());
@@ -388,7 +378,7 @@ TEST_F(LoginTest, SessionLostDuringGatewaySetupLeavesTheRegistryAlone) {
                          }));
   steps.push_back(Expect("back on the login screen",
                          [&] {
-                           contactsOpened = contactsOpened || ContactListShown();
+                           contactsOpened = contactsOpened || accounts_test::ContactListShown();
                            return LoginIdle();
                          },
                          nullptr));
@@ -439,7 +429,7 @@ TEST_F(LoginTest, ActivationThenAnnouncementThenTheList) {
                            announcement = TopBox()->GetText();
                            Press(VK_TSOFT1);
                          }));
-  steps.push_back(Expect("the contact list", [] { return ContactListShown(); }));
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); }));
   Run(std::move(steps));
   EXPECT_EQ(CString::FromUtf8(gateway::demo::FindAccount("anna")->announcement), announcement);
 }
@@ -451,7 +441,7 @@ TEST_F(LoginTest, SessionLostDuringActivationEndsTheLogin) {
   steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("back on the login screen",
                          [&] {
-                           laterScreen = laterScreen || ContactListShown() ||
+                           laterScreen = laterScreen || accounts_test::ContactListShown() ||
                                          BoxShown(res::LoadStringResource(IDS_ANNOUNCEMENT));
                            return LoginIdle();
                          }));
@@ -495,7 +485,7 @@ TEST_F(LoginTest, EveryLoginStartsWithAnEmptyContactStore) {
                    }});
   for (auto& s : MoveTo(CLoginDialog::ITEM_LOGIN)) steps.push_back(std::move(s));
   steps.push_back({"log in again", nullptr, [] { Press(VK_TSOFT2); }});
-  steps.push_back(Expect("bob's (empty) list", [] { return ContactListShown(); },
+  steps.push_back(Expect("bob's (empty) list", [] { return accounts_test::ContactListShown(); },
                          [&] {
                            EXPECT_EQ(CString(u"bob"), GetMainDlg()->m_userName);
                            afterSecond = CountContacts(false) + CountContacts(true);
@@ -522,7 +512,7 @@ TEST_F(LoginTest, LoginOverHttp) {
   };
   int contacts = -1;
   auto steps = SignIn(u"demo", u"demo");
-  steps.push_back(Expect("the contact list", [] { return ContactListShown(); },
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [&] { contacts = CountContacts(false); }));
   Run(std::move(steps));
   EXPECT_EQ(static_cast<int>(gateway::demo::FindAccount("demo")->contacts.size()), contacts);
@@ -545,7 +535,7 @@ TEST_F(LoginTest, SavedCredentialsStartOnLoginAndTheSavedPasswordIsKept) {
                EXPECT_TRUE(Login()->IsItemChecked(CLoginDialog::ITEM_SAVE_PASSWORD));
                Press(VK_TSOFT2);
              }),
-      Expect("the contact list", [] { return ContactListShown(); }),
+      Expect("the contact list", [] { return accounts_test::ContactListShown(); }),
   };
   Run(std::move(steps));
   EXPECT_EQ(CString(u"demo"), ReadPassword()) << "Save Password on keeps it";

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "accounts/support/contact_list_probe.h"
 #include "accounts/login_dialog.h"
 #include "accounts/support/script_driver.h"
 #include "app/app_messages.h"
@@ -190,7 +191,7 @@ class CallBackTest : public dialog_test::DialogFixture {
         std::move(act));
   }
 
-  // Splash, the demo login by keys, the contact list placeholder, then the
+  // Splash, the demo login by keys, the contact list, then the
   // form over it with `destination` preset and `mobile` as the own number.
   void Run(std::vector<Step> steps, const CString& destination = kDestination,
            std::optional<CString> mobile = std::nullopt) {
@@ -213,7 +214,7 @@ class CallBackTest : public dialog_test::DialogFixture {
                    }});
     all.push_back({"Login", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; },
                    [] { Press(VK_TSOFT2); }});
-    all.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+    all.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [this, destination, mobile] {
                            if (mobile) GetMainDlg()->m_mobileNumber = *mobile;
                            ownMobile = GetMainDlg()->m_mobileNumber;

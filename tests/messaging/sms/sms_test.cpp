@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "accounts/support/contact_list_probe.h"
 #include "accounts/login_dialog.h"
 #include "accounts/support/script_driver.h"
 #include "app/main_dlg.h"
@@ -172,7 +173,7 @@ class SmsTest : public dialog_test::DialogFixture {
                    }});
     all.push_back({"focus on Login", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; }, nullptr});
     all.push_back({"Login", nullptr, [] { Press(VK_TSOFT2); }});
-    all.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+    all.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [this, preset] {
                            opener = std::make_unique<SmsOpener>();
                            opener->preset = preset;
