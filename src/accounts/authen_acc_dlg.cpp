@@ -64,16 +64,7 @@ END_MESSAGE_MAP()
 
 CAuthenAccDlg::CAuthenAccDlg(CWnd* parent) : CStackedDialog(IDD_ACTIVATE_ACCOUNT, parent) {}
 
-CAuthenAccDlg::~CAuthenAccDlg() {
-  delete m_progress;
-  delete m_titleBar;
-  delete m_upArrow;
-  delete m_downArrow;
-  delete m_textLabel;
-  delete m_enterCodeButton;
-  delete m_resendButton;
-  delete m_remindLaterButton;
-}
+CAuthenAccDlg::~CAuthenAccDlg() = default;
 
 BOOL CAuthenAccDlg::OnInitDialog() {
   CStackedDialog::OnInitDialog();
@@ -83,20 +74,15 @@ BOOL CAuthenAccDlg::OnInitDialog() {
 }
 
 BOOL CAuthenAccDlg::PreTranslateMessage(MSG* msg) {
-  return DispatchFormKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
+  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
 }
 
 void CAuthenAccDlg::BuildForm() {
   const int formRight = GetFormWidth();
 
-  GetTitleRect(&m_titleRect);
-  m_titleBar = new CTitleBar();
-  CreateTitleBar(m_titleBar, m_titleRect, this, kTitleBarId, kTitle, kChildStyle);
-  GetScreenArrowRects(&m_upArrowRect, &m_downArrowRect);
-  m_upArrow = new CInputBox();
-  CreateUpArrow(m_upArrow, m_upArrowRect, this, kUpArrowId, kChildStyle);
-  m_downArrow = new CInputBox();
-  CreateDownArrow(m_downArrow, m_downArrowRect, this, kDownArrowId, kChildStyle);
+  m_form.SetRowCount(ITEM_COUNT);
+  m_form.CreateTitle(kTitle, static_cast<int>(kTitleBarId));
+  m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
   // The explanation, broken into lines the way the label shows them.
   const CString intro(kIntro);
@@ -111,52 +97,34 @@ void CAuthenAccDlg::BuildForm() {
     WrapTextWithEdit(this, &dc, &introRect, intro, 4, 20, formRight, &lines);
     dc.SelectObject(old);
   }
-  m_textLabel = new CTextLabel();
-  CreateLabel(m_textLabel, introRect, this, kUnaddressedId, intro, FALSE, FALSE, kChildStyle);
-  m_textLabel->SetLines(lines);
-  m_items[ITEM_TEXT] = {m_textLabel, introRect.left, introRect.top, introRect.right, introRect.bottom, FORM_LABEL};
+  auto* text = m_form.Make<CTextLabel>();
+  CreateLabel(text, introRect, this, kUnaddressedId, intro, FALSE, FALSE, kChildStyle);
+  text->SetLines(lines);
+  m_form.PlaceRow(ITEM_TEXT, FORM_LABEL, introRect.left, introRect.top, introRect.right, introRect.bottom, text);
 
+  std::vector<int> ids{kUnaddressedId};
   int y = introRect.bottom + 5;
-  CInputBox** buttons[] = {&m_enterCodeButton, &m_resendButton, &m_remindLaterButton};
   for (int i = 0; i < 3; ++i) {
     const ButtonSpec& spec = kButtons[i];
-    const RECT rect{kButtonLeft, y, spec.right, y + kButtonHeight};
-    *buttons[i] = new CInputBox();
-    CreateButton(*buttons[i], rect, this, static_cast<int>(spec.id), spec.text, FALSE, kChildStyle);
-    m_items[static_cast<std::size_t>(i + 1)] = {*buttons[i], rect.left, rect.top, rect.right, rect.bottom,
-                                                FORM_BUTTON};
+    auto* button = m_form.Make<CInputBox>();
+    const RECT rect = m_form.PlaceRow(i + 1, FORM_BUTTON, kButtonLeft, y, spec.right, y + kButtonHeight, button);
+    CreateButton(button, rect, this, static_cast<int>(spec.id), spec.text, FALSE, kChildStyle);
+    ids.push_back(static_cast<int>(spec.id));
     y += kButtonStep;
   }
-  UpdateFormArrows(m_items.front(), m_items.back(), m_upArrow, m_downArrow);
-  m_focusIndex = ITEM_ENTER_CODE;
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  CreateSoftKeyBar(m_hWnd, IDR_MENU_CONTINUE, SHCMBF_HMENU);
+  m_form.UpdateArrows();
+  m_form.SetRowIds(std::move(ids));
+  m_form.StartFocus(ITEM_ENTER_CODE);
+  // No Back soft key; the hardware Back key arrives as IDCANCEL.
+  m_form.SetSoftKeyMenus(IDR_MENU_CONTINUE, IDR_MENU_CONTINUE, BackKey::kCancels);
 }
 
-CWnd* CAuthenAccDlg::GetItemControl(int index) const {
-  if (index < 0 || index >= ITEM_COUNT) return nullptr;
-  return m_items[static_cast<std::size_t>(index)].control;
-}
-
-// ---- Focus ---------------------------------------------------------------------------------
-
-void CAuthenAccDlg::ApplyFocus(int index) {
-  m_focusIndex = index;
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-}
-
-void CAuthenAccDlg::FocusPrevious() {
-  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kPrevious, m_upArrow, m_downArrow);
-}
-
-void CAuthenAccDlg::FocusNext() {
-  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kNext, m_upArrow, m_downArrow);
-}
+CTextLabel* CAuthenAccDlg::GetTextLabel() const { return static_cast<CTextLabel*>(m_form.RowControl(ITEM_TEXT)); }
 
 // ---- Keys and commands -----------------------------------------------------------------------
 
 void CAuthenAccDlg::RunFocusedAction() {
-  switch (m_focusIndex) {
+  switch (m_form.FocusIndex()) {
     case ITEM_ENTER_CODE:
       EnterCode();
       break;
@@ -173,7 +141,7 @@ void CAuthenAccDlg::RunFocusedAction() {
 
 void CAuthenAccDlg::OnContinue() {
   // The progress window's own bar covers this one while a request runs.
-  if (!m_busy) RunFocusedAction();
+  if (!m_form.IsBusy()) RunFocusedAction();
 }
 
 void CAuthenAccDlg::OnBackKey() {
@@ -183,46 +151,17 @@ void CAuthenAccDlg::OnBackKey() {
     CStackedDialog::OnCancel();
     return;
   }
-  if (m_busy) return;
+  if (m_form.IsBusy()) return;
   RemindLater();
 }
 
 void CAuthenAccDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  if (!m_busy) {
-    if (ch == VK_RETURN) {
-      RunFocusedAction();
-    } else if (ch == VK_UP) {
-      FocusPrevious();
-    } else if (ch == VK_DOWN) {
-      FocusNext();
-    }
-  }
+  m_form.OnKey(ch, [this] { RunFocusedAction(); });
   CStackedDialog::OnKeyDown(ch, repeat, flags);
 }
 
 LRESULT CAuthenAccDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
-  if (m_busy) return 0;
-  switch (static_cast<UINT>(wParam)) {
-    case kEnterCodeId:
-      ApplyFocus(ITEM_ENTER_CODE);
-      EnterCode();
-      break;
-    case kResendId:
-      ApplyFocus(ITEM_RESEND);
-      OpenResendDialog();
-      break;
-    case kRemindLaterId:
-      RemindLater();
-      break;
-    case kUpArrowId:
-      FocusPrevious();
-      break;
-    case kDownArrowId:
-      FocusNext();
-      break;
-    default:
-      break;
-  }
+  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { RunFocusedAction(); });
   return 0;
 }
 
@@ -239,8 +178,9 @@ void CAuthenAccDlg::EnterCode() {
   ::SetActiveWindow(m_hWnd);
   if (!entered || code.IsEmpty()) return;
   CTransport* transport = GetTransport();
-  OpenProgress();
-  if (!transport->SendStringPacket(m_hWnd, PKT_AUTH_CODE, code)) {
+  m_form.OpenProgress(kTitle, res::LoadStringResource(IDS_PROCESSING));
+  if (!m_form.Request().Send(*transport, m_hWnd,
+                             [&] { return transport->SendStringPacket(m_hWnd, PKT_AUTH_CODE, code); })) {
     CloseProgress();
     ShowConnectionError(this);
   }
@@ -264,13 +204,13 @@ LRESULT CAuthenAccDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   CTransport* transport = GetTransport();
   if (!transport) return 0;
   const short type = static_cast<short>(wParam);
-  const short id = static_cast<short>(LOWORD(lParam));
   if (type != PKT_ERROR && type != PKT_OK) return 0;
   std::vector<CPacket> packets;
-  transport->TakePackets(m_hWnd, type, id, packets);
+  // Nothing taken: another message already handled this reply, or it
+  // answers a code given up.
+  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, packets)) return 0;
+  m_form.Request().Clear();
   CloseProgress();
-  // Nothing taken: another message already handled this reply.
-  if (packets.empty()) return 0;
   if (type == PKT_ERROR) {
     // The screen stays for another try.
     ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), packets.front().GetField(2).GetString(),
@@ -285,30 +225,11 @@ LRESULT CAuthenAccDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CAuthenAccDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  m_busy = 0;
+  // The code stays waited for: a late answer is still shown.
+  m_form.SetBusy(false);
   return 0;
 }
 
-// ---- Progress --------------------------------------------------------------------------------
+void CAuthenAccDlg::CloseProgress() { m_form.CloseProgress(); }
 
-void CAuthenAccDlg::OpenProgress() {
-  delete m_progress;
-  m_progress = new CProgressDlg(this);
-  m_busy = 1;
-  m_progress->SetModeless(1);
-  m_progress->Create(IDD_PROGRESS, this);
-  m_progress->SetTitle(kTitle);
-  m_progress->SetText(res::LoadStringResource(IDS_PROCESSING));
-}
-
-void CAuthenAccDlg::CloseProgress() {
-  CloseModelessProgress(m_progress);
-  m_busy = 0;
-}
-
-void CAuthenAccDlg::OnPaint() {
-  CPaintDC dc(this);
-  CRect client;
-  GetClientRect(&client);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
-}
+void CAuthenAccDlg::OnPaint() { m_form.FillBackground(); }

@@ -11,16 +11,14 @@
 // hardware Back key counts as "Remind me later", so leaving the screen
 // never forgets that activation is still due.
 
-#include <array>
-
 #include "afx/cstring.h"
 #include "app/stacked_dialog.h"
 #include "ui/form_item.h"
+#include "ui/form_screen.h"
 
 class CInputBox;
 class CProgressDlg;
 class CTextLabel;
-class CTitleBar;
 
 class CAuthenAccDlg : public CStackedDialog {
  public:
@@ -43,11 +41,11 @@ class CAuthenAccDlg : public CStackedDialog {
   void RemindLater();
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_focusIndex; }
-  bool IsBusy() const { return m_busy != 0; }
-  CProgressDlg* GetProgress() const { return m_progress; }
-  CWnd* GetItemControl(int index) const;
-  CTextLabel* GetTextLabel() const { return m_textLabel; }
+  int GetFocusIndex() const { return m_form.FocusIndex(); }
+  bool IsBusy() const { return m_form.IsBusy(); }
+  CProgressDlg* GetProgress() const { return m_form.Progress(); }
+  CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
+  CTextLabel* GetTextLabel() const;
 
  protected:
   afx_msg void OnContinue();
@@ -63,24 +61,7 @@ class CAuthenAccDlg : public CStackedDialog {
  private:
   void BuildForm();
   void RunFocusedAction();
-  void FocusPrevious();
-  void FocusNext();
-  void ApplyFocus(int index);
-  void OpenProgress();
   void CloseProgress();
 
-  CInputBox* m_enterCodeButton = nullptr;
-  CInputBox* m_resendButton = nullptr;
-  CInputBox* m_remindLaterButton = nullptr;
-  CTextLabel* m_textLabel = nullptr;
-  CTitleBar* m_titleBar = nullptr;
-  CInputBox* m_upArrow = nullptr;
-  CInputBox* m_downArrow = nullptr;
-  CProgressDlg* m_progress = nullptr;
-  RECT m_titleRect{};
-  RECT m_upArrowRect{};
-  RECT m_downArrowRect{};
-  std::array<FormItem, ITEM_COUNT> m_items{};
-  int m_focusIndex = ITEM_ENTER_CODE;
-  int m_busy = 0;
+  CFormScreen m_form{*this};
 };

@@ -202,8 +202,8 @@ LRESULT CForgotDetailDlg::OnGatewayLost(WPARAM, LPARAM) {
 }
 
 LRESULT CForgotDetailDlg::OnProgressCancelled(WPARAM, LPARAM) {
+  // A reply to a request already sent is still acted on.
   m_awaitingConnection = false;
-  m_form.Request().Clear();
   m_form.SetBusy(false);
   return 0;
 }

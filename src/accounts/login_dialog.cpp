@@ -330,7 +330,9 @@ LRESULT CLoginDialog::OnCheckboxClicked(WPARAM wParam, LPARAM) {
 }
 
 void CLoginDialog::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  PassBackKeyToFocus(id, MAKELPARAM(modifiers, vk));
+  // With a button or check box focused there is nothing to erase, and the
+  // login screen has no Back of its own: the key does nothing.
+  PassBackKeyToFocus(m_hWnd, id, MAKELPARAM(modifiers, vk));
 }
 
 void CLoginDialog::OnKeyDown(UINT ch, UINT repeat, UINT flags) {

@@ -187,7 +187,7 @@ LRESULT CReSendDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CReSendDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  m_form.Request().Clear();
+  // The request stays waited for: a late answer is still acted on.
   StopTimer();
   m_form.SetBusy(false);
   return 0;
@@ -196,7 +196,6 @@ LRESULT CReSendDlg::OnProgressCancelled(WPARAM, LPARAM) {
 void CReSendDlg::OnTimer(UINT_PTR id) {
   if (id == kReplyTimer) {
     // No answer in time: give the form back, without a message.
-    m_form.Request().Clear();
     CloseProgress();
     StopTimer();
     return;

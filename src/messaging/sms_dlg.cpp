@@ -66,12 +66,7 @@ END_MESSAGE_MAP()
 
 CSmsDlg::CSmsDlg(CWnd* parent) : CStackedDialog(IDD_SMS, parent) { m_orientation = GetScreenOrientation(); }
 
-CSmsDlg::~CSmsDlg() {
-  delete m_progress;
-  delete m_send;
-  delete m_numberLabel;
-  delete m_messageLabel;
-}
+CSmsDlg::~CSmsDlg() = default;
 
 BOOL CSmsDlg::OnInitDialog() {
   CStackedDialog::OnInitDialog();
@@ -80,12 +75,12 @@ BOOL CSmsDlg::OnInitDialog() {
   // are the toolkit's own controls, which draw in the screen's style.
   m_number = GetDlgItem(IDC_SMS_NUMBER);
   m_message = GetDlgItem(IDC_SMS_MESSAGE);
-  m_numberLabel = new CTextLabel();
+  m_numberLabel = m_form.Make<CTextLabel>();
   CreateLabel(m_numberLabel, RECT{0, 0, 1, 1}, this, IDC_SMS_NUMBER_LABEL, kNumberLabel, FALSE, FALSE, kChildStyle);
-  m_messageLabel = new CTextLabel();
+  m_messageLabel = m_form.Make<CTextLabel>();
   CreateLabel(m_messageLabel, RECT{0, 0, 1, 1}, this, IDC_SMS_MESSAGE_LABEL, kMessageLabel, FALSE, FALSE,
               kChildStyle);
-  m_send = new CInputBox();
+  m_send = m_form.Make<CInputBox>();
   CreateButton(m_send, RECT{0, 0, 1, 1}, this, IDC_SMS_SEND, kSend, FALSE, kChildStyle);
 
   LayoutControls();
@@ -107,6 +102,7 @@ BOOL CSmsDlg::OnInitDialog() {
     m_message->SendMessage(EM_LIMITTEXT, kMessageLimit, 0);
     m_message->SendMessage(EM_SETEXTENDEDSTYLE, 0, 1);  // holding Back clears the message
   }
+  m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);
   SetFocusIndex(FOCUS_NUMBER);
   return FALSE;  // the focus is set
 }
@@ -175,17 +171,9 @@ void CSmsDlg::SetFocusIndex(int index) {
     // The button draws its own focus; keys then come to the dialog.
     ::SetFocus(m_hWnd);
   }
-  UpdateSoftKeys();
-  Invalidate(FALSE);
-}
-
-void CSmsDlg::UpdateSoftKeys() {
-  const int state = m_focus == FOCUS_SEND ? 0 : 1;
-  if (state == m_softKeyState) return;
-  if (m_softKeyBar) DestroySoftKeyMenu(m_softKeyBar);
-  m_softKeyState = state;
   // Back reaches this screen as WM_HOTKEY and erases in the focused field.
-  m_softKeyBar = CreateFormSoftKeyBar(m_hWnd, state == 0 ? IDR_MENU_BACK_CONTINUE : IDR_MENU_BACK);
+  m_form.ShowSoftKeys(index == FOCUS_SEND ? SoftKeyBar::kActing : SoftKeyBar::kPlain);
+  Invalidate(FALSE);
 }
 
 void CSmsDlg::OnNumberFocus() {
@@ -226,7 +214,10 @@ void CSmsDlg::OnContinue() {
   if (m_focus == FOCUS_SEND) SendSms();
 }
 
-void CSmsDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) { PassBackKeyToFocus(id, MAKELPARAM(modifiers, vk)); }
+void CSmsDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
+  // On the Send button the screen itself has the focus: Back leaves.
+  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
+}
 
 LRESULT CSmsDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
   if (static_cast<UINT>(wParam) == IDC_SMS_SEND) {
@@ -241,7 +232,8 @@ LRESULT CSmsDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
 void CSmsDlg::SendSms() {
   // One SMS per press: while the gateway's answer is awaited, a second
   // Enter or Continue would send the same text again.
-  if (m_progress && m_progress->m_hWnd && ::IsWindowVisible(m_progress->m_hWnd)) return;
+  CProgressDlg* progress = m_form.Progress();
+  if (progress && progress->m_hWnd && ::IsWindowVisible(progress->m_hWnd)) return;
   const CString number = GetNumberText();
   if (number.IsEmpty()) {
     ShowError(this, kNumberRequired);
@@ -258,8 +250,11 @@ void CSmsDlg::SendSms() {
   CMainDlg* main = GetMainDlg();
   const CString sender = main ? main->m_mobileNumber : CString();
   CTransport* transport = GetTransport();
-  if (!transport || !transport->SendDirectMessage(m_hWnd, kSmsChannel, sender, number, -1, message, nullptr, 0, 1)) {
-    CloseProgress();
+  const int queued = transport ? m_form.Request().Send(*transport, m_hWnd, [&] {
+    return transport->SendDirectMessage(m_hWnd, kSmsChannel, sender, number, -1, message, nullptr, 0, 1);
+  }) : 0;
+  if (!queued) {
+    m_form.CloseProgress();
     ShowConnectionError(this);
     SetFocusIndex(FOCUS_MESSAGE);
   }
@@ -269,12 +264,13 @@ LRESULT CSmsDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   CTransport* transport = GetTransport();
   if (!transport) return 0;
   const short type = static_cast<short>(wParam);
-  const short id = static_cast<short>(LOWORD(lParam));
   if (type != PKT_ERROR && type != PKT_OK) return 0;
   std::vector<CPacket> packets;
-  transport->TakePackets(m_hWnd, type, id, packets);
-  if (packets.empty()) return 0;  // another message already handled this reply
-  CloseProgress();
+  // Nothing taken: another message already handled this reply, or it
+  // answers an earlier SMS.
+  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, packets)) return 0;
+  m_form.Request().Clear();
+  m_form.CloseProgress();
   if (type == PKT_ERROR) {
     ShowError(this, packets.front().GetField(2).GetString());
     SetFocusIndex(FOCUS_NUMBER);
@@ -291,18 +287,9 @@ LRESULT CSmsDlg::OnProgressCancelled(WPARAM, LPARAM) {
 }
 
 void CSmsDlg::OpenProgress() {
-  CloseProgress();
-  delete m_progress;
-  m_progress = new CProgressDlg(this);
-  m_progress->SetModeless(1);
-  m_progress->Create(IDD_PROGRESS, this);
-  m_progress->SwitchSoftKeys();
-  m_progress->SetTitle(kProgressTitle);
-  m_progress->SetText(kSending);
-}
-
-void CSmsDlg::CloseProgress() {
-  CloseModelessProgress(m_progress);
+  m_form.CloseProgress();
+  // Only the answer or the time-out ends this wait: no soft keys.
+  m_form.OpenProgress(kProgressTitle, kSending)->SwitchSoftKeys();
 }
 
 // ---- Drawing ---------------------------------------------------------------------------------

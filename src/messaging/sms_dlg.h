@@ -9,6 +9,7 @@
 #include "afx/cdc.h"
 #include "afx/cstring.h"
 #include "app/stacked_dialog.h"
+#include "ui/form_screen.h"
 
 class CInputBox;
 class CProgressDlg;
@@ -34,8 +35,8 @@ class CSmsDlg : public CStackedDialog {
   // ---- For tests ----
   int GetFocusIndex() const { return m_focus; }
   // 0: Back / Continue (Send focused); 1: Back only.
-  int GetSoftKeyState() const { return m_softKeyState; }
-  CProgressDlg* GetProgress() const { return m_progress; }
+  int GetSoftKeyState() const { return m_form.IsPlainBar() ? 1 : 0; }
+  CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetNumberText() const;
   CString GetMessageText() const;
   CWnd* GetControl(UINT id) const;
@@ -59,9 +60,7 @@ class CSmsDlg : public CStackedDialog {
  private:
   void LayoutControls();
   void SetFocusIndex(int index);
-  void UpdateSoftKeys();
   void OpenProgress();
-  void CloseProgress();
   void DrawFocusFrame(CDC* dc, const RECT& r, bool highlighted) const;
 
   CString m_presetNumber;
@@ -71,11 +70,9 @@ class CSmsDlg : public CStackedDialog {
   int m_orientation = 0;
   CWnd* m_number = nullptr;      // template edits, owned by the window
   CWnd* m_message = nullptr;
-  CInputBox* m_send = nullptr;
+  CInputBox* m_send = nullptr;     // these three owned by the form
   CTextLabel* m_numberLabel = nullptr;
   CTextLabel* m_messageLabel = nullptr;
-  HWND m_softKeyBar = nullptr;
-  int m_softKeyState = -1;
   int m_focus = FOCUS_NUMBER;
-  CProgressDlg* m_progress = nullptr;
+  CFormScreen m_form{*this};
 };

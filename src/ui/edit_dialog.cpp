@@ -104,7 +104,7 @@ BOOL CEditDialog::PreTranslateMessage(MSG* msg) {
 }
 
 void CEditDialog::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  PassBackKeyToFocus(static_cast<WPARAM>(id), MAKELPARAM(modifiers, vk));
+  PassBackKeyToFocus(m_hWnd, static_cast<WPARAM>(id), MAKELPARAM(modifiers, vk));
 }
 
 CString CEditDialog::ReadEditText() const {

@@ -399,8 +399,10 @@ void DestroySoftKeyMenu(HWND bar) {
   if (HMENU menu = reinterpret_cast<HMENU>(::SendMessage(bar, SHCMBM_GETMENU, 0, 0))) DestroyMenu(menu);
 }
 
-BOOL PassBackKeyToFocus(WPARAM wParam, LPARAM lParam) {
+BOOL PassBackKeyToFocus(HWND form, WPARAM wParam, LPARAM lParam) {
   if (HIWORD(lParam) != VK_TBACK) return FALSE;
+  const HWND focus = GetFocus();
+  if (!focus || focus == form || !IsChild(form, focus)) return FALSE;
   SHSendBackToFocusWindow(WM_HOTKEY, wParam, lParam);
   return TRUE;
 }

@@ -119,6 +119,8 @@ HWND CreateFormSoftKeyBar(HWND form, UINT menu_id);
 // Destroys the menu a bar shows, before the bar is replaced by another.
 void DestroySoftKeyMenu(HWND bar);
 // What a form's WM_HOTKEY handler does: the Back key goes on to the focused
-// edit field, where it erases a character. TRUE when it was the Back key.
-BOOL PassBackKeyToFocus(WPARAM wParam, LPARAM lParam);
+// field of `form`, where it erases a character. TRUE when it was passed on;
+// FALSE when it is not the Back key, or when no field of the form has the
+// focus (the form itself would only get the key back).
+BOOL PassBackKeyToFocus(HWND form, WPARAM wParam, LPARAM lParam);
 void HideDoneButton(HWND hwnd, BOOL show);

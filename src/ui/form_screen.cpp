@@ -87,19 +87,25 @@ void CFormScreen::UpdateArrows() {
 
 // ---- Soft keys -------------------------------------------------------------------------------------
 
-void CFormScreen::SetSoftKeyMenus(UINT plainMenu, UINT actingMenu) {
+void CFormScreen::SetSoftKeyMenus(UINT plainMenu, UINT actingMenu, BackKey back) {
   m_plainMenu = plainMenu;
   m_actingMenu = actingMenu;
+  m_back = back;
   m_bar = SoftKeyBar::kPlain;
-  // Back reaches the form as WM_HOTKEY and erases in the focused edit.
-  m_softKeyBar = CreateFormSoftKeyBar(m_owner.m_hWnd, m_plainMenu);
+  CreateBar(m_plainMenu);
+}
+
+void CFormScreen::CreateBar(UINT menu) {
+  // kToForm: Back reaches the form as WM_HOTKEY and erases in the focused edit.
+  m_softKeyBar = m_back == BackKey::kToForm ? CreateFormSoftKeyBar(m_owner.m_hWnd, menu)
+                                            : CreateSoftKeyBar(m_owner.m_hWnd, menu, SHCMBF_HMENU);
 }
 
 void CFormScreen::ShowSoftKeys(SoftKeyBar bar) {
   if (bar == m_bar) return;
   DestroySoftKeyMenu(m_softKeyBar);
   m_bar = bar;
-  m_softKeyBar = CreateFormSoftKeyBar(m_owner.m_hWnd, bar == SoftKeyBar::kPlain ? m_plainMenu : m_actingMenu);
+  CreateBar(bar == SoftKeyBar::kPlain ? m_plainMenu : m_actingMenu);
 }
 
 void CFormScreen::UpdateSoftKeys() {
@@ -119,14 +125,9 @@ bool CFormScreen::FilterKey(MSG* msg) const {
 
 void CFormScreen::OnBackHotKey(UINT id, UINT modifiers, UINT vk, const std::function<void()>& back) {
   if (vk != VK_TBACK) return;
-  const HWND form = m_owner.m_hWnd;
-  const HWND focus = ::GetFocus();
-  // Passing Back on to the form itself would come straight back here.
-  if (!focus || focus == form || !::IsChild(form, focus)) {
-    if (back) back();
-    return;
-  }
-  PassBackKeyToFocus(static_cast<WPARAM>(id), MAKELPARAM(modifiers, vk));
+  // With no field focused, passing Back on to the form itself would come
+  // straight back here: the screen's Back runs instead.
+  if (!PassBackKeyToFocus(m_owner.m_hWnd, static_cast<WPARAM>(id), MAKELPARAM(modifiers, vk)) && back) back();
 }
 
 void CFormScreen::OnKey(UINT ch, const std::function<void()>& enter) {
@@ -194,6 +195,10 @@ void CFormScreen::PaintBackground(BOOL fullWidthLabels) {
     RelayoutFormItems(m_upArrow, m_downArrow, m_rows.data(), RowCount(), fullWidthLabels);
     m_orientation = orientation;
   }
+  FillBackground();
+}
+
+void CFormScreen::FillBackground() {
   CPaintDC dc(&m_owner);
   CRect client;
   m_owner.GetClientRect(&client);

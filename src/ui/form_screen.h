@@ -48,6 +48,12 @@ class CWnd;
 // Which of the screen's two soft-key menus the bar shows.
 enum class SoftKeyBar { kPlain, kActing };
 
+// Where the hardware Back key goes while the form's bar is up.
+enum class BackKey {
+  kToForm,   // WM_HOTKEY to the form (see OnBackHotKey)
+  kCancels   // the dialog's IDCANCEL
+};
+
 // How a screen's key filter treats keys.
 enum class KeyFilter {
   kFormKeys,     // Enter, Back and the direction keys go straight to their window
@@ -97,7 +103,7 @@ class CFormScreen {
   // ---- Soft keys -----------------------------------------------------------------------------
   // The menus of the plain bar and of the bar on the acting rows; creates
   // the plain bar.
-  void SetSoftKeyMenus(UINT plainMenu, UINT actingMenu);
+  void SetSoftKeyMenus(UINT plainMenu, UINT actingMenu, BackKey back = BackKey::kToForm);
   // Rows where the acting bar shows (buttons, usually).
   void SetActsAt(std::function<bool(int)> actsAt) { m_actsAt = std::move(actsAt); }
   void ShowSoftKeys(SoftKeyBar bar);
@@ -140,8 +146,12 @@ class CFormScreen {
   // ---- Layout and paint ----------------------------------------------------------------------------
   // After a rotation the rows take the new width; a white background.
   void PaintBackground(BOOL fullWidthLabels);
+  // Only the white background, for forms that keep their layout.
+  void FillBackground();
 
  private:
+  void CreateBar(UINT menu);
+
   CDialog& m_owner;
   std::vector<std::unique_ptr<CWnd>> m_controls;
   std::unique_ptr<CProgressDlg> m_progress;
@@ -156,6 +166,7 @@ class CFormScreen {
   UINT m_plainMenu = 0;
   UINT m_actingMenu = 0;
   SoftKeyBar m_bar = SoftKeyBar::kPlain;
+  BackKey m_back = BackKey::kToForm;
   std::function<bool(int)> m_actsAt;
   KeyFilter m_filter = KeyFilter::kFormKeys;
   int m_focus = 0;

@@ -541,6 +541,29 @@ TEST_F(LoginTest, SavedCredentialsStartOnLoginAndTheSavedPasswordIsKept) {
   EXPECT_EQ(CString(u"demo"), ReadPassword()) << "Save Password on keeps it";
 }
 
+// With Save Password on the focus starts on the Login button, so the form
+// itself has the keyboard focus: Back has nothing to erase and does
+// nothing, and the keys go on working.
+TEST_F(LoginTest, BackWithTheLoginButtonFocusedDoesNothing) {
+  WriteCredentials(u"demo", u"demo");
+  WritePasswordSetting(1);
+  std::vector<Step> steps = {
+      Expect("focus on Login", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; },
+             [] {
+               Press(VK_TBACK);
+               Press(VK_UP);
+             }),
+      Expect("the form still takes keys",
+             [] { return LoginIdle() && Login()->GetFocusIndex() == CLoginDialog::ITEM_INVISIBLE; },
+             [] {
+               EXPECT_EQ(CString(u"demo"), Login()->GetItemText(CLoginDialog::ITEM_USERNAME));
+               EXPECT_EQ(CString(u"demo"), Login()->GetItemText(CLoginDialog::ITEM_PASSWORD));
+             }),
+  };
+  Run(std::move(steps));
+  EXPECT_EQ(0, gw.Connections());
+}
+
 TEST_F(LoginTest, FocusMovesWithoutWrapAndEnterFlipsOnlyCheckBoxes) {
   WritePasswordSetting(1);  // Save Password on, nothing stored
   std::vector<Step> steps = {

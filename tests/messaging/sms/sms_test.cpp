@@ -411,4 +411,22 @@ TEST_F(SmsTest, TurningThePhoneRelaysTheFieldsKeepsBothTextsAndBackKeyErases) {
   Run(u"0711", std::move(steps));
 }
 
+// On the Send button the screen itself has the focus: the hardware Back key
+// leaves the screen as the Back soft key does.
+TEST_F(SmsTest, BackKeyOnTheSendButtonLeavesTheScreen) {
+  std::vector<Step> steps = {
+      {"down to Send", nullptr,
+       [] {
+         Press(VK_DOWN);
+         Press(VK_DOWN);
+       }},
+      Expect("Send focused", [] { return Sms()->GetFocusIndex() == CSmsDlg::FOCUS_SEND; },
+             [] { Press(VK_TBACK); }),
+      Expect("Back ended the screen", [this] { return opener && opener->result != -1; }),
+  };
+  Run(u"0711", std::move(steps));
+  EXPECT_EQ(IDCANCEL, opener->result);
+  EXPECT_TRUE(Requests(gw, PKT_MESSAGE).empty());
+}
+
 }  // namespace

@@ -249,7 +249,7 @@ TEST_F(FormHelpers, SoftKeyBarWithTheBackKeyOverridden) {
   HWND bar = CreateSoftKeyBar(parent_.m_hWnd, 158, SHCMBF_HMENU);
   ASSERT_NE(bar, nullptr);
   EXPECT_TRUE(OverrideBackKey(bar));
-  EXPECT_FALSE(PassBackKeyToFocus(0, MAKELPARAM(0, VK_LEFT)));
+  EXPECT_FALSE(PassBackKeyToFocus(parent_.m_hWnd, 0, MAKELPARAM(0, VK_LEFT)));
   HideDoneButton(parent_.m_hWnd, FALSE);
   EXPECT_TRUE(parent_.GetStyle() & WS_NONAVDONEBUTTON);
 }

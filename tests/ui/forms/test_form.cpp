@@ -120,7 +120,7 @@ void TestForm::OnKeyDown(UINT ch, UINT, UINT) {
   Default();
 }
 
-void TestForm::OnHotKey(UINT id, UINT modifiers, UINT vk) { PassBackKeyToFocus(id, MAKELPARAM(modifiers, vk)); }
+void TestForm::OnHotKey(UINT id, UINT modifiers, UINT vk) { PassBackKeyToFocus(m_hWnd, id, MAKELPARAM(modifiers, vk)); }
 
 void TestForm::OnPaint() {
   if (GetScreenOrientation() != orientation_) {
