@@ -284,7 +284,7 @@ void CContactsDlg::OnSettingChange(UINT flags, LPCTSTR section) {
 
 void CContactsDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
   // Back goes on to the focused window: a chat's input erases with it.
-  PassBackKeyToFocus(id, MAKELPARAM(modifiers, vk));
+  PassBackKeyToFocus(m_hWnd, id, MAKELPARAM(modifiers, vk));
 }
 
 void CContactsDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {

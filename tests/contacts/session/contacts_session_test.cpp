@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "accounts/login_dialog.h"
+#include "accounts/support/contact_list_probe.h"
 #include "accounts/support/script_driver.h"
 #include "app/main_dlg.h"
 #include "contacts/contacts_dlg.h"
@@ -32,28 +33,13 @@ namespace {
 using accounts_test::ScriptDriver;
 using accounts_test::Step;
 
-CLoginDialog* Login() {
-  CMainDlg* main = GetMainDlg();
-  return main ? dynamic_cast<CLoginDialog*>(main->m_pLoginDlg) : nullptr;
-}
+using accounts_test::LoginScreenIdle;
+using accounts_test::TopDialog;
 
-bool LoginIdle() {
-  CLoginDialog* login = Login();
-  return login && login->m_hWnd && ::IsWindowVisible(login->m_hWnd) && !login->IsBusy() &&
-         GetMainDlg()->GetDialogStack().Empty() && login->GetLoginState() == CLoginDialog::LoginState::kIdle;
-}
-
-CWnd* Top() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return nullptr;
-  auto entries = main->GetDialogStack().Snapshot();
-  return entries.empty() ? nullptr : entries.back().dialog;
-}
-
-CContactsDlg* Screen() {
-  auto* screen = dynamic_cast<CContactsDlg*>(Top());
-  return screen && screen->m_hWnd && ::IsWindowVisible(screen->m_hWnd) ? screen : nullptr;
-}
+CLoginDialog* Login() { return accounts_test::LoginScreen(); }
+bool LoginIdle() { return LoginScreenIdle(); }
+CWnd* Top() { return TopDialog(); }
+CContactsDlg* Screen() { return accounts_test::ContactListInFront(); }
 
 CPopupMsgDlg* Box(const CString& title) {
   auto* box = dynamic_cast<CPopupMsgDlg*>(Top());
