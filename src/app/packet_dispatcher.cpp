@@ -319,6 +319,9 @@ void CPacketDispatcher::OnContact(short id, LPARAM lParam) {
     if (store.FindById(contactId, &known)) {
       store.UpdateIdentities(contactId, Text(row, 3), Text(row, 12), Text(row, 8), Text(row, 14),
                              Text(row, 18), Text(row, 22), Text(row, 16));
+      // The open contact list redraws the node (found by its id, so a new
+      // name leaves no old node behind).
+      if (HWND contacts = ContactsScreen()) ::SendMessage(contacts, WM_CONTACT_UPDATED, static_cast<WPARAM>(contactId), lParam);
       continue;
     }
     CContact contact;

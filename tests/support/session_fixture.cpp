@@ -6,6 +6,7 @@
 #include "app/main_dlg.h"
 #include "net/transport_mode.h"
 #include "store/settings_store.h"
+#include "support/contact_list_probe.h"
 #include "support/screen_steps.h"
 
 namespace test_support {
@@ -64,7 +65,7 @@ std::vector<Step> SessionFixture::SignIn(const char16_t* user, const char16_t* p
 std::vector<Step> SessionFixture::LoggedInSession(std::function<void()> then) {
   std::vector<Step> steps = {Splash()};
   Append(steps, SignIn(u"demo", u"demo"));
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); }, std::move(then)));
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); }, std::move(then)));
   return steps;
 }
 

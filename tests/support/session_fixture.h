@@ -4,7 +4,7 @@
 // over loopback TCP, with time standing still until a step moves it: the
 // fixture for every screen that needs a running session. A run starts at the
 // splash and goes on through the script's steps; a logged-in session is the
-// demo account signed in by keys up to the contact list placeholder.
+// demo account signed in by keys up to the contact list.
 
 #include <functional>
 #include <memory>
@@ -34,7 +34,7 @@ class SessionFixture : public dialog_test::DialogFixture {
   // a wait until it has the focus.
   static std::vector<Step> MoveLoginFocusTo(int item);
   // The splash, then demo/demo signed in, ending on the contact list
-  // placeholder (the last step's action is `then`).
+  // list (the last step's action is `then`).
   std::vector<Step> LoggedInSession(std::function<void()> then = nullptr);
 
   std::optional<core::ScopedVirtualClock> clock;

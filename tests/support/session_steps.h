@@ -3,7 +3,7 @@
 // What tests of a running session share: finding the login screen, the
 // open-dialog stack's top and the message box in front, the requests the
 // test gateway received, and the steps that log in as demo/demo with keys
-// until the contact list placeholder is shown.
+// until the contact list is shown.
 
 #include <algorithm>
 #include <functional>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "accounts/login_dialog.h"
+#include "support/contact_list_probe.h"
 #include "support/script_driver.h"
 #include "app/main_dlg.h"
 #include "core/clock.h"
@@ -67,7 +68,7 @@ inline std::vector<CPacket> Requests(const gateway::TcpGateway& gw, short type) 
 }
 
 // The splash, then demo/demo typed into the login screen and Login pressed;
-// the last step waits for the contact list placeholder ("Contacts") and
+// the last step waits for the contact list and
 // `ready` and then runs `act`.
 inline std::vector<Step> LoginAsDemo(core::ScopedVirtualClock& clock, std::function<bool()> ready,
                                      std::function<void()> act) {
@@ -91,8 +92,8 @@ inline std::vector<Step> LoginAsDemo(core::ScopedVirtualClock& clock, std::funct
   steps.push_back(
       {"focus on Login", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; }, nullptr});
   steps.push_back({"Login", nullptr, [] { core::InjectKeyPress(VK_TSOFT2); }});
-  steps.push_back(Expect("the contact list placeholder",
-                         [ready] { return BoxShown(u"Contacts") && (!ready || ready()); }, std::move(act)));
+  steps.push_back(Expect("the contact list",
+                         [ready] { return ContactListShown() && (!ready || ready()); }, std::move(act)));
   return steps;
 }
 

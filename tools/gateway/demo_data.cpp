@@ -50,6 +50,7 @@ std::vector<DemoAccount> MakeAccounts() {
       {107, kGroupFamily, "Grandma", "+15550107", {}, {}, {}, {}, {}},
       {108, kGroupFamily, "Zo\xc3\xab", "", Id("zoe", PRESENCE_ROAMING), Id("zoe@msn.example", PRESENCE_OFFLINE),
        Id("zoe_y", PRESENCE_ONLINE), Id("zoe@gtalk.example", PRESENCE_AWAY), Id("zoe_aim", PRESENCE_OFFLINE)},
+      {109, kGroupWork, "Hana", "", {}, Id("hana@msn.example", PRESENCE_BUSY), {}, {}, {}},
   };
   accounts.push_back(demo);
 

@@ -35,6 +35,7 @@
 #include "http_server.h"
 #include "demo_data.h"
 #include "demo_pages.h"
+#include "demo_life.h"
 #include "tcp_gateway.h"
 
 namespace {
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  gateway::demo::DemoLife demoLife;
   auto inbox = std::make_shared<ConsoleInbox>();
   StartConsoleReader(inbox);
   while (!g_stop) {
@@ -181,6 +183,7 @@ int main(int argc, char** argv) {
       const std::string answer = gateway::RunConsoleCommand(gw, line);
       if (!answer.empty()) std::printf("%s\n", answer.c_str());
     }
+    if (demoState) demoLife.Tick(gw, demoState->CurrentUser() == "demo", std::chrono::steady_clock::now());
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

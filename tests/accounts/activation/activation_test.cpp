@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "support/contact_list_probe.h"
 #include "accounts/authen_acc_dlg.h"
 #include "accounts/login_dialog.h"
 #include "accounts/resend_dlg.h"
@@ -80,7 +81,7 @@ class ActivationTest : public SessionFixture {
            if (postponedAtAnnouncement) *postponedAtAnnouncement = GetMainDlg()->m_activationPostponed;
            Press(VK_TSOFT1);
          }},
-        {"the contact list placeholder", [] { return BoxShown(u"Contacts"); }, nullptr},
+        {"the contact list", [] { return accounts_test::ContactListShown(); }, nullptr},
     };
   }
 
@@ -383,7 +384,7 @@ TEST_P(ActivationLostTest, SessionLostEndsTheLogin) {
                      Press(VK_TSOFT1);
                    }});
   steps.push_back({"back on the login screen", [&] {
-                     later = later || BoxShown(u"Contacts") || BoxShown(AnnouncementTitle()) ||
+                     later = later || accounts_test::ContactListShown() || BoxShown(AnnouncementTitle()) ||
                              Top<CEditDialog>() != nullptr;
                      return LoginIdle();
                    },

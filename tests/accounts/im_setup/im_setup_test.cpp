@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "support/contact_list_probe.h"
 #include "accounts/login_dialog.h"
 #include "accounts/msn_setup_dlg.h"
 #include "app/main_dlg.h"
@@ -138,7 +139,7 @@ TEST_F(ImSetupTest, AimAccountTypedDuringLoginIsStoredOnTheGatewayAndSignedIn) {
                              EXPECT_TRUE(gw.SendUnsolicited(reply.packet));
                            }
                          }));
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [] {
                            CMainDlg* main = GetMainDlg();
                            EXPECT_EQ(1, main->m_aimConfigured);
@@ -191,7 +192,7 @@ TEST_P(ImSetupBackTest, BackGivesTheGatewayUpAndSendsNothing) {
                      EXPECT_EQ(focus != CMSNSetupDlg::ITEM_SAVE, ImSetup()->IsBackOnlyBar());
                      Press(VK_TSOFT1);
                    }});
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [] {
                            EXPECT_EQ(8, Login()->GetImCancelled());
                            EXPECT_EQ(0, GetMainDlg()->m_aimConfigured);
@@ -236,7 +237,7 @@ TEST_F(ImSetupTest, EmptyUserNameOrPasswordIsRefusedWithoutARequest) {
                                << "nothing stored in the block";
                            Press(VK_TSOFT1);  // Back (Save is focused: Back, Continue)
                          }));
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); }));
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); }));
   Run({CLoginDialog::ITEM_AIM}, std::move(steps));
   EXPECT_EQ(CString(u"Username is required."), first);
   EXPECT_EQ(CString(u"Password is required."), second);
@@ -300,7 +301,7 @@ TEST_F(ImSetupTest, RefusedMsnSaveStaysInTheBlockAndGoesAgainWithTheAimSave) {
                            EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "im_setup_aim.png"));
                          }));
   for (auto& s : FillAndSave(u"AIM Setup", u"aim_demo", u"aim-pw")) steps.push_back(std::move(s));
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [] {
                            EXPECT_EQ(1, GetMainDlg()->m_aimConfigured);
                            EXPECT_EQ(0, GetMainDlg()->m_msnConfigured);
@@ -349,7 +350,7 @@ TEST_F(ImSetupTest, SilentGatewayClosesOnlyTheProgressAfterFortySeconds) {
                            EXPECT_TRUE(GetMainDlg()->m_transport.IsLoggedIn());
                            Press(VK_TSOFT1);
                          }));
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); }));
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); }));
   Run({CLoginDialog::ITEM_AIM}, std::move(steps));
   EXPECT_EQ(1u, Requests(gw, PKT_SET_IM_ACCOUNTS).size());
   EXPECT_EQ(0, ReadAimSetting()) << "Back gave AIM up";
@@ -371,7 +372,7 @@ TEST_F(ImSetupTest, SessionLostWhileSavingEndsTheLoginWithoutSwitchingTheGateway
                            Press(VK_TSOFT1);
                          }));
   steps.push_back(Expect("back on the login screen", [&] {
-    contactsOpened = contactsOpened || BoxShown(u"Contacts");
+    contactsOpened = contactsOpened || accounts_test::ContactListShown();
     return LoginIdle();
   }));
   Run({CLoginDialog::ITEM_AIM, CLoginDialog::ITEM_MSN}, std::move(steps));
@@ -414,7 +415,7 @@ TEST_F(ImSetupTest, RotationGivesEditsAndLabelsTheNewWidth) {
              }),
       Expect("portrait again", [&] { return width(CMSNSetupDlg::ITEM_USERNAME) == 240 * 9 / 10 - 4; },
              [] { Press(VK_TSOFT1); }),
-      Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); }),
+      Expect("the contact list", [] { return accounts_test::ContactListShown(); }),
   };
   Run({CLoginDialog::ITEM_AIM}, std::move(steps));
 }
@@ -432,7 +433,7 @@ TEST_F(ImSetupTest, EditingAStoredAccountShowsItsUserNameAndEndsWithOk) {
   INT_PTR result = -1;
   CString errorText;
   std::vector<Step> steps = {
-      Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+      Expect("the contact list", [] { return accounts_test::ContactListShown(); },
              [&] {
                CMainDlg* main = GetMainDlg();
                // As a PKT_IM_ACCOUNTS reply leaves the block.
@@ -470,7 +471,7 @@ TEST_F(ImSetupTest, EditingAStoredAccountShowsItsUserNameAndEndsWithOk) {
                            EXPECT_EQ(IDOK, result);
                            EXPECT_EQ(1, GetMainDlg()->m_yahooConfigured);
                            EXPECT_EQ(nullptr, ImSetup());
-                           EXPECT_TRUE(BoxShown(u"Contacts")) << "back to the screen underneath";
+                           EXPECT_TRUE(accounts_test::ContactListShown()) << "back to the screen underneath";
                          }));
   Run({}, std::move(steps));
   opener.reset();

@@ -1,7 +1,7 @@
 // The login screen and the login sequence, headless, with keys only, against
 // the test gateway's demo mode over real loopback TCP. The whole application
 // runs: splash, login screen, login, contact list download, activation,
-// announcement, the IM gateway chain and the contact list placeholder.
+// announcement, the IM gateway chain and the contact list.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "support/contact_list_probe.h"
 #include "accounts/authen_acc_dlg.h"
 #include "accounts/login_dialog.h"
 #include "accounts/msn_setup_dlg.h"
@@ -119,7 +120,7 @@ TEST_F(LoginTest, KeysOnlyFromEmptyFormToTheContactList) {
                            EXPECT_EQ(res::LoadStringResource(IDS_LOGIN), LoginProgress()->GetTitle());
                            EXPECT_TRUE(Login()->IsBusy());
                          }));
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [&] {
                            contacts = CountContacts(false);
                            groups = CountContacts(true);
@@ -129,7 +130,7 @@ TEST_F(LoginTest, KeysOnlyFromEmptyFormToTheContactList) {
                            EXPECT_EQ(0, GetMainDlg()->m_aimConfigured);
                            EXPECT_EQ(2, GetMainDlg()->m_newMailCount);
                            EXPECT_TRUE(GetMainDlg()->m_transport.IsLoggedIn());
-                           EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "login_contacts_placeholder.png"));
+                           EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "login_contact_list.png"));
                          }));
   Run(std::move(steps));
   EXPECT_TRUE(sawProgress);
@@ -237,7 +238,7 @@ TEST_F(LoginTest, ChainSignsInEachSelectedGatewayAndGoesOnAfterAnError) {
                            errorText = TopBox()->GetText();
                            Press(VK_TSOFT1);
                          }));
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [] { EXPECT_EQ(7, Login()->GetImDone()); }));
   Run(std::move(steps));
   EXPECT_EQ(CString(u"Yahoo! is down."), errorText);
@@ -257,7 +258,7 @@ TEST_F(LoginTest, ChainSignsInEachSelectedGatewayAndGoesOnAfterAnError) {
 TEST_F(LoginTest, CancelledGatewaySetupSwitchesThatGatewayOff) {
   auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_AIM, CLoginDialog::ITEM_MSN});
   steps.push_back(Expect("the AIM setup", [] { return ImSetupShown(u"AIM Setup"); }, [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [] { EXPECT_EQ(0, ReadAimSetting()) << "switched off before the list opens"; }));
   Run(std::move(steps));
   EXPECT_EQ(1, ReadMsnSetting());
@@ -278,7 +279,7 @@ TEST_F(LoginTest, SessionLostDuringGatewaySetupLeavesTheRegistryAlone) {
                          }));
   steps.push_back(Expect("back on the login screen",
                          [&] {
-                           contactsOpened = contactsOpened || BoxShown(u"Contacts");
+                           contactsOpened = contactsOpened || accounts_test::ContactListShown();
                            return LoginIdle();
                          },
                          nullptr));
@@ -329,7 +330,7 @@ TEST_F(LoginTest, ActivationThenAnnouncementThenTheList) {
                            announcement = TopBox()->GetText();
                            Press(VK_TSOFT1);
                          }));
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); }));
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); }));
   Run(std::move(steps));
   EXPECT_EQ(CString::FromUtf8(gateway::demo::FindAccount("anna")->announcement), announcement);
 }
@@ -341,7 +342,7 @@ TEST_F(LoginTest, SessionLostDuringActivationEndsTheLogin) {
   steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("back on the login screen",
                          [&] {
-                           laterScreen = laterScreen || BoxShown(u"Contacts") ||
+                           laterScreen = laterScreen || accounts_test::ContactListShown() ||
                                          BoxShown(res::LoadStringResource(IDS_ANNOUNCEMENT));
                            return LoginIdle();
                          }));
@@ -385,7 +386,7 @@ TEST_F(LoginTest, EveryLoginStartsWithAnEmptyContactStore) {
                    }});
   for (auto& s : MoveTo(CLoginDialog::ITEM_LOGIN)) steps.push_back(std::move(s));
   steps.push_back({"log in again", nullptr, [] { Press(VK_TSOFT2); }});
-  steps.push_back(Expect("bob's (empty) list", [] { return BoxShown(u"Contacts"); },
+  steps.push_back(Expect("bob's (empty) list", [] { return accounts_test::ContactListShown(); },
                          [&] {
                            EXPECT_EQ(CString(u"bob"), GetMainDlg()->m_userName);
                            afterSecond = CountContacts(false) + CountContacts(true);
@@ -408,7 +409,7 @@ TEST_F(LoginTest, LoginOverHttp) {
   idleHook = PassShortWaits(**clock);
   int contacts = -1;
   auto steps = SignIn(u"demo", u"demo");
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [&] { contacts = CountContacts(false); }));
   Run(std::move(steps));
   EXPECT_EQ(static_cast<int>(gateway::demo::FindAccount("demo")->contacts.size()), contacts);
@@ -431,7 +432,7 @@ TEST_F(LoginTest, SavedCredentialsStartOnLoginAndTheSavedPasswordIsKept) {
                EXPECT_TRUE(Login()->IsItemChecked(CLoginDialog::ITEM_SAVE_PASSWORD));
                Press(VK_TSOFT2);
              }),
-      Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); }),
+      Expect("the contact list", [] { return accounts_test::ContactListShown(); }),
   };
   Run(std::move(steps));
   EXPECT_EQ(CString(u"demo"), ReadPassword()) << "Save Password on keeps it";

@@ -61,8 +61,13 @@ TEST_F(DispatcherTest, ContactRowsUpdateEachKnownContactFromItsOwnRow) {
   ExpectIdentities(Find(Store(), 13), "c");
   EXPECT_EQ(Store().GetCount(), 3);
   EXPECT_EQ(Waiting(PKT_CONTACT), 0u);
-  // Updates are not announced; only new contacts are.
-  EXPECT_TRUE(screen.Of(WM_CONTACT_UPDATED).empty());
+  // Each update is announced, so the open list redraws that contact's node
+  // (a new display name included).
+  const auto announced = screen.Of(WM_CONTACT_UPDATED);
+  ASSERT_EQ(announced.size(), 3u);
+  EXPECT_EQ(announced[0].wParam, 11u);
+  EXPECT_EQ(announced[1].wParam, 12u);
+  EXPECT_EQ(announced[2].wParam, 13u);
 }
 
 TEST_F(DispatcherTest, NewContactIsInsertedWhole_AndAnnouncedOnlyWithShowOffline) {

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "support/contact_list_probe.h"
 #include "accounts/login_dialog.h"
 #include "app/app_messages.h"
 #include "app/main_dlg.h"
@@ -92,7 +93,7 @@ class CallBackTest : public SessionFixture {
         std::move(act));
   }
 
-  // Splash, the demo login by keys, the contact list placeholder, then the
+  // Splash, the demo login by keys, the contact list, then the
   // form over it with `destination` preset and `mobile` as the own number.
   void Run(std::vector<Step> steps, const CString& destination = kDestination,
            std::optional<CString> mobile = std::nullopt) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "support/contact_list_probe.h"
 #include "accounts/login_dialog.h"
 #include "app/main_dlg.h"
 #include "catalogue.h"
