@@ -2,14 +2,15 @@
 # they need when they are missing (the machine is Debian 12, run as root).
 
 JOBS ?= $(shell nproc)
-BUILD_PACKAGES = cmake ninja-build g++ pkg-config libsdl2-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra \
-  libcurl4-openssl-dev libstb-dev libssl-dev
-TEST_PACKAGES = libgtest-dev libgmock-dev xvfb xauth imagemagick libgif-dev
-BENCH_PACKAGES = libbenchmark-dev libgumbo-dev libgif-dev
+BUILD_PACKAGES = cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev \
+  fonts-dejavu-core fonts-dejavu-extra fonts-droid-fallback libcurl4-openssl-dev libstb-dev libssl-dev libv4l-dev xdg-utils
+TEST_PACKAGES = python3 libgtest-dev libgmock-dev xvfb xauth imagemagick libgif-dev
+BENCH_PACKAGES = libbenchmark-dev libgumbo-dev libgif-dev libsdl2-ttf-dev xvfb xauth
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
 
-.PHONY: run test bench fuzz deps-build deps-test deps-bench deps-fuzz clean
+.PHONY: run test test-tsan bench fuzz deps-build deps-test deps-bench deps-fuzz clean
 
 define install_missing
 	@missing=""; for p in $(1); do \
@@ -39,12 +40,20 @@ run: deps-test build/run/build.ninja
 	scripts/run.sh build/run
 
 build/test/build.ninja:
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZINTU_SANITIZE=ON
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZINTU_SANITIZE=ON -DZINTU_WERROR=ON
 
 test: deps-test build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+build/tsan/build.ninja:
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZINTU_TSAN=ON -DZINTU_WERROR=ON
+
+# The whole suite once under ThreadSanitizer (slower; not part of `make test`).
+test-tsan: deps-test build/tsan/build.ninja
+	cmake --build build/tsan -j $(JOBS)
+	cd build/tsan && TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS)
 
 build/bench/build.ninja:
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINTU_TESTS=OFF -DZINTU_BENCH=ON
@@ -55,10 +64,11 @@ bench: deps-bench build/bench/build.ninja
 build/fuzz/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTU_FUZZ=ON
 
-# Runs every fuzz target for FUZZ_SECONDS (60 by default) under ASan/UBSan.
+# Runs every fuzz target for FUZZ_SECONDS (60 by default) under ASan/UBSan,
+# FUZZ_JOBS of them side by side (1 by default).
 fuzz: deps-fuzz build/fuzz/build.ninja
 	cmake --build build/fuzz -j $(JOBS)
-	scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS)
+	FUZZ_JOBS=$(FUZZ_JOBS) scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

@@ -1,3 +1,8 @@
+// The closing table: the login's bulk load (InsertMany) of 10,000 and
+// 80,000 contacts against collecting the same records and sorting them once
+// by the display order (goal: within 1.2 times), and the one-by-one insert
+// against the plain list walked from the start (no goal; it shows the n²).
+//
 // The contact store under a large list: loading n contacts in 20 groups,
 // n presence updates, a full read-out, and the removal of a gateway. Times
 // are per operation (time_per_op); the complexity line of each family shows
@@ -6,10 +11,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <compare>
+#include <memory>
 #include <random>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "store/contact_store.h"
+#include "support/ratio_table.h"
 
 namespace {
 
@@ -87,7 +98,8 @@ void BM_UpdateThenReadAll(benchmark::State& state) {
   for (const CContact& c : MakeContacts(n, 4)) store.Insert(c);
   int id = 0;
   for (auto _ : state) {
-    store.UpdatePresence(1 + id++ % n, id % 2 ? 99 : 1, 0, 0, 0, 0);
+    store.UpdatePresence(1 + id % n, id % 2 ? 99 : 1, 0, 0, 0, 0);
+    ++id;
     CContact c;
     for (int i = 0; store.GetAt(i, &c); ++i) benchmark::DoNotOptimize(c.m_id);
   }
@@ -145,6 +157,93 @@ void BM_PlainListInsertAndSort(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainListInsertAndSort)->RangeMultiplier(10)->Range(100, 10000)->Complexity(benchmark::oNSquared);
 
+// The peer of the bulk load: copy the records into a vector and sort them
+// once by the display order, with each record's folded names worked out
+// once, sorting indexes rather than moving records. It keeps no index, so
+// it is the least a sorted load can cost.
+std::u16string FoldedName(const CString& s) {
+  std::u16string out;
+  out.reserve(static_cast<std::size_t>(s.GetLength()));
+  for (char16_t c : s.view()) out += FoldCase(c);
+  return out;
+}
+
+struct SortKey {
+  int section;
+  std::u16string header;
+  int headerIndex;
+  int part;
+  std::u16string name;
+  long order;
+  auto operator<=>(const SortKey&) const = default;
+};
+
+std::size_t CollectAndSortOnce(const std::vector<CContact>& records) {
+  std::unordered_map<int, std::pair<std::u16string, int>> headers;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (records[i].IsGroupHeader()) headers.emplace(records[i].m_groupId, std::pair(FoldedName(records[i].m_groupName), static_cast<int>(i)));
+  std::vector<std::pair<SortKey, CContact>> sorted;
+  sorted.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const CContact& c = records[i];
+    SortKey key{};
+    if (c.IsGroupHeader()) {
+      key = {0, FoldedName(c.m_groupName), -static_cast<int>(i), 0, {}, 0};
+    } else if (auto h = headers.find(c.m_groupId); h != headers.end()) {
+      key = {0, h->second.first, -h->second.second, c.IsOnline() ? 1 : 2, FoldedName(c.m_displayName), -static_cast<long>(i)};
+    } else {
+      key = {1, {}, 0, 0, {}, static_cast<long>(i)};
+    }
+    sorted.emplace_back(std::move(key), c);
+  }
+  std::vector<std::uint32_t> order(sorted.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(),
+            [&sorted](std::uint32_t a, std::uint32_t b) { return sorted[a].first < sorted[b].first; });
+  return order.size();
+}
+
+void RegisterComparisons() {
+  using bench_support::Goal;
+  for (int n : {10000, 80000}) {
+    auto contacts = std::make_shared<const std::vector<CContact>>(MakeContacts(n, 1));
+    const std::string count = n == 10000 ? "10,000" : "80,000";
+    bench_support::Compare(
+        "bulk load " + count + " / collect and sort once",
+        [contacts](std::int64_t reps) {
+          for (std::int64_t i = 0; i < reps; ++i) {
+            CContactStore store;
+            store.InsertMany(*contacts);
+            benchmark::DoNotOptimize(store.GetCount());
+          }
+        },
+        [contacts](std::int64_t reps) {
+          for (std::int64_t i = 0; i < reps; ++i) benchmark::DoNotOptimize(CollectAndSortOnce(*contacts));
+        },
+        Goal::kAtMost, 1.2);
+  }
+  auto contacts = std::make_shared<const std::vector<CContact>>(MakeContacts(10000, 1));
+  bench_support::Compare(
+      "insert one by one 10,000 / plain list",
+      [contacts](std::int64_t reps) {
+        for (std::int64_t i = 0; i < reps; ++i) {
+          CContactStore store;
+          for (const CContact& c : *contacts) store.Insert(c);
+          benchmark::DoNotOptimize(store.GetCount());
+        }
+      },
+      [contacts](std::int64_t reps) {
+        for (std::int64_t i = 0; i < reps; ++i) {
+          std::vector<CContact> list;
+          for (const CContact& c : *contacts) NaiveInsert(list, c);
+          benchmark::DoNotOptimize(list.size());
+        }
+      });
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  RegisterComparisons();
+  return bench_support::Main(argc, argv, "bench_contact_store");
+}

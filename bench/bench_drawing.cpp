@@ -1,18 +1,30 @@
 // Drawing costs per frame: a full screen of wrapped text, a 100-row list,
 // the toolkit's own wrapping, and text measuring through the glyph cache
 // beside FreeType used directly (no cache) as the peer.
+//
+// The closing table: the 100-row list drawn by us and by SDL_ttf, a
+// renderer that caches its glyphs too, blending each row onto a surface of
+// the same size (no goal of its own); and WrapTextToWidth's cost per
+// character at 5,000 characters over its cost at 500 (goal: at most 1.3,
+// that is linear growth).
 
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "afx/cdc.h"
 #include "gdi/font_engine.h"
 #include "ui/screen_metrics.h"
 #include "ui/text_utils.h"
+#include "support/ratio_table.h"
 
 namespace {
 
@@ -153,6 +165,80 @@ void BM_TextExtentFreeTypeDirect(benchmark::State& state) {
 }
 BENCHMARK(BM_TextExtentFreeTypeDirect)->Arg(1)->Arg(30)->Arg(300);
 
+std::vector<CString> ListRows() {
+  std::vector<CString> rows;
+  for (int i = 0; i < 100; ++i) {
+    CString s;
+    s.Format(u"Contact number %d with a rather long display name", i);
+    rows.push_back(s);
+  }
+  return rows;
+}
+
+std::string DejaVuFile() {
+  const std::string condensed = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
+  return std::filesystem::exists(condensed) ? condensed : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
+
+void RegisterComparisons() {
+  using bench_support::Goal;
+  // The list: every row filled white and its text drawn, 240 x 2000 pixels.
+  auto frame = std::make_shared<Frame>(240, 2000);
+  auto rows = std::make_shared<const std::vector<CString>>(ListRows());
+  TTF_Init();
+  TTF_Font* font = TTF_OpenFont(DejaVuFile().c_str(), 15);
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 240, 2000, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (font && target) {
+    bench_support::Compare(
+        "100-row list text / SDL_ttf",
+        [frame, rows](std::int64_t reps) {
+          for (std::int64_t r = 0; r < reps; ++r) {
+            for (int i = 0; i < 100; ++i) {
+              RECT row{0, i * 20, 240, (i + 1) * 20};
+              frame->dc.FillSolidRect(&row, RGB(255, 255, 255));
+              RECT text{14, row.top, 236, row.bottom};
+              frame->dc.SetBkMode(TRANSPARENT);
+              frame->dc.DrawText((*rows)[static_cast<std::size_t>(i)], &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+            }
+          }
+        },
+        [font, target, rows](std::int64_t reps) {
+          const SDL_Color black{0, 0, 0, 255};
+          for (std::int64_t r = 0; r < reps; ++r) {
+            for (int i = 0; i < 100; ++i) {
+              SDL_Rect row{0, i * 20, 240, 20};
+              SDL_FillRect(target, &row, 0xFFFFFFFF);
+              const std::u16string& text = (*rows)[static_cast<std::size_t>(i)].str();
+              std::vector<Uint16> units(text.begin(), text.end());
+              units.push_back(0);
+              SDL_Surface* line = TTF_RenderUNICODE_Blended(font, units.data(), black);
+              if (!line) continue;
+              SDL_Rect at{14, i * 20 + 1, 0, 0};
+              SDL_BlitSurface(line, nullptr, target, &at);
+              SDL_FreeSurface(line);
+            }
+          }
+        });
+  }
+  // Linear growth: 10 texts of 500 characters against one of 5,000.
+  auto wrapFrame = std::make_shared<Frame>(10, 10);
+  auto longText = std::make_shared<const CString>(Repeat(5000));
+  auto shortText = std::make_shared<const CString>(Repeat(500));
+  bench_support::Compare(
+      "wrap 5,000 chars / 10 x 500 chars (growth)",
+      [wrapFrame, longText](std::int64_t reps) {
+        for (std::int64_t i = 0; i < reps; ++i) benchmark::DoNotOptimize(WrapTextToWidth(&wrapFrame->dc, *longText, 200));
+      },
+      [wrapFrame, shortText](std::int64_t reps) {
+        for (std::int64_t i = 0; i < reps * 10; ++i)
+          benchmark::DoNotOptimize(WrapTextToWidth(&wrapFrame->dc, *shortText, 200));
+      },
+      Goal::kAtMost, 1.3);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  RegisterComparisons();
+  return bench_support::Main(argc, argv, "bench_drawing");
+}

@@ -2,15 +2,26 @@
 // typical (chat message) and a 150 KB (photo) packet, in bytes per second,
 // next to a plain memcpy of the same bytes, which bounds what any codec can
 // do. Also the stream cutter taking a 150 KB packet in 4 KB reads.
+//
+// The closing table pairs each side with memcpy of the same bytes at 150
+// bytes, 15 KB and 150 KB: parse (goal at 150 KB: within 2 times memcpy;
+// a small packet's two allocations weigh more than its bytes), serialize
+// into the transport's whole send buffer (within 2 times: only the bytes
+// sent are written), and the stream cutter kept from packet to packet as
+// the transport keeps it (no goal of its own).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "net/packet.h"
 #include "net/packet_stream.h"
 #include "net/packet_types.h"
+#include "support/ratio_table.h"
 
 namespace {
 
@@ -123,6 +134,74 @@ BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_SerializeIntoSendBuffer)->Arg(0)->Arg(1);
 BENCHMARK(BM_StreamCut)->Args({2, 1024})->Args({2, 4096})->Args({1, 1});
 
+// A packet of exactly `total` bytes on the wire: one bytes field.
+CPacket PacketOfSize(std::size_t total) {
+  CPacket p(PKT_MESSAGE, nullptr);
+  p.SetId(7);
+  std::vector<BYTE> data(total - kPacketHeaderSize - kPacketFieldHeadSize);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<BYTE>(i * 31);
+  CPacketField f;
+  f.InitBytes(1, data.data(), static_cast<DWORD>(data.size()));
+  p.AddField(f);
+  return p;
+}
+
+void RegisterComparisons() {
+  using bench_support::Goal;
+  struct Size {
+    const char* name;
+    std::size_t bytes;
+  };
+  for (const Size& size : {Size{"150 B", 150}, Size{"15 KB", 15000}, Size{"150 KB", 150000}}) {
+    auto packet = std::make_shared<const CPacket>(PacketOfSize(size.bytes));
+    auto wire = std::make_shared<const std::vector<BYTE>>(Wire(*packet));
+    auto out = std::make_shared<std::vector<BYTE>>(kMaxPacketSize);
+    auto memcpyPeer = [wire, out](std::int64_t reps) {
+      for (std::int64_t i = 0; i < reps; ++i) {
+        std::memcpy(out->data(), wire->data(), wire->size());
+        benchmark::ClobberMemory();
+      }
+    };
+    bench_support::Compare(
+        std::string("parse ") + size.name + " / memcpy",
+        [wire](std::int64_t reps) {
+          for (std::int64_t i = 0; i < reps; ++i) {
+            CPacket p;
+            std::size_t used = 0;
+            benchmark::DoNotOptimize(p.Parse(wire->data(), wire->data() + wire->size(), &used));
+          }
+        },
+        memcpyPeer, size.bytes == 150000 ? Goal::kAtMost : Goal::kNone, 2.0);
+    bench_support::Compare(
+        std::string("serialize ") + size.name + " into the send buffer / memcpy",
+        [packet, out](std::int64_t reps) {
+          for (std::int64_t i = 0; i < reps; ++i) {
+            benchmark::DoNotOptimize(packet->Serialize(out->data(), out->size()));
+            benchmark::ClobberMemory();
+          }
+        },
+        memcpyPeer, Goal::kAtMost, 2.0);
+    // One cutter for every packet, fed in 4 KB reads, as the transport does.
+    auto stream = std::make_shared<CPacketStream>();
+    bench_support::Compare(
+        std::string("stream cutter, reused, ") + size.name + " / memcpy",
+        [wire, stream](std::int64_t reps) {
+          CPacket p;
+          for (std::int64_t r = 0; r < reps; ++r) {
+            for (std::size_t i = 0; i < wire->size(); i += 4096) {
+              stream->Append(wire->data() + i, std::min<std::size_t>(4096, wire->size() - i));
+              while (stream->Next(p) == CPacketStream::Result::kPacket) {
+              }
+            }
+          }
+        },
+        memcpyPeer);
+  }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  RegisterComparisons();
+  return bench_support::Main(argc, argv, "bench_packet_codec");
+}

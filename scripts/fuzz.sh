@@ -1,20 +1,62 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target in a build folder for a number of seconds.
+#   scripts/fuzz.sh BUILD [SECONDS] [TARGET...]
+# FUZZ_JOBS (default 1) targets run side by side. Found crashes go to
+# BUILD/findings/<target>/; the status is non-zero when any target failed.
 set -euo pipefail
 build=${1:?build folder}
 seconds=${2:-60}
-status=0
-for target in "$build"/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+shift $(( $# >= 2 ? 2 : $# ))
+jobs=${FUZZ_JOBS:-1}
+
+# Longest input per target: at least the largest input our own limits let
+# through (a packet of 153600 bytes plus the gateway's fields, a page of
+# 2 MiB is cut there, pictures of 1 MiB), so the limits themselves are hit.
+max_len() {
+  case "$1" in
+    fuzz_page_parser) echo 2200000 ;;
+    fuzz_image|fuzz_gif_to_bmp) echo 1100000 ;;
+    fuzz_packet|fuzz_stream|fuzz_dispatcher) echo 200000 ;;
+    fuzz_http_reply) echo 40000 ;;
+    fuzz_registry_file) echo 300000 ;;
+    *) echo 70000 ;;
+  esac
+}
+
+# UBSan and ASan stop at their first report; leaks are reported too.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
+
+run_one() {
+  local target=$1 name corpus seeds findings
   name=$(basename "$target")
   corpus="$build/corpus/$name"
-  mkdir -p "$corpus"
+  findings="$build/findings/$name"
+  mkdir -p "$corpus" "$findings"
   seeds="fuzz/corpus/$name"
-  echo "== $name ($seconds s)"
-  args=("$corpus")
+  local args=("$corpus")
   [ -d "$seeds" ] && args+=("$seeds")
-  if ! "$target" -max_total_time="$seconds" -print_final_stats=1 "${args[@]}"; then
-    status=1
+  if "$target" -max_total_time="$seconds" -max_len="$(max_len "$name")" -timeout=30 -rss_limit_mb=4096 \
+      -artifact_prefix="$findings/" -print_final_stats=1 "${args[@]}" >"$build/findings/$name.log" 2>&1; then
+    echo "== $name: clean for $seconds s"
+  else
+    echo "== $name: FAILED (see $build/findings/$name.log and $findings/)"
+    echo "$name" >>"$build/findings/failed"
   fi
+}
+
+targets=()
+if [ $# -gt 0 ]; then
+  for t in "$@"; do targets+=("$build/fuzz/$t"); done
+else
+  for t in "$build"/fuzz/fuzz_*; do [ -x "$t" ] && targets+=("$t"); done
+fi
+
+mkdir -p "$build/findings"
+rm -f "$build/findings/failed"
+for target in "${targets[@]}"; do
+  run_one "$target" &
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
 done
-exit $status
+wait
+[ ! -s "$build/findings/failed" ]

@@ -369,25 +369,27 @@ def draw_picture(failed):
 
 
 # id, name, drawing; ids as in src/res/resource_ids.h.
+# Each picture under its id's name in src/res/resource_ids.h, where the
+# numbers are written (once).
 BITMAPS = [
-    (138, "Splash", draw_splash),
-    (144, "IconStrip", draw_icon_strip),
-    (146, "CheckChecked", lambda: draw_check(True, False)),
-    (147, "TreeTile", draw_tree_tile),
-    (148, "ArrowUp", lambda: draw_arrow(True)),
-    (149, "ArrowDown", lambda: draw_arrow(False)),
-    (151, "ProgressBlockB", lambda: draw_progress_block(False)),
-    (152, "ProgressBlockA", lambda: draw_progress_block(True)),
-    (153, "LoadingStrip", draw_loading_strip),
-    (154, "CheckHighlighted", lambda: draw_check(False, True)),
-    (155, "CheckHighlightedChecked", lambda: draw_check(True, True)),
-    (156, "CheckUnchecked", lambda: draw_check(False, False)),
-    (223, "Picture", lambda: draw_picture(False)),
-    (231, "PictureFailed", lambda: draw_picture(True)),
+    ("IDB_SPLASH", "Splash", draw_splash),
+    ("IDB_ICON_STRIP", "IconStrip", draw_icon_strip),
+    ("IDB_CHECK_CHECKED", "CheckChecked", lambda: draw_check(True, False)),
+    ("IDB_TREE_TILE", "TreeTile", draw_tree_tile),
+    ("IDB_ARROW_UP", "ArrowUp", lambda: draw_arrow(True)),
+    ("IDB_ARROW_DOWN", "ArrowDown", lambda: draw_arrow(False)),
+    ("IDB_PROGRESS_BLOCK_B", "ProgressBlockB", lambda: draw_progress_block(False)),
+    ("IDB_PROGRESS_BLOCK_A", "ProgressBlockA", lambda: draw_progress_block(True)),
+    ("IDB_LOADING_STRIP", "LoadingStrip", draw_loading_strip),
+    ("IDB_CHECK_HIGHLIGHTED", "CheckHighlighted", lambda: draw_check(False, True)),
+    ("IDB_CHECK_HIGHLIGHTED_CHECKED", "CheckHighlightedChecked", lambda: draw_check(True, True)),
+    ("IDB_CHECK_UNCHECKED", "CheckUnchecked", lambda: draw_check(False, False)),
+    ("IDB_PICTURE", "Picture", lambda: draw_picture(False)),
+    ("IDB_PICTURE_FAILED", "PictureFailed", lambda: draw_picture(True)),
 ]
 
 ICONS = [
-    (128, "MainIcon", draw_app_icon),
+    ("IDI_MAINFRAME", "MainIcon", draw_app_icon),
 ]
 
 # ------------------------------------------------------------- file formats
@@ -443,6 +445,7 @@ def write_cpp(path, bitmaps, icons):
         "",
         "#include <cstdint>",
         "",
+        '#include "res/resource_ids.h"',
         '#include "res/resources.h"',
         "",
         "namespace res {",
@@ -498,11 +501,11 @@ def main():
     for rid, name, canvas, data in bitmaps + icons:
         if args.bmp_dir:
             os.makedirs(args.bmp_dir, exist_ok=True)
-            with open(os.path.join(args.bmp_dir, f"{rid}_{name}.bmp"), "wb") as f:
+            with open(os.path.join(args.bmp_dir, f"{name}.bmp"), "wb") as f:
                 f.write(data)
         if args.png_dir:
             os.makedirs(args.png_dir, exist_ok=True)
-            with open(os.path.join(args.png_dir, f"{rid}_{name}.png"), "wb") as f:
+            with open(os.path.join(args.png_dir, f"{name}.png"), "wb") as f:
                 f.write(png_bytes(canvas, args.scale))
     total = sum(len(d) for _, _, _, d in bitmaps + icons)
     print(f"{len(bitmaps)} bitmaps, {len(icons)} icon, {total} bytes -> {args.out}")

@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
-# make run: starts the test gateway with its demo accounts on a free
-# loopback port, points a device root at it and starts the client in the
-# phone window. The gateway stops when the client ends.
+# make run: starts the test gateway with its demo accounts, its HTTP front
+# and its demo web page on free loopback ports, points a device root at it
+# and starts the client in the phone window. The gateway stops when the
+# client ends.
 #
 #   scripts/run.sh BUILD_FOLDER
 #
-# The device root is ./run (kept between runs; delete it to start afresh).
-# A fresh root starts at the login screen with the demo user filled in;
-# ZINTU_FIRST_RUN=1 leaves the user out, so the first-run path shows.
+# The device root is ./run, kept between runs (delete it to start afresh). A
+# fresh ./run starts at the login screen with the demo user filled in.
+# ZINTU_FIRST_RUN=1 shows the first-run path instead, on a device root of its
+# own (./run-first, emptied every time), and leaves ./run alone.
+#
+# The client reaches the gateway as "gateway.demo" (port 25 for TCP, port 80
+# for the HTTP connection type) and the demo pages as "pages.demo"; the
+# built-in host ("localhost") on ports 25 and 80 leads to the same gateway,
+# so every choice of the connection-type wizard works.
 set -euo pipefail
 build=${1:?build folder}
 root="$PWD/run"
+first_run=0
+if [ "${ZINTU_FIRST_RUN:-0}" = 1 ]; then
+  first_run=1
+  root="$PWD/run-first"
+fi
 client="$build/src/zintu"
 gateway="$build/tools/gateway/zintu-gateway"
 
@@ -28,7 +40,7 @@ for program in "$client" "$gateway"; do
 done
 
 log=$(mktemp -t zintu-gateway.XXXXXX)
-"$gateway" --port 0 --demo >"$log" 2>&1 &
+"$gateway" --port 0 --http 0 --web 0 --demo --page-host pages.demo >"$log" 2>&1 &
 gateway_pid=$!
 cleanup() {
   kill "$gateway_pid" 2>/dev/null || true
@@ -37,11 +49,15 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# The gateway prints its port once it listens.
+# The gateway prints its ports once it listens.
 port=""
+http_port=""
+web_port=""
 for _ in $(seq 1 100); do
   port=$(sed -n 's/^zintu-gateway listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$log" | head -n 1)
-  [ -n "$port" ] && break
+  http_port=$(sed -n 's/^HTTP mode on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$log" | head -n 1)
+  web_port=$(sed -n 's/^pages on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$log" | head -n 1)
+  [ -n "$port" ] && [ -n "$http_port" ] && [ -n "$web_port" ] && break
   if ! kill -0 "$gateway_pid" 2>/dev/null; then
     echo "The test gateway did not start:"
     cat "$log"
@@ -49,17 +65,22 @@ for _ in $(seq 1 100); do
   fi
   sleep 0.1
 done
-if [ -z "$port" ]; then
-  echo "The test gateway did not report its port:"
+if [ -z "$port" ] || [ -z "$http_port" ] || [ -z "$web_port" ]; then
+  echo "The test gateway did not report its ports:"
   cat "$log"
   exit 1
 fi
 
-echo "Test gateway on 127.0.0.1:$port (its log: $root/gateway.log)."
+echo "Test gateway on 127.0.0.1:$port, HTTP front on :$http_port, pages on :$web_port (its log: $root/gateway.log)."
 grep '^demo account:' "$log" || true
 
-args=(--device-root "$root" --gateway "127.0.0.1:$port")
-if [ ! -d "$root" ] && [ "${ZINTU_FIRST_RUN:-0}" != 1 ]; then
+args=(--device-root "$root" --gateway "gateway.demo:25"
+  --loopback "gateway.demo:25=$port" --loopback "gateway.demo:80=$http_port"
+  --loopback "localhost:25=$port" --loopback "localhost:80=$http_port"
+  --loopback "pages.demo:80=$web_port")
+if [ "$first_run" = 1 ]; then
+  rm -rf "$root"
+elif [ ! -d "$root" ]; then
   args+=(--user demo)
 fi
 mkdir -p "$root"

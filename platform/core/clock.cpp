@@ -141,9 +141,24 @@ std::uint64_t VirtualClock::NextDeadline() const {
   return *std::min_element(deadlines_.begin(), deadlines_.end());
 }
 
+bool VirtualClock::AdvanceShortOfDeadlines(std::uint64_t ms, unsigned real_timeout_ms) {
+  std::uint64_t target = 0;
+  {
+    std::lock_guard lock(mutex_);
+    target = waits_entered_ + deadlines_.size();
+    now_ms_ += ms;
+    local_epoch_ms_ += static_cast<std::int64_t>(ms);
+  }
+  WakeAllThreads();
+  std::unique_lock lock(mutex_);
+  return waiters_changed_.wait_for(lock, std::chrono::milliseconds(real_timeout_ms),
+                                   [&] { return waits_entered_ >= target; });
+}
+
 void VirtualClock::EnterTimedWait(std::uint64_t deadline) {
   std::lock_guard lock(mutex_);
   deadlines_.push_back(deadline);
+  ++waits_entered_;
   waiters_changed_.notify_all();
 }
 

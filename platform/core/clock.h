@@ -74,6 +74,12 @@ class VirtualClock final : public Clock {
   // are blocked in a timed wait. Tests call it before Advance so a worker
   // that has not reached its wait yet does not miss the jump.
   bool AwaitTimedWaiters(std::size_t n, unsigned real_timeout_ms = 10'000) const;
+  // Advances by `ms`, short of every deadline, then blocks (in real time,
+  // at most real_timeout_ms) until each thread that was in a timed wait has
+  // woken, looked at the new time and waited again: whatever those threads
+  // do at this time has been done. Tests use it to check that something
+  // does not happen yet. False on the cap.
+  bool AdvanceShortOfDeadlines(std::uint64_t ms, unsigned real_timeout_ms = 10'000);
   // The earliest deadline among the blocked timed waits, or kNoDeadline.
   std::uint64_t NextDeadline() const;
 
@@ -89,6 +95,7 @@ class VirtualClock final : public Clock {
   std::uint64_t now_ms_;
   std::int64_t local_epoch_ms_;  // local wall time at now_ms_, in ms since 1970 (as if UTC)
   std::vector<std::uint64_t> deadlines_;  // one per blocked timed wait
+  std::uint64_t waits_entered_ = 0;        // timed waits begun so far
 };
 
 // The installed clock (the real one unless a test installed another).

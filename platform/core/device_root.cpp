@@ -1,6 +1,7 @@
 #include "core/device_root.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -65,16 +66,32 @@ std::filesystem::path ResolveComponent(const std::filesystem::path& folder,
   return exact;
 }
 
+// The device root holds the page file, the debug log, the pictures and the
+// registry: only its owner may enter it, whoever created it and with
+// whatever umask. A shared folder (sticky, such as /tmp) or one that belongs
+// to someone else is left as it is.
+void MakeRootPrivate(const std::filesystem::path& root) {
+  struct stat st {};
+  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (st.st_uid != ::geteuid() || (st.st_mode & S_ISVTX) != 0) return;
+  if ((st.st_mode & 0777) != 0700) ::chmod(root.c_str(), 0700);
+}
+
+std::atomic<std::uint64_t> g_privateGeneration{0};  // the root made private for this generation
+
 }  // namespace
 
 std::filesystem::path Root() {
   std::filesystem::path root;
+  std::uint64_t generation = 0;
   {
     std::lock_guard lock(g_mutex);
     if (!g_root) g_root = DefaultRoot();
     root = *g_root;
+    generation = g_generation.load();
   }
   EnsurePrivateFolder(root);
+  if (g_privateGeneration.exchange(generation) != generation) MakeRootPrivate(root);
   return root;
 }
 

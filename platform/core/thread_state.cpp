@@ -92,8 +92,26 @@ ThreadState::~ThreadState() = default;
 
 void ThreadState::Wake() {
   waker.Wake();
+  EventSource* src;
+  {
+    std::lock_guard lock(mutex);
+    src = source;
+    if (!src) return;
+    ++source_wakes;
+  }
+  // Outside the mutex: a display's wake talks to its own library (an X
+  // flush), which may block or fail on a lost display; the thread's own
+  // clean-up must never wait for that.
+  src->Wake();
   std::lock_guard lock(mutex);
-  if (source) source->Wake();
+  if (--source_wakes == 0) source_idle.notify_all();
+}
+
+void ThreadState::ReplaceSource(EventSource* replacement) {
+  std::unique_lock lock(mutex);
+  source = replacement;
+  // The old source may go away once this returns: no wake may still use it.
+  source_idle.wait(lock, [&] { return source_wakes == 0; });
 }
 
 void ThreadState::WaitForMessage(std::uint64_t deadline) {
@@ -166,10 +184,7 @@ namespace core {
 
 void SetThreadEventSource(EventSource* source) {
   auto self = detail::Current();
-  {
-    std::lock_guard lock(self->mutex);
-    self->source = source;
-  }
+  self->ReplaceSource(source);
   self->Wake();
 }
 

@@ -71,7 +71,12 @@ struct ThreadState {
   ~ThreadState();
 
   // Wakes the thread whichever way it waits (kernel wait or message wait).
+  // Call it without holding `mutex`: the event source is woken after the
+  // mutex is released.
   void Wake();
+  // Replaces the event source; returns once no other thread is still in
+  // the old source's Wake.
+  void ReplaceSource(EventSource* replacement);
   // The message-loop wait: the event source when one is installed,
   // otherwise the condition variable.
   void WaitForMessage(std::uint64_t deadline);
@@ -81,6 +86,12 @@ struct ThreadState {
 
   std::mutex mutex;  // guards everything below
   EventSource* source = nullptr;
+  // Wakes of `source` running on other threads right now. They run without
+  // the mutex (a backend's wake may block or fail in its own library, and
+  // must never do so while holding what this thread's clean-up needs);
+  // replacing the source waits for them on `source_idle`.
+  int source_wakes = 0;
+  std::condition_variable source_idle;
   std::deque<QueuedMessage> posted;
   std::deque<std::shared_ptr<SentMessage>> incoming;  // sent to this thread
   bool quit = false;

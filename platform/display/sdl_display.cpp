@@ -1,7 +1,9 @@
 #include "display/sdl_display.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -38,14 +40,64 @@ UINT PhoneKey(SDL_Keycode key) {
   }
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The X library's handler for a broken connection runs on whichever thread
+// met it (a network thread waking the UI thread included) and by default
+// exits the process from there. Ours only raises a flag, which the open
+// display reads; the X library then fails further calls on that connection
+// instead. The handler stays with SDL's connection after a display object
+// is gone, so it touches no object. Open() lowers the flag.
+std::atomic<bool> g_xConnectionLost{false};
+
+void OnXConnectionLost(Display*, void*) { g_xConnectionLost.store(true); }
+
+int OnXIoError(Display*) {
+  static std::atomic<bool> told{false};
+  if (!told.exchange(true)) std::fprintf(stderr, "display: the connection to the X server was lost\n");
+  return 0;
+}
+#endif
+
 }  // namespace
 
 SdlDisplay::~SdlDisplay() { Close(); }
+
+void SdlDisplay::WatchForLoss() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return;
+  XSetIOErrorHandler(&OnXIoError);
+  g_xConnectionLost.store(false);
+  XSetIOErrorExitHandler(info.info.x11.display, &OnXConnectionLost, nullptr);
+#endif
+}
+
+bool SdlDisplay::IsLost() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (g_xConnectionLost.load()) return true;
+#endif
+  return lost_.load();
+}
+
+bool SdlDisplay::QuitIfLost() {
+  if (!IsLost()) return false;
+  if (!quitPosted_) {
+    quitPosted_ = true;
+    PostQuitMessage(1);
+  }
+  return true;
+}
 
 bool SdlDisplay::Open(const Options& options) {
   if (window_) return true;
   options_ = options;
   if (options_.scale < 1) options_.scale = 1;
+  // We draw every frame in software: the window's framebuffer stays a plain
+  // surface, so SDL never loads an OpenGL stack (tens of megabytes and a
+  // dozen threads for a software rasteriser on a virtual X server).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "display: cannot start SDL video: %s\n", SDL_GetError());
     return false;
@@ -66,6 +118,9 @@ bool SdlDisplay::Open(const Options& options) {
     Close();
     return false;
   }
+  lost_ = false;
+  quitPosted_ = false;
+  WatchForLoss();
   wakeEvent_ = SDL_RegisterEvents(1);
   SDL_StartTextInput();
   core::SetThreadEventSource(this);
@@ -93,7 +148,7 @@ void SdlDisplay::Close() {
 }
 
 void SdlDisplay::Wait(std::uint64_t deadline) {
-  if (!window_) return;
+  if (!window_ || QuitIfLost()) return;
   const DWORD timeout = core::RealTimeoutUntil(deadline);
   SDL_Event event;
   int got;
@@ -104,6 +159,7 @@ void SdlDisplay::Wait(std::uint64_t deadline) {
   }
   if (got) Handle(event);
   PumpEvents();
+  QuitIfLost();
 }
 
 void SdlDisplay::Wake() {
@@ -117,13 +173,14 @@ void SdlDisplay::Wake() {
 }
 
 void SdlDisplay::OnIdle() {
+  if (QuitIfLost()) return;
   PumpEvents();
   if (options_.decorate) options_.decorate();
   Present();
 }
 
 void SdlDisplay::PumpEvents() {
-  if (!window_) return;
+  if (!window_ || IsLost()) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
 }
@@ -171,7 +228,7 @@ bool SdlDisplay::EnsureTexture(int width, int height) {
 }
 
 void SdlDisplay::Present() {
-  if (!window_ || !renderer_) return;
+  if (!window_ || !renderer_ || IsLost()) return;
   gdi::SurfacePtr screen = gdi::ScreenSurface();
   if (!EnsureTexture(screen->width(), screen->height())) return;
   {

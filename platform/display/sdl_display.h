@@ -14,7 +14,14 @@
 // Open() installs the display as the calling thread's event source: the
 // thread's message loop then waits on SDL events, and the framebuffer is
 // shown whenever the loop goes idle. Use it on the UI thread only.
+//
+// A display that goes away (the X server ends, the connection breaks) ends
+// the client in order: whichever thread meets the broken connection only
+// marks it lost (the X library is told not to exit the process), and the
+// UI thread then posts WM_QUIT (exit code 1) from its next wait or idle, so
+// every loop unwinds and the program's clean-up runs on the UI thread.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -63,10 +70,18 @@ class SdlDisplay : public core::EventSource {
   bool ReadWindowPixels(std::vector<std::uint32_t>& pixels, int& width, int& height);
   // The window's size in desktop pixels.
   void WindowSize(int& width, int& height) const;
+  // The connection to the display broke (any thread may find out).
+  bool IsLost() const;
+  // Marks the display lost; the UI thread quits at its next wait or idle.
+  // Safe from any thread and from inside the display library.
+  void MarkLost() { lost_.store(true); }
 
  private:
   void Handle(const SDL_Event& event);
   bool EnsureTexture(int width, int height);
+  void WatchForLoss();
+  // On the UI thread: once lost, WM_QUIT is posted (once) and true returned.
+  bool QuitIfLost();
 
   Options options_;
   SDL_Window* window_ = nullptr;
@@ -76,6 +91,8 @@ class SdlDisplay : public core::EventSource {
   int textureHeight_ = 0;
   std::uint32_t wakeEvent_ = 0;
   bool installed_ = false;
+  std::atomic<bool> lost_{false};
+  bool quitPosted_ = false;
 };
 
 }  // namespace display

@@ -1,5 +1,6 @@
 #include "gdi/font_engine.h"
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -43,6 +45,80 @@ FT_Library Library() {
   return lib;
 }
 
+// Which installed font file draws a character DejaVu does not have, asked
+// of fontconfig once per character and remembered (an empty name: none).
+class FallbackFiles;
+FallbackFiles& Fallbacks();
+
+class FallbackFiles {
+ public:
+  std::string For(char32_t cp) {
+    std::lock_guard lock(mutex_);
+    auto it = known_.find(cp);
+    if (it != known_.end()) return it->second;
+    std::string file = Ask(cp);
+    known_.emplace(cp, file);
+    return file;
+  }
+
+  void Reset() {
+    std::lock_guard lock(mutex_);
+    known_.clear();
+  }
+
+  // At exit: fontconfig's own memory goes back (and no lookup follows).
+  void Finish() {
+    std::lock_guard lock(mutex_);
+    if (started_) FcFini();
+    started_ = false;
+    finished_ = true;
+  }
+
+ private:
+  std::string Ask(char32_t cp) {
+    if (finished_) return {};
+    if (!started_) {
+      if (!FcInit()) return {};
+      started_ = true;
+      std::atexit([] { Fallbacks().Finish(); });
+    }
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    if (!pattern) return {};
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, cp);
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    std::string file;
+    if (match) {
+      // The best match may still lack the character: only a face that has
+      // it is any use.
+      FcCharSet* has = nullptr;
+      FcChar8* path = nullptr;
+      if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, cp) &&
+          FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+        file = reinterpret_cast<const char*>(path);
+      }
+      FcPatternDestroy(match);
+    }
+    FcCharSetDestroy(wanted);
+    FcPatternDestroy(pattern);
+    return file;
+  }
+
+  std::mutex mutex_;
+  std::unordered_map<char32_t, std::string> known_;
+  bool started_ = false;   // fontconfig initialised by us
+  bool finished_ = false;  // the process is ending
+};
+
+FallbackFiles& Fallbacks() {
+  static FallbackFiles* files = new FallbackFiles;  // outlives every face
+  return *files;
+}
+
 }  // namespace
 
 // One font file at one pixel size, with its glyph cache. A face is used by
@@ -51,6 +127,9 @@ class FontFace {
  public:
   FontFace(const std::string& file, int cellHeight) : cell_(cellHeight) { Load(file); }
   ~FontFace() {
+    for (auto& [file, fallback] : fallbacks_) {
+      if (fallback) FT_Done_Face(fallback);
+    }
     if (face_) FT_Done_Face(face_);
   }
   FontFace(const FontFace&) = delete;
@@ -141,13 +220,23 @@ class FontFace {
       c.rendered = true;
       return c;
     }
-    const FT_UInt index = FT_Get_Char_Index(face_, cp);
+    // A character the face lacks is drawn from a fallback face at the same
+    // em size, on the same baseline; its advance is the fallback glyph's,
+    // for measuring as for drawing.
+    FT_Face from = face_;
+    FT_UInt index = FT_Get_Char_Index(face_, cp);
+    if (index == 0) {
+      if (FT_Face fallback = FallbackFace(cp)) {
+        from = fallback;
+        index = FT_Get_Char_Index(fallback, cp);
+      }
+    }
     const FT_Int32 flags = FT_LOAD_TARGET_LIGHT | (wantImage ? FT_LOAD_RENDER : 0);
-    if (FT_Load_Glyph(face_, index, flags) != 0) {
+    if (FT_Load_Glyph(from, index, flags) != 0) {
       c.rendered = true;
       return c;
     }
-    FT_GlyphSlot g = face_->glyph;
+    FT_GlyphSlot g = from->glyph;
     c.advance = static_cast<int>((g->advance.x + 32) >> 6);
     if (wantImage) {
       c.rendered = true;
@@ -168,9 +257,29 @@ class FontFace {
     return c;
   }
 
+  // A face that has the character: one already open, else the file
+  // fontconfig names. Null when no installed font has it.
+  FT_Face FallbackFace(char32_t cp) {
+    for (auto& [file, fallback] : fallbacks_) {
+      if (fallback && FT_Get_Char_Index(fallback, cp) != 0) return fallback;
+    }
+    const std::string file = Fallbacks().For(cp);
+    if (file.empty()) return nullptr;
+    auto [it, added] = fallbacks_.emplace(file, nullptr);
+    if (added) {
+      FT_Face opened = nullptr;
+      if (FT_New_Face(Library(), file.c_str(), 0, &opened) == 0) {
+        FT_Set_Pixel_Sizes(opened, 0, static_cast<FT_UInt>(em_));
+        it->second = opened;
+      }
+    }
+    return it->second && FT_Get_Char_Index(it->second, cp) != 0 ? it->second : nullptr;
+  }
+
   int cell_;
   int em_ = 0;
   FT_Face face_ = nullptr;
+  std::map<std::string, FT_Face> fallbacks_;  // by file; null when it would not open
   FontMetrics metrics_;
   std::mutex mutex_;
   std::unordered_map<char32_t, Cached> cache_;
@@ -283,6 +392,7 @@ void ResetFontCache() {
     std::lock_guard lock(g_facesMutex);
     Faces().clear();
   }
+  Fallbacks().Reset();
   g_hits = 0;
   g_misses = 0;
 }

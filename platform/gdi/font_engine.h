@@ -1,8 +1,11 @@
 #pragma once
 
-// Fonts: every logical font maps to DejaVu Sans through FreeType. Advances
-// are whole pixels and there is no kerning, so the extent of a text is the
-// sum of its characters' advances: measuring and drawing always agree.
+// Fonts: every logical font maps to DejaVu Sans through FreeType; a
+// character DejaVu lacks (Chinese, Japanese, Korean, Thai...) comes from the
+// installed face fontconfig names for it, at the same size and baseline.
+// Advances are whole pixels and there is no kerning, so the extent of a text
+// is the sum of its characters' advances: measuring and drawing always
+// agree, whichever face a character comes from.
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -7,6 +9,7 @@
 #include "core/device_root.h"
 #include "gdi/bmp_reader.h"
 #include "gdi/jpeg_check.h"
+#include "gdi/png_check.h"
 #include "gdi/gdi_state.h"
 #include "gdi/images.h"
 
@@ -21,6 +24,19 @@
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
 #define STBI_MAX_DIMENSIONS 16384
+// Every buffer the decoder takes starts zeroed, and so does the part a
+// buffer grows by: a damaged file can leave parts of a picture undecoded,
+// and those must never show old memory.
+namespace {
+void* ZeroedGrow(void* p, std::size_t oldSize, std::size_t newSize) {
+  void* grown = std::realloc(p, newSize);
+  if (grown && newSize > oldSize) std::memset(static_cast<char*>(grown) + oldSize, 0, newSize - oldSize);
+  return grown;
+}
+}  // namespace
+#define STBI_MALLOC(size) std::calloc(1, (size))
+#define STBI_REALLOC_SIZED(p, oldSize, newSize) ZeroedGrow((p), (oldSize), (newSize))
+#define STBI_FREE(p) std::free(p)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -89,18 +105,14 @@ HBITMAP DecodeWithStb(std::span<const std::uint8_t> data, long long maxPixels) {
   if (data.size() > static_cast<std::size_t>(INT32_MAX)) return nullptr;
   const auto* bytes = reinterpret_cast<const stbi_uc*>(data.data());
   const int len = static_cast<int>(data.size());
-  if (!JpegTablesAreSafe(data)) {
-    std::fprintf(stderr, "gdi: damaged JPEG refused\n");
-    return nullptr;
-  }
+  // Refused pictures are not reported one by one: a page full of damaged
+  // pictures must not flood the log.
+  if (!JpegTablesAreSafe(data) || !PngChunksAreSafe(data)) return nullptr;
   int w = 0, h = 0, comp = 0;
   // The size comes from the header alone; nothing is decoded before the
   // limit is checked.
   if (!stbi_info_from_memory(bytes, len, &w, &h, &comp)) return nullptr;
-  if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > maxPixels) {
-    std::fprintf(stderr, "gdi: picture of %d x %d refused (limit %lld pixels)\n", w, h, maxPixels);
-    return nullptr;
-  }
+  if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > maxPixels) return nullptr;
   int dw = 0, dh = 0;
   stbi_uc* px = stbi_load_from_memory(bytes, len, &dw, &dh, &comp, 4);
   if (!px) return nullptr;
@@ -193,11 +205,7 @@ HBITMAP SHLoadDIBitmap(LPCTSTR path) {
   std::vector<std::uint8_t> data;
   if (!ReadDeviceFile(path, limits.maxFileBytes, data)) return nullptr;
   DecodedImage img;
-  const BmpError e = DecodeBmp(data, limits.maxPixels, img);
-  if (e != BmpError::None) {
-    std::fprintf(stderr, "gdi: %s\n", BmpErrorText(e));
-    return nullptr;
-  }
+  if (DecodeBmp(data, limits.maxPixels, img) != BmpError::None) return nullptr;
   return FromDecoded(img);
 }
 

@@ -33,9 +33,12 @@ bool HuffmanSegmentIsSafe(std::span<const std::uint8_t> d, std::size_t p, std::s
 }
 
 // A scan may only use tables defined before it: the decoder would read an
-// undefined table's uninitialised memory.
+// undefined table's uninitialised memory. A sequential (baseline) frame
+// decodes every block whole whatever the scan header says, so each of its
+// components needs both its DC and its AC table; a progressive scan needs
+// the DC table for a DC scan and the AC table for an AC scan.
 bool ScanUsesDefinedTables(std::span<const std::uint8_t> d, std::size_t p, std::size_t end,
-                           const Defined& defined) {
+                           const Defined& defined, bool progressive) {
   if (p >= end) return false;
   const unsigned components = d[p++];
   if (components < 1 || components > 4 || p + components * 2 + 3 > end) return false;
@@ -45,6 +48,10 @@ bool ScanUsesDefinedTables(std::span<const std::uint8_t> d, std::size_t p, std::
     const std::uint8_t tables = d[p + c * 2 + 1];
     const unsigned dc = tables >> 4, ac = tables & 15;
     if (dc > 3 || ac > 3) return false;
+    if (!progressive) {
+      if (!defined.dc[dc] || !defined.ac[ac]) return false;
+      continue;
+    }
     if (spectralStart == 0 && !defined.dc[dc]) return false;
     if (spectralEnd != 0 && !defined.ac[ac]) return false;
   }
@@ -61,6 +68,7 @@ bool JpegTablesAreSafe(std::span<const std::uint8_t> d) {
   if (i == 0 || i >= n || d[i] != 0xD8) return true;
   ++i;
   Defined defined;
+  bool progressive = false;
   while (i + 1 < n) {
     if (d[i] != 0xFF) {  // entropy-coded data between markers
       ++i;
@@ -81,8 +89,10 @@ bool JpegTablesAreSafe(std::span<const std::uint8_t> d) {
     if (length < 2) return false;
     std::size_t end = i + 2 + length;
     if (end > n) end = n;
+    if (m == 0xC2) progressive = true;
+    if (m == 0xC0 || m == 0xC1) progressive = false;
     if (m == 0xC4 && !HuffmanSegmentIsSafe(d, i + 4, end, defined)) return false;
-    if (m == 0xDA && !ScanUsesDefinedTables(d, i + 4, end, defined)) return false;
+    if (m == 0xDA && !ScanUsesDefinedTables(d, i + 4, end, defined, progressive)) return false;
     i = end;
   }
   return true;

@@ -3,7 +3,8 @@
 // A check of JPEG files before they reach the decoder: the decoder we use
 // trusts the Huffman table headers and overruns its tables on forged ones.
 // Every Huffman table must hold at most 256 codes that fit their lengths,
-// and every scan must use only tables defined before it.
+// and every scan must use only tables defined before it (both of them for
+// every component of a sequential frame).
 
 #include <cstdint>
 #include <span>

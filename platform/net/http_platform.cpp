@@ -8,7 +8,9 @@ namespace http_client {
 std::uint64_t NowMs() { return core::NowMs(); }
 
 void ClockWait::Set(std::uint64_t deadline) {
-  if (deadline == deadline_ && (deadline == 0 || clock_)) return;
+  // The same deadline is shown again once time has moved, so a test that
+  // advances short of it can tell this wait has looked at the new time.
+  if (deadline == deadline_ && (deadline == 0 || (clock_ && shownAt_ == NowMs()))) return;
   if (deadline_ != 0 && clock_) static_cast<core::VirtualClock*>(clock_.get())->LeaveTimedWait(deadline_);
   deadline_ = 0;
   clock_.reset();
@@ -17,6 +19,7 @@ void ClockWait::Set(std::uint64_t deadline) {
   auto virtualClock = std::dynamic_pointer_cast<core::VirtualClock>(current);
   if (!virtualClock) return;
   virtualClock->EnterTimedWait(deadline);
+  shownAt_ = virtualClock->NowMs();
   deadline_ = deadline;
   clock_ = virtualClock;
 }

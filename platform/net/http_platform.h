@@ -28,6 +28,7 @@ class ClockWait {
  private:
   std::uint64_t deadline_ = 0;
   std::shared_ptr<void> clock_;  // the virtual clock the deadline was shown to
+  std::uint64_t shownAt_ = 0;    // its time then: shown again once time moves
 };
 
 struct Endpoint {

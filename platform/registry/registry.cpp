@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -66,12 +67,15 @@ class Registry {
     keys_.clear();
     handles_.clear();
     status_ = {};
+    batchDepth_ = 0;
+    batchDirty_ = false;
   }
 
   void ClearAndDeleteFile() {
     Clear();
     std::error_code ec;
     std::filesystem::remove(FilePath(), ec);
+    std::filesystem::remove(LastGoodPath(), ec);
   }
 
   const RegistryStatus& status() const { return status_; }
@@ -138,6 +142,15 @@ class Registry {
     return reinterpret_cast<HKEY>(id);
   }
 
+  std::size_t CountSubKeys(const Key& key) const {
+    const std::u16string prefix = Fold(key.path) + u'\\';
+    std::size_t n = 0;
+    for (auto it = keys_.lower_bound(prefix); it != keys_.end() && it->first.starts_with(prefix); ++it) {
+      if (it->first.find(u'\\', prefix.size()) == std::u16string::npos) ++n;
+    }
+    return n;
+  }
+
   Key* KeyOfHandle(HKEY key) {
     std::u16string path;
     if (!Resolve(key, {}, &path)) return nullptr;
@@ -146,12 +159,36 @@ class Registry {
 
   bool CloseHandle(HKEY key) { return handles_.erase(reinterpret_cast<std::uintptr_t>(key)) > 0; }
 
-  // Saves unless the change was to a state value only.
+  // Saves unless the change was to a state value only; inside a batch the
+  // save waits for the batch's end.
   LONG SaveAfterChangeTo(const Key& key) {
     if (IsVolatile(Fold(key.path))) return ERROR_SUCCESS;
+    if (batchDepth_ > 0) {
+      batchDirty_ = true;
+      return ERROR_SUCCESS;
+    }
     return Save();
   }
 
+  void BeginBatch() { ++batchDepth_; }
+  LONG EndBatch() {
+    if (batchDepth_ > 0) --batchDepth_;
+    if (batchDepth_ > 0 || !batchDirty_) return ERROR_SUCCESS;
+    batchDirty_ = false;
+    return Save();
+  }
+
+  void SetSaveFailedHandler(std::function<void(LONG)> handler) { saveFailed_ = std::move(handler); }
+
+  std::filesystem::path LastGoodPath() const {
+    std::filesystem::path p = FilePath();
+    p += ".last";
+    return p;
+  }
+
+  // Writes a temporary file, keeps the current file as the last good one,
+  // renames the temporary file over the current one and syncs the folder,
+  // so the rename itself survives a power cut.
   LONG Save() {
     std::vector<const Key*> persistent;
     for (const auto& [folded, key] : keys_) {
@@ -174,44 +211,96 @@ class Registry {
       written += static_cast<std::size_t>(n);
     }
     bool synced = ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !synced || ::rename(temp.c_str(), target.c_str()) != 0) {
+    if (::close(fd) != 0 || !synced) {
+      ::unlink(temp.c_str());
+      return Fail("cannot write " + temp.string());
+    }
+    // The file being replaced was read or written whole: it becomes the
+    // last good copy (a second name for the same bytes, nothing copied).
+    std::filesystem::path lastTemp = LastGoodPath();
+    lastTemp += ".tmp";
+    ::unlink(lastTemp.c_str());
+    if (::link(target.c_str(), lastTemp.c_str()) == 0) {
+      if (::rename(lastTemp.c_str(), LastGoodPath().c_str()) != 0) ::unlink(lastTemp.c_str());
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
       ::unlink(temp.c_str());
       return Fail("cannot replace " + target.string());
     }
+    SyncFolder(target.parent_path());
     ++saveCount_;
     return ERROR_SUCCESS;
   }
 
  private:
+  static void SyncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+  }
+
   LONG Fail(const std::string& what) {
     std::fprintf(stderr, "registry: %s: %s\n", what.c_str(), std::strerror(errno));
+    if (saveFailed_) saveFailed_(ERROR_WRITE_FAULT);
     return ERROR_WRITE_FAULT;
   }
 
-  void Load() {
-    std::filesystem::path path = FilePath();
+  // Reads and parses one file; false with *error when it is missing
+  // (error empty) or unreadable.
+  static bool ReadKeys(const std::filesystem::path& path, std::vector<Key>* keys, std::string* error) {
+    error->clear();
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      status_ = {RegistryLoadState::Empty, {}};
-      return;
-    }
+    if (!in) return false;
     std::ostringstream buffer;
     buffer << in.rdbuf();
-    in.close();
-    std::vector<Key> loaded;
-    std::string error;
-    if (!registry_file::Read(buffer.str(), &loaded, &error)) {
-      // Keep the unreadable file for inspection instead of overwriting it
-      // with the next save, and start from an empty registry.
+    if (registry_file::Read(buffer.str(), keys, error)) return true;
+    if (error->empty()) *error = "unreadable";
+    return false;
+  }
+
+  // Moves an unreadable file aside under a name of its own, so an earlier
+  // one kept for inspection is never overwritten.
+  static std::filesystem::path MoveAside(const std::filesystem::path& path) {
+    std::error_code ec;
+    for (int n = 1;; ++n) {
       std::filesystem::path aside = path;
       aside += ".corrupt";
-      std::error_code ec;
-      std::filesystem::rename(path, aside, ec);
-      std::fprintf(stderr, "registry: %s is unreadable (%s); moved to %s, starting empty\n",
-                   path.c_str(), error.c_str(), aside.c_str());
-      status_ = {RegistryLoadState::Corrupt, error};
+      if (n > 1) aside += "-" + std::to_string(n);
+      if (n >= kMaxCorruptCopies || !std::filesystem::exists(aside, ec)) {
+        std::filesystem::rename(path, aside, ec);
+        return aside;
+      }
+    }
+  }
+
+  void Load() {
+    const std::filesystem::path path = FilePath();
+    std::vector<Key> loaded;
+    std::string error;
+    if (ReadKeys(path, &loaded, &error)) {
+      Take(loaded);
+      status_ = {RegistryLoadState::Loaded, {}};
       return;
     }
+    const bool damaged = !error.empty();
+    if (damaged) {
+      const std::filesystem::path aside = MoveAside(path);
+      std::fprintf(stderr, "registry: %s is unreadable (%s); moved to %s\n", path.c_str(), error.c_str(),
+                   aside.c_str());
+    }
+    // The last good copy stands in for a damaged or missing file (a save
+    // cut short between its renames leaves only that one).
+    std::string lastError;
+    if (ReadKeys(LastGoodPath(), &loaded, &lastError)) {
+      Take(loaded);
+      status_ = {RegistryLoadState::Restored, damaged ? error : "the registry file was missing"};
+      return;
+    }
+    status_ = damaged ? RegistryStatus{RegistryLoadState::Corrupt, error} : RegistryStatus{RegistryLoadState::Empty, {}};
+  }
+
+  void Take(std::vector<Key>& loaded) {
     for (Key& key : loaded) {
       std::u16string folded = Fold(key.path);
       if (IsVolatile(folded)) continue;
@@ -219,9 +308,13 @@ class Registry {
       Key& target = keys_[folded];
       for (auto& [name, value] : key.values) target.values[name] = std::move(value);
     }
-    status_ = {RegistryLoadState::Loaded, {}};
   }
 
+  static constexpr int kMaxCorruptCopies = 20;
+
+  int batchDepth_ = 0;
+  bool batchDirty_ = false;
+  std::function<void(LONG)> saveFailed_;
   std::map<std::u16string, Key> keys_;  // by folded full path
   std::unordered_map<std::uintptr_t, std::u16string> handles_;
   std::uintptr_t nextHandle_ = 0x1000;
@@ -339,6 +432,23 @@ LONG RegEnumValue(HKEY key, DWORD index, LPTSTR name, LPDWORD nameChars, LPDWORD
   return ERROR_SUCCESS;
 }
 
+LONG RegQueryInfoKey(HKEY key, LPTSTR keyClass, LPDWORD classChars, LPDWORD, LPDWORD subKeys, LPDWORD maxSubKeyChars,
+                     LPDWORD maxClassChars, LPDWORD values, LPDWORD maxValueNameChars, LPDWORD maxValueBytes,
+                     LPDWORD securityBytes, void*) {
+  Registry& reg = Registry::Instance();
+  std::lock_guard lock(reg.mutex);
+  reg.EnsureLoaded();
+  Key* k = reg.KeyOfHandle(key);
+  if (!k) return ERROR_INVALID_HANDLE;
+  if (keyClass && classChars && *classChars > 0) keyClass[0] = u'\0';
+  for (LPDWORD zero : {classChars, maxSubKeyChars, maxClassChars, maxValueNameChars, maxValueBytes, securityBytes}) {
+    if (zero) *zero = 0;
+  }
+  if (subKeys) *subKeys = static_cast<DWORD>(reg.CountSubKeys(*k));
+  if (values) *values = static_cast<DWORD>(k->values.size());
+  return ERROR_SUCCESS;
+}
+
 LONG RegCloseKey(HKEY key) {
   if (key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER) return ERROR_SUCCESS;
   Registry& reg = Registry::Instance();
@@ -382,6 +492,7 @@ void RegistryReset() {
   Registry& reg = Registry::Instance();
   std::lock_guard lock(reg.mutex);
   reg.Clear();
+  reg.SetSaveFailedHandler(nullptr);
 }
 
 void RegistryWipe() {
@@ -435,4 +546,29 @@ LONG RegistrySetStateDWORD(LPCTSTR subKey, LPCTSTR valueName, DWORD value) {
     if (!IsVolatile(Fold(path))) return ERROR_INVALID_PARAMETER;
   }
   return RegistrySeedDWORD(HKEY_LOCAL_MACHINE, subKey, valueName, value);
+}
+
+// ---- batches and save failures ----
+
+RegistrySaveBatch::RegistrySaveBatch() {
+  Registry& reg = Registry::Instance();
+  std::lock_guard lock(reg.mutex);
+  reg.EnsureLoaded();
+  reg.BeginBatch();
+}
+
+RegistrySaveBatch::~RegistrySaveBatch() { End(); }
+
+LONG RegistrySaveBatch::End() {
+  if (ended_) return ERROR_SUCCESS;
+  ended_ = true;
+  Registry& reg = Registry::Instance();
+  std::lock_guard lock(reg.mutex);
+  return reg.EndBatch();
+}
+
+void RegistrySetSaveFailedHandler(std::function<void(LONG)> handler) {
+  Registry& reg = Registry::Instance();
+  std::lock_guard lock(reg.mutex);
+  reg.SetSaveFailedHandler(std::move(handler));
 }

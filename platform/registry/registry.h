@@ -8,10 +8,13 @@
 // The registry lives in memory and is saved as one file under the device
 // root (device_root::SystemFolder()/registry.txt) after every change, by
 // writing a temporary file and renaming it over the old one, so a crash
-// never leaves a half-written registry. Keys under HKLM\System\State hold
+// never leaves a half-written registry; the file replaced is kept as the
+// last good copy, which stands in when the file is found damaged. Keys under HKLM\System\State hold
 // the system state values (Wi-Fi, active calls); they describe the running
 // device and are never saved. The access mask of open/create is accepted
 // and not enforced, as on the phone.
+
+#include <functional>
 
 #include "core/sync.h"
 #include "core/win_types.h"
@@ -91,8 +94,36 @@ LONG RegDeleteValue(HKEY key, LPCTSTR valueName);
 LONG RegEnumValue(HKEY key, DWORD index, LPTSTR name, LPDWORD nameChars, LPDWORD reserved,
                   LPDWORD type, LPBYTE data, LPDWORD size);
 
+// Counts of the key's direct subkeys and values (each optional); every other
+// argument may be null and is filled with 0 when given.
+LONG RegQueryInfoKey(HKEY key, LPTSTR keyClass, LPDWORD classChars, LPDWORD reserved, LPDWORD subKeys,
+                     LPDWORD maxSubKeyChars, LPDWORD maxClassChars, LPDWORD values, LPDWORD maxValueNameChars,
+                     LPDWORD maxValueBytes, LPDWORD securityBytes, void* lastWriteTime);
+
 LONG RegCloseKey(HKEY key);
 
 // Reads one REG_DWORD, as the system state readers do: S_OK and *data, or a
 // failure HRESULT when the key or value is missing or not a DWORD.
 HRESULT RegistryGetDWORD(HKEY root, LPCTSTR subKey, LPCTSTR valueName, DWORD* data);
+
+// Holds back the saving of the registry file while it lives: the changes
+// made meanwhile are saved once, when the outermost batch ends. End() ends
+// it early and gives the save's result. Use it on one thread.
+class RegistrySaveBatch {
+ public:
+  RegistrySaveBatch();
+  ~RegistrySaveBatch();
+  RegistrySaveBatch(const RegistrySaveBatch&) = delete;
+  RegistrySaveBatch& operator=(const RegistrySaveBatch&) = delete;
+  LONG End();
+
+ private:
+  bool ended_ = false;
+};
+
+// Called with the error code whenever the registry file cannot be saved
+// (disk full, folder gone): the values live on in memory but would be lost
+// at the next start. It runs on the writing thread with the registry
+// locked, so it must not call the registry (post a message instead). An
+// empty function removes it.
+void RegistrySetSaveFailedHandler(std::function<void(LONG)> handler);

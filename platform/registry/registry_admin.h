@@ -14,7 +14,8 @@ enum class RegistryLoadState {
   NotLoaded,  // nothing read yet since the last reset
   Empty,      // no registry file: a new device
   Loaded,     // the file was read whole
-  Corrupt,    // the file was unreadable; it was moved aside and the registry is empty
+  Restored,   // the file was unreadable or missing; it was moved aside and the last good copy was read
+  Corrupt,    // the file was unreadable and there is no good copy: moved aside, the registry is empty
 };
 
 struct RegistryStatus {
@@ -29,8 +30,8 @@ RegistryStatus RegistryGetStatus();
 // The file the registry is saved to under the current device root.
 std::filesystem::path RegistryFilePath();
 
-// Forgets everything in memory (open handles become invalid); the next call
-// reads the file again. A new device root has the same effect by itself.
+// Forgets everything in memory (open handles become invalid) and the save
+// failure handler; the next call reads the file again. A new device root has the same effect by itself.
 void RegistryReset();
 
 // Forgets everything and deletes the saved file.

@@ -14,7 +14,7 @@ constexpr DWORD kTypeSz = 1;
 constexpr DWORD kTypeBinary = 3;
 constexpr DWORD kTypeDword = 4;
 
-std::uint32_t Crc32(std::string_view bytes) {
+std::uint32_t Crc32Of(std::string_view bytes) {
   static const std::array<std::uint32_t, 256> table = [] {
     std::array<std::uint32_t, 256> t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -154,6 +154,8 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
 
 }  // namespace
 
+std::uint32_t Checksum(std::string_view bytes) { return Crc32Of(bytes); }
+
 std::string Write(const std::vector<const Key*>& keys) {
   std::string out(kHeader);
   for (const Key* key : keys) {
@@ -174,7 +176,7 @@ std::string Write(const std::vector<const Key*>& keys) {
     }
   }
   char end[32];
-  std::snprintf(end, sizeof end, "end\t%08x\n", static_cast<unsigned>(Crc32(out)));
+  std::snprintf(end, sizeof end, "end\t%08x\n", static_cast<unsigned>(Crc32Of(out)));
   out += end;
   return out;
 }
@@ -200,7 +202,7 @@ bool Read(std::string_view text, std::vector<Key>* keys, std::string* error) {
     std::vector<std::string_view> f = SplitTabs(line);
     std::string where = " at line " + std::to_string(lineNo);
     if (f[0] == "end") {
-      std::uint32_t crc = Crc32(text.substr(0, pos));
+      std::uint32_t crc = Crc32Of(text.substr(0, pos));
       char expected[16];
       std::snprintf(expected, sizeof expected, "%08x", static_cast<unsigned>(crc));
       if (f.size() != 2 || f[1] != expected) return fail("checksum mismatch" + where);

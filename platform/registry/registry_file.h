@@ -19,6 +19,7 @@
 // unknown record, a bad escape, a missing or wrong end line, bytes after
 // it) makes the whole file unreadable: a registry is never half loaded.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ struct Key {
 };
 
 std::string Write(const std::vector<const Key*>& keys);
+
+// The CRC-32 the end line carries, of every byte before that line.
+std::uint32_t Checksum(std::string_view bytes);
 
 // Parses a whole file. False (and *error says why) for anything malformed.
 bool Read(std::string_view text, std::vector<Key>* keys, std::string* error);

@@ -1,7 +1,8 @@
 #pragma once
 
-// How the login screen starts the screens it opens. Each lives in its own
-// file, so the screen's own code can take its place; until then each shows
+// How the login screen starts the screens it opens. Each launcher lives in
+// its own file, so the login screen does not depend on the screens' classes.
+// Every screen here is built except the contact list, whose launcher shows
 // a plain placeholder that keeps the login flow going.
 //
 // End codes follow the screens' own convention: the account screens

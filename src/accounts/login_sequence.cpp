@@ -13,11 +13,13 @@
 // session is never taken for the user's answer.
 
 #include <bit>
+#include <unordered_set>
 #include <vector>
 
 #include "accounts/account_screens.h"
 #include "accounts/login_dialog.h"
 #include "accounts/has_wireless_interface.h"
+#include "core/memory_release.h"
 #include "gdi/gdi.h"
 #include "app/app_messages.h"
 #include "app/main_dlg.h"
@@ -81,6 +83,16 @@ CString Text(UINT id) { return res::LoadStringResource(id); }
 
 void ShowError(CWnd* parent, LPCTSTR text) {
   ShowMessageBox(parent, Text(IDS_ERROR), text, MESSAGE_BOX_ERROR, IDR_MENU_BACK);
+}
+
+// Rows of one download batch are collected for one bulk insert, with their
+// contact or group ids. A row whose id is already collected first puts the
+// collected rows into the store, so that it finds them there as it would
+// have one by one; the rest go in when the batch ends.
+void FlushRows(CContactStore& store, std::vector<CContact>& rows, std::unordered_set<int>& ids) {
+  if (!rows.empty()) store.InsertMany(std::move(rows));
+  rows.clear();
+  ids.clear();
 }
 
 }  // namespace
@@ -282,9 +294,14 @@ void CLoginDialog::OnGroupRows(const std::vector<CPacket>& rows) {
   CMainDlg* main = GetMainDlg();
   if (!main) return;
   CContactStore& store = main->m_contactStore;
+  // New headers are collected and put into the store in one go; a group
+  // seen again first sees the ones collected before it.
+  std::vector<CContact> batch;
+  std::unordered_set<int> batched;
   for (const CPacket& row : rows) {
     const int groupId = row.GetField(1).GetInt();
     const CString name = row.GetField(2).GetString();
+    if (batched.contains(groupId)) FlushRows(store, batch, batched);
     CContact existing;
     if (store.FindByGroupId(groupId, &existing)) {
       store.RenameGroup(groupId, name);
@@ -293,16 +310,24 @@ void CLoginDialog::OnGroupRows(const std::vector<CPacket>& rows) {
     CContact header;
     header.Construct(0, groupId, CString(), CString(), CString(), 0, CString(), CString(), CString(), CString(), 0,
                      0, 0, 0, name);
-    store.Insert(header);
+    batch.push_back(std::move(header));
+    batched.insert(groupId);
   }
+  FlushRows(store, batch, batched);
 }
 
 void CLoginDialog::OnContactRows(const std::vector<CPacket>& rows) {
   CMainDlg* main = GetMainDlg();
   if (!main) return;
   CContactStore& store = main->m_contactStore;
+  // New contacts are collected and put into the store in one go (one sort
+  // for the whole download); a contact seen again is updated in place, after
+  // the ones collected before it are in.
+  std::vector<CContact> batch;
+  std::unordered_set<int> batched;
   for (const CPacket& row : rows) {
     const int id = row.GetField(1).GetInt();
+    if (batched.contains(id)) FlushRows(store, batch, batched);
     CContact existing;
     if (store.FindById(id, &existing)) {
       store.UpdateIdentities(id, row.GetField(3).GetString(), row.GetField(12).GetString(),
@@ -316,13 +341,18 @@ void CLoginDialog::OnContactRows(const std::vector<CPacket>& rows) {
                       row.GetField(18).GetString(), row.GetField(16).GetString(), row.GetField(22).GetString(),
                       row.GetField(15).GetByte(), row.GetField(19).GetByte(), row.GetField(17).GetByte(),
                       row.GetField(23).GetByte(), CString());
-    store.Insert(contact);
+    batch.push_back(std::move(contact));
+    batched.insert(id);
   }
+  FlushRows(store, batch, batched);
 }
 
 void CLoginDialog::OnContactListEnd() {
   CMainDlg* main = GetMainDlg();
   if (!main) return;
+  // The download's rows are all in the store and their packets freed: the
+  // memory they took goes back to the system (megabytes for a long list).
+  core::ReleaseFreeMemory();
   CloseProgress();
   m_loginState = LoginState::kScreens;
   if (main->m_accountActivated == 0) {

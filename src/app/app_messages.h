@@ -69,4 +69,8 @@ inline constexpr UINT WM_LINK_CLICKED = WM_USER + 466;
 // Posted by the contact tree to the contact list screen. w, l: 0.
 inline constexpr UINT WM_CONTACT_ACTIVATED = WM_USER + 468;
 
+// Posted by the registry's save-failure handler to the main dialog: the
+// settings could not be saved. w, l: 0.
+inline constexpr UINT WM_SETTINGS_NOT_SAVED = WM_USER + 470;
+
 static_assert(WM_USER == 1024, "application messages are numbered from WM_USER = 1024");

@@ -1,7 +1,7 @@
 // zintu: the phone client in a desktop window (or headless, for tests).
 //
 //   zintu [--device-root DIR] [--headless] [--gateway HOST:PORT]
-//         [--user NAME] [--quit-after-ms N]
+//         [--loopback HOST:PORT=LOCALPORT]... [--user NAME] [--quit-after-ms N]
 //
 // --device-root DIR   the device's files and registry (default ./run)
 // --headless          no window; the screen is drawn in memory only
@@ -9,23 +9,31 @@
 //                     "Port" settings and TCP as the connection type, as a
 //                     successful connection test would, and makes it the
 //                     device's own gateway (the wizard's TCP choice)
+// --loopback HOST:PORT=LOCALPORT
+//                     connections to HOST:PORT go to 127.0.0.1:LOCALPORT
+//                     (repeatable); with it, names not given this way do
+//                     not resolve. For a gateway on this machine, whose
+//                     HTTP front and pages cannot listen on port 80
 // --user NAME         store NAME as the last user and mark a login as done
 //                     before, so the run starts at the login screen
 // --quit-after-ms N   end the run after N real milliseconds (smoke tests)
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "afx/cstring.h"
 #include "app/client_app.h"
 #include "core/device_root.h"
 #include "core/message.h"
 #include "display/sdl_display.h"
+#include "net/net_resolver.h"
 #include "res/resources.h"
 #include "shell/caption_strip.h"
 #include "store/settings_store.h"
@@ -39,12 +47,18 @@ struct Options {
   std::string gatewayPort;
   std::string user;
   long quitAfterMs = -1;
+  struct Loopback {
+    std::string host;
+    std::uint16_t port = 0;
+    std::uint16_t localPort = 0;
+  };
+  std::vector<Loopback> loopbacks;
 };
 
 void PrintUsage(std::FILE* out, const char* program) {
   std::fprintf(out,
                "usage: %s [--device-root DIR] [--headless] [--gateway HOST:PORT] "
-               "[--user NAME] [--quit-after-ms N]\n",
+               "[--loopback HOST:PORT=LOCALPORT]... [--user NAME] [--quit-after-ms N]\n",
                program);
 }
 
@@ -78,6 +92,18 @@ int ParseArguments(int argc, char** argv, Options* options) {
       }
       options->gatewayHost = value.substr(0, colon);
       options->gatewayPort = value.substr(colon + 1);
+    } else if (arg == "--loopback" && hasValue) {
+      const std::string value = argv[++i];
+      const std::size_t colon = value.rfind(':');
+      const std::size_t equals = value.find('=', colon == std::string::npos ? 0 : colon);
+      if (colon == std::string::npos || colon == 0 || equals == std::string::npos ||
+          !ParsePort(value.substr(colon + 1, equals - colon - 1)) || !ParsePort(value.substr(equals + 1))) {
+        std::fprintf(stderr, "--loopback wants HOST:PORT=LOCALPORT, got '%s'\n", value.c_str());
+        return 2;
+      }
+      options->loopbacks.push_back(
+          {value.substr(0, colon), static_cast<std::uint16_t>(std::stoi(value.substr(colon + 1, equals - colon - 1))),
+           static_cast<std::uint16_t>(std::stoi(value.substr(equals + 1)))});
     } else if (arg == "--user" && hasValue) {
       options->user = argv[++i];
       if (options->user.empty() || options->user.size() > 64) {
@@ -117,6 +143,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   device_root::SetRoot(std::filesystem::absolute(options.deviceRoot));
+  if (!options.loopbacks.empty()) {
+    NetResolverSetOverride(true);
+    for (const auto& l : options.loopbacks) NetResolverMap(l.host, l.port, l.localPort);
+  }
   res::RegisterAppResources();
 
   if (!options.gatewayHost.empty()) {

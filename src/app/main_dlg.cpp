@@ -11,6 +11,7 @@
 #include "gdi/images.h"
 #include "net/packet_types.h"
 #include "res/resource_ids.h"
+#include "registry/registry.h"
 #include "res/resources.h"
 #include "ui/message_box_popup.h"
 #include "ui/message_box.h"
@@ -56,6 +57,7 @@ BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
   ON_MESSAGE(WM_PACKET_ARRIVED, &CMainDlg::OnPacketArrived)
   ON_MESSAGE(WM_MAIL_COUNT, &CMainDlg::OnMailCount)
   ON_MESSAGE(WM_GATEWAY_LOST, &CMainDlg::OnGatewayLost)
+  ON_MESSAGE(WM_SETTINGS_NOT_SAVED, &CMainDlg::OnSettingsNotSaved)
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -88,6 +90,12 @@ BOOL CMainDlg::OnInitDialog() {
   // then report connection errors, so the main dialog goes on.
   m_transport.Init();
   m_transport.SetMainWindow(m_hWnd);
+  m_transport.SetUnsolicitedTypeFilter(&CPacketDispatcher::TakesType);
+  // A settings save that fails (a full disk) is told to the user: the
+  // values would otherwise come back as they were at the next start.
+  RegistrySetSaveFailedHandler([window = m_hWnd, posted = &m_saveFailurePosted](LONG) {
+    if (!posted->exchange(true)) ::PostMessage(window, WM_SETTINGS_NOT_SAVED, 0, 0);
+  });
 
   popup::CreateBar(m_hWnd, 0, 1);
 
@@ -172,7 +180,16 @@ LRESULT CMainDlg::OnGatewayLost(WPARAM, LPARAM) {
   return 0;
 }
 
+LRESULT CMainDlg::OnSettingsNotSaved(WPARAM, LPARAM) {
+  CWnd* owner = GetTopDialog();
+  ShowErrorBox(owner ? owner : this, IDR_MENU_BACK, res::LoadStringResource(IDS_ERROR),
+               res::LoadStringResource(IDS_SETTINGS_NOT_SAVED));
+  m_saveFailurePosted = false;
+  return 0;
+}
+
 void CMainDlg::OnDestroy() {
+  RegistrySetSaveFailedHandler(nullptr);
   CDialog::OnDestroy();
   {
     CSingleLock lock(&m_contactRequestLock, TRUE);

@@ -7,6 +7,7 @@
 // session's shared state, and it receives unsolicited packets and
 // connection losses. Other screens reach it through GetMainDlg().
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -135,6 +136,7 @@ class CMainDlg : public CDialog {
   afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnMailCount(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnGatewayLost(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnSettingsNotSaved(WPARAM wParam, LPARAM lParam);
 
   DECLARE_MESSAGE_MAP()
 
@@ -149,6 +151,9 @@ class CMainDlg : public CDialog {
   CPacketDispatcher m_dispatcher{*this};
   // The first-run message: its answer is the only one the main dialog acts on.
   PopupQuestion m_firstRunQuestion;
+  // A failed settings save has been posted and its box not yet closed:
+  // further failures meanwhile add no box of their own.
+  std::atomic<bool> m_saveFailurePosted{false};
 };
 
 // The application's main dialog, or null while none exists.

@@ -77,6 +77,29 @@ void CPacketDispatcher::ResetSession() {
   m_voip.m_sipServerId = 0;
 }
 
+bool CPacketDispatcher::TakesType(short type) {
+  switch (type) {
+    case PKT_ERROR:
+    case PKT_OK:
+    case PKT_ALERT:
+    case PKT_IM_STATUS:
+    case PKT_SESSION_ENDED:
+    case PKT_GROUP:
+    case PKT_CONTACT:
+    case PKT_PRESENCE:
+    case PKT_CONTACT_REQUEST:
+    case PKT_MESSAGE:
+    case PKT_GROUP_CHAT_OPENED:
+    case PKT_FILE_RECEIVED:
+    case PKT_VOIP_INCOMING:
+    case PKT_MENU_ENTRY:
+    case PKT_EMOTICON_LIST:
+      return true;
+    default:
+      return false;
+  }
+}
+
 LRESULT CPacketDispatcher::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   const short type = static_cast<short>(wParam);
   const short id = static_cast<short>(LOWORD(lParam));
@@ -296,6 +319,9 @@ void CPacketDispatcher::OnContact(short id, LPARAM lParam) {
     if (store.FindById(contactId, &known)) {
       store.UpdateIdentities(contactId, Text(row, 3), Text(row, 12), Text(row, 8), Text(row, 14),
                              Text(row, 18), Text(row, 22), Text(row, 16));
+      // The open contact list redraws the node (found by its id, so a new
+      // name leaves no old node behind).
+      if (HWND contacts = ContactsScreen()) ::SendMessage(contacts, WM_CONTACT_UPDATED, static_cast<WPARAM>(contactId), lParam);
       continue;
     }
     CContact contact;
@@ -326,6 +352,7 @@ void CPacketDispatcher::OnPresence(short id, WPARAM wParam, LPARAM lParam) {
 void CPacketDispatcher::OnContactRequest(short id) {
   for (const CPacket& row : TakeRows(PKT_CONTACT_REQUEST, id)) {
     CSingleLock lock(&m_main.m_contactRequestLock, TRUE);
+    if (m_main.m_pendingContactRequests.size() >= kMaxPendingContactRequests) break;
     m_main.m_pendingContactRequests.emplace_back(Text(row, 1), Text(row, 2));
   }
 }
@@ -333,6 +360,7 @@ void CPacketDispatcher::OnContactRequest(short id) {
 void CPacketDispatcher::OnFileReceived(short id) {
   for (const CPacket& row : TakeRows(PKT_FILE_RECEIVED, id)) {
     CSingleLock lock(&m_main.m_fileReceiveLock, TRUE);
+    if (m_main.m_fileReceiveQueue.size() >= kMaxReceivedFiles) break;
     m_main.m_fileReceiveQueue.emplace_back(Text(row, 4), Text(row, 5));
   }
 }
@@ -366,6 +394,9 @@ void CPacketDispatcher::OnVoipIncoming(short id) {
 
 void CPacketDispatcher::AddServerMenuEntry(int category, int positionKey, const CString& text,
                                            const CString& address) {
+  if (m_serverMenuEntries.size() >= kMaxServerMenuEntries) return;
+  // The entry's page is the service's: its host gets the page headers.
+  m_main.m_transport.AddPageHostOf(address);
   m_serverMenuEntries.push_back(ServerMenuEntry{category, positionKey, text, address});
 }
 

@@ -72,16 +72,28 @@ class CPacketDispatcher {
   // Alerts and notices wait their turn; more than this many waiting (a
   // flood) are dropped.
   static constexpr std::size_t kMaxWaitingBoxes = 16;
+  // What the session keeps for later is bounded: contact requests and
+  // received files waiting for the contact list screen, and the server's
+  // menu entries. Beyond these the gateway's further rows are dropped.
+  static constexpr std::size_t kMaxPendingContactRequests = 64;
+  static constexpr std::size_t kMaxReceivedFiles = 64;
+  static constexpr std::size_t kMaxServerMenuEntries = 128;
 
   explicit CPacketDispatcher(CMainDlg& main);
   CPacketDispatcher(const CPacketDispatcher&) = delete;
   CPacketDispatcher& operator=(const CPacketDispatcher&) = delete;
 
+  // True for the types the main window takes when they come unasked (its
+  // own handlers, and the chat traffic and presence it forwards); the
+  // transport drops every other unsolicited type on arrival.
+  static bool TakesType(short type);
+
   // The main dialog's WM_PACKET_ARRIVED: wParam the packet type, lParam the
   // transaction id in its low 16 bits.
   LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
 
-  // Appends an entry to the server-defined menu entries.
+  // Appends an entry to the server-defined menu entries (none beyond
+  // kMaxServerMenuEntries).
   void AddServerMenuEntry(int category, int positionKey, const CString& text, const CString& address);
   const std::vector<ServerMenuEntry>& GetServerMenuEntries() const { return m_serverMenuEntries; }
 

@@ -143,7 +143,35 @@ CString ReadHotKeyList() { return ReadText(kHotKeyListValue, true); }
 CString ReadAlternateHotKeyList() { return ReadText(kAlternateHotKeyListValue, true); }
 
 void RegisterEmoticonAliases(const CString& codeList, const CString& name) {
+  RegistrySaveBatch batch;
   for (const CString& word : SplitEmoticonList(codeList)) WriteEmoticonAlias(word, name);
+}
+
+int CountNewEmoticonCodes(const std::vector<CString>& codes) {
+  AliasKey key;
+  if (!key.Open()) return static_cast<int>(codes.size());
+  int fresh = 0;
+  for (const CString& code : codes) {
+    DWORD size = 0;
+    if (RegQueryValueEx(key.get(), code.GetString(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) ++fresh;
+  }
+  return fresh;
+}
+
+int CountEmoticonCodes() {
+  AliasKey key;
+  if (!key.Open()) return 0;
+  DWORD values = 0;
+  if (RegQueryInfoKey(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                      nullptr, nullptr) != ERROR_SUCCESS) {
+    return 0;
+  }
+  int lists = 0;
+  for (const char16_t* list : {kHotKeyListValue, kAlternateHotKeyListValue}) {
+    DWORD size = 0;
+    if (RegQueryValueEx(key.get(), list, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) ++lists;
+  }
+  return static_cast<int>(values) - lists;
 }
 
 CString GetWindowsFolder() {

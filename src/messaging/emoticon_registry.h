@@ -26,6 +26,11 @@ inline constexpr const char16_t* kAlternateHotKeyListValue = u"AlternateHotKeyLi
 // 260-character path limit.
 inline constexpr int kMaxEmoticonNameLength = 64;
 inline constexpr int kMaxEmoticonCodeLength = 64;
+// Most codes (main code and aliases) one emoticon may have, and most code
+// values the alias key may hold: the gateway cannot grow the registry file
+// (saved whole after every change) without bound.
+inline constexpr int kMaxCodesPerEmoticon = 32;
+inline constexpr int kMaxEmoticonCodes = 2048;
 
 // A name that can only ever name a file directly inside the cache folder:
 // not empty, no '\' or '/', no "..", no control character, valid UTF-16, at
@@ -58,8 +63,13 @@ CString ReadEmoticonAlias(const CString& code);
 CString ReadHotKeyList();
 CString ReadAlternateHotKeyList();
 
-// WriteEmoticonAlias(word, name) for every word of the list.
+// WriteEmoticonAlias(word, name) for every word of the list, saved once.
 void RegisterEmoticonAliases(const CString& codeList, const CString& name);
+
+// How many of these codes have no value in the alias key yet, and how many
+// code values it holds (the two lists not counted).
+int CountNewEmoticonCodes(const std::vector<CString>& codes);
+int CountEmoticonCodes();
 
 // ---- files (device paths) ----
 // The device path of the Windows folder ("\Windows"), created when missing.

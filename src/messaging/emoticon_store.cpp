@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "core/device_root.h"
 #include "gdi/gdi.h"
 #include "gdi/images.h"
 #include "messaging/emoticon_registry.h"
+#include "registry/registry.h"
 
 namespace {
 
@@ -106,18 +108,27 @@ EmoticonStoreResult EmoticonStore::StoreEmoticonImage(const EmoticonRecord& reco
   // hostile name must not reach a file path, a hostile code not a value name.
   if (!IsSafeEmoticonName(record.name)) return EmoticonStoreResult::kRejectedName;
   if (!record.mainCode.IsEmpty() && !IsSafeEmoticonCode(record.mainCode)) return EmoticonStoreResult::kRejectedCode;
+  std::vector<CString> codes;
   for (const CString* list : {&record.mainCode, &record.aliasCodes}) {
     for (const CString& code : SplitEmoticonList(*list)) {
       if (!IsSafeEmoticonCode(code)) return EmoticonStoreResult::kRejectedCode;
+      codes.push_back(code);
     }
   }
+  if (codes.size() > static_cast<std::size_t>(kMaxCodesPerEmoticon)) return EmoticonStoreResult::kTooManyCodes;
+  const int fresh = CountNewEmoticonCodes(codes);
+  if (fresh > 0 && CountEmoticonCodes() + fresh > kMaxEmoticonCodes) return EmoticonStoreResult::kTooManyCodes;
 
   CreateDeviceFolder(GetEmoticonCacheFolder());
   const CString gif = EmoticonCachePath(record.name, u".gif");
   const CString bmp = EmoticonCachePath(record.name, u".bmp");
 
-  RegisterEmoticonAliases(record.mainCode, record.name);
-  RegisterEmoticonAliases(record.aliasCodes, record.name);
+  {
+    // Every code of the record in one save of the registry file.
+    RegistrySaveBatch batch;
+    RegisterEmoticonAliases(record.mainCode, record.name);
+    RegisterEmoticonAliases(record.aliasCodes, record.name);
+  }
 
   if (!SaveBytesToFile(gif, record.gif)) {
     RemoveDeviceFile(gif);

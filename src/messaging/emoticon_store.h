@@ -60,6 +60,7 @@ enum class EmoticonStoreResult {
   kRejectedName,      // the name would leave the cache folder: nothing stored
   kRejectedCode,      // a code would leave its place in the alias key: nothing stored
   kWriteFailed,       // the GIF could not be written; codes already registered
+  kTooManyCodes,      // more codes than one emoticon may have, or the alias key is full: nothing stored
 };
 
 class EmoticonStore {

@@ -69,12 +69,8 @@ class CodeReader {
         continue;
       }
       if (ended_) {
-        // A few padding bits after the last code are normal; asking for a
-        // code when nothing at all is left is a broken stream.
-        if (bits_ == 0) {
-          *error = GifResult::kDataEnded;
-          return Status::kError;
-        }
+        // The data ended before this code: whether padding bits are left or
+        // the cut fell exactly on a code boundary, what was decoded stands.
         return Status::kNoMore;
       }
       if (!NextBlock()) {
@@ -494,7 +490,6 @@ std::string_view GifResultName(GifResult result) {
     case GifResult::kZeroWidth: return "image width 0";
     case GifResult::kTooLarge: return "image larger than allowed";
     case GifResult::kBadCode: return "invalid LZW code";
-    case GifResult::kDataEnded: return "LZW data ended early";
     case GifResult::kNoImage: return "no image in the file";
     case GifResult::kMissingTrailer: return "trailer missing after the image";
     case GifResult::kWriteFailed: return "cannot write the BMP file";

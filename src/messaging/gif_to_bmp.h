@@ -26,7 +26,6 @@ enum class GifResult {
   kZeroWidth,      // the first image is 0 pixels wide
   kTooLarge,       // the first image is larger than the limits
   kBadCode,        // an LZW code that names nothing decodable
-  kDataEnded,      // a code was needed after the image data ended
   kNoImage,        // the trailer came before any image
   kMissingTrailer, // the first image is complete but the file ends early
   kWriteFailed,    // the BMP file could not be written or put in place

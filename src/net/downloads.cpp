@@ -18,6 +18,18 @@ bool SplitAddress(const CString& address, PageAddress* out) {
   return true;
 }
 
+bool IsHttpAddress(const CString& address) {
+  constexpr std::u16string_view kScheme = u"http://";
+  const std::u16string_view view = address.view();
+  if (view.size() < kScheme.size()) return false;
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    char16_t c = view[i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (c != kScheme[i]) return false;
+  }
+  return true;
+}
+
 const char16_t* ImageExtension(std::string_view address) {
   static constexpr struct {
     std::string_view needle;

@@ -33,6 +33,9 @@ struct PageAddress {
 // host, with an empty host or a host longer than kMaxHostChars.
 bool SplitAddress(const CString& address, PageAddress* out);
 
+// True when the address starts with "http://" (in any case).
+bool IsHttpAddress(const CString& address);
+
 // The extension of an image's file: the address split at "/", " " and "?";
 // the first piece skipped; the first later piece containing ".gif",
 // ".jpeg", ".png" or ".jpg" (tested in that order) gives it; ".png" when

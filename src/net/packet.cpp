@@ -1,5 +1,7 @@
 #include "net/packet.h"
 
+#include <string.h>
+
 #include <cstring>
 #include <new>
 
@@ -7,11 +9,11 @@
 
 namespace {
 
-// Zeroes memory in a way the optimiser may not drop: field data carries
-// passwords and message text.
+// Field data carries passwords and message text: it is wiped before the
+// block is freed, in one bulk call the optimiser may not drop (the C
+// library's memset speed, not a byte or word loop).
 void SecureZero(void* p, std::size_t n) {
-  volatile BYTE* v = static_cast<volatile BYTE*>(p);
-  while (n--) *v++ = 0;
+  if (p && n) explicit_bzero(p, n);
 }
 
 void PutBE(BYTE* out, std::uint64_t value, int width) {
@@ -230,7 +232,8 @@ int CPacket::Serialize(BYTE* buffer, std::size_t size) const {
   const std::size_t payload = GetPayloadSize();
   const std::size_t total = kPacketHeaderSize + payload;
   if (!buffer || size < total || payload > 0xFFFFFFFFu) return 0;
-  std::memset(buffer, 0, size);
+  // Only the packet's own bytes are written; what lies past them in the
+  // caller's buffer is never sent and is left as it is.
   BYTE* p = buffer;
   *p++ = kPacketMarker;
   PutBE(p, static_cast<std::uint16_t>(m_type), 2);
@@ -245,26 +248,30 @@ int CPacket::Serialize(BYTE* buffer, std::size_t size) const {
     p += kPacketFieldHeadSize;
     const BYTE* data = field.GetData();
     const DWORD length = field.GetLength();
+    bool written = false;
     switch (field.GetKind()) {
       case FIELD_BYTE:
-        if (length >= 1) *p = data[0];
+        if (length == 1 && data) *p = data[0], written = true;
         break;
       case FIELD_SHORT:
-        if (length == 2) PutBE(p, static_cast<std::uint16_t>(field.GetShort()), 2);
+        if (length == 2) PutBE(p, static_cast<std::uint16_t>(field.GetShort()), 2), written = true;
         break;
       case FIELD_INT:
-        if (length == 4) PutBE(p, static_cast<std::uint32_t>(field.GetInt()), 4);
+        if (length == 4) PutBE(p, static_cast<std::uint32_t>(field.GetInt()), 4), written = true;
         break;
       case FIELD_LONG:
-        if (length == 8) PutBE(p, static_cast<std::uint64_t>(field.GetLong()), 8);
+        if (length == 8) PutBE(p, static_cast<std::uint64_t>(field.GetLong()), 8), written = true;
         break;
       case FIELD_BYTES:
       case FIELD_RAW:
-        if (length && data) std::memcpy(p, data, length);
+        if (data) std::memcpy(p, data, length), written = true;
         break;
       default:  // an empty field writes its head only
         break;
     }
+    // Data that has no value of its kind goes out as zeros, never as what
+    // the buffer held before.
+    if (!written && length) std::memset(p, 0, length);
     p += length;
   }
   return 1;

@@ -147,9 +147,9 @@ class CPacket {
   std::size_t GetPayloadSize() const;
   std::size_t GetTotalSize() const { return kPacketHeaderSize + GetPayloadSize(); }
 
-  // Writes the wire form at the start of the buffer after zero-filling the
-  // whole buffer. Returns 1, or 0 (nothing written) when the buffer is smaller
-  // than GetTotalSize().
+  // Writes the wire form at the start of the buffer; only those
+  // GetTotalSize() bytes are written. Returns 1, or 0 (nothing written) when
+  // the buffer is smaller than GetTotalSize().
   int Serialize(BYTE* buffer, std::size_t size) const;
 
   // Reads one packet from [first, end) into this packet (whose fields the

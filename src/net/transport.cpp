@@ -14,8 +14,8 @@
 #include "core/message.h"
 #include "core/window.h"
 #include "net/connmgr.h"
-#include "net/downloads.h"
 #include "net/packet_types.h"
+#include "store/debug_log.h"
 
 namespace {
 
@@ -32,21 +32,20 @@ void SecureZero(void* p, std::size_t n) {
   while (n--) *v++ = 0;
 }
 
-// The session id becomes the path of every HTTP exchange and the "sid:"
-// header of page requests. It is taken only when every character may stand
-// in a path segment as it is; anything else refuses the reply. At most 259
-// characters are kept.
+// The session id becomes the path of every HTTP exchange (percent-encoded
+// there) and the "sid:" header of page requests. Its bytes up to the first
+// zero are read in the ANSI code page; at most 259 characters are kept. Only
+// what cannot travel in a header is refused: control characters (CR and LF
+// among them) would end the header line or start another.
 bool TakeSessionId(const CPacketField& field, CString* out) {
   const BYTE* data = field.GetData();
   std::string bytes;
   for (DWORD i = 0; data && i < field.GetLength() && data[i] != 0; ++i) {
     if (bytes.size() >= static_cast<std::size_t>(CTransport::kSessionIdChars)) break;
+    if (data[i] < 0x20 || data[i] == 0x7F) return false;
     bytes.push_back(static_cast<char>(data[i]));
   }
-  if (!downloads::IsPathSegmentText(bytes)) return false;
-  CString id;
-  for (char c : bytes) id.AppendChar(static_cast<char16_t>(c));
-  *out = id;
+  *out = CString::FromAnsi(bytes);
   return true;
 }
 
@@ -78,19 +77,21 @@ int CTransport::Init() {
   m_sendBuffer.reset(new (std::nothrow) BYTE[kSendBufferSize]());
   m_receiveBuffer.reset(new (std::nothrow) BYTE[kReceiveBufferSize]());
   m_httpBuffer.reset(new (std::nothrow) BYTE[kReceiveBufferSize]());
+  m_downloadBuffer.reset(new (std::nothrow) BYTE[kPageReadBytes]());
   m_sendEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  m_downloadEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   m_replyEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   m_stopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   m_openEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   auto fail = [this] {
-    for (HANDLE* h : {&m_sendEvent, &m_replyEvent, &m_stopEvent, &m_openEvent}) {
+    for (HANDLE* h : {&m_sendEvent, &m_replyEvent, &m_stopEvent, &m_openEvent, &m_downloadEvent}) {
       if (*h) CloseHandle(*h);
       *h = nullptr;
     }
     return 0;
   };
-  if (!m_sendBuffer || !m_receiveBuffer || !m_httpBuffer || !m_sendEvent || !m_replyEvent ||
-      !m_stopEvent || !m_openEvent) {
+  if (!m_sendBuffer || !m_receiveBuffer || !m_httpBuffer || !m_downloadBuffer || !m_sendEvent || !m_replyEvent ||
+      !m_stopEvent || !m_openEvent || !m_downloadEvent) {
     return fail();
   }
 
@@ -111,6 +112,7 @@ int CTransport::Init() {
   m_running = true;
   m_sendThread = core::Thread([this] { SendThread(); });
   m_receiveThread = core::Thread([this] { ReceiveThread(); });
+  m_downloadThread = core::Thread([this] { DownloadThread(); });
   return 1;
 }
 
@@ -120,13 +122,15 @@ void CTransport::Shutdown() {
   //    a worker can still touch it.
   m_stopping = true;
   SetEvent(m_stopEvent);
-  CancelActiveRequest();  // a download or exchange blocked in a read
+  CancelActiveRequest();   // an exchange blocked in a read
+  CancelActiveDownload();  // a download blocked in a read
   const winsock::SOCKET connecting = m_connectingSocket.exchange(winsock::INVALID_SOCKET);
   if (connecting != winsock::INVALID_SOCKET) winsock::closesocket(connecting);
   const winsock::SOCKET s = m_socket.exchange(winsock::INVALID_SOCKET);
   if (s != winsock::INVALID_SOCKET) winsock::closesocket(s);  // wakes a blocked read
   m_sendThread.Join();
   m_receiveThread.Join();
+  m_downloadThread.Join();
   {
     std::vector<std::unique_ptr<ConnectWorker>> connects;
     {
@@ -150,6 +154,7 @@ void CTransport::Shutdown() {
   {
     std::lock_guard lock(m_transportLock);
     m_outgoingQueue.clear();
+    m_downloadQueue.clear();
     m_inFlight = CPacket();
     m_closed = true;
     m_loggedIn = false;
@@ -157,10 +162,10 @@ void CTransport::Shutdown() {
   }
   {
     std::lock_guard lock(m_incomingLock);
-    m_incomingQueue.clear();
+    m_incomingQueue.Clear();
   }
   ReleaseConnection();
-  for (HANDLE* h : {&m_sendEvent, &m_replyEvent, &m_stopEvent, &m_openEvent}) {
+  for (HANDLE* h : {&m_sendEvent, &m_replyEvent, &m_stopEvent, &m_openEvent, &m_downloadEvent}) {
     if (*h) CloseHandle(*h);
     *h = nullptr;
   }
@@ -192,7 +197,7 @@ bool CTransport::IsPending() const { return m_pending; }
 
 std::size_t CTransport::IncomingCount() const {
   std::lock_guard lock(m_incomingLock);
-  return m_incomingQueue.size();
+  return m_incomingQueue.Size();
 }
 
 std::size_t CTransport::OutgoingCount() const {
@@ -223,7 +228,11 @@ HWND CTransport::LostWindowLocked() const {
   return m_loggedIn ? m_mainWindow.load() : m_notifyWindow.load();
 }
 
-void CTransport::ReportLost(HWND window) { PostMessage(window, WM_GATEWAY_LOST, 0, 0); }
+void CTransport::ReportLost(HWND window, GatewayLostReason why) {
+  const std::string line = std::string("Gateway connection lost: ") + GatewayLostText(why) + ".";
+  WriteBugLog(line.c_str());
+  PostMessage(window, WM_GATEWAY_LOST, static_cast<WPARAM>(why), 0);
+}
 
 int CTransport::SendPacket(const CPacket& packet) {
   if (!m_running || m_stopping) return 0;
@@ -242,7 +251,7 @@ int CTransport::SendPacket(const CPacket& packet) {
       m_closed = true;
       m_pending = false;
       SetEvent(m_replyEvent);
-      ReportLost(lost);
+      ReportLost(lost, GatewayLostReason::kRefused);
       return 0;
     }
     // 2. It must fit the send buffer.
@@ -252,9 +261,11 @@ int CTransport::SendPacket(const CPacket& packet) {
     }
     // 3. A new page request replaces the page and image requests waiting.
     if (packet.GetType() == PKT_FETCH_PAGE) {
-      std::erase_if(m_outgoingQueue, [](const CPacket& p) {
+      const auto isDownload = [](const CPacket& p) {
         return p.GetType() == PKT_FETCH_PAGE || p.GetType() == PKT_FETCH_IMAGE;
-      });
+      };
+      std::erase_if(m_outgoingQueue, isDownload);
+      std::erase_if(m_downloadQueue, isDownload);
     }
     m_outgoingQueue.push_back(packet);
     if (const HWND owner = packet.GetWindow()) {
@@ -295,30 +306,27 @@ int CTransport::SetLoginPassword(LPCTSTR password) {
 
 void CTransport::PushIncoming(const CPacket& packet) {
   std::lock_guard lock(m_incomingLock);
-  m_incomingQueue.push_back(packet);
+  m_incomingQueue.Push(packet);
+}
+
+void CTransport::SetIncomingLimits(std::size_t maxPackets, std::size_t maxBytes) {
+  std::lock_guard lock(m_incomingLock);
+  m_incomingQueue.SetLimits(maxPackets, maxBytes);
+}
+
+void CTransport::SetUnsolicitedTypeFilter(std::function<bool(short type)> takes) {
+  std::lock_guard lock(m_transportLock);
+  m_unsolicitedTakes = std::move(takes);
 }
 
 void CTransport::TakePackets(HWND window, short type, short id, std::vector<CPacket>& out) {
   std::lock_guard lock(m_incomingLock);
-  auto matches = [&](const CPacket& p) {
-    return p.GetWindow() == window && p.GetType() == type && p.GetId() == id;
-  };
-  // One pass that keeps both runs in order: a long list reply costs O(n).
-  auto firstTaken = std::stable_partition(m_incomingQueue.begin(), m_incomingQueue.end(),
-                                          [&](const CPacket& p) { return !matches(p); });
-  for (auto it = firstTaken; it != m_incomingQueue.end(); ++it) out.push_back(std::move(*it));
-  m_incomingQueue.erase(firstTaken, m_incomingQueue.end());
+  m_incomingQueue.Take(window, type, id, out);
 }
 
 void CTransport::AgeIncomingPackets() {
   std::lock_guard lock(m_incomingLock);
-  std::erase_if(m_incomingQueue, [](CPacket& p) {
-    if (p.GetTimeToLive() > static_cast<LONG>(kAgeingPeriodMs)) {
-      p.SetTimeToLive(p.GetTimeToLive() - static_cast<LONG>(kAgeingPeriodMs));
-      return false;
-    }
-    return true;
-  });
+  m_incomingQueue.Age(static_cast<LONG>(kAgeingPeriodMs));
 }
 
 void CTransport::AgeingTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
@@ -349,6 +357,21 @@ void CTransport::QueueForWindow(CPacket packet, HWND window) {
               static_cast<LPARAM>(static_cast<WORD>(id)));
 }
 
+void CTransport::NotePageAddress(const CPacket& reply) {
+  // The gateway's answer to a page address request names a page of the
+  // service: its host gets the client's page headers.
+  if (m_inFlight.GetType() == PKT_GET_PAGE_URL && reply.GetType() == PKT_OK) {
+    AddPageHostOf(reply.GetField(1).GetString());
+  }
+}
+
+void CTransport::QueueUnsolicited(const CPacket& packet) {
+  // A type the main window never takes would only wait to age out: a
+  // gateway sending such packets without end must not fill the queue.
+  if (m_unsolicitedTakes && !m_unsolicitedTakes(packet.GetType())) return;
+  QueueForWindow(packet, m_mainWindow);
+}
+
 int CTransport::HandleControlPacket(const CPacket& packet) {
   std::lock_guard lock(m_transportLock);
   switch (packet.GetType()) {
@@ -358,7 +381,10 @@ int CTransport::HandleControlPacket(const CPacket& packet) {
     case PKT_LOGIN_CHALLENGE: {
       const HWND window = m_inFlight.GetWindow();
       CString sessionId;
-      if (!TakeSessionId(packet.GetField(2), &sessionId)) {
+      const CPacketField challenge = packet.GetField(1);
+      // A challenge without its challenge bytes cannot be answered: it is as
+      // malformed as a session id that cannot travel.
+      if (challenge.GetLength() == 0 || !challenge.GetData() || !TakeSessionId(packet.GetField(2), &sessionId)) {
         // Malformed: not answered; the receiving side drops the connection
         // (TCP) or fails the exchange (HTTP) and reports the loss.
         m_replyRefused = true;
@@ -366,7 +392,6 @@ int CTransport::HandleControlPacket(const CPacket& packet) {
       }
       PostMessage(window, WM_LOGIN_CHALLENGE, 0, 0);
       m_sessionId = sessionId;
-      const CPacketField challenge = packet.GetField(1);
       SendLoginResponse(window, challenge.GetData(), challenge.GetLength());
       return 1;
     }
@@ -391,11 +416,8 @@ bool CTransport::TakeReplyRefused() {
   return refused;
 }
 
-void CTransport::EndWaitOnFinalReply(const CPacket& packet) {
-  std::lock_guard lock(m_transportLock);
-  if (packet.GetId() != m_inFlight.GetId()) return;
-  bool final = false;
-  switch (packet.GetType()) {
+bool CTransport::IsFinalReply(short requestType, short replyType) {
+  switch (replyType) {
     case PKT_ERROR:
     case PKT_OK:
     case PKT_PING_REPLY:
@@ -410,20 +432,21 @@ void CTransport::EndWaitOnFinalReply(const CPacket& packet) {
     case PKT_GROUP_CHAT_USERS:
     case PKT_IM_ACCOUNTS:
     case PKT_EMOTICON:
-      final = true;
-      break;
+      return true;
     case PKT_GROUP:
-      final = m_inFlight.GetType() == PKT_ADD_GROUP;
-      break;
+      return requestType == PKT_ADD_GROUP;
     case PKT_CONTACT:
-      final = m_inFlight.GetType() == PKT_ADD_CONTACT ||
-              m_inFlight.GetType() == PKT_UPDATE_CONTACT ||
-              m_inFlight.GetType() == PKT_ALLOW_CONTACT_REQUEST;
-      break;
+      return requestType == PKT_ADD_CONTACT || requestType == PKT_UPDATE_CONTACT ||
+             requestType == PKT_ALLOW_CONTACT_REQUEST;
     default:
-      break;
+      return false;
   }
-  if (final) {
+}
+
+void CTransport::EndWaitOnFinalReply(const CPacket& packet) {
+  std::lock_guard lock(m_transportLock);
+  if (packet.GetId() != m_inFlight.GetId()) return;
+  if (IsFinalReply(m_inFlight.GetType(), packet.GetType())) {
     m_pending = false;
     SetEvent(m_replyEvent);
   }
@@ -437,20 +460,24 @@ void CTransport::RouteTcpPacket(const CPacket& packet) {
       SetEvent(m_replyEvent);
       return;
     }
-    if (!HandleControlPacket(packet)) QueueForWindow(StampedReply(packet), m_inFlight.GetWindow());
+    if (!HandleControlPacket(packet)) {
+      NotePageAddress(packet);
+      QueueForWindow(StampedReply(packet), m_inFlight.GetWindow());
+    }
     EndWaitOnFinalReply(packet);
     return;
   }
   if (!m_pending && packet.GetId() > 0) return;  // a late reply: its wait has ended
-  if (!HandleControlPacket(packet)) QueueForWindow(packet, m_mainWindow);
+  if (!HandleControlPacket(packet)) QueueUnsolicited(packet);
 }
 
 void CTransport::RouteHttpPacket(const CPacket& packet) {
   std::lock_guard lock(m_transportLock);
   if (packet.GetId() == m_inFlight.GetId()) {
     if (HandleControlPacket(packet)) return;
+    NotePageAddress(packet);
     if (m_inFlight.GetWindow()) QueueForWindow(StampedReply(packet), m_inFlight.GetWindow());
     return;
   }
-  if (!HandleControlPacket(packet)) QueueForWindow(packet, m_mainWindow);
+  if (!HandleControlPacket(packet)) QueueUnsolicited(packet);
 }

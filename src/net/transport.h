@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -31,7 +32,9 @@
 #include "afx/cstring.h"
 #include "core/sync.h"
 #include "core/win_types.h"
+#include "net/incoming_queue.h"
 #include "net/packet.h"
+#include "net/gateway_lost.h"
 #include "net/packet_stream.h"
 #include "net/transport_mode.h"
 #include "net/winsock.h"
@@ -46,6 +49,12 @@ class CTransport {
   // Sizes of the wire buffers.
   static constexpr std::size_t kSendBufferSize = 153600;
   static constexpr std::size_t kReceiveBufferSize = 40960;
+  // Largest packet accepted from the gateway. A photo message may be sent
+  // at the send buffer's full size, and the gateway relays it with fields
+  // of its own (sender, peer, group chat id, flags): the headroom covers
+  // those with user names of the longest length a form accepts.
+  static constexpr std::size_t kRelayedFieldsRoom = 4096;
+  static constexpr std::size_t kReceiveLimit = kSendBufferSize + kRelayedFieldsRoom;
   static constexpr std::size_t kPasswordBytes = 260;   // ANSI, terminator included
   static constexpr int kSessionIdChars = 259;          // without terminator
   static constexpr std::size_t kPageReadBytes = 40960;  // one read of a page body
@@ -65,6 +74,10 @@ class CTransport {
   static constexpr DWORD kClosedPollMs = 5000;  // receive thread idle while no socket
   static constexpr DWORD kErrorPauseMs = 1000;  // receive thread after a failed read
   static constexpr DWORD kConnectTimeoutMs = 100000;  // data connection
+  // Whole time one page or image download may take, however steadily its
+  // host sends (a read in progress still ends at the idle time-out).
+  static constexpr DWORD kPageDeadlineMs = 60000;
+  static constexpr DWORD kImageDeadlineMs = 30000;
 
   CTransport();
   CTransport(const CTransport&) = delete;
@@ -109,15 +122,21 @@ class CTransport {
 
   // ---- Received packets -----------------------------------------------------------------
   // Moves every queued packet with exactly this window, type and id into
-  // `out`, in queue order. `id` is the WM_PACKET_ARRIVED lParam's low 16
-  // bits.
+  // `out`, in queue order, without walking the other windows' packets.
+  // `id` is the WM_PACKET_ARRIVED lParam's low 16 bits.
   void TakePackets(HWND window, short type, short id, std::vector<CPacket>& out);
   // The number of the request this window queued last (0: none). A screen
   // reads it right after queueing to know which replies are its own
   // (CPacket::GetRequestNumber of a reply).
   std::uint32_t LastRequestNumber(HWND window) const;
-  // Appends a copy to the incoming queue.
+  // Appends a copy to the incoming queue. The queue is bounded (count and
+  // bytes, see IncomingQueue): past a bound the oldest packets go first.
   void PushIncoming(const CPacket& packet);
+  void SetIncomingLimits(std::size_t maxPackets, std::size_t maxBytes);
+  // Which packet types the main window takes when they come unasked; the
+  // others are dropped on arrival instead of waiting to age out. Unset (the
+  // default), every type is queued.
+  void SetUnsolicitedTypeFilter(std::function<bool(short type)> takes);
   // One ageing tick: packets with more than 30 s to live lose 30 s, the
   // others are removed. Called by the 30 s thread timer.
   void AgeIncomingPackets();
@@ -125,6 +144,9 @@ class CTransport {
   int HandleControlPacket(const CPacket& packet);
   // Ends the TCP reply wait when the packet is the in-flight request's final reply.
   void EndWaitOnFinalReply(const CPacket& packet);
+  // The final-reply rule: whether a reply of this type ends the wait of a
+  // request of that type (list rows and the like do not).
+  static bool IsFinalReply(short requestType, short replyType);
   // Routing of one received packet (receive side; takes the transport lock).
   void RouteTcpPacket(const CPacket& packet);
   void RouteHttpPacket(const CPacket& packet);
@@ -132,15 +154,18 @@ class CTransport {
   // ---- Connection --------------------------------------------------------------------------
   // Brings up the data connection and the TCP connection on a connect
   // thread; WM_GATEWAY_CONNECTED or WM_GATEWAY_LOST to the notify window.
+  // Every WM_GATEWAY_LOST carries its GatewayLostReason in wParam.
   // Always 1.
   int Connect(const CString& host, int port);
   // Brings up the data connection synchronously (HTTP mode). 1 ok, 0 failed.
   int EstablishConnection();
   // Shuts down and closes the socket; not logged in, closed, nothing
-  // pending; ends a reply wait. Nothing is posted. Always 1.
+  // pending; ends a reply wait. A connect in flight is cancelled: it opens
+  // nothing and posts nothing. Nothing is posted. Always 1.
   int CloseSocket();
-  // Ends a reply wait and drops the TCP connection without touching the
-  // logged-in state, before a session goes on over HTTP.
+  // Ends a reply wait and drops the TCP connection (and cancels a connect
+  // in flight) without touching the logged-in state, before a session goes
+  // on over HTTP.
   void AbortTcp();
   // The login challenge answer on behalf of `window`: 0 without a
   // challenge, else SendPacket's result.
@@ -160,6 +185,8 @@ class CTransport {
   // For tests: connect threads not yet joined (finished ones are joined by
   // the next Connect).
   std::size_t ConnectThreadCount() const;
+  // For tests: connect threads that have not returned yet.
+  std::size_t ConnectsInFlight() const;
 
   // ---- Page and image downloads, HTTP exchange -------------------------------------------------------
   // HTTP mode talks to the gateway host on port 80; pages and images come
@@ -169,6 +196,14 @@ class CTransport {
   // "PageHost" for pages.
   void SetHttpHost(const CString& host);
   void SetPageHost(const CString& host);
+  // The service's page hosts are also the hosts of the addresses the
+  // gateway itself hands out: a page address answering PKT_GET_PAGE_URL
+  // (noted by the routing) and the server's menu entries (noted by the
+  // main dialog through this). An address a page names on its own never
+  // makes its host one. At most kMaxPageHosts are kept.
+  static constexpr std::size_t kMaxPageHosts = 16;
+  void AddPageHostOf(const CString& address);
+  bool IsPageHost(const CString& host) const;
   // Most bytes one page or one image may have; a larger body is cut off
   // there and the request fails (WM_PAGE_DOWNLOADED with lParam 0 and the
   // bytes kept; an image file is removed).
@@ -188,8 +223,13 @@ class CTransport {
  private:
   // Threads.
   void SendThread();
+  // Serves the page and image requests the send thread hands over, one at
+  // a time in order, so a slow host never holds up the gateway's requests.
+  void DownloadThread();
+  // Send thread: hands a page or image request to the download thread.
+  void QueueDownload(const CPacket& request);
   void ReceiveThread();
-  void ConnectThread(CString host, int port);
+  void ConnectThread(CString host, int port, std::uint64_t attempt);
 
   // Send-thread steps.
   short NextTransactionId();
@@ -212,14 +252,21 @@ class CTransport {
   // The request being served, so Shutdown can cancel a blocked read.
   void SetActiveRequest(void* request);
   void CancelActiveRequest();
+  void SetActiveDownload(void* request);
+  void CancelActiveDownload();
   // True once after routing met a reply that failed its checks.
   bool TakeReplyRefused();
 
   // Helpers; *Locked ones expect m_transportLock held.
   int CloseSocketLocked();
-  void ReportLost(HWND window);
+  // Cancels the connect in flight: its thread publishes nothing.
+  void CancelConnectLocked();
+  // Posts WM_GATEWAY_LOST (wParam: the reason) and logs the reason.
+  void ReportLost(HWND window, GatewayLostReason why);
   HWND LostWindowLocked() const;
   void QueueForWindow(CPacket packet, HWND window);
+  void QueueUnsolicited(const CPacket& packet);  // lock held
+  void NotePageAddress(const CPacket& reply);    // lock held: a reply to the in-flight request
   // A routed reply carrying the in-flight request's number (lock held).
   CPacket StampedReply(const CPacket& reply) const;
   bool DataConnectionUp() const;
@@ -243,6 +290,9 @@ class CTransport {
   std::atomic<HWND> m_mainWindow{nullptr};
   std::atomic<winsock::SOCKET> m_socket{winsock::INVALID_SOCKET};
   std::atomic<winsock::SOCKET> m_connectingSocket{winsock::INVALID_SOCKET};
+  // Bumped by every Connect and every close: a connect thread publishes its
+  // socket and posts only while its attempt is still the current one.
+  std::atomic<std::uint64_t> m_connectAttempt{0};
   std::atomic<bool> m_closed{true};
   std::atomic<bool> m_loggedIn{false};
   std::atomic<bool> m_pending{false};
@@ -253,7 +303,8 @@ class CTransport {
   // Request numbers: the last given, and the last per owner window.
   std::uint32_t m_requestCount = 0;
   std::unordered_map<HWND, std::uint32_t> m_lastRequestNumber;
-  std::vector<CPacket> m_incomingQueue;  // guarded by m_incomingLock
+  IncomingQueue m_incomingQueue;  // guarded by m_incomingLock
+  std::function<bool(short)> m_unsolicitedTakes;  // guarded by m_transportLock
   CPacket m_inFlight;  // written only by the send thread (under the lock), which may read it without
   std::unique_ptr<BYTE[]> m_sendBuffer;
 
@@ -263,24 +314,33 @@ class CTransport {
 
   // Receive thread only.
   std::unique_ptr<BYTE[]> m_receiveBuffer;
-  CPacketStream m_receiveStream;
+  CPacketStream m_receiveStream{kReceiveLimit};
 
   // HTTP exchange and downloads.
-  CPacketStream m_replyStream;
+  CPacketStream m_replyStream{kReceiveLimit};
   std::unique_ptr<BYTE[]> m_httpBuffer;
   std::vector<CString> m_downloadedImages;  // guarded by m_transportLock
   std::atomic<std::uint32_t> m_pageSize{0};
-  std::uint32_t m_imageCounter = 0;         // names image files; send thread only
+  std::uint32_t m_imageCounter = 0;         // names image files; download thread only
   bool m_replyRefused = false;              // a reply failed its checks (routing, lock held)
   CString m_httpHost;                       // guarded by m_transportLock
   CString m_pageHost;                       // guarded by m_transportLock
+  std::vector<CString> m_gatewayPageHosts;  // guarded by m_transportLock
   std::atomic<std::size_t> m_maxPageBytes{kDefaultMaxPageBytes};
   std::atomic<std::size_t> m_maxImageBytes{kDefaultMaxImageBytes};
   std::atomic<void*> m_activeRequest{nullptr};
+  std::atomic<void*> m_activeDownload{nullptr};
+
+  // Page and image requests waiting for the download thread (guarded by
+  // m_transportLock; a new page request drops the waiting ones).
+  std::vector<CPacket> m_downloadQueue;
+  HANDLE m_downloadEvent = nullptr;
+  std::unique_ptr<BYTE[]> m_downloadBuffer;  // download thread only
 
   // Threads and the ageing timer.
   core::Thread m_sendThread;
   core::Thread m_receiveThread;
+  core::Thread m_downloadThread;
   struct ConnectWorker {
     std::atomic<bool> done{false};
     core::Thread thread;

@@ -9,7 +9,9 @@
 #include <system_error>
 
 #include "app/app_messages.h"
+#include "crypt/data_protection.h"
 #include "app/version.h"
+#include "core/clock.h"
 #include "core/device_root.h"
 #include "core/message.h"
 #include "core/window.h"
@@ -80,6 +82,23 @@ bool RealPathFor(const char16_t* devicePath, std::filesystem::path* out) {
   return true;
 }
 
+// The request path of an exchange: the session id's ANSI bytes, each byte
+// that may not stand in a path segment as it is written as %XX. An empty id
+// gives the root path.
+CString SessionPath(const CString& sessionId) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string path;
+  for (const char c : sessionId.ToAnsi()) {
+    if (downloads::IsPathSegmentText(std::string_view(&c, 1))) {
+      path.push_back(c);
+    } else {
+      const auto b = static_cast<unsigned char>(c);
+      path += {'%', kHex[b >> 4], kHex[b & 15]};
+    }
+  }
+  return CString(u"/") + CString::FromUtf8(path);
+}
+
 }  // namespace
 
 // ---- Hosts, limits, cancelling -----------------------------------------------------------
@@ -109,6 +128,27 @@ CString CTransport::PageHost() const {
   return m_pageHost.IsEmpty() ? downloads::ConfiguredPageHost() : m_pageHost;
 }
 
+void CTransport::AddPageHostOf(const CString& address) {
+  downloads::PageAddress split;
+  if (!downloads::IsHttpAddress(address) || !downloads::SplitAddress(address, &split)) return;
+  std::lock_guard lock(m_transportLock);
+  for (const CString& known : m_gatewayPageHosts) {
+    if (downloads::SameHost(known, split.host)) return;
+  }
+  if (m_gatewayPageHosts.size() >= kMaxPageHosts) return;
+  m_gatewayPageHosts.push_back(split.host);
+}
+
+bool CTransport::IsPageHost(const CString& host) const {
+  const CString configured = PageHost();
+  if (!configured.IsEmpty() && downloads::SameHost(host, configured)) return true;
+  std::lock_guard lock(m_transportLock);
+  for (const CString& known : m_gatewayPageHosts) {
+    if (downloads::SameHost(known, host)) return true;
+  }
+  return false;
+}
+
 void CTransport::SetActiveRequest(void* request) {
   m_activeRequest = request;
   // Shutdown may have looked before the request was stored.
@@ -121,16 +161,36 @@ void CTransport::CancelActiveRequest() {
   if (void* request = m_activeRequest.exchange(nullptr)) InternetCloseHandle(request);
 }
 
+void CTransport::SetActiveDownload(void* request) {
+  m_activeDownload = request;
+  if (request && m_stopping) CancelActiveDownload();
+}
+
+void CTransport::CancelActiveDownload() {
+  if (void* request = m_activeDownload.exchange(nullptr)) InternetCloseHandle(request);
+}
+
 // ---- HTTP exchange ----------------------------------------------------------------------------
 
 int CTransport::HttpExchange(CPacket& inFlight) {
-  auto fail = [this] {
+  // A failed exchange ends the HTTP session: polling stops, and the next
+  // login starts a new session at the root path. The loss goes to whoever
+  // waited for it (the main window in a session, else the notify window).
+  auto fail = [this](GatewayLostReason why = GatewayLostReason::kExchangeFailed) {
     std::lock_guard lock(m_transportLock);
-    ReportLost(LostWindowLocked());
+    const HWND lost = LostWindowLocked();
+    m_loggedIn = false;
+    m_sessionId.Empty();
+    ReportLost(lost, why);
     return 0;
   };
   const bool poll = inFlight.GetType() == PKT_HTTP_POLL;
-  Exchange exchange(HttpHost(), poll ? u"GET" : u"POST", GetSessionId());
+  if (inFlight.GetType() == PKT_LOGIN) {
+    // A login always opens a new session: the old session's path is gone.
+    std::lock_guard lock(m_transportLock);
+    m_sessionId.Empty();
+  }
+  Exchange exchange(HttpHost(), poll ? u"GET" : u"POST", SessionPath(GetSessionId()));
   if (!exchange.request) return fail();
   SetActiveRequest(exchange.request.get());
   struct Clear {
@@ -148,6 +208,8 @@ int CTransport::HttpExchange(CPacket& inFlight) {
     const std::size_t total = inFlight.GetTotalSize();
     if (!inFlight.Serialize(m_sendBuffer.get(), kSendBufferSize)) return fail();
     sent = HttpSendRequest(exchange.request.get(), nullptr, 0, m_sendBuffer.get(), static_cast<DWORD>(total));
+    // The packet may carry a password: it does not stay in the buffer.
+    SecureZeroBytes(m_sendBuffer.get(), total);
   }
   if (!sent || !exchange.StatusIs200()) return fail();
 
@@ -168,7 +230,7 @@ int CTransport::HttpExchange(CPacket& inFlight) {
           RouteHttpPacket(packet);
           if (TakeReplyRefused()) {
             m_replyStream.Reset();
-            return fail();
+            return fail(GatewayLostReason::kMalformed);
           }
           break;
         case CPacketStream::Result::kNeedMore:
@@ -194,6 +256,7 @@ int CTransport::FetchPage(const CPacket& request) {
 }
 
 int CTransport::DownloadPage(const CPacket& request, std::uint32_t* bytes) {
+  const DWORD started = GetTickCount();
   downloads::PageAddress address;
   if (!downloads::SplitAddress(request.GetField(1).GetString(), &address)) return 0;
   const CPacketField form = request.GetField(2);
@@ -201,15 +264,15 @@ int CTransport::DownloadPage(const CPacket& request, std::uint32_t* bytes) {
 
   Exchange exchange(address.host, post ? u"POST" : u"GET", address.object);
   if (!exchange.request) return 0;
-  SetActiveRequest(exchange.request.get());
+  SetActiveDownload(exchange.request.get());
   struct Clear {
     CTransport* t;
-    ~Clear() { t->SetActiveRequest(nullptr); }
+    ~Clear() { t->SetActiveDownload(nullptr); }
   } clear{this};
 
   // The client's own headers carry the session id: they go to the service's
   // page host only, never to another host a page links to.
-  if (downloads::SameHost(address.host, PageHost())) {
+  if (IsPageHost(address.host)) {
     RECT client = {};
     GetClientRect(request.GetWindow(), &client);
     const CString width = Decimal(client.right - client.left);
@@ -239,16 +302,18 @@ int CTransport::DownloadPage(const CPacket& request, std::uint32_t* bytes) {
   int result = 0;
   for (;;) {
     DWORD got = 0;
-    if (!InternetReadFile(exchange.request.get(), m_httpBuffer.get(), static_cast<DWORD>(kPageReadBytes), &got)) {
+    if (!InternetReadFile(exchange.request.get(), m_downloadBuffer.get(), static_cast<DWORD>(kPageReadBytes), &got)) {
       break;
     }
     if (got == 0) {
       result = 1;
       break;
     }
+    // A host that keeps trickling bytes cannot hold a download for ever.
+    if (GetTickCount() - started > kPageDeadlineMs) break;
     // A page over the limit is cut off there and the request fails.
     const std::size_t keep = std::min<std::size_t>(got, limit - written);
-    if (keep > 0 && std::fwrite(m_httpBuffer.get(), 1, keep, file) != keep) break;
+    if (keep > 0 && std::fwrite(m_downloadBuffer.get(), 1, keep, file) != keep) break;
     std::fflush(file);
     written += keep;
     m_pageSize = static_cast<std::uint32_t>(written);
@@ -268,16 +333,17 @@ int CTransport::FetchImage(const CPacket& request) {
 }
 
 int CTransport::DownloadImage(const CPacket& request) {
+  const DWORD started = GetTickCount();
   const CPacketField field = request.GetField(1);
   downloads::PageAddress address;
   if (!downloads::SplitAddress(field.GetString(), &address)) return 0;
 
   Exchange exchange(address.host, u"GET", address.object);
   if (!exchange.request) return 0;
-  SetActiveRequest(exchange.request.get());
+  SetActiveDownload(exchange.request.get());
   struct Clear {
     CTransport* t;
-    ~Clear() { t->SetActiveRequest(nullptr); }
+    ~Clear() { t->SetActiveDownload(nullptr); }
   } clear{this};
   if (!HttpSendRequest(exchange.request.get(), nullptr, 0, nullptr, 0)) return 0;
   if (!exchange.StatusIs200()) return 0;
@@ -296,7 +362,7 @@ int CTransport::DownloadImage(const CPacket& request) {
   int result = 0;
   for (;;) {
     DWORD got = 0;
-    if (!InternetReadFile(exchange.request.get(), m_httpBuffer.get(), static_cast<DWORD>(kImageReadBytes), &got)) {
+    if (!InternetReadFile(exchange.request.get(), m_downloadBuffer.get(), static_cast<DWORD>(kImageReadBytes), &got)) {
       break;
     }
     if (got == 0) {
@@ -304,7 +370,8 @@ int CTransport::DownloadImage(const CPacket& request) {
       break;
     }
     if (got > limit - written) break;  // over the limit: cut off, and the file goes
-    if (std::fwrite(m_httpBuffer.get(), 1, got, file) != got) break;
+    if (GetTickCount() - started > kImageDeadlineMs) break;  // trickling for too long
+    if (std::fwrite(m_downloadBuffer.get(), 1, got, file) != got) break;
     std::fflush(file);
     written += got;
   }

@@ -1,10 +1,12 @@
 // CTransport: the data connection, the TCP connection, the send, receive and
 // connect threads, and the login challenge answer.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "app/app_messages.h"
+#include "crypt/data_protection.h"
 #include "core/clock.h"
 #include "core/message.h"
 #include "net/connmgr.h"
@@ -43,6 +45,8 @@ int CTransport::EstablishConnection() {
 
 int CTransport::Connect(const CString& host, int port) {
   if (!m_running || m_stopping) return 1;
+  // A newer attempt supersedes any connect still in flight.
+  const std::uint64_t attempt = ++m_connectAttempt;
   std::lock_guard lock(m_connectThreadsLock);
   // Finished connect threads are joined here so they do not pile up (a
   // thread that has returned stays joinable until someone joins it).
@@ -53,8 +57,8 @@ int CTransport::Connect(const CString& host, int port) {
   });
   auto worker = std::make_unique<ConnectWorker>();
   ConnectWorker* self = worker.get();
-  worker->thread = core::Thread([this, self, host, port] {
-    ConnectThread(host, port);
+  worker->thread = core::Thread([this, self, host, port, attempt] {
+    ConnectThread(host, port, attempt);
     self->done = true;
   });
   m_connectThreads.push_back(std::move(worker));
@@ -66,13 +70,25 @@ std::size_t CTransport::ConnectThreadCount() const {
   return m_connectThreads.size();
 }
 
-void CTransport::ConnectThread(CString host, int port) {
+std::size_t CTransport::ConnectsInFlight() const {
+  std::lock_guard lock(m_connectThreadsLock);
+  return static_cast<std::size_t>(std::count_if(m_connectThreads.begin(), m_connectThreads.end(),
+                                                [](const auto& w) { return !w->done; }));
+}
+
+void CTransport::ConnectThread(CString host, int port, std::uint64_t attempt) {
+  // Only the current attempt may publish a socket or tell a window anything:
+  // a close or a newer Connect since it started has abandoned it.
+  auto current = [this, attempt] { return !m_stopping && m_connectAttempt == attempt; };
+
   if (!EstablishConnection()) {
-    if (!m_stopping) ReportLost(m_notifyWindow);
+    std::lock_guard lock(m_transportLock);
+    if (current()) ReportLost(m_notifyWindow, GatewayLostReason::kRefused);
     return;
   }
   {
     std::lock_guard lock(m_transportLock);
+    if (!current()) return;
     if (m_socket != INVALID_SOCKET) {  // the existing connection is reused
       m_pending = false;
       SetEvent(m_replyEvent);
@@ -81,19 +97,26 @@ void CTransport::ConnectThread(CString host, int port) {
     }
   }
 
-  auto fail = [this](SOCKET s) {
-    if (s != INVALID_SOCKET && m_connectingSocket.compare_exchange_strong(s, INVALID_SOCKET)) {
-      closesocket(s);
+  auto fail = [this, &current](SOCKET s) {
+    if (s != INVALID_SOCKET) {
+      SOCKET expected = s;
+      m_connectingSocket.compare_exchange_strong(expected, INVALID_SOCKET);
+      closesocket(s);  // harmless when a close got to it first
     }
-    if (!m_stopping) ReportLost(m_notifyWindow);
+    std::lock_guard lock(m_transportLock);
+    if (current()) ReportLost(m_notifyWindow, GatewayLostReason::kRefused);
   };
 
   const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
   if (s == INVALID_SOCKET) return fail(s);
-  m_connectingSocket = s;  // Shutdown closes it if the connect takes long
-  // Shutdown may have looked for it before it was stored: a connect to a
-  // host that never answers would then hold up Shutdown's join.
-  if (m_stopping) return fail(s);
+  {
+    // Stored under the lock, so a close either sees it (and closes it, which
+    // ends the connect) or came before it (and the attempt is no longer
+    // current here). An abandoned attempt never overwrites a newer one's.
+    std::lock_guard lock(m_transportLock);
+    if (!current()) return fail(s);
+    m_connectingSocket = s;
+  }
   winsock::u_long blocking = 0;
   ioctlsocket(s, FIONBIO, &blocking);
 
@@ -110,10 +133,11 @@ void CTransport::ConnectThread(CString host, int port) {
   }
   if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return fail(s);
 
-  SOCKET expected = s;
-  if (!m_connectingSocket.compare_exchange_strong(expected, INVALID_SOCKET)) return;  // shut down meanwhile
   std::lock_guard lock(m_transportLock);
-  if (m_stopping) {
+  SOCKET expected = s;
+  m_connectingSocket.compare_exchange_strong(expected, INVALID_SOCKET);
+  if (!current()) {
+    // Abandoned while connecting: the socket is not left open to the gateway.
     closesocket(s);
     return;
   }
@@ -125,7 +149,15 @@ void CTransport::ConnectThread(CString host, int port) {
   PostMessage(m_notifyWindow, WM_GATEWAY_CONNECTED, 0, 0);
 }
 
+void CTransport::CancelConnectLocked() {
+  ++m_connectAttempt;
+  // Closing the connecting socket ends a connect that is waiting for a peer.
+  const SOCKET connecting = m_connectingSocket.exchange(INVALID_SOCKET);
+  if (connecting != INVALID_SOCKET) closesocket(connecting);
+}
+
 int CTransport::CloseSocketLocked() {
+  CancelConnectLocked();
   const SOCKET s = m_socket.exchange(INVALID_SOCKET);
   if (s != INVALID_SOCKET) {
     shutdown(s, SD_BOTH);
@@ -146,6 +178,7 @@ int CTransport::CloseSocket() {
 
 void CTransport::AbortTcp() {
   std::lock_guard lock(m_transportLock);
+  CancelConnectLocked();
   m_pending = false;
   if (m_replyEvent) SetEvent(m_replyEvent);
   // The connection is dropped for good: a socket merely shut down would be
@@ -231,6 +264,8 @@ void CTransport::SendTcp(SOCKET s, std::size_t total) {
     if (r <= 0) break;
     sent += static_cast<std::size_t>(r);
   }
+  // The packet may carry a password: it does not stay in the buffer.
+  SecureZeroBytes(m_sendBuffer.get(), total);
 }
 
 void CTransport::SendThread() {
@@ -270,17 +305,10 @@ void CTransport::SendThread() {
       lock.lock();  // let a waiting SendPacket in between
 
       if (inFlightType == PKT_FETCH_IMAGE || inFlightType == PKT_FETCH_PAGE) {
-        // Pages and images come from whatever host a page names: a slow or
-        // stalled one must not hold the lock a screen needs to queue its
-        // next request (or the receive thread to route the gateway's).
-        const CPacket request = m_inFlight;  // only this thread writes it
-        lock.unlock();
-        if (inFlightType == PKT_FETCH_IMAGE) {
-          FetchImage(request);
-        } else {
-          FetchPage(request);
-        }
-        lock.lock();
+        // Pages and images come from whatever host a page names: the
+        // download thread serves them, so a slow or stalled host holds up
+        // neither the gateway's requests nor the keep-alive.
+        QueueDownload(m_inFlight);
       } else if (m_mode == TRANSPORT_HTTP) {
         // An exchange lasts as long as the network takes: the lock stays
         // free for screens queueing requests meanwhile. Only this thread
@@ -311,7 +339,7 @@ void CTransport::SendThread() {
           const HWND lost = LostWindowLocked();
           m_pending = false;
           CloseSocketLocked();
-          ReportLost(lost);
+          ReportLost(lost, GatewayLostReason::kTimedOut);
         }
       }
     }
@@ -333,7 +361,7 @@ void CTransport::DeliverReceived(const BYTE* data, std::size_t length) {
           std::lock_guard lock(m_transportLock);
           const HWND lost = LostWindowLocked();
           CloseSocketLocked();
-          ReportLost(lost);
+          ReportLost(lost, GatewayLostReason::kMalformed);
           m_receiveStream.Reset();
           return;
         }
@@ -349,7 +377,7 @@ void CTransport::DeliverReceived(const BYTE* data, std::size_t length) {
         std::lock_guard lock(m_transportLock);
         const HWND lost = LostWindowLocked();
         CloseSocketLocked();
-        ReportLost(lost);
+        ReportLost(lost, GatewayLostReason::kTooLarge);
         return;
       }
     }
@@ -389,13 +417,13 @@ void CTransport::ReceiveThread() {
         // screen that would otherwise wait for ever is told.
         const HWND lost = LostWindowLocked();
         CloseSocketLocked();
-        ReportLost(lost);
+        ReportLost(lost, GatewayLostReason::kClosedByGateway);
       } else if (m_closed || m_mode == TRANSPORT_HTTP) {
         pause = kErrorPauseMs;
       } else {
         const HWND lost = LostWindowLocked();
         CloseSocketLocked();
-        ReportLost(lost);
+        ReportLost(lost, GatewayLostReason::kReadFailed);
       }
     }
     if (pause && WaitForSingleObject(m_stopEvent, pause) == WAIT_OBJECT_0) return;

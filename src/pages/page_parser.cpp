@@ -76,6 +76,7 @@ struct CPageParser::ParseState {
   bool special = false;
   bool in_select = false;
   bool label_next = false;
+  bool form_open = false;  // a "<form" has come since the last "</form>"
   // The check box that the next eligible token labels. Kept as an index so
   // that breaks or a title between the box and its text cannot redirect the
   // label onto another item.
@@ -109,9 +110,13 @@ PageReadResult CPageParser::Tokenize(const BYTE* bytes, std::size_t count) {
   }
 
   std::u16string pending;
-  bool open_tag = false;  // pending holds a tag whose '>' has not come yet
+  bool open_tag = false;     // pending holds a tag whose '>' has not come yet
+  bool open_quoted = false;  // ... and an odd number of '"' so far
   std::u16string line;
   std::size_t pos = 0;
+  auto odd_quotes = [](std::u16string_view text) {
+    return (std::count(text.begin(), text.end(), u'"') & 1) != 0;
+  };
   for (;;) {
     pos += ReadLine(bytes, count, pos, line);
     if (line == kEof) break;
@@ -129,17 +134,32 @@ PageReadResult CPageParser::Tokenize(const BYTE* bytes, std::size_t count) {
     auto refresh = [&view, &at](std::size_t& cached, char16_t ch) {
       if (cached != std::u16string_view::npos && cached < at) cached = view.find(ch, at);
     };
-    // A tag left open by an earlier line runs to the next '>', as it would on
-    // one line; looking for '<' first would end it at the next tag instead and
-    // swallow the text in between.
-    if (open_tag && next_gt != std::u16string_view::npos) {
-      pending.append(view.substr(0, next_gt + 1));
+    // The pending tag ends with the '>' at `gt`: stored, and the line goes on
+    // after it.
+    auto close_tag = [&](std::size_t gt) {
+      pending.append(view.substr(at, gt + 1 - at));
       tokens_.emplace_back(std::move(pending));
       pending.clear();
       open_tag = false;
-      at = next_gt + 1;
+      at = gt + 1;
       refresh(next_lt, u'<');
       refresh(next_gt, u'>');
+    };
+    // A tag left open by an earlier line runs to the next '>', over a '<'
+    // inside a quoted value. A '<' outside quotes that comes first starts the
+    // next tag: the open one is stored unfinished, and the next tag is not
+    // swallowed into it.
+    if (open_tag && next_gt != std::u16string_view::npos) {
+      bool quoted = open_quoted;
+      bool next_tag_first = false;
+      for (std::size_t i = 0; i < next_gt; ++i) {
+        if (view[i] == u'"') quoted = !quoted;
+        if (view[i] == u'<' && !quoted) {
+          next_tag_first = true;
+          break;
+        }
+      }
+      if (!next_tag_first) close_tag(next_gt);
     }
     while (next_lt != std::u16string_view::npos || next_gt != std::u16string_view::npos) {
       open_tag = false;
@@ -148,21 +168,16 @@ PageReadResult CPageParser::Tokenize(const BYTE* bytes, std::size_t count) {
         if (!pending.empty()) tokens_.emplace_back(std::move(pending));
         pending.assign(u"<");
         open_tag = true;
+        open_quoted = false;
         at = next_lt + 1;
         refresh(next_lt, u'<');
         refresh(next_gt, u'>');
       }
-      if (next_gt != std::u16string_view::npos) {
-        pending.append(view.substr(at, next_gt + 1 - at));
-        tokens_.emplace_back(std::move(pending));
-        pending.clear();
-        open_tag = false;
-        at = next_gt + 1;
-        refresh(next_lt, u'<');
-        refresh(next_gt, u'>');
-      }
+      if (next_gt != std::u16string_view::npos) close_tag(next_gt);
     }
-    pending.append(view.substr(at));
+    const std::u16string_view tail = view.substr(at);
+    if (open_tag && odd_quotes(tail)) open_quoted = !open_quoted;
+    pending.append(tail);
   }
   if (!pending.empty()) tokens_.emplace_back(std::move(pending));
   return result;
@@ -230,12 +245,12 @@ void CPageParser::Append(PageItem item) {
 }
 
 void CPageParser::ParseToken(std::u16string_view token, ParseState& st) {
-  // 1: document structure.
+  // The document's structure tags carry nothing to show: ignored.
   if (EndsWith(token, u"</html>") || token == u"</head>" || token == u"</body>" || token == u"<head>" ||
       token == u"<html>") {
     return;
   }
-  // 2-3: the title.
+  // The title: the token after "<title>" is captured; "</title>" makes it an item.
   if (token == u"<title>") {
     st.capture = true;
     return;
@@ -246,7 +261,8 @@ void CPageParser::ParseToken(std::u16string_view token, ParseState& st) {
     st.captured.clear();
     return;
   }
-  // 4-6: styles replace each other; they do not nest.
+  // Style tags replace the current style; they do not nest, and every end
+  // tag (and "<small>") goes back to normal.
   if (token == u"<b>" || token == u"<strong>" || token == u"<em>") {
     st.style = STYLE_BOLD;
     return;
@@ -268,7 +284,7 @@ void CPageParser::ParseToken(std::u16string_view token, ParseState& st) {
     st.style = STYLE_NORMAL;
     return;
   }
-  // 7: centring.
+  // Centring is on between "<center>" and "</center>".
   if (token == u"<center>") {
     st.centred = 1;
     return;
@@ -277,16 +293,24 @@ void CPageParser::ParseToken(std::u16string_view token, ParseState& st) {
     st.centred = 0;
     return;
   }
-  // 8-9: forms.
+  // A form tag starts the current form (method, action, empty lists);
+  // "</form>" closes the form that is open.
   if (StartsWith(token, u"<form")) {
     ParseForm(token, st);
+    st.form_open = true;
     return;
   }
   if (token == u"</form>") {
-    if (Charge(FormBytes(st.form))) forms_->push_back(st.form);
+    // Only an open form is closed, and a closed form's lists start again:
+    // a stray "</form>" adds nothing, and a run of them can never copy one
+    // growing list over and over.
+    if (!st.form_open) return;
+    st.form_open = false;
+    if (Charge(FormBytes(st.form))) forms_->push_back(std::move(st.form));
+    st.form = PageForm();
     return;
   }
-  // 10: a text area ends; its text is what capture took after "<textarea".
+  // A text area ends: its text is what capture took after "<textarea".
   if (token == u"</textarea>") {
     st.form.items.push_back(NextIndex());
     st.text_area.text = CString(st.captured);
@@ -297,7 +321,7 @@ void CPageParser::ParseToken(std::u16string_view token, ParseState& st) {
     Append(PageItem(PAGE_LINE_BREAK));
     return;
   }
-  // 11: breaks.
+  // Paragraph ends and line breaks are items of their own and reset the colour.
   if (token == u"</p>") {
     Append(PageItem(PAGE_PARAGRAPH_END));
     st.colour = 0;
@@ -308,13 +332,14 @@ void CPageParser::ParseToken(std::u16string_view token, ParseState& st) {
     st.colour = 0;
     return;
   }
-  // 12: captured text (title, text area, special link).
+  // While capturing (title, text area, special link) the next token is the
+  // captured text.
   if (st.capture) {
     st.captured.assign(token);
     st.capture = false;
     return;
   }
-  // 13: the label of the check box just added.
+  // The token after a check box is its label.
   if (st.label_next) {
     if (st.label_target && *st.label_target < items_->size()) {
       if (auto* box = (*items_)[*st.label_target].Get<PageCheckBox>()) box->label = CString(token);
@@ -323,7 +348,7 @@ void CPageParser::ParseToken(std::u16string_view token, ParseState& st) {
     st.label_target.reset();
     return;
   }
-  // 14: prefix and tag rules, then the final step.
+  // Everything else: the tags recognised by their start, then text.
   if (ParsePrefixRule(token, st)) return;
 
   if (st.in_select) {
@@ -372,6 +397,9 @@ bool CPageParser::ParsePrefixRule(std::u16string_view token, ParseState& st) {
       st.select.options.push_back(st.option);
     }
   } else if (token == u"</select>") {
+    // Only an open select ends; a stray "</select>" would copy the last
+    // select (options and all) once more.
+    if (!st.in_select) return true;
     st.in_select = false;
     st.form.items.push_back(NextIndex());
     Append(PageItem(PAGE_SELECT, st.select));

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "res/resource_ids.h"
 #include "res/resources.h"
 
 namespace res {
@@ -2548,24 +2549,24 @@ alignas(4) constexpr std::uint8_t kMainIcon[] = {
 };
 
 constexpr BitmapResource kBitmaps[] = {
-    {138, 118, 140, kSplash},
-    {144, 300, 12, kIconStrip},
-    {146, 12, 12, kCheckChecked},
-    {147, 120, 120, kTreeTile},
-    {148, 8, 4, kArrowUp},
-    {149, 8, 4, kArrowDown},
-    {151, 12, 12, kProgressBlockB},
-    {152, 12, 12, kProgressBlockA},
-    {153, 48, 12, kLoadingStrip},
-    {154, 12, 12, kCheckHighlighted},
-    {155, 12, 12, kCheckHighlightedChecked},
-    {156, 12, 12, kCheckUnchecked},
-    {223, 24, 24, kPicture},
-    {231, 24, 24, kPictureFailed},
+    {IDB_SPLASH, 118, 140, kSplash},
+    {IDB_ICON_STRIP, 300, 12, kIconStrip},
+    {IDB_CHECK_CHECKED, 12, 12, kCheckChecked},
+    {IDB_TREE_TILE, 120, 120, kTreeTile},
+    {IDB_ARROW_UP, 8, 4, kArrowUp},
+    {IDB_ARROW_DOWN, 8, 4, kArrowDown},
+    {IDB_PROGRESS_BLOCK_B, 12, 12, kProgressBlockB},
+    {IDB_PROGRESS_BLOCK_A, 12, 12, kProgressBlockA},
+    {IDB_LOADING_STRIP, 48, 12, kLoadingStrip},
+    {IDB_CHECK_HIGHLIGHTED, 12, 12, kCheckHighlighted},
+    {IDB_CHECK_HIGHLIGHTED_CHECKED, 12, 12, kCheckHighlightedChecked},
+    {IDB_CHECK_UNCHECKED, 12, 12, kCheckUnchecked},
+    {IDB_PICTURE, 24, 24, kPicture},
+    {IDB_PICTURE_FAILED, 24, 24, kPictureFailed},
 };
 
 constexpr core::IconResource kIcons[] = {
-    {128, kMainIcon},
+    {IDI_MAINFRAME, kMainIcon},
 };
 
 }  // namespace

@@ -7,7 +7,7 @@
 inline constexpr unsigned IDI_MAINFRAME = 128;
 
 // Bitmaps.
-inline constexpr unsigned IDB_SPLASH = 138;              // 118 x 62, also the screens' background
+inline constexpr unsigned IDB_SPLASH = 138;              // 118 x 140, also the screens' background
 inline constexpr unsigned IDB_ICON_STRIP = 144;          // 25 cells of 12 x 12
 inline constexpr unsigned IDB_CHECK_CHECKED = 146;       // 12 x 12
 inline constexpr unsigned IDB_TREE_TILE = 147;           // 120 x 120
@@ -266,3 +266,4 @@ inline constexpr unsigned IDS_PROCESSING = 338;
 inline constexpr unsigned IDS_NEW_GROUP_NAME = 339;
 inline constexpr unsigned IDS_IMS = 349;
 inline constexpr unsigned IDS_DISCONNECT = 350;
+inline constexpr unsigned IDS_SETTINGS_NOT_SAVED = 351;

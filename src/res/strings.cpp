@@ -124,6 +124,7 @@ constexpr core::StringResource kStrings[] = {
     {IDS_NEW_GROUP_NAME, u"New Group Name"},
     {IDS_IMS, u"IMs"},
     {IDS_DISCONNECT, u"Disconnect"},
+    {IDS_SETTINGS_NOT_SAVED, u"Your settings could not be saved. Free some space on the device; until then, changes are lost when zintu closes."},
 };
 
 }  // namespace

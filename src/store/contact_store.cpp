@@ -1,6 +1,8 @@
 #include "store/contact_store.h"
 
+#include <algorithm>
 #include <iterator>
+#include <unordered_set>
 
 namespace {
 
@@ -79,6 +81,57 @@ void CContactStore::Insert(CContact contact) {
   if (next != records_.end() && !next->second.IsGroupHeader() &&
       next->second.m_id == it->second.m_id)
     Erase(next);
+}
+
+void CContactStore::InsertMany(std::vector<CContact> records) {
+  std::lock_guard lock(m_lock);
+  // Without a possible replacement, inserting one by one gives every record
+  // the place its position key says, so sorting the keys once is the same.
+  std::unordered_set<int> ids;
+  std::unordered_map<int, std::size_t> batchHeaders;  // group id -> index in `placed`
+  ids.reserve(records.size());
+  for (const CContact& c : records) {
+    const bool clash = c.IsGroupHeader()
+                           ? headersByGroupId_.contains(c.m_groupId) || batchHeaders.contains(c.m_groupId)
+                           : byId_.contains(c.m_id) || !ids.insert(c.m_id).second;
+    if (clash) {
+      for (CContact& record : records) Insert(std::move(record));
+      return;
+    }
+    if (c.IsGroupHeader()) batchHeaders.emplace(c.m_groupId, 0);
+  }
+  batchHeaders.clear();
+
+  std::vector<std::pair<Position, CContact>> placed;
+  placed.reserve(records.size());
+  for (CContact& c : records) {
+    const Position* header = nullptr;
+    if (!c.IsGroupHeader()) {
+      if (auto found = batchHeaders.find(c.m_groupId); found != batchHeaders.end()) {
+        header = &placed[found->second].first;
+      } else if (Iter stored = FirstHeaderOf(c.m_groupId); stored != records_.end()) {
+        header = &stored->first;
+      }
+    }
+    Position pos = PositionOf(c, ++sequence_, header);
+    if (c.IsGroupHeader()) batchHeaders.emplace(c.m_groupId, placed.size());
+    placed.emplace_back(std::move(pos), std::move(c));
+  }
+  // Sort the places, not the records: only indexes move.
+  std::vector<std::uint32_t> order(placed.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(),
+            [&placed](std::uint32_t a, std::uint32_t b) { return placed[a].first < placed[b].first; });
+  byId_.reserve(byId_.size() + placed.size());
+  userNames_.reserve(userNames_.size() + placed.size());
+  Iter hint = records_.end();
+  const bool wasEmpty = records_.empty();
+  for (std::uint32_t i : order) {
+    Iter it = records_.emplace_hint(hint, std::move(placed[i].first), std::move(placed[i].second));
+    Index(it, wasEmpty);
+    hint = std::next(it);
+  }
+  Changed();
 }
 
 int CContactStore::RemoveById(int id) {
@@ -218,15 +271,15 @@ void CContactStore::Clear() {
   flatValid_ = true;
 }
 
-CContactStore::Iter CContactStore::Place(CContact contact) {
+CContactStore::Position CContactStore::PositionOf(const CContact& contact, std::int64_t seq,
+                                                  const Position* header) const {
   Position pos;
-  const std::int64_t seq = ++sequence_;
   if (contact.IsGroupHeader()) {
     pos.headerName = Folded(contact.m_groupName);
     pos.headerOrder = -seq;
-  } else if (Iter header = FirstHeaderOf(contact.m_groupId); header != records_.end()) {
-    pos.headerName = header->first.headerName;
-    pos.headerOrder = header->first.headerOrder;
+  } else if (header) {
+    pos.headerName = header->headerName;
+    pos.headerOrder = header->headerOrder;
     pos.part = contact.IsOnline() ? 1 : 2;
     pos.name = Folded(contact.m_displayName);
     pos.order = -seq;
@@ -234,6 +287,16 @@ CContactStore::Iter CContactStore::Place(CContact contact) {
     pos.section = 1;
     pos.order = seq;
   }
+  return pos;
+}
+
+CContactStore::Iter CContactStore::Place(CContact contact) {
+  const std::int64_t seq = ++sequence_;
+  const Position* header = nullptr;
+  if (!contact.IsGroupHeader()) {
+    if (Iter found = FirstHeaderOf(contact.m_groupId); found != records_.end()) header = &found->first;
+  }
+  Position pos = PositionOf(contact, seq, header);
   Iter it = records_.emplace(std::move(pos), std::move(contact)).first;
   Index(it);
   Changed();
@@ -265,11 +328,17 @@ void CContactStore::EraseOnly(Iter it) {
   Changed();
 }
 
-void CContactStore::Index(Iter it) {
+void CContactStore::Index(Iter it, bool ascending) {
   const CContact& c = it->second;
-  byId_[c.m_id].insert(it);
-  byGroupId_[c.m_groupId].insert(it);
-  if (c.IsGroupHeader()) headersByGroupId_[c.m_groupId].insert(it);
+  // Records that come in display order (a bulk load into an empty store)
+  // go at the end of each index set: no search.
+  auto add = [&](IterSet& set) {
+    if (ascending) set.emplace_hint(set.end(), it);
+    else set.insert(it);
+  };
+  add(byId_[c.m_id]);
+  add(byGroupId_[c.m_groupId]);
+  if (c.IsGroupHeader()) add(headersByGroupId_[c.m_groupId]);
   ++userNames_[c.m_userName.str()];
 }
 

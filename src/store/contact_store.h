@@ -43,6 +43,13 @@ class CContactStore {
   // Sorted insert. A contact that lands right before a record with the same
   // id replaces that record.
   void Insert(CContact contact);
+  // The same as inserting each record in turn, for a whole batch (the
+  // contact list download): the records are placed, sorted once and laid
+  // into the store in order, so n records cost one sort rather than n
+  // searches. A batch in which a record could replace another (an id that
+  // is already there or comes twice, a second header of a group) is
+  // inserted one by one instead.
+  void InsertMany(std::vector<CContact> records);
   // Erase the first record with the id (id 0: the first group header).
   int RemoveById(int id);
   // Erase the first record with the group id (the header). Contacts that
@@ -90,9 +97,10 @@ class CContactStore {
   using IterSet = std::set<Iter, ByPosition>;
 
   Iter Place(CContact contact);  // the sorted insert, without the replace rule
+  Position PositionOf(const CContact& contact, std::int64_t seq, const Position* header) const;
   void Erase(Iter it);           // erase one record (a header's contacts move to the end)
   void EraseOnly(Iter it);       // erase one record and its index entries
-  void Index(Iter it);
+  void Index(Iter it, bool ascending = false);
   void Unindex(Iter it);
   Iter FirstById(int id);
   Iter FirstHeaderOf(int groupId);

@@ -3,6 +3,7 @@
 #include "app/app_messages.h"
 #include "res/resource_ids.h"
 #include "ui/buffered_paint.h"
+#include "ui/caption_fit.h"
 #include "ui/screen_metrics.h"
 
 namespace {
@@ -66,7 +67,20 @@ void CCheckBox::OnLButtonDown(UINT, CPoint) {}
 
 void CCheckBox::OnMouseMove(UINT, CPoint) {}
 
+void CCheckBox::FitCaption() {
+  CheckBoxState& s = m_state;
+  std::vector<CString> texts;
+  if (s.m_multiLine) {
+    for (POSITION p = s.m_lines.GetHeadPosition(); p;) texts.push_back(s.m_lines.GetNext(p));
+  } else {
+    texts.push_back(s.m_caption);
+  }
+  const int widest = caption_fit::WidestLine(*this, s.m_font, texts);
+  if (widest > 0) caption_fit::GrowToClientWidth(*this, kTextLeft + s.m_indent + widest + 1);
+}
+
 void CCheckBox::OnPaint() {
+  FitCaption();
   BufferedPaint paint(this);
   CDC& dc = paint.dc();
   const CRect& c = paint.client();

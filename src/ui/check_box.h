@@ -70,6 +70,9 @@ class CCheckBox : public CWnd {
   afx_msg void OnMouseMove(UINT flags, CPoint point);
 
  private:
+  // Widens the box until its caption (or its widest line) fits in our font.
+  void FitCaption();
+
   CheckBoxState m_state;
   DECLARE_MESSAGE_MAP()
 };

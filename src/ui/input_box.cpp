@@ -4,6 +4,7 @@
 #include "gdi/images.h"
 #include "res/resource_ids.h"
 #include "ui/buffered_paint.h"
+#include "ui/caption_fit.h"
 #include "ui/input_edit.h"
 #include "ui/screen_metrics.h"
 #include "ui/text_utils.h"
@@ -345,7 +346,19 @@ void CInputBox::PaintText(CDC& dc, const CRect& c) {
   dc.SelectObject(old_font);
 }
 
+void CInputBox::FitCaption() {
+  if (m_text.IsEmpty()) return;
+  if (m_mode != BOX_LABEL && m_mode != BOX_BUTTON && m_mode != BOX_DROPDOWN && m_mode != BOX_PLAIN_TEXT) return;
+  // Clear of the frame and the focus bars on both sides, with a pixel of air.
+  constexpr int kCaptionPadding = 4;
+  constexpr int kDropDownArrowRoom = 14;
+  int needed = caption_fit::WidestLine(*this, m_font, {m_text}) + m_indent + 2 * kCaptionPadding;
+  if (m_mode == BOX_DROPDOWN) needed += kDropDownArrowRoom;
+  caption_fit::GrowToClientWidth(*this, needed);
+}
+
 void CInputBox::OnPaint() {
+  FitCaption();
   BufferedPaint paint(this);
   CDC& dc = paint.dc();
   const CRect& c = paint.client();

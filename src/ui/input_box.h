@@ -105,6 +105,9 @@ class CInputBox : public CWnd {
   CRect EditRect() const;
   void PaintFrame(CDC& dc, const CRect& c);
   void PaintText(CDC& dc, const CRect& c);
+  // Widens a label, button, drop-down or plain text box until its caption
+  // fits in our font.
+  void FitCaption();
 
   int m_alignment = ALIGN_LEFT;
   int m_indent = 0;

@@ -2,6 +2,7 @@
 
 #include "app/app_messages.h"
 #include "ui/buffered_paint.h"
+#include "ui/caption_fit.h"
 #include "ui/screen_metrics.h"
 
 namespace {
@@ -76,7 +77,30 @@ void CTextLabel::OnLButtonUp(UINT, CPoint) {
   ::SendMessage(::GetParent(m_hWnd), WM_LINK_CLICKED, static_cast<WPARAM>(id), id);
 }
 
+CFont* CTextLabel::CurrentFont() {
+  if (m_link || m_underline) return m_bold ? &m_boldUnderlinedFont : &m_underlinedFont;
+  return m_bold ? &m_boldFont : &m_normalFont;
+}
+
+void CTextLabel::FitCaption() {
+  if (m_text.IsEmpty()) return;  // nothing is drawn then
+  CFont& font = *CurrentFont();
+  int widest;
+  if (m_lines.GetCount() > 0) {
+    std::vector<CString> lines;
+    for (POSITION p = m_lines.GetHeadPosition(); p;) lines.push_back(m_lines.GetNext(p));
+    widest = caption_fit::WidestLine(*this, font, lines);
+  } else if (m_wrap) {
+    widest = caption_fit::WidestWord(*this, font, m_text);
+  } else {
+    widest = caption_fit::WidestLine(*this, font, {m_text});
+  }
+  // The text starts one pixel in; one more keeps its last pixel inside.
+  if (widest > 0) caption_fit::GrowToClientWidth(*this, widest + 2);
+}
+
 void CTextLabel::OnPaint() {
+  FitCaption();
   BufferedPaint paint(this);
   CDC& dc = paint.dc();
   const CRect& c = paint.client();
@@ -84,16 +108,13 @@ void CTextLabel::OnPaint() {
   if (m_text.IsEmpty()) return;
   const int old_mode = dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(m_colour);
-  CFont* font;
+  CFont* font = CurrentFont();
   if (m_link || m_underline) {
-    font = m_bold ? &m_boldUnderlinedFont : &m_underlinedFont;
     if (m_link) dc.SetTextColor(kLinkColour);
     if (m_pressed) {
       dc.FillSolidRect(&c, kPressedFill);
       DottedFrame(dc, c.right, c.bottom);
     }
-  } else {
-    font = m_bold ? &m_boldFont : &m_normalFont;
   }
   CFont* old_font = dc.SelectObject(font);
   CRect text = c;

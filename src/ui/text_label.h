@@ -50,6 +50,11 @@ class CTextLabel : public CWnd {
   afx_msg void OnLButtonUp(UINT flags, CPoint point);
 
  private:
+  CFont* CurrentFont();
+  // Widens the label until its line (its lines, or for wrapped text its
+  // widest word) fits in our font.
+  void FitCaption();
+
   CString m_text;
   BOOL m_pressed = FALSE;
   BOOL m_link = FALSE;

@@ -1,6 +1,7 @@
 #include "ui/text_utils.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "gdi/text_layout.h"
 
@@ -50,20 +51,155 @@ int NeedsWrapping(const Measure& measure, std::u16string_view text, int width, i
   return 0;
 }
 
-std::u16string WrapTextToWidth(const Measure& measure, std::u16string_view text, int width, int avgWidth,
-                               int maxWidth) {
-  if (!NeedsWrapping(measure, text, width, avgWidth, maxWidth)) return std::u16string(text);
+namespace {
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The running widths of one text, so that the extent of any run of it costs
+// O(1) instead of a measure of the run. prefix[i] is the extent of the first
+// i characters, a surrogate pair's width counted at its first half. A run
+// that starts or ends between the halves of a pair measures that half alone,
+// as the measuring function would.
+class RunWidths {
+ public:
+  RunWidths(std::u16string_view text, std::vector<int> prefix, const Measure& measure)
+      : text_(text), prefix_(std::move(prefix)), measure_(measure) {}
+
+  int Of(std::size_t from, std::size_t to) const {
+    if (to <= from) return 0;
+    int extent = prefix_[to] - prefix_[from];
+    if (SplitsPair(from)) extent += measure_(text_.substr(from, 1));
+    if (SplitsPair(to)) extent += measure_(text_.substr(to - 1, 1)) - (prefix_[to] - prefix_[to - 1]);
+    return extent;
+  }
+
+ private:
+  bool SplitsPair(std::size_t at) const {
+    return at > 0 && at < text_.size() && IsHighSurrogate(text_[at - 1]) && IsLowSurrogate(text_[at]);
+  }
+
+  std::u16string_view text_;
+  std::vector<int> prefix_;
+  const Measure& measure_;
+};
+
+// The running widths from the measuring function, one character (or pair)
+// at a time.
+std::vector<int> PrefixWidths(const Measure& measure, std::u16string_view text) {
+  std::vector<int> prefix(text.size() + 1, 0);
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t units = IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2 : 1;
+    prefix[i + 1] = prefix[i] + measure(text.substr(i, units));
+    if (units == 2) prefix[i + 2] = prefix[i + 1];
+    i += units;
+  }
+  return prefix;
+}
+
+// FitCharCount and FindLineBreak over the text from a given index on, in
+// O(1) per line apart from the blank tables built once for the text.
+class LineBreaker {
+ public:
+  LineBreaker(std::u16string_view text, const RunWidths& widths, int width, int avgWidth, int maxWidth)
+      : text_(text),
+        widths_(widths),
+        width_(width),
+        avg_(std::max(avgWidth, 1)),
+        max_(std::max(maxWidth, 1)),
+        lastBlankBefore_(text.size() + 1),
+        nextBlankFrom_(text.size() + 1) {
+    // lastBlankBefore_[i]: 1 + index of the last blank before i (0: none).
+    for (std::size_t i = 0; i < text.size(); ++i)
+      lastBlankBefore_[i + 1] = text[i] == u' ' ? i + 1 : lastBlankBefore_[i];
+    // nextBlankFrom_[i]: index of the first blank at or after i (or the end).
+    nextBlankFrom_[text.size()] = text.size();
+    for (std::size_t i = text.size(); i-- > 0;) nextBlankFrom_[i] = text[i] == u' ' ? i : nextBlankFrom_[i + 1];
+  }
+
+  std::size_t FitFrom(std::size_t s) const {
+    const std::size_t length = text_.size() - s;
+    if (widths_.Of(s, text_.size()) <= width_) return length;
+    long n = std::min<long>(width_ / avg_, static_cast<long>(length));
+    while (n > 0) {
+      const int excess = widths_.Of(s, s + static_cast<std::size_t>(n)) - width_;
+      if (excess <= 0) break;
+      n -= (excess + max_ - 1) / max_;
+    }
+    return static_cast<std::size_t>(std::max<long>(n, 1));
+  }
+
+  std::size_t BreakFrom(std::size_t s) const {
+    const std::size_t c = FitFrom(s);
+    const std::size_t length = text_.size() - s;
+    if (c <= 1) return 1;
+    if (c >= length) return length;
+    if (text_[s + c] == u' ' || text_[s + c - 1] == u' ') return c;
+    const std::size_t blankPlusOne = lastBlankBefore_[s + c];
+    if (blankPlusOne <= s) return c;
+    const std::size_t blank = blankPlusOne - 1;
+    std::size_t from = blank;
+    while (from < text_.size() && text_[from] == u' ') ++from;
+    const std::size_t to = nextBlankFrom_[from];
+    if (to > from && widths_.Of(from, to) <= width_) return blank - s + 1;
+    return c;
+  }
+
+ private:
+  std::u16string_view text_;
+  const RunWidths& widths_;
+  int width_, avg_, max_;
+  std::vector<std::size_t> lastBlankBefore_;
+  std::vector<std::size_t> nextBlankFrom_;
+};
+
+// One pass over the text: every line is found from the running widths, so
+// the cost grows with the text's length, not with its square. The breaks
+// are those of FindLineBreak applied line after line.
+std::u16string WrapWithWidths(std::u16string_view text, const RunWidths& widths, int width, int avgWidth,
+                              int maxWidth) {
+  const LineBreaker breaker(text, widths, width, avgWidth, maxWidth);
   const std::size_t length = text.size();
-  std::size_t n = static_cast<std::size_t>(FindLineBreak(measure, text, width, avgWidth, maxWidth));
-  if (n >= length) return std::u16string(text);
-  std::u16string result(text.substr(0, n));
-  while (n < length) {
-    const std::size_t k = static_cast<std::size_t>(FindLineBreak(measure, text.substr(n), width, avgWidth, maxWidth));
+  // NeedsWrapping: is there a word at least as long as the first line?
+  const std::size_t count = breaker.BreakFrom(0);
+  if (count >= length) return std::u16string(text);
+  std::size_t run = 0;
+  bool needed = false;
+  for (char16_t ch : text) {
+    if (ch == u' ' || ch == u'\n') {
+      run = 0;
+      continue;
+    }
+    if (++run >= count) {
+      needed = true;
+      break;
+    }
+  }
+  if (!needed) return std::u16string(text);
+  std::u16string result;
+  result.reserve(length + length / 8 + 1);
+  result.append(text.substr(0, count));
+  for (std::size_t n = count; n < length;) {
+    const std::size_t k = breaker.BreakFrom(n);
     result += u'\n';
-    result += text.substr(n, k);
+    result.append(text.substr(n, k));
     n += k;
   }
   return result;
+}
+
+}  // namespace
+
+std::u16string WrapTextToWidth(const Measure& measure, std::u16string_view text, int width, int avgWidth,
+                               int maxWidth) {
+  const RunWidths widths(text, PrefixWidths(measure, text), measure);
+  return WrapWithWidths(text, widths, width, avgWidth, maxWidth);
+}
+
+std::u16string WrapTextToWidth(const Measure& measure, std::u16string_view text, std::vector<int> prefix,
+                               int width, int avgWidth, int maxWidth) {
+  const RunWidths widths(text, std::move(prefix), measure);
+  return WrapWithWidths(text, widths, width, avgWidth, maxWidth);
 }
 
 Measure DcMeasure(CDC* dc) {
@@ -103,7 +239,15 @@ int NeedsWrapping(CDC* dc, const CString& text, int width) {
 
 CString WrapTextToWidth(CDC* dc, const CString& text, int width) {
   const TEXTMETRIC tm = MetricsOf(dc);
-  return CString(text_wrap::WrapTextToWidth(text_wrap::DcMeasure(dc), text.view(), width,
+  const std::u16string_view view = text.view();
+  // The running widths of the whole text in one measuring call.
+  std::vector<int> prefix(view.size() + 1, 0);
+  SIZE size{};
+  if (!view.empty()) {
+    GetTextExtentExPoint(dc ? dc->m_hDC : nullptr, view.data(), static_cast<int>(view.size()), 0, nullptr,
+                         prefix.data() + 1, &size);
+  }
+  return CString(text_wrap::WrapTextToWidth(text_wrap::DcMeasure(dc), view, std::move(prefix), width,
                                             tm.tmAveCharWidth + tm.tmInternalLeading, tm.tmMaxCharWidth));
 }
 

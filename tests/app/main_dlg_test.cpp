@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/main_dlg.h"
 #include "app/stacked_dialog.h"
+#include "registry/registry_admin.h"
+#include "store/settings_store.h"
 #include "core/clock.h"
 #include "display/headless_display.h"
 #include "res/resource_ids.h"
@@ -307,6 +310,44 @@ TEST_F(MainDlgTest, TheTopDialogSkipsProgressAlertAndNoticeBoxes) {
   script.Start();
   login.DoModal();
   EXPECT_EQ(tops, (std::vector<CWnd*>{&login, &screen}));
+}
+
+}  // namespace
+
+namespace {
+
+// A settings save that fails (here: its temporary file's name is taken by a
+// folder, as a full disk would fail it) is told to the user in one box,
+// however many saves failed meanwhile.
+TEST_F(MainDlgTest, AFailedSettingsSaveIsToldOnce) {
+  FakeLogin login(main_.get());
+  Script script;
+  const std::filesystem::path blocker = RegistryFilePath().string() + ".tmp";
+  int boxesSeen = 0;
+  CString boxText;
+  script.Then([&] {
+    std::filesystem::create_directories(blocker);
+    WriteShowOffline(1);
+    WriteSoundSetting(1);
+  });
+  script.Then([&] {
+    // Inside the box's loop.
+    CPopupMsgDlg* box = FindOne<CPopupMsgDlg>();
+    ASSERT_NE(box, nullptr);
+    ++boxesSeen;
+    boxText = box->GetText();
+    core::InjectKeyPress(VK_RETURN);
+  });
+  script.Then([&] {
+    EXPECT_EQ(FindOne<CPopupMsgDlg>(), nullptr);
+    login.PostMessage(WM_COMMAND, IDOK);
+  });
+  script.Start();
+  login.DoModal();
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(boxesSeen, 1);
+  EXPECT_EQ(boxText, res::LoadStringResource(IDS_SETTINGS_NOT_SAVED));
+  std::filesystem::remove(blocker);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -388,6 +389,89 @@ TEST(ContactStoreOrder, MatchesTheReferenceListOverRandomSessions) {
       ASSERT_EQ(r.m_displayName, c.m_displayName);
       ASSERT_EQ(r.m_groupName, c.m_groupName);
       ASSERT_EQ(r.m_shownPresence, c.m_shownPresence);
+    }
+  }
+}
+
+// Every record of a store, in order, with what tells records apart.
+std::vector<std::u16string> Dump(CContactStore& store) {
+  std::vector<std::u16string> out;
+  CContact c;
+  for (int i = 0; store.GetAt(i, &c); ++i) {
+    out.push_back(std::u16string(u"#") + char16_t(u'0' + c.m_id % 64) + char16_t(u'0' + c.m_groupId % 64) +
+                  c.m_displayName.str() + u"|" + c.m_groupName.str() + (c.IsOnline() ? u"" : u"*"));
+  }
+  return out;
+}
+
+// A bulk load gives exactly what inserting the same records one by one
+// gives: into an empty store and one that already holds records, with
+// headers after their contacts, headerless contacts, equal names, repeated
+// ids and repeated headers (which take the one-by-one path), and the store
+// goes on working the same afterwards.
+TEST(ContactStoreBulk, InsertManyEqualsInsertingOneByOne) {
+  const char16_t* names[] = {u"ann", u"Ann", u"bob", u"BOB", u"cy", u"\u00e9l", u"\u00c9L", u"dee"};
+  struct Case {
+    const char* what;
+    int before;      // records inserted one by one first
+    int batch;       // records in the bulk load
+    bool repeatIds;  // ids may come twice (and headers of a group twice)
+  };
+  const Case cases[] = {
+      {"empty store", 0, 400, false},
+      {"store with records", 60, 300, false},
+      {"repeated ids and headers", 0, 300, true},
+      {"repeats into a store with records", 40, 200, true},
+  };
+  for (const Case& k : cases) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+      SCOPED_TRACE(std::string(k.what) + " seed " + std::to_string(seed));
+      std::mt19937 rng(seed);
+      auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+      int nextId = 1;
+      auto record = [&] {
+        if (pick(12) == 0) return Header(1 + pick(k.repeatIds ? 6 : 40), names[pick(8)]);
+        const int id = k.repeatIds ? 1 + pick(150) : nextId++;
+        return Person(id, 1 + pick(8), names[pick(8)], pick(2) ? 0 : 1 + pick(4));
+      };
+      std::vector<CContact> first, batch;
+      for (int i = 0; i < k.before; ++i) first.push_back(record());
+      for (int i = 0; i < k.batch; ++i) batch.push_back(record());
+      if (!k.repeatIds) {
+        // Unique header groups: the first of each group only.
+        std::set<int> seen;
+        auto unique = [&](std::vector<CContact>& v) {
+          std::erase_if(v, [&](const CContact& c) { return c.IsGroupHeader() && !seen.insert(c.m_groupId).second; });
+        };
+        unique(first);
+        unique(batch);
+      }
+      CContactStore one, bulk;
+      for (const CContact& c : first) {
+        one.Insert(c);
+        bulk.Insert(c);
+      }
+      for (const CContact& c : batch) one.Insert(c);
+      bulk.InsertMany(batch);
+      ASSERT_EQ(Dump(one), Dump(bulk));
+      // Later changes behave the same on both.
+      for (int step = 0; step < 60; ++step) {
+        const int id = 1 + pick(nextId + 20);
+        const int presence = pick(2) ? 99 : 1 + pick(4);
+        EXPECT_EQ(one.UpdatePresence(id, presence, 0, 0, 0, 0), bulk.UpdatePresence(id, presence, 0, 0, 0, 0));
+        const int group = 1 + pick(8);
+        one.MoveToGroup(id + 1, group);
+        bulk.MoveToGroup(id + 1, group);
+        if (step % 7 == 0) {
+          one.RenameGroup(group, names[step % 8]);
+          bulk.RenameGroup(group, names[step % 8]);
+        }
+        CContact a, b;
+        EXPECT_EQ(one.FindById(id, &a), bulk.FindById(id, &b));
+        EXPECT_EQ(one.ContainsUserName(CString(u"user") + names[step % 8]),
+                  bulk.ContainsUserName(CString(u"user") + names[step % 8]));
+      }
+      ASSERT_EQ(Dump(one), Dump(bulk));
     }
   }
 }

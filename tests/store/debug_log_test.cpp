@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "core/clock.h"
-#include "platform/registry/temp_device_root.h"
+#include "support/temp_device_root.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ SYSTEMTIME At(int y, int mo, int d, int h, int mi, int s) {
 }
 
 TEST(DebugLog, LinesInLocalTimeWithoutLeadingZerosAreAppended) {
-  TempDeviceRoot root;
+  test_support::TempDeviceRoot root;
   core::ScopedVirtualClock clock;
   clock->SetLocalTime(At(2009, 3, 5, 7, 4, 9));
   WriteBugLog("hello");
@@ -40,7 +40,7 @@ TEST(DebugLog, LinesInLocalTimeWithoutLeadingZerosAreAppended) {
 }
 
 TEST(DebugLog, AnUnwritableFileIsSilentlySkipped) {
-  TempDeviceRoot root;
+  test_support::TempDeviceRoot root;
   std::filesystem::create_directories(root.path() / "bugfile.txt");  // a folder in the way
   WriteBugLog("lost");
   WriteBugLog(nullptr);

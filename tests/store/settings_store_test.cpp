@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "build_config.h"
-#include "platform/registry/temp_device_root.h"
+#include "support/temp_device_root.h"
 #include "registry/registry.h"
 #include "registry/registry_admin.h"
 
@@ -117,7 +117,7 @@ std::string HexOf(const std::string& bytes) {
 
 class SettingsStoreTest : public ::testing::Test {
  protected:
-  TempDeviceRoot root_;
+  test_support::TempDeviceRoot root_;
 };
 
 TEST_F(SettingsStoreTest, IntSettingsDefaultsAndRoundTrips) {
@@ -280,7 +280,7 @@ TEST_F(SettingsStoreTest, ABlobThatDoesNotOpenReadsAsAnEmptyPassword) {
   EXPECT_EQ(CString(), ReadPassword());
 
   // The same blob on another device (another key) does not open either.
-  TempDeviceRoot other;
+  test_support::TempDeviceRoot other;
   RegistrySeedBinary(HKEY_LOCAL_MACHINE, kKey, u"Password", blob);
   EXPECT_EQ(CString(), ReadPassword());
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "net/wzc.h"
-#include "platform/registry/temp_device_root.h"
+#include "support/temp_device_root.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ TEST_F(WifiProbeTest, FailuresGiveNoInterfaces) {
 }
 
 TEST_F(WifiProbeTest, TheMachineDriverCountsInterfacesWithAWirelessFolder) {
-  TempDeviceRoot scratch;
+  test_support::TempDeviceRoot scratch;
   const auto net = scratch.path() / "sys-class-net";
   std::filesystem::create_directories(net / "wlan0" / "wireless");
   std::filesystem::create_directories(net / "wlp2s0" / "wireless");

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "catalogue.h"
+#include "demo_chat.h"
 #include "net/packet_types.h"
 
 namespace gateway::demo {
@@ -49,6 +50,7 @@ std::vector<DemoAccount> MakeAccounts() {
       {107, kGroupFamily, "Grandma", "+15550107", {}, {}, {}, {}, {}},
       {108, kGroupFamily, "Zo\xc3\xab", "", Id("zoe", PRESENCE_ROAMING), Id("zoe@msn.example", PRESENCE_OFFLINE),
        Id("zoe_y", PRESENCE_ONLINE), Id("zoe@gtalk.example", PRESENCE_AWAY), Id("zoe_aim", PRESENCE_OFFLINE)},
+      {109, kGroupWork, "Hana", "", {}, Id("hana@msn.example", PRESENCE_BUSY), {}, {}, {}},
   };
   accounts.push_back(demo);
 
@@ -142,6 +144,24 @@ ScriptedReply Reply(CPacket p, ReplyId id = ReplyId::kRequest) { return {std::mo
 CPacket ErrorPacket(const std::string& text) { return Build("PKT_ERROR", {{2, text}}); }
 CPacket OkPacket(const std::string& text) { return Build("PKT_OK", {{1, text}}); }
 
+std::string HelpText(int topic) {
+  switch (topic) {
+    case HELP_TOPIC_ROOM_SEARCH:
+      return "Type part of a room's name and choose Search. Leave it empty to list every room.";
+    case HELP_TOPIC_ROOM_CREATE:
+      return "Choose a name of up to 20 letters or digits. You become the room's owner.";
+    case HELP_TOPIC_CALL_BACK:
+      return "Enter your own number and the number to call. We call you first, then connect the call.";
+    case HELP_TOPIC_REGISTRATION:
+      return "Choose a user name of 4 to 20 letters or digits, a password of at least 4 characters, and "
+             "enter your mobile number: the activation code comes by SMS (on the demo gateway it is 1234).";
+    case HELP_TOPIC_VOIP_CALL:
+      return "Calls over Wi-Fi need a Wi-Fi connection. Choose a contact and Call.";
+    default:
+      return "Help is not available for this screen.";
+  }
+}
+
 std::optional<ImNetwork> FromCode(int code) {
   for (int i = 0; i < kImNetworkCount; ++i) {
     if (NetworkCode(static_cast<ImNetwork>(i)) == code) return static_cast<ImNetwork>(i);
@@ -161,6 +181,11 @@ short ImUserField(ImNetwork n) {
 }
 
 }  // namespace
+
+const std::vector<DemoRoom>& Rooms() {
+  static const std::vector<DemoRoom> rooms = {{"Lobby", 50, 12}, {"Music", 30, 7}, {"Travel", 30, 3}};
+  return rooms;
+}
 
 int NetworkCode(ImNetwork n) {
   switch (n) {
@@ -328,6 +353,32 @@ std::optional<CPacket> BuildEmoticon(std::string_view code) {
 
 DemoState::DemoState() : m_accounts(Accounts()) {}
 
+void DemoState::AddGeneratedContacts(int count) {
+  std::lock_guard lock(m_mutex);
+  DemoAccount& demo = m_accounts.front();
+  constexpr int kGroups = 20;
+  constexpr int kFirstGroup = 1000;
+  for (int g = 0; g < kGroups; ++g) demo.groups.push_back({kFirstGroup + g, "Group " + std::to_string(g + 1)});
+  // Names and presences follow a fixed pattern: the same list every run.
+  static const char* const kFirst[] = {"Ada", "Ben", "Cleo", "Dan", "Eve", "Finn", "Gus", "Hana", "Ivo", "Jill"};
+  static const int kPresences[] = {PRESENCE_ONLINE, PRESENCE_OFFLINE, PRESENCE_AWAY, PRESENCE_OFFLINE, PRESENCE_BUSY};
+  for (int i = 0; i < count; ++i) {
+    DemoContact c;
+    c.id = 100000 + i;
+    c.group = kFirstGroup + (i * 7) % kGroups;
+    c.displayName = std::string(kFirst[(i * 13) % 10]) + " " + std::to_string(i * 7919 % 100003);
+    const int presence = kPresences[i % 5];
+    const std::string user = "user" + std::to_string(i);
+    switch (i % 4) {
+      case 0: c.own = Id(user, presence); break;
+      case 1: c.msn = Id(user + "@msn.example", presence); break;
+      case 2: c.own = Id(user, PRESENCE_OFFLINE), c.yahoo = Id(user + "_y", presence); break;
+      default: c.mobile = "+1555" + std::to_string(1000000 + i); break;
+    }
+    demo.contacts.push_back(std::move(c));
+  }
+}
+
 std::string DemoState::CurrentUser() const {
   std::lock_guard lock(m_mutex);
   return m_current;
@@ -413,14 +464,124 @@ std::vector<ScriptedReply> DemoState::Handle(const CPacket& request) {
       m_accounts.push_back(a);
       return {Reply(OkPacket("Welcome, " + user + ". Your account is ready."))};
     }
+    case PKT_MESSAGE:
+      return AnswerChatMessage(request, CurrentUser());
     case PKT_GET_EMOTICON: {
       auto p = BuildEmoticon(request.GetField(1).GetString().ToUtf8());
       if (!p) return {Reply(ErrorPacket("No such emoticon."))};
       return {Reply(std::move(*p))};
     }
     default:
-      return {};
+      return SessionReply(request);
   }
+}
+
+// The rest of what a client may ask during a session: every request gets
+// the reply type the client waits for, so no screen is left waiting.
+std::vector<ScriptedReply> DemoState::SessionReply(const CPacket& request) {
+  auto text = [&](short n) { return request.GetField(n).GetString().ToUtf8(); };
+  switch (request.GetType()) {
+    case PKT_GET_HELP:
+      return {Reply(Build("PKT_HELP_TEXT", {{1, HelpText(request.GetField(1).GetInt())}}))};
+    case PKT_LOGOUT: {
+      std::lock_guard lock(m_mutex);
+      m_current.clear();
+      return {Reply(OkPacket("Goodbye."))};
+    }
+    case PKT_ADD_CONTACT:
+    case PKT_UPDATE_CONTACT: {
+      std::lock_guard lock(m_mutex);
+      const bool add = request.GetType() == PKT_ADD_CONTACT;
+      const int id = add ? m_nextId++ : request.GetField(1).GetInt();
+      const int group = request.FindField(2) ? request.GetField(2).GetInt() : kGroupFriends;
+      std::vector<FieldValue> f = {{1, id}, {2, group}, {3, text(3)}};
+      for (short n : {8, 12, 14, 16, 18, 22}) {
+        if (request.FindField(n)) f.push_back({n, text(n)});
+      }
+      return {Reply(Build("PKT_CONTACT", f))};
+    }
+    case PKT_ADD_GROUP: {
+      std::lock_guard lock(m_mutex);
+      return {Reply(Build("PKT_GROUP", {{1, m_nextId++}, {2, text(2)}}))};
+    }
+    case PKT_ALLOW_CONTACT_REQUEST:
+      return {Reply(OkPacket(text(1) + " may now see you online."))};
+    case PKT_DELETE_CONTACT:
+    case PKT_DELETE_GROUP:
+    case PKT_RENAME_GROUP:
+    case PKT_MOVE_CONTACT:
+    case PKT_REJECT_CONTACT_REQUEST:
+    case PKT_LEAVE_ROOM:
+    case PKT_LEAVE_GROUP_CHAT:
+    case PKT_VOIP_READY:
+      return {Reply(OkPacket(""))};
+    case PKT_GET_BLOCK_LIST: {
+      std::lock_guard lock(m_mutex);
+      std::string list;
+      for (const auto& user : m_blocked) list += user + ";";
+      return {Reply(Build("PKT_BLOCK_LIST", {{2, list}}))};
+    }
+    case PKT_BLOCK_USER: {
+      std::lock_guard lock(m_mutex);
+      const std::string user = text(1);
+      std::erase(m_blocked, user);
+      if (request.GetField(2).GetByte() == BLOCK_USER_BLOCK) m_blocked.push_back(user);
+      return {Reply(OkPacket(""))};
+    }
+    case PKT_MESSAGE:
+      return {Reply(OkPacket(""))};
+    case PKT_UPLOAD_PHOTO:
+      return {Reply(OkPacket("Your photo was uploaded."))};
+    case PKT_GET_ROOMS: {
+      std::vector<ScriptedReply> out;
+      for (const DemoRoom& room : Rooms()) {
+        out.push_back(Reply(Build("PKT_ROOM", {{1, room.name}, {3, room.capacity}, {4, room.users}})));
+      }
+      out.push_back(Reply(Build("PKT_ROOM_PAGES", {{1, 1}})));
+      return out;
+    }
+    case PKT_JOIN_ROOM:
+      return {Reply(OkPacket("You joined " + text(1) + "."))};
+    case PKT_CREATE_ROOM:
+      return {Reply(OkPacket("The room " + text(1) + " was created."))};
+    case PKT_KICK_USER:
+      return {Reply(ErrorPacket("Only the room's owner may do that."))};
+    case PKT_GET_ROOM_USERS:
+      return {Reply(Build("PKT_ROOM_USERS", {{2, "anna;bob;" + CurrentUser() + ";"}}))};
+    case PKT_START_GROUP_CHAT:
+    case PKT_INVITE_TO_GROUP_CHAT: {
+      const bool start = request.GetType() == PKT_START_GROUP_CHAT;
+      std::lock_guard lock(m_mutex);
+      const std::string id = start ? "group" + std::to_string(m_nextId++) : text(1);
+      return {Reply(Build("PKT_GROUP_CHAT_OPENED", {{1, id}, {2, start ? text(1) : ""}}))};
+    }
+    case PKT_GET_GROUP_CHAT_USERS:
+      return {Reply(Build("PKT_GROUP_CHAT_USERS", {{2, CurrentUser() + ";anna;"}}))};
+    case PKT_CALL_BACK:
+      if (request.GetField(4).GetByte() == CALL_BACK_ASK_TERMS) {
+        return {Reply(OkPacket("A call back to " + text(2) + " costs 0.10 per minute. Continue?"))};
+      }
+      return {Reply(OkPacket("Your call is being placed. Your phone will ring shortly."))};
+    case PKT_VOIP_CALL:
+      return {Reply(ErrorPacket("Calls over Wi-Fi are not available on the demo gateway."))};
+    case PKT_INVITE_FRIEND:
+      return {Reply(OkPacket("Your invitation was sent to " + text(1) + "."))};
+    case PKT_GET_PAGE_URL:
+      return {Reply(OkPacket(PageAddress()))};
+    default:
+      return {Reply(ErrorPacket("The demo gateway does not know this request."))};
+  }
+}
+
+std::string DemoState::PageAddress() const {
+  // The demo web server has one page, which stands for every page kind.
+  std::lock_guard lock(m_mutex);
+  return m_pageBase + "index.html";
+}
+
+void DemoState::SetPageBase(std::string base) {
+  std::lock_guard lock(m_mutex);
+  m_pageBase = std::move(base);
 }
 
 std::vector<ScriptedReply> DemoState::SignIn(const CPacket& request) {

@@ -69,6 +69,15 @@ struct DemoEmoticon {
   std::vector<std::uint8_t> gif;
 };
 
+struct DemoRoom {
+  std::string name;
+  int capacity = 0;
+  int users = 0;
+};
+
+// The chat rooms every demo user sees.
+const std::vector<DemoRoom>& Rooms();
+
 // Every demo account; the first is the one `make run` suggests ("demo").
 const std::vector<DemoAccount>& Accounts();
 // By user name, compared without regard to ASCII case. Null when unknown.
@@ -99,15 +108,28 @@ class DemoState {
   // The IM gateway user name stored for a demo user (after PKT_SET_IM_ACCOUNTS).
   std::string StoredImUser(const std::string& user, ImNetwork n) const;
   std::optional<LoginAccount> Lookup(const std::string& user);
+  // The reply to every request a client can send (an unknown type gets
+  // PKT_ERROR): nothing a screen waits for goes unanswered.
   std::vector<ScriptedReply> Handle(const CPacket& request);
+  // Gives the demo account `count` more contacts, spread over 20 more
+  // groups, some online on each network (a large list for measurements).
+  void AddGeneratedContacts(int count);
+  // Where page addresses point ("http://host:port/"); the web server of the
+  // gateway serves them.
+  void SetPageBase(std::string base);
 
  private:
   std::vector<ScriptedReply> SignIn(const CPacket& request);
   std::vector<ScriptedReply> StoreImAccounts(const CPacket& request);
+  std::vector<ScriptedReply> SessionReply(const CPacket& request);
+  std::string PageAddress() const;
 
   mutable std::mutex m_mutex;
   std::string m_current;
   std::vector<DemoAccount> m_accounts;  // copies: stored IM accounts change them
+  std::vector<std::string> m_blocked;
+  int m_nextId = 1000;  // ids of contacts, groups and group chats added in this run
+  std::string m_pageBase = "http://localhost/";
 };
 
 // Installs the demo behaviour: per-account login check and replies for the

@@ -3,10 +3,17 @@
 //
 //   zintu-gateway [--port N] [--password TEXT] [--http N] [--web N]
 //                 [--web-fault redirect|notfound|reset|slow] [--demo]
+//                 [--contacts N] [--page-host NAME]
 //
-// --demo: demo accounts, contact lists and session replies (demo_data.h).
+// --contacts N: the demo account gets N more contacts (implies --demo), for
+// trying and measuring the client with a large list.
+// --demo: demo accounts, contact lists and session replies (demo_data.h);
+// the page addresses it hands out name the host of --page-host
+// ("localhost" when not given), which the client must reach on port 80.
 // --http N also speaks the HTTP mode on port N; --web N serves a demo page
-// ("/index.html") and its image ("/logo.gif") on port N, misbehaving as
+// ("/index.html") and its image ("/logo.gif") on port N, and the demo
+// community pages under "/community/" (demo_pages.h; their addresses name
+// 127.0.0.1, which the client reaches with --web 80), misbehaving as
 // --web-fault says.
 //
 // Each line typed on standard input is a console command (console.h): a
@@ -27,6 +34,8 @@
 #include "console.h"
 #include "http_server.h"
 #include "demo_data.h"
+#include "demo_pages.h"
+#include "demo_life.h"
 #include "tcp_gateway.h"
 
 namespace {
@@ -81,6 +90,8 @@ int main(int argc, char** argv) {
   gateway::HttpFault webFault = gateway::HttpFault::kNone;
   std::string password = "secret";
   bool demo = false;
+  int extraContacts = 0;
+  std::string pageHost = "localhost";
   bool ok = true;
   for (int i = 1; i < argc && ok; ++i) {
     const bool hasValue = i + 1 < argc;
@@ -96,6 +107,15 @@ int main(int argc, char** argv) {
       password = argv[++i];
     } else if (!std::strcmp(argv[i], "--demo")) {
       demo = true;
+    } else if (!std::strcmp(argv[i], "--contacts") && hasValue) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      ok = end && *end == '\0' && n >= 0 && n <= 1000000;
+      extraContacts = static_cast<int>(n);
+      demo = true;
+    } else if (!std::strcmp(argv[i], "--page-host") && hasValue) {
+      pageHost = argv[++i];
+      ok = !pageHost.empty();
     } else {
       ok = false;
     }
@@ -103,7 +123,8 @@ int main(int argc, char** argv) {
   if (!ok) {
     std::fprintf(stderr,
                  "usage: %s [--port N] [--password TEXT] [--http N] [--web N]\n"
-                 "          [--web-fault redirect|notfound|reset|slow] [--demo]\n",
+                 "          [--web-fault redirect|notfound|reset|slow] [--demo]\n"
+                 "          [--contacts N] [--page-host NAME]\n",
                  argv[0]);
     return 2;
   }
@@ -112,6 +133,8 @@ int main(int argc, char** argv) {
   std::shared_ptr<gateway::demo::DemoState> demoState;
   if (demo) {
     demoState = gateway::demo::Install(gw);
+    if (extraContacts > 0) demoState->AddGeneratedContacts(extraContacts);
+    demoState->SetPageBase("http://" + pageHost + "/");
     for (const auto& a : gateway::demo::Accounts())
       std::printf("demo account: %s / %s\n", a.user.c_str(), a.password.c_str());
   }
@@ -136,6 +159,7 @@ int main(int argc, char** argv) {
                    "<html><head><title>Demo</title></head><body>Hello from the test gateway."
                    "<img src=\"/logo.gif\"></body></html>");
     gw.Web().Serve("/logo.gif", std::string(kPixelGif, sizeof kPixelGif - 1), "image/gif");
+    gateway::demo_pages::Install(gw.Web(), "127.0.0.1");
     gw.Web().SetFault(webFault);
     if (!gw.StartWeb(static_cast<std::uint16_t>(webPort))) {
       std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", webPort);
@@ -146,6 +170,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  gateway::demo::DemoLife demoLife;
   auto inbox = std::make_shared<ConsoleInbox>();
   StartConsoleReader(inbox);
   while (!g_stop) {
@@ -158,6 +183,7 @@ int main(int argc, char** argv) {
       const std::string answer = gateway::RunConsoleCommand(gw, line);
       if (!answer.empty()) std::printf("%s\n", answer.c_str());
     }
+    if (demoState) demoLife.Tick(gw, demoState->CurrentUser() == "demo", std::chrono::steady_clock::now());
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

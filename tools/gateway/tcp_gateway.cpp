@@ -58,6 +58,27 @@ bool PollUntil(Pred pred, int capMs) {
   return true;
 }
 
+// A request path with its %XX escapes turned back into bytes (the session
+// id travels percent-encoded). A "%" without two hex digits stays as it is.
+std::string PercentDecoded(const std::string& path) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '%' && i + 2 < path.size() && hex(path[i + 1]) >= 0 && hex(path[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hex(path[i + 1]) * 16 + hex(path[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(path[i]);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 int ChallengeAnswer(const std::string& challenge, const std::string& ansiPassword) {
@@ -278,7 +299,8 @@ HttpResponse TcpGateway::ServeHttp(const HttpRequest& request) {
   {
     // "/" before the login, "/<session id>" after it.
     std::lock_guard lock(m_mutex);
-    if (request.path != "/" && request.path != "/" + m_sessionId) return HttpResponse::Status(404);
+    const std::string path = PercentDecoded(request.path);
+    if (path != "/" && path != "/" + m_sessionId) return HttpResponse::Status(404);
   }
   std::string body;
   if (request.method == "POST") {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "support/contact_list_probe.h"
 #include "accounts/authen_acc_dlg.h"
-#include "accounts/support/script_driver.h"
 #include "accounts/login_dialog.h"
 #include "accounts/resend_dlg.h"
 #include "app/main_dlg.h"
@@ -25,6 +25,8 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "store/settings_store.h"
+#include "support/screen_steps.h"
+#include "support/session_fixture.h"
 #include "tcp_gateway.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/edit_dialog.h"
@@ -36,51 +38,7 @@
 
 namespace {
 
-using accounts_test::ScriptDriver;
-using accounts_test::Step;
-
-CLoginDialog* Login() {
-  CMainDlg* main = GetMainDlg();
-  return main ? dynamic_cast<CLoginDialog*>(main->m_pLoginDlg) : nullptr;
-}
-
-bool LoginIdle() {
-  CLoginDialog* login = Login();
-  return login && login->m_hWnd && ::IsWindowVisible(login->m_hWnd) && !login->IsBusy() &&
-         GetMainDlg()->GetDialogStack().Empty() && login->GetLoginState() == CLoginDialog::LoginState::kIdle;
-}
-
-// The screen of that class in front (top of the open-dialog stack, shown).
-template <class T>
-T* Top() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return nullptr;
-  auto entries = main->GetDialogStack().Snapshot();
-  if (entries.empty()) return nullptr;
-  auto* dialog = dynamic_cast<T*>(entries.back().dialog);
-  return dialog && dialog->m_hWnd && ::IsWindowVisible(dialog->m_hWnd) ? dialog : nullptr;
-}
-
-// The screen of that class anywhere on the stack.
-template <class T>
-T* Open() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return nullptr;
-  for (const auto& entry : main->GetDialogStack().Snapshot()) {
-    if (auto* dialog = dynamic_cast<T*>(entry.dialog)) return dialog;
-  }
-  return nullptr;
-}
-
-bool BoxShown(const CString& title) {
-  CPopupMsgDlg* box = Top<CPopupMsgDlg>();
-  return box && box->GetTitle() == title;
-}
-
-bool BoxShown(const CString& title, const CString& text) {
-  CPopupMsgDlg* box = Top<CPopupMsgDlg>();
-  return box && box->GetTitle() == title && box->GetText() == text;
-}
+using namespace test_support;
 
 // The activation screen in front and waiting for a choice. A screen that
 // just ended leaves the stack before its window goes, so keys are safe only
@@ -95,11 +53,7 @@ bool ResendWaiting() {
   return dialog && !dialog->IsBusy() && ::GetActiveWindow() == dialog->m_hWnd;
 }
 
-CString ErrorTitle() { return res::LoadStringResource(IDS_ERROR); }
 CString AnnouncementTitle() { return res::LoadStringResource(IDS_ANNOUNCEMENT); }
-
-void Press(UINT vk) { core::InjectKeyPress(vk); }
-void Type(const char16_t* text) { core::InjectText(text); }
 
 // The requests of one type the gateway read, field 1 of each.
 std::vector<std::string> FieldOnes(const gateway::TcpGateway& gw, short type) {
@@ -110,46 +64,16 @@ std::vector<std::string> FieldOnes(const gateway::TcpGateway& gw, short type) {
   return out;
 }
 
-class ActivationTest : public dialog_test::DialogFixture {
+class ActivationTest : public SessionFixture {
  protected:
-  void SetUp() override {
-    dialog_test::DialogFixture::SetUp();
-    clock.emplace();
-    ASSERT_TRUE(gw.Start());
-    demo = gateway::demo::Install(gw);
-    WriteServerAndPort(u"127.0.0.1", CString::FromUtf8(std::to_string(gw.Port())));
-    WriteConnectType(TRANSPORT_TCP);
-    WriteLoginSuccessRecord(1);
-  }
-  void TearDown() override {
-    dialog_test::DialogFixture::TearDown();
-    gw.Stop();
-  }
-
   // Signs in as the account that is not activated, waits for the
   // activation screen, then runs the steps.
   void Run(std::vector<Step> steps) {
-    std::vector<Step> all = {
-        {"the splash", [] { return GetMainDlg() && GetMainDlg()->m_hWnd; },
-         [this] { clock->Advance(CMainDlg::kSplashMs); }},
-        {"the login screen", [] { return LoginIdle(); }, [] { Type(u"anna"); }},
-        {"down to the password", nullptr, [] { Press(VK_DOWN); }},
-        {"type the password", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_PASSWORD; },
-         [] { Type(u"anna1"); }},
-        {"down to Login", nullptr, [] {
-           for (int i = CLoginDialog::ITEM_PASSWORD; i < CLoginDialog::ITEM_LOGIN; ++i) Press(VK_DOWN);
-         }},
-        {"Login focused", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; },
-         [] { Press(VK_TSOFT2); }},
-        {"the activation screen", [] { return ActivationWaiting(); }, nullptr},
-    };
-    for (auto& s : steps) all.push_back(std::move(s));
-    ScriptDriver driver(std::move(all));
-    {
-      CMainDlg main;
-      main.DoModal();
-    }
-    EXPECT_TRUE(driver.Finished()) << driver.Failure();
+    std::vector<Step> all = {Splash()};
+    Append(all, SignIn(u"anna", u"anna1"));
+    all.push_back({"the activation screen", [] { return ActivationWaiting(); }, nullptr});
+    Append(all, std::move(steps));
+    RunApplication(std::move(all));
   }
 
   // From the activation screen: the announcement, then the contact list.
@@ -160,7 +84,7 @@ class ActivationTest : public dialog_test::DialogFixture {
            if (postponedAtAnnouncement) *postponedAtAnnouncement = GetMainDlg()->m_activationPostponed;
            Press(VK_TSOFT1);
          }},
-        {"the contact list placeholder", [] { return BoxShown(u"Contacts"); }, nullptr},
+        {"the contact list", [] { return accounts_test::ContactListShown(); }, nullptr},
     };
   }
 
@@ -200,13 +124,6 @@ class ActivationTest : public dialog_test::DialogFixture {
     return steps;
   }
 
-  static void Append(std::vector<Step>& to, std::vector<Step> more) {
-    for (auto& s : more) to.push_back(std::move(s));
-  }
-
-  std::optional<core::ScopedVirtualClock> clock;
-  gateway::TcpGateway gw;
-  std::shared_ptr<gateway::demo::DemoState> demo;
 };
 
 gateway::ScriptedReply ErrorReply(const char* text) {
@@ -256,7 +173,7 @@ TEST_F(ActivationTest, RightCodeActivatesAndTheLoginGoesOn) {
                    }});
   int postponed = -1;
   bool activationGone = false;
-  steps.push_back({"the activation screen ends", [] { return Open<CAuthenAccDlg>() == nullptr; },
+  steps.push_back({"the activation screen ends", [] { return OnStack<CAuthenAccDlg>() == nullptr; },
                    [&] { activationGone = true; }});
   Append(steps, OnToTheList(&postponed));
   Run(std::move(steps));
@@ -293,17 +210,17 @@ TEST_F(ActivationTest, BusyIgnoresTapsAndCancelledProgressReturnsToWaiting) {
   auto steps = EnterCode(u"1234");
   steps.push_back({"checking",
                    [this] {
-                     CAuthenAccDlg* dialog = Open<CAuthenAccDlg>();
+                     CAuthenAccDlg* dialog = OnStack<CAuthenAccDlg>();
                      return dialog && dialog->IsBusy() && Top<CProgressDlg>() != nullptr &&
                             gw.WaitForRequest(PKT_AUTH_CODE, 0);
                    },
                    [] {
-                     CAuthenAccDlg* dialog = Open<CAuthenAccDlg>();
+                     CAuthenAccDlg* dialog = OnStack<CAuthenAccDlg>();
                      EXPECT_EQ(CString(u"Authenticate Account"), Top<CProgressDlg>()->GetTitle());
                      // A tap on "Remind me later" while busy: nothing.
                      ::SendMessage(dialog->m_hWnd, WM_FIELD_ACTIVATED, CAuthenAccDlg::kRemindLaterId, 0);
                      EXPECT_EQ(0, GetMainDlg()->m_activationPostponed);
-                     EXPECT_NE(nullptr, Open<CAuthenAccDlg>());
+                     EXPECT_NE(nullptr, OnStack<CAuthenAccDlg>());
                      Press(VK_TSOFT1);  // Back on the progress window
                    }});
   steps.push_back({"waiting again", [] { return ActivationWaiting(); },
@@ -346,7 +263,7 @@ TEST_F(ActivationTest, ResendWithTheAccountsNumberThenACorrectedOne) {
                      Press(VK_TSOFT2);
                    }});
   steps.push_back({"back on activation, resend still focused",
-                   [] { return ActivationWaiting() && Open<CReSendDlg>() == nullptr; },
+                   [] { return ActivationWaiting() && OnStack<CReSendDlg>() == nullptr; },
                    [] { EXPECT_EQ(CAuthenAccDlg::ITEM_RESEND, Top<CAuthenAccDlg>()->GetFocusIndex()); }});
   steps.push_back({"Continue  again", nullptr, [] { Press(VK_TSOFT1); }});
   steps.push_back({"the resend screen again", [] { return ResendWaiting(); }, [] { Press(VK_UP); }});
@@ -374,7 +291,7 @@ TEST_F(ActivationTest, ResendWithTheAccountsNumberThenACorrectedOne) {
   steps.push_back({"Continue focused",
                    [] { return ResendWaiting() && Top<CReSendDlg>()->GetFocusIndex() == CReSendDlg::ITEM_CONTINUE; },
                    [] { Press(VK_TSOFT2); }});
-  steps.push_back({"back on activation", [] { return ActivationWaiting() && Open<CReSendDlg>() == nullptr; },
+  steps.push_back({"back on activation", [] { return ActivationWaiting() && OnStack<CReSendDlg>() == nullptr; },
                    [] { Press(VK_TBACK); }});
   Append(steps, OnToTheList());
   Run(std::move(steps));
@@ -438,7 +355,7 @@ TEST_F(ActivationTest, ResendErrorStaysAndBackReturnsToActivation) {
                      EXPECT_FALSE(Top<CReSendDlg>()->IsTimerRunning());
                      Press(VK_TSOFT1);  // Back
                    }});
-  steps.push_back({"back on activation", [] { return ActivationWaiting() && Open<CReSendDlg>() == nullptr; },
+  steps.push_back({"back on activation", [] { return ActivationWaiting() && OnStack<CReSendDlg>() == nullptr; },
                    [] { Press(VK_TBACK); }});
   Append(steps, OnToTheList());
   Run(std::move(steps));
@@ -453,18 +370,18 @@ TEST_F(ActivationTest, ResendWithoutAnswerClosesTheProgressAfter40Seconds) {
   steps.push_back({"Continue", nullptr, [] { Press(VK_RETURN); }});
   steps.push_back({"waiting",
                    [this] {
-                     CReSendDlg* dialog = Open<CReSendDlg>();
+                     CReSendDlg* dialog = OnStack<CReSendDlg>();
                      CProgressDlg* progress = dialog ? dialog->GetProgress() : nullptr;
                      return progress && progress->m_hWnd && dialog->IsBusy() &&
                             gw.WaitForRequest(PKT_RESEND_AUTH_CODE, 0);
                    },
                    [this] {
-                     CProgressDlg* progress = Open<CReSendDlg>()->GetProgress();
+                     CProgressDlg* progress = OnStack<CReSendDlg>()->GetProgress();
                      EXPECT_EQ(CString(u"Resend Code"), progress->GetTitle());
                      EXPECT_EQ(res::LoadStringResource(IDS_PROCESSING), progress->GetText());
                      clock->Advance(CReSendDlg::kReplyTimeoutMs - 1);
                    }});
-  steps.push_back({"still waiting just before", [] { return Open<CReSendDlg>()->IsBusy(); },
+  steps.push_back({"still waiting just before", [] { return OnStack<CReSendDlg>()->IsBusy(); },
                    [this] { clock->Advance(1); }});
   steps.push_back({"given back", [] { return ResendWaiting(); },
                    [] {
@@ -508,16 +425,17 @@ TEST_P(ActivationLostTest, SessionLostEndsTheLogin) {
   steps.push_back({"the connection error", [] { return BoxShown(ErrorTitle()); },
                    [&] {
                      postponed = GetMainDlg()->m_activationPostponed;
-                     EXPECT_EQ(nullptr, Open<CAuthenAccDlg>());
-                     EXPECT_EQ(nullptr, Open<CReSendDlg>());
-                     EXPECT_EQ(nullptr, Open<CEditDialog>());
+                     EXPECT_EQ(nullptr, OnStack<CAuthenAccDlg>());
+                     EXPECT_EQ(nullptr, OnStack<CReSendDlg>());
+                     EXPECT_EQ(nullptr, OnStack<CEditDialog>());
                      Press(VK_TSOFT1);
                    }});
   steps.push_back({"back on the login screen", [&] {
-                     later = later || BoxShown(u"Contacts") || BoxShown(AnnouncementTitle()) ||
+                     later = later || accounts_test::ContactListShown() || BoxShown(AnnouncementTitle()) ||
                              Top<CEditDialog>() != nullptr;
                      return LoginIdle();
-                   }});
+                   },
+                   nullptr});
   Run(std::move(steps));
   EXPECT_FALSE(later);
   EXPECT_TRUE(FieldOnes(gw, PKT_AUTH_CODE).empty());

@@ -1,7 +1,7 @@
 // The login screen and the login sequence, headless, with keys only, against
 // the test gateway's demo mode over real loopback TCP. The whole application
 // runs: splash, login screen, login, contact list download, activation,
-// announcement, the IM gateway chain and the contact list placeholder.
+// announcement, the IM gateway chain and the contact list.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "support/contact_list_probe.h"
 #include "accounts/authen_acc_dlg.h"
 #include "accounts/login_dialog.h"
 #include "accounts/msn_setup_dlg.h"
@@ -28,8 +29,10 @@
 #include "net/packet_types.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
-#include "accounts/support/script_driver.h"
 #include "store/settings_store.h"
+#include "support/one_shot.h"
+#include "support/screen_steps.h"
+#include "support/session_fixture.h"
 #include "tcp_gateway.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/message_box_dlg.h"
@@ -37,96 +40,32 @@
 
 namespace {
 
-using accounts_test::ScriptDriver;
-using accounts_test::Step;
-
-CLoginDialog* Login() {
-  CMainDlg* main = GetMainDlg();
-  return main ? dynamic_cast<CLoginDialog*>(main->m_pLoginDlg) : nullptr;
-}
-
-// The login screen is up, in front, and not waiting for anything.
-bool LoginIdle() {
-  CLoginDialog* login = Login();
-  return login && login->m_hWnd && ::IsWindowVisible(login->m_hWnd) && !login->IsBusy() &&
-         GetMainDlg()->GetDialogStack().Empty() &&
-         login->GetLoginState() == CLoginDialog::LoginState::kIdle;
-}
-
-// The message box in front, if any.
-CPopupMsgDlg* TopBox() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return nullptr;
-  auto entries = main->GetDialogStack().Snapshot();
-  if (entries.empty()) return nullptr;
-  auto* box = dynamic_cast<CPopupMsgDlg*>(entries.back().dialog);
-  return box && box->m_hWnd && ::IsWindowVisible(box->m_hWnd) ? box : nullptr;
-}
-
-bool BoxShown(const CString& title) {
-  CPopupMsgDlg* box = TopBox();
-  return box && box->GetTitle() == title;
-}
+using namespace test_support;
 
 // The IM gateway account setup in front, for the gateway with this title.
 bool ImSetupShown(const CString& title) {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return false;
-  auto entries = main->GetDialogStack().Snapshot();
-  if (entries.empty()) return false;
-  auto* setup = dynamic_cast<CMSNSetupDlg*>(entries.back().dialog);
-  return setup && setup->m_hWnd && ::IsWindowVisible(setup->m_hWnd) && setup->GetTitle() == title;
+  auto* setup = Top<CMSNSetupDlg>();
+  return setup && setup->GetTitle() == title;
 }
 
 // The activation screen in front, ready for keys.
 bool ActivationShown() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return false;
-  auto entries = main->GetDialogStack().Snapshot();
-  if (entries.empty()) return false;
-  auto* screen = dynamic_cast<CAuthenAccDlg*>(entries.back().dialog);
+  auto* screen = dynamic_cast<CAuthenAccDlg*>(TopOfStack());
   return screen && screen->m_hWnd && ::GetActiveWindow() == screen->m_hWnd;
 }
 
-CProgressDlg* ShownProgress() {
+CProgressDlg* LoginProgress() {
   CLoginDialog* login = Login();
-  CProgressDlg* progress = login ? login->GetProgress() : nullptr;
-  return progress && progress->m_hWnd && ::IsWindowVisible(progress->m_hWnd) ? progress : nullptr;
+  return test_support::ShownProgress(login ? login->GetProgress() : nullptr);
 }
 
-void Press(UINT vk) { core::InjectKeyPress(vk); }
-void Type(const char16_t* text) { core::InjectText(text); }
-
-class LoginTest : public dialog_test::DialogFixture {
+class LoginTest : public SessionFixture {
  protected:
-  void SetUp() override {
-    dialog_test::DialogFixture::SetUp();
-    clock.emplace();  // after the platform reset, which puts the real clock back
-    ASSERT_TRUE(gw.Start());
-    demo = gateway::demo::Install(gw);
-    WriteServerAndPort(u"127.0.0.1", CString::FromUtf8(std::to_string(gw.Port())));
-    WriteConnectType(TRANSPORT_TCP);
-    WriteLoginSuccessRecord(1);
-  }
-  void TearDown() override {
-    dialog_test::DialogFixture::TearDown();
-    gw.Stop();
-  }
-
   // Runs the application until the steps are done (then it quits).
   void Run(std::vector<Step> steps) {
-    std::vector<Step> all;
-    all.push_back({"the splash", [] { return GetMainDlg() && GetMainDlg()->m_hWnd; },
-                   [this] { clock->Advance(CMainDlg::kSplashMs); }});
-    all.push_back({"the login screen", [] { return LoginIdle(); }, nullptr});
-    for (auto& s : steps) all.push_back(std::move(s));
-    ScriptDriver driver(std::move(all));
-    if (idleHook) driver.SetIdleHook(idleHook);
-    {
-      CMainDlg main;
-      main.DoModal();
-    }
-    EXPECT_TRUE(driver.Finished()) << driver.Failure();
+    std::vector<Step> all = {Splash(), {"the login screen", [] { return LoginIdle(); }, nullptr}};
+    Append(all, std::move(steps));
+    RunApplication(std::move(all), idleHook);
   }
 
   // The device on the gateway's HTTP front ("gw.test" on port 80). The HTTP
@@ -139,62 +78,25 @@ class LoginTest : public dialog_test::DialogFixture {
     NetResolverMap("gw.test", 80, gw.HttpPort());
     WriteServerAndPort(u"gw.test", u"80");
     WriteConnectType(TRANSPORT_HTTP);
-    idleHook = [this] {
-      const std::uint64_t next = (*clock)->NextDeadline();
-      const std::uint64_t now = core::NowMs();
-      if (next != core::kNoDeadline && next > now && next - now <= 250) clock->Advance(next - now);
-    };
+    idleHook = PassShortWaits(**clock);
     return true;
   }
 
   // Keys only: user name, password, then each of `toggles` (check boxes)
   // flipped with Enter, then Login and its Continue soft key.
   std::vector<Step> SignIn(const char16_t* user, const char16_t* password, std::vector<int> toggles = {}) {
-    std::vector<Step> steps = {
-        {"type the user name", nullptr, [=] { Type(user); }},
-        {"down to the password", nullptr, [] { Press(VK_DOWN); }},
-        {"type the password", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_PASSWORD; },
-         [=] { Type(password); }},
+    std::vector<Step> steps = SessionFixture::SignIn(user, password, std::move(toggles));
+    steps.front().ready = nullptr;  // Run waited for the login screen
+    steps.back().act = [] {
+      EXPECT_FALSE(Login()->IsExitOnlyBar());
+      Press(VK_TSOFT2);
     };
-    for (int item : toggles) {
-      for (auto& s : MoveTo(item)) steps.push_back(std::move(s));
-      steps.push_back({"flip it", nullptr, [] { Press(VK_RETURN); }});
-    }
-    for (auto& s : MoveTo(CLoginDialog::ITEM_LOGIN)) steps.push_back(std::move(s));
-    steps.push_back({"Login focused, Exit and Continue", nullptr, [] {
-                       EXPECT_FALSE(Login()->IsExitOnlyBar());
-                       Press(VK_TSOFT2);
-                     }});
     return steps;
   }
 
-  // Up or Down presses from the focused row to `item`, then a wait for it.
-  static std::vector<Step> MoveTo(int item) {
-    static const int kFocusable[] = {1, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15};
-    auto position = [](int index) {
-      for (int i = 0; i < 13; ++i) {
-        if (kFocusable[i] == index) return i;
-      }
-      return 0;
-    };
-    return {
-        {"move the focus", nullptr,
-         [=] {
-           const int delta = position(item) - position(Login()->GetFocusIndex());
-           for (int i = 0; i < std::abs(delta); ++i) Press(delta > 0 ? VK_DOWN : VK_UP);
-         }},
-        {"focus on item " + std::to_string(item), [=] { return Login()->GetFocusIndex() == item; }, nullptr},
-    };
-  }
+  static std::vector<Step> MoveTo(int item) { return MoveLoginFocusTo(item); }
 
-  static Step Expect(std::string name, std::function<bool()> ready, std::function<void()> act = nullptr) {
-    return {std::move(name), std::move(ready), std::move(act)};
-  }
-
-  std::optional<core::ScopedVirtualClock> clock;
   std::function<void()> idleHook;
-  gateway::TcpGateway gw;
-  std::shared_ptr<gateway::demo::DemoState> demo;
 };
 
 int CountContacts(bool headers) {
@@ -211,11 +113,9 @@ TEST_F(LoginTest, KeysOnlyFromEmptyFormToTheContactList) {
   // The gateway holds the contact list back until the progress window has
   // been seen, so a fast loopback cannot finish the login before the driver
   // looks (capped, so a broken login still ends the test).
-  std::atomic<bool> progressSeen{false};
+  test_support::OneShot progressSeen;
   gw.SetRequestHandler([this, &progressSeen](const CPacket& request) {
-    if (request.GetType() == PKT_GET_CONTACT_LIST) {
-      for (int i = 0; i < 500 && !progressSeen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (request.GetType() == PKT_GET_CONTACT_LIST) progressSeen.Await(std::chrono::seconds(5));
     return demo->Handle(request);
   });
   auto steps = std::vector<Step>{
@@ -227,14 +127,14 @@ TEST_F(LoginTest, KeysOnlyFromEmptyFormToTheContactList) {
              }),
   };
   for (auto& s : SignIn(u"demo", u"demo")) steps.push_back(std::move(s));
-  steps.push_back(Expect("the progress window", [] { return ShownProgress() != nullptr; },
+  steps.push_back(Expect("the progress window", [] { return LoginProgress() != nullptr; },
                          [&] {
                            sawProgress = true;
-                           progressSeen = true;
-                           EXPECT_EQ(res::LoadStringResource(IDS_LOGIN), ShownProgress()->GetTitle());
+                           progressSeen.Raise();
+                           EXPECT_EQ(res::LoadStringResource(IDS_LOGIN), LoginProgress()->GetTitle());
                            EXPECT_TRUE(Login()->IsBusy());
                          }));
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [&] {
                            contacts = CountContacts(false);
                            groups = CountContacts(true);
@@ -244,7 +144,7 @@ TEST_F(LoginTest, KeysOnlyFromEmptyFormToTheContactList) {
                            EXPECT_EQ(0, GetMainDlg()->m_aimConfigured);
                            EXPECT_EQ(2, GetMainDlg()->m_newMailCount);
                            EXPECT_TRUE(GetMainDlg()->m_transport.IsLoggedIn());
-                           EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "login_contacts_placeholder.png"));
+                           EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "login_contact_list.png"));
                          }));
   Run(std::move(steps));
   EXPECT_TRUE(sawProgress);
@@ -327,8 +227,6 @@ TEST_F(LoginTest, EmptyFieldsAreRefusedBeforeAnythingIsSent) {
 }
 
 
-CString ErrorTitle() { return res::LoadStringResource(IDS_ERROR); }
-
 // The sign-in chain goes through the selected gateways one after another;
 // an error from one is shown and the next one follows on the same
 // connection.
@@ -354,7 +252,7 @@ TEST_F(LoginTest, ChainSignsInEachSelectedGatewayAndGoesOnAfterAnError) {
                            errorText = TopBox()->GetText();
                            Press(VK_TSOFT1);
                          }));
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [] { EXPECT_EQ(7, Login()->GetImDone()); }));
   Run(std::move(steps));
   EXPECT_EQ(CString(u"Yahoo! is down."), errorText);
@@ -374,7 +272,7 @@ TEST_F(LoginTest, ChainSignsInEachSelectedGatewayAndGoesOnAfterAnError) {
 TEST_F(LoginTest, CancelledGatewaySetupSwitchesThatGatewayOff) {
   auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_AIM, CLoginDialog::ITEM_MSN});
   steps.push_back(Expect("the AIM setup", [] { return ImSetupShown(u"AIM Setup"); }, [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [] { EXPECT_EQ(0, ReadAimSetting()) << "switched off before the list opens"; }));
   Run(std::move(steps));
   EXPECT_EQ(1, ReadMsnSetting());
@@ -395,7 +293,7 @@ TEST_F(LoginTest, SessionLostDuringGatewaySetupLeavesTheRegistryAlone) {
                          }));
   steps.push_back(Expect("back on the login screen",
                          [&] {
-                           contactsOpened = contactsOpened || BoxShown(u"Contacts");
+                           contactsOpened = contactsOpened || accounts_test::ContactListShown();
                            return LoginIdle();
                          },
                          nullptr));
@@ -412,11 +310,11 @@ TEST_F(LoginTest, SessionLostWhileSigningInToAGateway) {
   auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_YAHOO});
   steps.push_back(Expect("Connecting to Yahoo!",
                          [] {
-                           CProgressDlg* p = ShownProgress();
+                           CProgressDlg* p = LoginProgress();
                            return p && p->GetText() == CString(u"Connecting to Yahoo!");
                          },
                          [this] {
-                           EXPECT_EQ(res::LoadStringResource(IDS_CONNECT), ShownProgress()->GetTitle());
+                           EXPECT_EQ(res::LoadStringResource(IDS_CONNECT), LoginProgress()->GetTitle());
                            gw.CloseConnection();
                          }));
   steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); }, [] { Press(VK_TSOFT1); }));
@@ -466,7 +364,7 @@ TEST_F(LoginTest, ActivationThenAnnouncementThenTheList) {
                            announcement = TopBox()->GetText();
                            Press(VK_TSOFT1);
                          }));
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); }));
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); }));
   Run(std::move(steps));
   EXPECT_EQ(CString::FromUtf8(gateway::demo::FindAccount("anna")->announcement), announcement);
 }
@@ -478,7 +376,7 @@ TEST_F(LoginTest, SessionLostDuringActivationEndsTheLogin) {
   steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("back on the login screen",
                          [&] {
-                           laterScreen = laterScreen || BoxShown(u"Contacts") ||
+                           laterScreen = laterScreen || accounts_test::ContactListShown() ||
                                          BoxShown(res::LoadStringResource(IDS_ANNOUNCEMENT));
                            return LoginIdle();
                          }));
@@ -522,7 +420,7 @@ TEST_F(LoginTest, EveryLoginStartsWithAnEmptyContactStore) {
                    }});
   for (auto& s : MoveTo(CLoginDialog::ITEM_LOGIN)) steps.push_back(std::move(s));
   steps.push_back({"log in again", nullptr, [] { Press(VK_TSOFT2); }});
-  steps.push_back(Expect("bob's (empty) list", [] { return BoxShown(u"Contacts"); },
+  steps.push_back(Expect("bob's (empty) list", [] { return accounts_test::ContactListShown(); },
                          [&] {
                            EXPECT_EQ(CString(u"bob"), GetMainDlg()->m_userName);
                            afterSecond = CountContacts(false) + CountContacts(true);
@@ -537,7 +435,7 @@ TEST_F(LoginTest, LoginOverHttp) {
   ASSERT_TRUE(UseHttpGateway());
   int contacts = -1;
   auto steps = SignIn(u"demo", u"demo");
-  steps.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
+  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [&] { contacts = CountContacts(false); }));
   Run(std::move(steps));
   EXPECT_EQ(static_cast<int>(gateway::demo::FindAccount("demo")->contacts.size()), contacts);
@@ -560,7 +458,7 @@ TEST_F(LoginTest, SavedCredentialsStartOnLoginAndTheSavedPasswordIsKept) {
                EXPECT_TRUE(Login()->IsItemChecked(CLoginDialog::ITEM_SAVE_PASSWORD));
                Press(VK_TSOFT2);
              }),
-      Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); }),
+      Expect("the contact list", [] { return accounts_test::ContactListShown(); }),
   };
   Run(std::move(steps));
   EXPECT_EQ(CString(u"demo"), ReadPassword()) << "Save Password on keeps it";
@@ -630,27 +528,28 @@ TEST_F(LoginTest, FocusMovesWithoutWrapAndEnterFlipsOnlyCheckBoxes) {
 TEST_F(LoginTest, ProgressBackAbandonsTheLoginAndSilenceEndsInTheConnectionError) {
   gw.SetMisbehaviour(gateway::Misbehaviour::kSilent);
   auto steps = SignIn(u"demo", u"demo");
-  steps.push_back(Expect("the progress window", [] { return ShownProgress() != nullptr; },
+  steps.push_back(Expect("the progress window", [] { return LoginProgress() != nullptr; },
                          [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("idle, no message", [] { return LoginIdle() && !TopBox(); },
                          [] {
                            EXPECT_TRUE(GetMainDlg()->m_transport.IsClosed());
                            Press(VK_TSOFT2);  // Login is still focused: try again
                          }));
-  // Once the login request is out and the transport waits for its reply,
-  // let that wait run out (and not the progress window's longer one).
+  // Once the login request is out and the transport's send thread is in its
+  // reply wait (the only timed wait then: the receive thread reads), let
+  // that wait run out (and not the progress window's longer one). A wait
+  // that has not begun yet would start after the jump and never run out.
   steps.push_back(Expect("the login request waits for its reply",
                          [this] {
-                           const std::uint64_t next = (*clock)->NextDeadline();
-                           return ShownProgress() != nullptr &&
+                           return LoginProgress() != nullptr &&
                                   Login()->GetLoginState() == CLoginDialog::LoginState::kLoggingIn &&
-                                  next != core::kNoDeadline && next - core::NowMs() > CTransport::kSendLoopWaitMs;
+                                  (*clock)->NextDeadline() == core::NowMs() + CTransport::kReplyWaitMs;
                          },
                          [this] { clock->Advance(CTransport::kReplyWaitMs); }));
   steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); },
                          [] {
                            EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), TopBox()->GetText());
-                           EXPECT_EQ(nullptr, ShownProgress());
+                           EXPECT_EQ(nullptr, LoginProgress());
                            Press(VK_TSOFT1);
                          }));
   steps.push_back(Expect("idle", [] { return LoginIdle(); }));
@@ -673,7 +572,9 @@ TEST_F(LoginTest, RotationGivesEditsAndLabelsTheNewWidthAtTheNextPaint) {
       Expect("landscape widths", [&] { return width(CLoginDialog::ITEM_USERNAME) == 320 * 9 / 10 - 4; },
              [&] {
                EXPECT_EQ(320 * 9 / 10 - 5, width(CLoginDialog::ITEM_PASSWORD_LABEL));
-               EXPECT_EQ(50 - 6, width(CLoginDialog::ITEM_LOGIN)) << "buttons keep their size";
+               EXPECT_GE(width(CLoginDialog::ITEM_LOGIN), 50 - 6) << "buttons keep their size";
+               // wider only as far as its caption needs in our font
+               EXPECT_LT(width(CLoginDialog::ITEM_LOGIN), 50 - 6 + 40);
                core::RotateScreen();
              }),
       Expect("portrait again", [&] { return width(CLoginDialog::ITEM_USERNAME) == 240 * 9 / 10 - 4; }),

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "accounts/forgot_detail_dlg.h"
-#include "accounts/support/script_driver.h"
 #include "accounts/login_dialog.h"
 #include "accounts/login_welcome_dlg.h"
 #include "accounts/connect_type_dlg.h"
@@ -27,6 +26,8 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "store/settings_store.h"
+#include "support/screen_steps.h"
+#include "support/session_fixture.h"
 #include "tcp_gateway.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/help_dlg.h"
@@ -35,48 +36,17 @@
 
 namespace {
 
-using accounts_test::ScriptDriver;
-using accounts_test::Step;
-
-template <class T>
-T* Active() {
-  HWND active = ::GetActiveWindow();
-  T* window = active ? dynamic_cast<T*>(CWnd::FromHandlePermanent(active)) : nullptr;
-  return window && ::IsWindowVisible(window->m_hWnd) ? window : nullptr;
-}
+using namespace test_support;
 
 CRegisterDialog* Register() { return Active<CRegisterDialog>(); }
 CForgotDetailDlg* Forgot() { return Active<CForgotDetailDlg>(); }
 bool RegisterIdle() { return Register() && !Register()->IsBusy(); }
 bool ForgotIdle() { return Forgot() && !Forgot()->IsBusy(); }
 
-CLoginDialog* Login() {
-  CMainDlg* main = GetMainDlg();
-  return main ? dynamic_cast<CLoginDialog*>(main->m_pLoginDlg) : nullptr;
-}
-bool LoginIdle() { return Login() && Active<CLoginDialog>() == Login() && !Login()->IsBusy(); }
+// The login screen is the active window and waits for nothing.
+bool LoginActive() { return Login() && Active<CLoginDialog>() == Login() && !Login()->IsBusy(); }
 
-CPopupMsgDlg* TopBox() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return nullptr;
-  auto entries = main->GetDialogStack().Snapshot();
-  if (entries.empty()) return nullptr;
-  auto* box = dynamic_cast<CPopupMsgDlg*>(entries.back().dialog);
-  return box && box->m_hWnd && ::IsWindowVisible(box->m_hWnd) ? box : nullptr;
-}
-
-CString Text(UINT id) { return res::LoadStringResource(id); }
-bool BoxShown(UINT titleId) { return TopBox() && TopBox()->GetTitle() == Text(titleId); }
-
-void Press(UINT vk) { core::InjectKeyPress(vk); }
-void PressTimes(UINT vk, int n) {
-  for (int i = 0; i < n; ++i) Press(vk);
-}
-void Type(const char16_t* text) { core::InjectText(text); }
-
-Step Expect(std::string name, std::function<bool()> ready, std::function<void()> act = nullptr) {
-  return {std::move(name), std::move(ready), std::move(act)};
-}
+bool BoxShown(UINT titleId) { return test_support::BoxShown(Text(titleId)); }
 
 // Reads the error box's text into `out` and closes it with Back.
 Step TakeError(std::string name, CString* out) {
@@ -87,44 +57,18 @@ Step TakeError(std::string name, CString* out) {
                 });
 }
 
-std::vector<CPacket> ReceivedOf(const gateway::TcpGateway& gw, short type) {
-  std::vector<CPacket> out;
-  for (const CPacket& p : gw.Received()) {
-    if (p.GetType() == type) out.push_back(p);
-  }
-  return out;
-}
-
 gateway::ScriptedReply ReplyFromText(const char* text) {
   return {*gateway::BuildPacketFromText(text), gateway::ReplyId::kRequest};
 }
 
-class AccountScreenTest : public dialog_test::DialogFixture {
+class AccountScreenTest : public SessionFixture {
  protected:
-  void SetUp() override {
-    dialog_test::DialogFixture::SetUp();
-    clock.emplace();
-    ASSERT_TRUE(gw.Start());
-    demo = gateway::demo::Install(gw);
-    // The device is pointed at the test gateway, as `--gateway` does.
-    WriteServerAndPort(u"127.0.0.1", CString::FromUtf8(std::to_string(gw.Port())));
-    WriteBuiltInServerAndPort(u"127.0.0.1", CString::FromUtf8(std::to_string(gw.Port())));
-    WriteConnectType(TRANSPORT_TCP);
-    WriteLoginSuccessRecord(1);
-  }
-  void TearDown() override {
-    dialog_test::DialogFixture::TearDown();
-    gw.Stop();
-  }
-
   // Runs the application from the splash to the login screen, then `item`'s
   // button (Register or Forgot Details) with Continue, then the steps.
   void Run(int item, std::vector<Step> steps) {
-    std::vector<Step> all;
-    all.push_back({"the splash", [] { return GetMainDlg() && GetMainDlg()->m_hWnd; },
-                   [this] { clock->Advance(CMainDlg::kSplashMs); }});
+    std::vector<Step> all = {Splash()};
     // From the user name (1): password, two check boxes, Login, Register, ...
-    all.push_back(Expect("the login screen", [] { return LoginIdle(); },
+    all.push_back(Expect("the login screen", [] { return LoginActive(); },
                          [item] { PressTimes(VK_DOWN, item - CLoginDialog::ITEM_LOGIN + 4); }));
     all.push_back(Expect("the button focused", [item] { return Login()->GetFocusIndex() == item; },
                          [] { Press(VK_TSOFT2); }));
@@ -138,20 +82,9 @@ class AccountScreenTest : public dialog_test::DialogFixture {
   }
 
   // Runs the application from its start with these steps.
-  void RunAll(std::vector<Step> all) {
-    ScriptDriver driver(std::move(all));
-    if (idleHook) driver.SetIdleHook(idleHook);
-    {
-      CMainDlg main;
-      main.DoModal();
-    }
-    EXPECT_TRUE(driver.Finished()) << driver.Failure();
-  }
+  void RunAll(std::vector<Step> all) { RunApplication(std::move(all), idleHook); }
 
-  std::optional<core::ScopedVirtualClock> clock;
   std::function<void()> idleHook;
-  gateway::TcpGateway gw;
-  std::shared_ptr<gateway::demo::DemoState> demo;
 };
 
 using RegisterTest = AccountScreenTest;
@@ -197,7 +130,7 @@ TEST_P(RegisterSuccessTest, SavesTheAccountForTheLoginScreen) {
                            success = TopBox()->GetText();
                            Press(VK_TSOFT1);
                          }));
-  steps.push_back(Expect("the login screen again", [] { return LoginIdle(); },
+  steps.push_back(Expect("the login screen again", [] { return LoginActive(); },
                          [] {
                            EXPECT_EQ(CString(u"Newbie"), Login()->GetItemText(CLoginDialog::ITEM_USERNAME));
                            EXPECT_TRUE(Login()->IsItemChecked(CLoginDialog::ITEM_SAVE_PASSWORD));
@@ -206,7 +139,7 @@ TEST_P(RegisterSuccessTest, SavesTheAccountForTheLoginScreen) {
                          }));
   Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
   EXPECT_EQ(CString(u"Welcome, Newbie. Your account is ready."), success);
-  auto requests = ReceivedOf(gw, PKT_REGISTER);
+  auto requests = Requests(gw, PKT_REGISTER);
   ASSERT_EQ(1u, requests.size());
   EXPECT_EQ(1, requests[0].GetField(1).GetByte());
   EXPECT_EQ(CString(u"Newbie"), requests[0].GetField(2).GetString()) << "no lower-casing here";
@@ -237,7 +170,7 @@ TEST_F(RegisterTest, GatewaysRefusalIsShownUnderErrorAndTheFormStays) {
                            EXPECT_FALSE(Register()->IsTimerRunning());
                            Press(VK_TSOFT1);  // Back
                          }));
-  steps.push_back(Expect("the login screen", [] { return LoginIdle(); }));
+  steps.push_back(Expect("the login screen", [] { return LoginActive(); }));
   Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
   EXPECT_EQ(CString(u"That username is taken."), error);
   EXPECT_EQ(CString(), ReadUsername()) << "nothing saved";
@@ -297,7 +230,7 @@ TEST_F(RegisterTest, RequiredFieldsAndTheAgreementAreCheckedInOrder) {
   EXPECT_EQ(CString(u"Password is required"), texts[1]);
   EXPECT_EQ(CString(u"Mobile Number is required"), texts[2]);
   EXPECT_EQ(CString(u"You must agree to the terms and conditions"), texts[3]);
-  EXPECT_TRUE(ReceivedOf(gw, PKT_REGISTER).empty());
+  EXPECT_TRUE(Requests(gw, PKT_REGISTER).empty());
 }
 
 // Back erases in the focused edit; the Back soft key leaves with nothing
@@ -312,7 +245,7 @@ TEST_F(RegisterTest, BackKeyErasesAndBackSoftKeyLeaves) {
       Expect("one character gone",
              [] { return Register()->GetItemText(CRegisterDialog::ITEM_USERNAME) == CString(u"ab"); },
              [] { Press(VK_TSOFT1); }),
-      Expect("the login screen", [] { return LoginIdle(); },
+      Expect("the login screen", [] { return LoginActive(); },
              [] { EXPECT_EQ(CLoginDialog::ITEM_REGISTER, Login()->GetFocusIndex()) << "IDOK moves nothing"; }),
   };
   Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
@@ -346,7 +279,7 @@ TEST_F(RegisterTest, HelpShowsTheGatewaysTextAndLeavesTheForm) {
   Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
   EXPECT_EQ(CString(u"Registration Help?"), title);
   EXPECT_EQ(CString(u"Pick a name and a password."), text);
-  auto requests = ReceivedOf(gw, PKT_GET_HELP);
+  auto requests = Requests(gw, PKT_GET_HELP);
   ASSERT_EQ(1u, requests.size());
   EXPECT_EQ(HELP_TOPIC_REGISTRATION, requests[0].GetField(1).GetInt());
 }
@@ -390,7 +323,7 @@ TEST_F(RegisterTest, UnansweredHelpGivesOneErrorAndTheFormKeepsTheKeys) {
        }},
       Expect("Help? focused", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_HELP; },
              [] { Press(VK_TSOFT2); }),
-      Expect("the request at the gateway", [this] { return ReceivedOf(gw, PKT_GET_HELP).size() == 1; },
+      Expect("the request at the gateway", [this] { return Requests(gw, PKT_GET_HELP).size() == 1; },
              [this] { clock->Advance(CRegisterDialog::kRequestTimeoutMs); }),
       TakeError("the connection error", &error),
       Expect("the form", [] { return RegisterIdle(); },
@@ -440,9 +373,9 @@ TEST_F(RegisterTest, SubmitWhileConnectingCountsOnceAndKeepsItsRequest) {
                      Press(VK_UP);
                    }});
   steps.push_back(Expect("the success box", [] { return BoxShown(IDS_SUCCESS); }, [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("the login screen", [] { return LoginIdle(); }));
+  steps.push_back(Expect("the login screen", [] { return LoginActive(); }));
   Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
-  EXPECT_EQ(1u, ReceivedOf(gw, PKT_REGISTER).size());
+  EXPECT_EQ(1u, Requests(gw, PKT_REGISTER).size());
   EXPECT_EQ(1, gw.Connections());
 }
 
@@ -457,18 +390,14 @@ TEST_F(RegisterTest, RegistersOverHttp) {
   WriteConnectType(TRANSPORT_HTTP);
   // The HTTP exchange pauses briefly before it reads a reply: let those
   // short sleeps pass, and nothing longer.
-  idleHook = [this] {
-    const std::uint64_t next = (*clock)->NextDeadline();
-    const std::uint64_t now = core::NowMs();
-    if (next != core::kNoDeadline && next > now && next - now <= 250) clock->Advance(next - now);
-  };
+  idleHook = PassShortWaits(**clock);
   auto steps = FillRegistration(u"webby", u"pw", u"66");
   steps.push_back({"Continue", nullptr, [] { Press(VK_TSOFT2); }});
   steps.push_back(Expect("the success box", [] { return BoxShown(IDS_SUCCESS); }, [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("the login screen", [] { return LoginIdle(); }));
+  steps.push_back(Expect("the login screen", [] { return LoginActive(); }));
   Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
   NetResolverReset();
-  EXPECT_EQ(1u, ReceivedOf(gw, PKT_REGISTER).size());
+  EXPECT_EQ(1u, Requests(gw, PKT_REGISTER).size());
   EXPECT_EQ(0, gw.Connections()) << "no TCP connection";
   EXPECT_EQ(CString(u"webby"), ReadUsername());
 }
@@ -496,8 +425,7 @@ TEST_F(RegisterTest, WelcomeScreenRegistrationLeadsToTheLoginScreen) {
   WriteLoginSuccessRecord(0);
   auto fill = FillRegistration(u"first", u"pw", u"55");
   std::vector<Step> all = {
-      {"the splash", [] { return GetMainDlg() && GetMainDlg()->m_hWnd; },
-       [this] { clock->Advance(CMainDlg::kSplashMs); }},
+      Splash(),
       Expect("the first-run message", [] { return BoxShown(IDS_APP_NAME); }, [] { Press(VK_TSOFT2); }),
       Expect("the wizard", [] { return Active<CConnectTypeDlg>() && !Active<CConnectTypeDlg>()->IsBusy(); },
              [] { Press(VK_TSOFT2); }),  // TCP
@@ -513,7 +441,7 @@ TEST_F(RegisterTest, WelcomeScreenRegistrationLeadsToTheLoginScreen) {
   for (auto& s : fill) all.push_back(std::move(s));
   all.push_back({"Continue", nullptr, [] { Press(VK_TSOFT2); }});
   all.push_back(Expect("the success box", [] { return BoxShown(IDS_SUCCESS); }, [] { Press(VK_TSOFT1); }));
-  all.push_back(Expect("the login screen with the new account", [] { return LoginIdle(); },
+  all.push_back(Expect("the login screen with the new account", [] { return LoginActive(); },
                        [] {
                          EXPECT_EQ(CString(u"first"), Login()->GetItemText(CLoginDialog::ITEM_USERNAME));
                          EXPECT_EQ(0, GetMainDlg()->m_firstRun);
@@ -550,13 +478,13 @@ TEST_F(ForgotDetailsTest, ContinueSendsTheNumberAndEndsQuietlyOnOk) {
       Expect("the login screen again",
              [&] {
                boxSeen = boxSeen || TopBox() != nullptr;
-               return LoginIdle();
+               return LoginActive();
              },
              [] { EXPECT_EQ(CLoginDialog::ITEM_PASSWORD, Login()->GetFocusIndex()) << "IDCANCEL moves the focus"; }),
   };
   Run(CLoginDialog::ITEM_FORGOT, std::move(steps));
   EXPECT_FALSE(boxSeen);
-  auto requests = ReceivedOf(gw, PKT_FORGOT_DETAILS);
+  auto requests = Requests(gw, PKT_FORGOT_DETAILS);
   ASSERT_EQ(1u, requests.size());
   EXPECT_EQ(CString(u"447700900123"), requests[0].GetField(2).GetString());
   EXPECT_EQ(nullptr, requests[0].FindField(1));
@@ -579,7 +507,7 @@ TEST_F(ForgotDetailsTest, GatewaysRefusalIsShownAndTheScreenStays) {
                EXPECT_EQ(CString(u"123"), Forgot()->GetMobileText());
                Press(VK_TSOFT1);  // Back
              }),
-      Expect("the login screen", [] { return LoginIdle(); },
+      Expect("the login screen", [] { return LoginActive(); },
              [] { EXPECT_EQ(CLoginDialog::ITEM_FORGOT, Login()->GetFocusIndex()) << "IDOK moves nothing"; }),
   };
   Run(CLoginDialog::ITEM_FORGOT, std::move(steps));
@@ -635,7 +563,7 @@ TEST_P(BackOnTheFormTest, BackWithTheFormItselfFocusedLeavesForTheLoginScreen) {
          ::SetFocus(::GetActiveWindow());
          Press(VK_TBACK);
        }},
-      Expect("the login screen", [] { return LoginIdle(); }),
+      Expect("the login screen", [] { return LoginActive(); }),
   };
   Run(GetParam(), std::move(steps));
   EXPECT_EQ(0, gw.Connections());

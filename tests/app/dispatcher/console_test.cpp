@@ -57,7 +57,9 @@ TEST_F(DispatcherTest, ConsoleRefusesWhatItCannotBuildAndIgnoresComments) {
     SCOPED_TRACE(c.line);
     const std::string answer = gateway::RunConsoleCommand(gw, c.line);
     EXPECT_EQ(answer.rfind(c.startsWith, 0), 0u) << answer;
-    if (*c.startsWith == '\0') EXPECT_TRUE(answer.empty());
+    if (*c.startsWith == '\0') {
+      EXPECT_TRUE(answer.empty());
+    }
   }
   EXPECT_EQ(main->m_transport.IncomingCount(), 0u);
 

@@ -61,8 +61,13 @@ TEST_F(DispatcherTest, ContactRowsUpdateEachKnownContactFromItsOwnRow) {
   ExpectIdentities(Find(Store(), 13), "c");
   EXPECT_EQ(Store().GetCount(), 3);
   EXPECT_EQ(Waiting(PKT_CONTACT), 0u);
-  // Updates are not announced; only new contacts are.
-  EXPECT_TRUE(screen.Of(WM_CONTACT_UPDATED).empty());
+  // Each update is announced, so the open list redraws that contact's node
+  // (a new display name included).
+  const auto announced = screen.Of(WM_CONTACT_UPDATED);
+  ASSERT_EQ(announced.size(), 3u);
+  EXPECT_EQ(announced[0].wParam, 11u);
+  EXPECT_EQ(announced[1].wParam, 12u);
+  EXPECT_EQ(announced[2].wParam, 13u);
 }
 
 TEST_F(DispatcherTest, NewContactIsInsertedWhole_AndAnnouncedOnlyWithShowOffline) {
@@ -207,9 +212,67 @@ TEST_F(DispatcherTest, ChatTrafficIsForwardedToTheContactListScreen_OrLeftToAgeO
   EXPECT_EQ(screen.rows[0].GetField(8).GetString(), u"hi");
 }
 
-TEST_F(DispatcherTest, TypesNobodyHandlesStayForTheAgeing) {
-  Handle(Build("PKT_ROOM_PAGES", {FieldValue(1, 3)}));
-  EXPECT_EQ(Waiting(PKT_ROOM_PAGES), 1u);
+// A type the main window never takes is dropped on arrival instead of
+// waiting to age out: a gateway sending it without end fills nothing.
+TEST_F(DispatcherTest, TypesNobodyHandlesAreDroppedOnArrival) {
+  Handle({Build("PKT_ROOM_PAGES", {FieldValue(1, 3)}), Build("PKT_ALERT", {FieldValue(1, 9), FieldValue(2, "x")})});
+  EXPECT_EQ(Waiting(PKT_ROOM_PAGES), 0u);
+  EXPECT_EQ(main->m_transport.IncomingCount(), 0u);
+  // Every type the dispatcher handles is kept.
+  for (short type : {PKT_ERROR, PKT_OK, PKT_ALERT, PKT_IM_STATUS, PKT_SESSION_ENDED, PKT_GROUP, PKT_CONTACT,
+                     PKT_PRESENCE, PKT_CONTACT_REQUEST, PKT_MESSAGE, PKT_GROUP_CHAT_OPENED, PKT_FILE_RECEIVED,
+                     PKT_VOIP_INCOMING, PKT_MENU_ENTRY, PKT_EMOTICON_LIST}) {
+    EXPECT_TRUE(CPacketDispatcher::TakesType(type)) << type;
+  }
+  for (short type : {PKT_ROOM_PAGES, PKT_BLOCK_LIST, PKT_HELP_TEXT, PKT_LOGIN_OK, PKT_EMOTICON}) {
+    EXPECT_FALSE(CPacketDispatcher::TakesType(type)) << type;
+  }
+}
+
+}  // namespace
+}  // namespace dispatch_test
+
+namespace dispatch_test {
+namespace {
+
+// What the session keeps for later is bounded whatever the gateway sends:
+// rows beyond the cap are dropped, the ones kept stay in arrival order.
+TEST_F(DispatcherTest, KeptRowsAreCapped) {
+  struct Case {
+    const char* type;
+    std::vector<gateway::FieldValue> (*fields)(int);
+    std::size_t cap;
+    std::function<std::size_t()> kept;
+  } cases[] = {
+      {"PKT_CONTACT_REQUEST",
+       [](int i) { return std::vector<gateway::FieldValue>{FieldValue(1, "u" + std::to_string(i)), FieldValue(2, "p")}; },
+       CPacketDispatcher::kMaxPendingContactRequests, [&] { return main->m_pendingContactRequests.size(); }},
+      {"PKT_FILE_RECEIVED",
+       [](int i) { return std::vector<gateway::FieldValue>{FieldValue(4, "f" + std::to_string(i)), FieldValue(5, "a")}; },
+       CPacketDispatcher::kMaxReceivedFiles, [&] { return main->m_fileReceiveQueue.size(); }},
+      {"PKT_MENU_ENTRY",
+       [](int i) {
+         return std::vector<gateway::FieldValue>{FieldValue(1, 1), FieldValue(2, i), FieldValue(3, "m"),
+                                                 FieldValue(4, "http://m/" + std::to_string(i))};
+       },
+       CPacketDispatcher::kMaxServerMenuEntries, [&] { return Dispatcher().GetServerMenuEntries().size(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const CPacket first = Build(c.type, c.fields(0));
+    // Rows straight into the main window's queue: one arrival, many rows.
+    for (std::size_t i = 0; i < c.cap + 10; ++i) {
+      CPacket row = Build(c.type, c.fields(static_cast<int>(i)));
+      row.SetWindow(Main());
+      main->m_transport.PushIncoming(row);
+    }
+    Dispatcher().OnPacketArrived(static_cast<WPARAM>(first.GetType()), 0);
+    EXPECT_EQ(c.kept(), c.cap);
+    EXPECT_EQ(Waiting(first.GetType()), 0u);
+  }
+  EXPECT_EQ(main->m_pendingContactRequests.front().first, u"u0");
+  EXPECT_EQ(main->m_pendingContactRequests.back().first,
+            CString::FromUtf8("u" + std::to_string(CPacketDispatcher::kMaxPendingContactRequests - 1)));
 }
 
 }  // namespace

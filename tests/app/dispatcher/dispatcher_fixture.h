@@ -162,6 +162,10 @@ class DispatcherTest : public dialog_test::DialogFixture {
     // open the first-run message when a test advances the clock.
     main->KillTimer(CMainDlg::kTimerSplash);
     notify = std::make_unique<Listener>();
+    // The marker is a type the main window drops on arrival; the tests let
+    // it through, and only it.
+    main->m_transport.SetUnsolicitedTypeFilter(
+        [](short type) { return type == kMarkerType || CPacketDispatcher::TakesType(type); });
     main->m_transport.SetMode(TRANSPORT_TCP);
     main->m_transport.SetNotifyWindow(notify->GetSafeHwnd());
     main->m_transport.Connect(u"gw.test", 25);
@@ -211,12 +215,15 @@ class DispatcherTest : public dialog_test::DialogFixture {
   // The gateway sends the packets, each announced to the main window, but
   // nothing is handled yet: the test pumps (or runs a box) next.
   void Deliver(const std::vector<CPacket>& packets) {
-    const std::size_t before = main->m_transport.IncomingCount();
     for (const CPacket& p : packets) ASSERT_TRUE(gw.SendUnsolicited(p));
     ASSERT_TRUE(gw.SendUnsolicited(CPacket(kMarkerType, nullptr)));
-    ASSERT_TRUE(PollUntil([&] { return main->m_transport.IncomingCount() >= before + packets.size() + 1; }));
+    // The packets arrive in order: once the marker is queued, so is (or was
+    // dropped) every packet before it.
     std::vector<CPacket> marker;
-    main->m_transport.TakePackets(Main(), kMarkerType, 0, marker);
+    ASSERT_TRUE(PollUntil([&] {
+      main->m_transport.TakePackets(Main(), kMarkerType, 0, marker);
+      return !marker.empty();
+    }));
     ASSERT_EQ(marker.size(), 1u);
   }
   void Deliver(const CPacket& packet) { Deliver(std::vector<CPacket>{packet}); }

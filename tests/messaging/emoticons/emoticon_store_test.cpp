@@ -15,7 +15,7 @@
 #include "gdi/gdi.h"
 #include "messaging/emoticon_matcher.h"
 #include "messaging/emoticon_registry.h"
-#include "platform/registry/temp_device_root.h"
+#include "support/temp_device_root.h"
 #include "registry/registry.h"
 #include "registry/registry_admin.h"
 
@@ -81,7 +81,7 @@ class EmoticonStoreTest : public ::testing::Test {
     return out;
   }
 
-  TempDeviceRoot root_;
+  test_support::TempDeviceRoot root_;
   CountingBitmaps bitmaps_;
 };
 
@@ -415,3 +415,54 @@ TEST(EmoticonMatcher, OverlappingCodesMatchLongestFirstAndKeepTheText) {
     EXPECT_EQ(joined, CString(c.text));  // nothing of the message is lost
   }
 }
+
+namespace {
+
+std::u16string Codes(int count, int first = 0) {
+  std::u16string list;
+  for (int i = 0; i < count; ++i) {
+    if (!list.empty()) list += u' ';
+    list += u"c" + CString::FromUtf8(std::to_string(first + i)).str();
+  }
+  return list;
+}
+
+// One record's codes cost one save of the registry file, not one each: the
+// file is written whole, so a save per code grows as the square.
+TEST_F(EmoticonStoreTest, ARecordIsSavedOnce) {
+  EmoticonStore store(bitmaps_.Loader());
+  const unsigned long before = RegistrySaveCount();
+  const std::u16string aliases = Codes(kMaxCodesPerEmoticon - 1);
+  EXPECT_EQ(store.StoreEmoticonImage({u":)", aliases.c_str(), u"smile", kGif}), EmoticonStoreResult::kStored);
+  EXPECT_EQ(RegistrySaveCount() - before, 1u);
+  EXPECT_EQ(ReadEmoticonAlias(u"c0"), u"smile");
+  EXPECT_EQ(ReadEmoticonAlias(u":)"), u"smile");
+}
+
+TEST_F(EmoticonStoreTest, CodesAreCappedPerRecordAndInTotal) {
+  EmoticonStore store(bitmaps_.Loader());
+  // One code too many for one emoticon: nothing stored.
+  const std::u16string tooMany = Codes(kMaxCodesPerEmoticon);
+  EXPECT_EQ(store.StoreEmoticonImage({u":)", tooMany.c_str(), u"smile", kGif}), EmoticonStoreResult::kTooManyCodes);
+  EXPECT_TRUE(ReadEmoticonAlias(u":)").IsEmpty());
+  EXPECT_TRUE(store.aliases().empty());
+
+  // The key nearly full.
+  {
+    RegistrySaveBatch batch;
+    for (int i = 0; i < kMaxEmoticonCodes - 2; ++i) {
+      WriteEmoticonAlias(CString(u"f" + CString::FromUtf8(std::to_string(i)).str()), u"filler");
+    }
+  }
+  WriteHotKeyList(u":)");  // the lists are not codes
+  EXPECT_EQ(CountEmoticonCodes(), kMaxEmoticonCodes - 2);
+  EXPECT_EQ(store.StoreEmoticonImage({u":)", u":-) :o", u"smile", kGif}), EmoticonStoreResult::kTooManyCodes);
+  EXPECT_TRUE(ReadEmoticonAlias(u":)").IsEmpty());
+  EXPECT_EQ(store.StoreEmoticonImage({u":)", u":-)", u"smile", kGif}), EmoticonStoreResult::kStored);
+  // Codes already there may take a new picture when the key is full.
+  EXPECT_EQ(store.StoreEmoticonImage({u":)", u"f1", u"grin", kGif}), EmoticonStoreResult::kStored);
+  EXPECT_EQ(ReadEmoticonAlias(u"f1"), u"grin");
+  EXPECT_EQ(CountEmoticonCodes(), kMaxEmoticonCodes);
+}
+
+}  // namespace

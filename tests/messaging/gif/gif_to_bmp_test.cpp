@@ -192,16 +192,31 @@ TEST(GifToBmp, OnlyTheFirstImageCounts) {
 }
 
 TEST(GifToBmp, DataEndingEarlyLeavesTheRestZero) {
-  // 4 x 3 at 4 bpp, only five pixels before the end code.
-  const std::vector<std::uint8_t> data = PackCodes({{16, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}, {17, 5}});
-  std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 3, 0, 0x83, 0, 0};
-  const auto pal = Palette(16);
-  for (const Rgb& c : pal) gif.insert(gif.end(), c.begin(), c.end());
-  gif.insert(gif.end(), {',', 0, 0, 0, 0, 4, 0, 3, 0, 0, 4, static_cast<std::uint8_t>(data.size())});
-  gif.insert(gif.end(), data.begin(), data.end());
-  gif.insert(gif.end(), {0, ';'});
-  const Bmp bmp = ParseOrFail(Convert(gif));
-  EXPECT_EQ(bmp.indices, (std::vector<int>{7, 7, 7, 7, 7, 0, 0, 0, 0, 0, 0, 0}));
+  // 4 x 3 at 4 bpp, five pixels and then the data ends: with an end code,
+  // cut with padding bits left over, and cut exactly on a code boundary
+  // (40 bits, no padding at all). Each keeps the pixels decoded.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> codes;
+    std::vector<int> indices;
+  } cases[] = {
+      {"end code", {{16, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}, {17, 5}}, {7, 7, 7, 7, 7, 0, 0, 0, 0, 0, 0, 0}},
+      {"cut, padding left", {{16, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}}, {7, 7, 7, 7, 7, 0, 0, 0, 0, 0, 0, 0}},
+      {"cut, no padding", {{16, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}},
+       {7, 7, 7, 7, 7, 7, 7, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::uint8_t> data = PackCodes(c.codes);
+    std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 3, 0, 0x83, 0, 0};
+    const auto pal = Palette(16);
+    for (const Rgb& p : pal) gif.insert(gif.end(), p.begin(), p.end());
+    gif.insert(gif.end(), {',', 0, 0, 0, 0, 4, 0, 3, 0, 0, 4, static_cast<std::uint8_t>(data.size())});
+    gif.insert(gif.end(), data.begin(), data.end());
+    gif.insert(gif.end(), {0, ';'});
+    const Bmp bmp = ParseOrFail(Convert(gif));
+    EXPECT_EQ(bmp.indices, c.indices);
+  }
 }
 
 TEST(GifToBmp, IndexBeyondTheTableStaysInItsOwnNibble) {
@@ -301,21 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                     g.insert(g.end(), {0, ';'});
                     return g;
                   },
-                  GifResult::kBadCode},
-        Malformed{"CodeAfterDataEnded",
-                  [](auto g) {
-                    // clear then seven single indices: exactly 40 bits, no
-                    // end code; the eighth pixel finds no bits at all.
-                    std::vector<std::pair<int, int>> codes = {{16, 5}};
-                    for (int i = 0; i < 7; ++i) codes.push_back({3, 5});
-                    const auto d = PackCodes(codes);
-                    g.resize(kSampleCodeSizeAt + 1);
-                    g.push_back(static_cast<std::uint8_t>(d.size()));
-                    g.insert(g.end(), d.begin(), d.end());
-                    g.insert(g.end(), {0, ';'});
-                    return g;
-                  },
-                  GifResult::kDataEnded}),
+                  GifResult::kBadCode}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every prefix of a good file and every single-byte change: a defined result,

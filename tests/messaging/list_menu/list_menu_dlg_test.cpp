@@ -239,7 +239,9 @@ TEST_F(ListMenuDlgTest, MovingPastTheLastVisibleRowScrollsOneRowAndTheArrowsFoll
     for (int i = 0; i < total; ++i) {
       m->SendMessage(WM_KEYDOWN, VK_UP, 1);
       const int s = lm.GetSelection();
-      if (s > 0) EXPECT_GE(ItemRect(s).top, 22) << "at " << s;
+      if (s > 0) {
+        EXPECT_GE(ItemRect(s).top, 22) << "at " << s;
+      }
       if (s == 0) break;
     }
     EXPECT_EQ(ItemRect(0).top, 22);
@@ -307,7 +309,9 @@ TEST_F(ListMenuDlgTest, TapsRunTheItemUnderThemButNotSeparatorsOrGreyItems) {
     script.Start();
     EXPECT_EQ(menu.DoModal(), c.ends ? IDOK : IDCANCEL);
     EXPECT_EQ(result.text, CString(c.text));
-    if (!c.ends) EXPECT_EQ(selection, c.selectionAfter);
+    if (!c.ends) {
+      EXPECT_EQ(selection, c.selectionAfter);
+    }
   }
 }
 

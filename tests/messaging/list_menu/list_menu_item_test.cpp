@@ -78,7 +78,9 @@ TEST_F(ListMenuItemTest, AnItemPartlyOutsideTheBandIsNotDrawnAtAll) {
     Clear();
     item.Draw(&dc_, c.top, c.bottom);
     EXPECT_EQ(dc_.GetPixel(180, 12) == kWhite, c.drawn);
-    if (!c.drawn) EXPECT_EQ(Count(kRed, CRect(0, 0, kW, kH)), kW * kH);
+    if (!c.drawn) {
+      EXPECT_EQ(Count(kRed, CRect(0, 0, kW, kH)), kW * kH);
+    }
   }
 }
 

@@ -11,8 +11,8 @@
 #include <set>
 #include <string>
 
+#include "support/contact_list_probe.h"
 #include "accounts/login_dialog.h"
-#include "accounts/support/script_driver.h"
 #include "app/main_dlg.h"
 #include "catalogue.h"
 #include "core/clock.h"
@@ -25,6 +25,9 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "store/settings_store.h"
+#include "support/opener_window.h"
+#include "support/screen_steps.h"
+#include "support/session_fixture.h"
 #include "tcp_gateway.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/message_box_dlg.h"
@@ -32,160 +35,49 @@
 
 namespace {
 
-using accounts_test::ScriptDriver;
-using accounts_test::Step;
+using namespace test_support;
 
-CLoginDialog* Login() {
-  CMainDlg* main = GetMainDlg();
-  return main ? dynamic_cast<CLoginDialog*>(main->m_pLoginDlg) : nullptr;
-}
-
-bool LoginIdle() {
-  CLoginDialog* login = Login();
-  return login && login->m_hWnd && ::IsWindowVisible(login->m_hWnd) && !login->IsBusy() &&
-         GetMainDlg()->GetDialogStack().Empty() && login->GetLoginState() == CLoginDialog::LoginState::kIdle;
-}
-
-CWnd* TopOfStack() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return nullptr;
-  auto entries = main->GetDialogStack().Snapshot();
-  return entries.empty() ? nullptr : entries.back().dialog;
-}
-
-CPopupMsgDlg* TopBox() {
-  auto* box = dynamic_cast<CPopupMsgDlg*>(TopOfStack());
-  return box && box->m_hWnd && ::IsWindowVisible(box->m_hWnd) ? box : nullptr;
-}
-
-bool BoxShown(const CString& title) {
-  CPopupMsgDlg* box = TopBox();
-  return box && box->GetTitle() == title;
-}
-
-CString ErrorTitle() { return res::LoadStringResource(IDS_ERROR); }
-
-CSmsDlg* Sms() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return nullptr;
-  for (const auto& entry : main->GetDialogStack().Snapshot()) {
-    if (auto* sms = dynamic_cast<CSmsDlg*>(entry.dialog)) {
-      return sms->m_hWnd && ::IsWindowVisible(sms->m_hWnd) ? sms : nullptr;
-    }
-  }
-  return nullptr;
-}
+CSmsDlg* Sms() { return ShownOnStack<CSmsDlg>(); }
 
 bool SmsInFront() { return Sms() && Sms() == TopOfStack(); }
 
 CProgressDlg* SmsProgress() {
   CSmsDlg* sms = Sms();
-  CProgressDlg* progress = sms ? sms->GetProgress() : nullptr;
-  return progress && progress->m_hWnd && ::IsWindowVisible(progress->m_hWnd) ? progress : nullptr;
-}
-
-void Press(UINT vk) { core::InjectKeyPress(vk); }
-void Type(const char16_t* text) { core::InjectText(text); }
-
-Step Expect(std::string name, std::function<bool()> ready, std::function<void()> act = nullptr) {
-  return {std::move(name), std::move(ready), std::move(act)};
+  return ShownProgress(sms ? sms->GetProgress() : nullptr);
 }
 
 Step FocusOn(int index) {
   return Expect("SMS focus on " + std::to_string(index), [=] { return Sms() && Sms()->GetFocusIndex() == index; });
 }
 
-std::vector<CPacket> Requests(const gateway::TcpGateway& gw, short type) {
-  std::vector<CPacket> out;
-  for (const CPacket& p : gw.Received()) {
-    if (p.GetType() == type) out.push_back(p);
-  }
-  return out;
-}
-
-std::set<short> FieldNumbers(const CPacket& packet) {
-  std::set<short> numbers;
-  for (const auto& [number, field] : packet.GetFields()) numbers.insert(number);
-  return numbers;
-}
-
-// Opens the screen the way a contact menu does: from a message handler,
-// modally, over the running session, with the contact's number filled in.
-class SmsOpener : public CWnd {
- public:
-  static constexpr UINT kOpen = WM_APP + 92;
-  SmsOpener() { CWnd::CreateEx(0, nullptr, u"opener", WS_POPUP, 0, 0, 0, 0, nullptr, 0); }
-  ~SmsOpener() override {
-    if (m_hWnd) DestroyWindow();
-  }
-  CString preset;
-  INT_PTR result = -1;
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == kOpen) {
-      CSmsDlg sms(GetMainDlg());
-      sms.SetPresetNumber(preset);
-      result = sms.DoModal();
-      return 0;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-};
-
-class SmsTest : public dialog_test::DialogFixture {
+class SmsTest : public SessionFixture {
  protected:
   void SetUp() override {
-    dialog_test::DialogFixture::SetUp();
-    clock.emplace();
-    ASSERT_TRUE(gw.Start());
-    demo = gateway::demo::Install(gw);
-    WriteServerAndPort(u"127.0.0.1", CString::FromUtf8(std::to_string(gw.Port())));
-    WriteConnectType(TRANSPORT_TCP);
-    WriteLoginSuccessRecord(1);
+    SessionFixture::SetUp();
     // Replies are sent by the test once it has seen what it waits for.
     gw.Script(PKT_MESSAGE, {});
   }
   void TearDown() override {
     opener.reset();
-    dialog_test::DialogFixture::TearDown();
-    gw.Stop();
+    SessionFixture::TearDown();
   }
 
   // Logs in as demo/demo, opens the SMS screen with `preset`, runs `steps`.
   void Run(const CString& preset, std::vector<Step> steps) {
-    std::vector<Step> all;
-    all.push_back({"the splash", [] { return GetMainDlg() && GetMainDlg()->m_hWnd; },
-                   [this] { clock->Advance(CMainDlg::kSplashMs); }});
-    all.push_back({"the login screen", [] { return LoginIdle(); }, [] { Type(u"demo"); }});
-    all.push_back({"down to the password", nullptr, [] { Press(VK_DOWN); }});
-    all.push_back({"type the password", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_PASSWORD; },
-                   [] { Type(u"demo"); }});
-    // The password edit is row 3; Login follows it among the focusable rows.
-    static const int kFocusable[] = {1, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15};
-    auto position = [](int index) {
-      return static_cast<int>(std::find(kFocusable, kFocusable + 13, index) - kFocusable);
-    };
-    const int delta = position(CLoginDialog::ITEM_LOGIN) - position(CLoginDialog::ITEM_PASSWORD);
-    all.push_back({"move to Login", nullptr, [=] {
-                     for (int i = 0; i < delta; ++i) Press(VK_DOWN);
-                   }});
-    all.push_back({"focus on Login", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; }, nullptr});
-    all.push_back({"Login", nullptr, [] { Press(VK_TSOFT2); }});
-    all.push_back(Expect("the contact list placeholder", [] { return BoxShown(u"Contacts"); },
-                         [this, preset] {
-                           opener = std::make_unique<SmsOpener>();
-                           opener->preset = preset;
-                           opener->PostMessage(SmsOpener::kOpen);
-                         }));
+    result = -1;
+    // Opened as a contact menu opens it: from a message handler, modally,
+    // over the running session, with the contact's number filled in.
+    std::vector<Step> all = LoggedInSession([this, preset] {
+      opener = std::make_unique<OpenerWindow>();
+      opener->Post([this, preset] {
+        CSmsDlg sms(GetMainDlg());
+        sms.SetPresetNumber(preset);
+        result = sms.DoModal();
+      });
+    });
     all.push_back(Expect("the SMS screen", [] { return SmsInFront(); }));
-    for (auto& s : steps) all.push_back(std::move(s));
-    ScriptDriver driver(std::move(all));
-    {
-      CMainDlg main;
-      main.DoModal();
-    }
-    EXPECT_TRUE(driver.Finished()) << driver.Failure();
+    Append(all, std::move(steps));
+    RunApplication(std::move(all));
   }
 
   // Answers the one SMS request the gateway holds with `line` (a packet in
@@ -209,10 +101,8 @@ class SmsTest : public dialog_test::DialogFixture {
                   });
   }
 
-  std::optional<core::ScopedVirtualClock> clock;
-  gateway::TcpGateway gw;
-  std::shared_ptr<gateway::demo::DemoState> demo;
-  std::unique_ptr<SmsOpener> opener;
+  std::unique_ptr<OpenerWindow> opener;
+  INT_PTR result = -1;
 };
 
 // ---- Sending -------------------------------------------------------------------------------
@@ -255,8 +145,8 @@ TEST_F(SmsTest, TypedSmsReachesTheGatewayOnChannelTwoAndEndsWithOk) {
                mobile = GetMainDlg()->m_mobileNumber;
                Press(VK_TSOFT1);
              }),
-      Expect("the screen ended with IDOK", [this] { return opener && opener->result != -1; },
-             [this] { EXPECT_EQ(IDOK, opener->result); }),
+      Expect("the screen ended with IDOK", [this] { return result != -1; },
+             [this] { EXPECT_EQ(IDOK, result); }),
   };
   Run(u"0711", std::move(steps));
 
@@ -299,8 +189,8 @@ TEST_F(SmsTest, GatewayErrorTextIsShownAndTheScreenStays) {
                EXPECT_EQ(CString(u"hi"), Sms()->GetMessageText()) << "the message is kept";
                Press(VK_TSOFT1);
              }),
-      Expect("Back ended the screen", [this] { return opener && opener->result != -1; },
-             [this] { EXPECT_EQ(IDCANCEL, opener->result); }),
+      Expect("Back ended the screen", [this] { return result != -1; },
+             [this] { EXPECT_EQ(IDCANCEL, result); }),
   };
   Run(u"0799", std::move(steps));
   EXPECT_EQ(CString(u"This number cannot receive SMS."), errorText);
@@ -349,8 +239,8 @@ TEST_F(SmsTest, MissingNumberOrMessageIsNamedAndFocusedWithoutARequest) {
              }),
       FocusOn(CSmsDlg::FOCUS_NUMBER),
       {"Back", nullptr, [] { Press(VK_TSOFT1); }},
-      Expect("Back ended the screen", [this] { return opener && opener->result != -1; },
-             [this] { EXPECT_EQ(IDCANCEL, opener->result); }),
+      Expect("Back ended the screen", [this] { return result != -1; },
+             [this] { EXPECT_EQ(IDCANCEL, result); }),
   };
   Run(u"", std::move(steps));
   EXPECT_EQ(CString(u"Mobile Number is required"), first);
@@ -405,7 +295,7 @@ TEST_F(SmsTest, TurningThePhoneRelaysTheFieldsKeepsBothTextsAndBackKeyErases) {
                EXPECT_TRUE(SmsInFront());
                Press(VK_TSOFT1);
              }),
-      Expect("Back ended the screen", [this] { return opener && opener->result != -1; }),
+      Expect("Back ended the screen", [this] { return result != -1; }),
   };
   Run(u"0711", std::move(steps));
 }

@@ -163,7 +163,7 @@ TEST_F(RequestMembersTest, MissingRequiredArgumentsQueueNothing) {
   // A request after them still goes out alone.
   ASSERT_EQ(t.SendGetBlockList(screen), 1);
   ASSERT_TRUE(gw.WaitForReceived(1));
-  Settle();
+  EXPECT_EQ(t.OutgoingCount(), 0u);  // nothing else waits to go out
   EXPECT_EQ(gw.ReceivedTypes(), std::vector<short>{PKT_GET_BLOCK_LIST});
 }
 

@@ -156,7 +156,8 @@ TEST(PacketCodec, SerializeBufferSizes) {
   ASSERT_EQ(1, p.Serialize(buf.data(), buf.size()));
   EXPECT_EQ((std::vector<BYTE>{2, 0, 2, 0, 0, 0, 0, 0, 0}),
             std::vector<BYTE>(buf.begin(), buf.begin() + 9));
-  for (std::size_t i = 9; i < buf.size(); ++i) EXPECT_EQ(0, buf[i]);  // zero-filled
+  // Only the packet's own bytes are written; the rest of the buffer stays.
+  for (std::size_t i = 9; i < buf.size(); ++i) EXPECT_EQ(0xCC, buf[i]);
 
   std::vector<BYTE> wire = Wire(p);
   CPacket back;
@@ -169,6 +170,7 @@ TEST(PacketCodec, SerializeBufferSizes) {
   p.AddField(f);
   std::vector<BYTE> exact(p.GetTotalSize(), 0xCC);
   EXPECT_EQ(1, p.Serialize(exact.data(), exact.size()));
+  EXPECT_EQ(Wire(p), exact);  // what the buffer held before does not show through
   std::vector<BYTE> small(p.GetTotalSize() - 1, 0xCC);
   EXPECT_EQ(0, p.Serialize(small.data(), small.size()));
   EXPECT_EQ(0xCC, small[0]);  // nothing written

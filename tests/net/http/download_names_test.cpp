@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "net/downloads.h"
-#include "platform/registry/temp_device_root.h"
+#include "support/temp_device_root.h"
 #include "store/settings_store.h"
 
 namespace {
@@ -76,7 +76,7 @@ TEST(SameHost, IgnoresAsciiCaseOnly) {
 }
 
 TEST(PageHostSetting, DefaultsToTheGatewayHostAndCanBeSet) {
-  TempDeviceRoot root;
+  test_support::TempDeviceRoot root;
   WriteServerAndPort(u"gw.example", u"25");
   EXPECT_EQ(CString(u"gw.example"), downloads::ConfiguredPageHost());
   EXPECT_EQ(CString(u"gw.example"), downloads::ConfiguredGatewayHost());

@@ -1,7 +1,14 @@
 // Page and image downloads: what goes on the wire, where the files go, and
 // how failing hosts end only their own request.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "http_fixture.h"
 
@@ -189,7 +196,8 @@ TEST_F(DownloadTest, StalledPageTimesOutInVirtualTime) {
   gw.Web().SetFault(HttpFault::kStallBody);
   ASSERT_EQ(1, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/slow", nullptr));
   ASSERT_TRUE(gw.Web().WaitForStall());
-  Settle();
+  ASSERT_TRUE(clock->AdvanceShortOfDeadlines(1));  // the stalled read looked again and waits on
+  Pump();
   EXPECT_TRUE(Seen(viewer, WM_PAGE_DOWNLOADED).empty());
   ASSERT_TRUE(AdvanceUntil([&] { return !Seen(viewer, WM_PAGE_DOWNLOADED).empty(); }, 30000));
   EXPECT_EQ(0, Seen(viewer, WM_PAGE_DOWNLOADED)[0].lParam);
@@ -208,7 +216,8 @@ TEST_F(DownloadTest, AStalledPageDoesNotHoldUpTheNextRequest) {
   gw.Web().SetFault(HttpFault::kStallBody);
   ASSERT_EQ(1, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/slow", nullptr));
   ASSERT_TRUE(gw.Web().WaitForStall());
-  Settle();
+  ASSERT_TRUE(clock->AdvanceShortOfDeadlines(1));  // the stalled read looked again and waits on
+  Pump();
   auto queued = std::async(std::launch::async, [&] {
     const CString image = t.PopDownloadedImage();
     return t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/two", nullptr) + image.GetLength();
@@ -313,7 +322,7 @@ TEST_F(DownloadTest, NewPageRequestDropsWaitingPageAndImageRequests) {
 
   ASSERT_TRUE(gw.SendUnsolicited(Packet(PKT_OK, nullptr, 1)));  // ends the wait
   ASSERT_TRUE(WaitFor(viewer, WM_PAGE_DOWNLOADED));
-  Settle();
+  Pump();  // the queue is empty: nothing else is coming
   EXPECT_EQ(1u, Seen(viewer, WM_PAGE_DOWNLOADED).size());
   EXPECT_EQ(1, Seen(viewer, WM_PAGE_DOWNLOADED)[0].lParam);
   EXPECT_TRUE(Seen(viewer, WM_IMAGE_DOWNLOADED).empty());
@@ -333,10 +342,163 @@ TEST_F(DownloadTest, OverTcpAFailingPageHostLeavesTheConnectionOpen) {
   gw.Web().SetFault(HttpFault::kReset);
   EXPECT_EQ(0, FetchPage(u"http://pages.test/page").lParam);
   gw.Web().SetFault(HttpFault::kNone);
-  Settle();
+  ASSERT_TRUE(RoundTrip(screen));  // whatever the failures set off has happened
   EXPECT_FALSE(t.IsClosed());
   EXPECT_TRUE(gw.Connected());
   ASSERT_NO_FATAL_FAILURE(ExpectSessionUp());
+}
+
+}  // namespace
+
+namespace {
+
+// A web host that answers the head of one request at once and then sends
+// the body only when the test says so, a few bytes at a time.
+class TricklingHost {
+ public:
+  TricklingHost() {
+    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listen_, 4);
+    socklen_t len = sizeof a;
+    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      const int c = ::accept(listen_, nullptr, nullptr);
+      if (c < 0) return;
+      std::string request;
+      char buffer[1024];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = ::recv(c, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(n));
+      }
+      const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+      ::send(c, head.data(), head.size(), MSG_NOSIGNAL);
+      client_ = c;
+    });
+  }
+  ~TricklingHost() {
+    ::shutdown(listen_, SHUT_RDWR);
+    thread_.join();
+    if (client_ >= 0) ::close(client_);
+    ::close(listen_);
+  }
+  std::uint16_t Port() const { return port_; }
+  bool Answered() const { return client_.load() >= 0; }
+  void Send(const std::string& bytes) { ::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+ private:
+  int listen_ = -1;
+  std::atomic<int> client_{-1};
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+// A host that sends a byte well within every idle time-out still cannot
+// hold a download past its deadline (virtual time).
+TEST_F(DownloadTest, ATricklingHostCannotHoldADownloadForEver) {
+  ASSERT_NO_FATAL_FAILURE(LogInOverHttp());
+  struct Case {
+    const char* what;
+    UINT message;
+    DWORD deadlineMs;
+  } cases[] = {{"page", WM_PAGE_DOWNLOADED, CTransport::kPageDeadlineMs},
+               {"image", WM_IMAGE_DOWNLOADED, CTransport::kImageDeadlineMs}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TricklingHost host;
+    NetResolverMap("trickle.test", 80, host.Port());
+    if (c.message == WM_PAGE_DOWNLOADED) {
+      ASSERT_EQ(1, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://trickle.test/p", nullptr));
+    } else {
+      ASSERT_EQ(1, t.QueueImageFetch(viewer, u"http://trickle.test/i.gif"));
+    }
+    ASSERT_TRUE(PollUntil([&] { return host.Answered(); }));
+    constexpr DWORD kStepMs = 10000;  // a third of the idle time-out
+    int steps = 0;
+    while (Seen(viewer, c.message).empty() && steps < 20) {
+      ++steps;
+      clock->Advance(kStepMs);
+      host.Send("x");
+      PollUntil([&] {
+        Pump();
+        return !Seen(viewer, c.message).empty();
+      }, 300);
+    }
+    ASSERT_EQ(Seen(viewer, c.message).size(), 1u);
+    EXPECT_EQ(0, Seen(viewer, c.message)[0].lParam);
+    // Not before its deadline, and soon after it.
+    EXPECT_GT(static_cast<DWORD>(steps) * kStepMs, c.deadlineMs);
+    EXPECT_LE(static_cast<DWORD>(steps) * kStepMs, c.deadlineMs + kStepMs);
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectSessionUp());
+}
+
+// Downloads run beside the gateway's requests: a page host that stalls
+// holds up neither a request nor its reply, and a new page request still
+// drops the image requests waiting behind the stalled page.
+TEST_F(DownloadTest, AStalledDownloadHoldsUpNoGatewayRequest) {
+  ASSERT_NO_FATAL_FAILURE(LogInOverHttp());
+  gw.Web().Serve("/slow", std::string(5000, 's'));
+  gw.Web().Serve("/two", "page two");
+  gw.Web().Serve("/i.gif", "image");
+  gw.Web().SetFaultPrefix(100);
+  gw.Web().SetFault(HttpFault::kStallBody);
+  ASSERT_EQ(1, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/slow", nullptr));
+  ASSERT_TRUE(gw.Web().WaitForStall());
+  ASSERT_NO_FATAL_FAILURE(ExpectSessionUp());
+  ASSERT_EQ(1, t.QueueImageFetch(viewer, u"http://pages.test/i.gif"));
+  ASSERT_EQ(1, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/two", nullptr));
+  Settle();
+  gw.Web().SetFault(HttpFault::kNone);
+  gw.Web().ReleaseStalled();
+  ASSERT_TRUE(WaitFor(viewer, WM_PAGE_DOWNLOADED, 2));
+  Settle();
+  EXPECT_TRUE(Seen(viewer, WM_IMAGE_DOWNLOADED).empty());
+  std::vector<std::string> targets;
+  for (const auto& r : Pages()) targets.push_back(r.target);
+  EXPECT_EQ(targets, (std::vector<std::string>{"/slow", "/two"}));
+  EXPECT_EQ("page two", Contents(downloads::kPageFile));
+}
+
+// Nothing sets the page host setting: the service's page hosts are the
+// hosts of the addresses the gateway itself hands out (its answer to a page
+// address request, its menu entries). A host a page names on its own never
+// gets the client's headers.
+TEST_F(DownloadTest, TheGatewaysAddressesNameThePageHosts) {
+  t.SetPageHost(u"");
+  ASSERT_NO_FATAL_FAILURE(LogInOverHttp("SID-7"));
+  gw.Web().Serve("/p", "ours");
+  elsewhere.Serve("/e", "theirs");
+  EXPECT_EQ(1, FetchPage(u"http://pages.test/p").lParam);
+  EXPECT_TRUE(ClientHeaders(Pages().back()).empty());
+
+  CPacket ok = Packet(PKT_OK);
+  CPacketField address;
+  address.InitString(1, u"http://PAGES.test/profile?u=1");
+  ok.AddField(address);
+  gw.Script(PKT_GET_PAGE_URL, {{ok}});
+  const std::size_t before = Seen(screen, WM_PACKET_ARRIVED).size();
+  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_PAGE_URL, screen)));
+  ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, before + 1));
+  EXPECT_TRUE(t.IsPageHost(u"pages.test"));
+
+  EXPECT_EQ(1, FetchPage(u"http://pages.test/p").lParam);
+  EXPECT_EQ(ClientHeaders(Pages().back()).size(), kClientHeaders.size());
+  EXPECT_EQ(1, FetchPage(u"http://elsewhere.test/e").lParam);
+  EXPECT_TRUE(ClientHeaders(elsewhere.Requests().back()).empty());
+
+  // A menu entry's address (the main dialog notes it) and nothing else.
+  t.AddPageHostOf(u"ftp://elsewhere.test/menu");
+  t.AddPageHostOf(u"http://elsewhere.test");
+  EXPECT_FALSE(t.IsPageHost(u"elsewhere.test"));
+  t.AddPageHostOf(u"http://elsewhere.test/menu");
+  EXPECT_EQ(1, FetchPage(u"http://elsewhere.test/e").lParam);
+  EXPECT_EQ(ClientHeaders(elsewhere.Requests().back()).size(), kClientHeaders.size());
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(HttpModeTest, ReplyBodyIsRoutedByIdWithoutAPendingFlag) {
   ASSERT_EQ(1, t.SendPacket(WithInt(Packet(PKT_GET_HELP, screen), 1, 1)));
   ASSERT_TRUE(WaitFor(main, WM_PACKET_ARRIVED, 2));
   ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED));
-  Settle();
+  ASSERT_TRUE(Idle());
   const auto toScreen = Seen(screen, WM_PACKET_ARRIVED);
   ASSERT_EQ(1u, toScreen.size());
   EXPECT_EQ(PKT_HELP_TEXT, static_cast<short>(toScreen[0].wParam));
@@ -81,7 +81,7 @@ TEST_F(HttpModeTest, IdleSessionPollsWithAGetAfterFiveSeconds) {
   // Five seconds are not yet idle.
   ASSERT_TRUE(WaitForDeadlineIn(CTransport::kSendLoopWaitMs));
   clock.Advance(5000);
-  Settle();
+  ASSERT_TRUE(Idle());
   EXPECT_EQ(before, Front().size());
 
   ASSERT_TRUE(AdvanceUntil([&] { return !Seen(main, WM_PACKET_ARRIVED).empty(); }, 1000));
@@ -97,7 +97,7 @@ TEST_F(HttpModeTest, NoPollBeforeTheLogin) {
   ASSERT_TRUE(WaitForDeadlineIn(CTransport::kSendLoopWaitMs));
   for (int i = 0; i < 3; ++i) {
     clock.Advance(6000);
-    Settle();
+    ASSERT_TRUE(Idle());
   }
   EXPECT_TRUE(Front().empty());
 }
@@ -115,7 +115,9 @@ TEST_F(HttpModeTest, FailedExchangeIsALostConnection) {
                         Case{"404", HttpFault::kNotFound, true}}) {
     SCOPED_TRACE(c.name);
     gw.HttpFront().SetFault(HttpFault::kNone);
-    if (c.loggedIn && !t.IsLoggedIn()) ASSERT_NO_FATAL_FAILURE(LogInOverHttp());
+    if (c.loggedIn && !t.IsLoggedIn()) {
+      ASSERT_NO_FATAL_FAILURE(LogInOverHttp());
+    }
     posted.clear();
     gw.HttpFront().SetFault(c.fault);
     ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
@@ -141,7 +143,7 @@ TEST_F(HttpModeTest, GarbageEndsTheExchangeQuietlyAndTheSessionGoesOn) {
   ASSERT_TRUE(gw.SendRaw("\x41not a packet"));
   ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
   ASSERT_TRUE(PollUntil([&] { return gw.HttpQueued() == 0; }));
-  Settle();
+  ASSERT_TRUE(Idle());
   EXPECT_TRUE(Seen(main, WM_GATEWAY_LOST).empty());
   EXPECT_TRUE(Seen(main, WM_PACKET_ARRIVED).empty());
 
@@ -162,7 +164,7 @@ TEST_F(HttpModeTest, PacketCutBetweenTwoExchangesIsCompletedByTheSecond) {
   ASSERT_TRUE(gw.SendRaw(bytes.substr(0, 5)));
   ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
   ASSERT_TRUE(PollUntil([&] { return gw.HttpQueued() == 0; }));
-  Settle();
+  ASSERT_TRUE(Idle());
   EXPECT_TRUE(Seen(main, WM_PACKET_ARRIVED).empty());
 
   ASSERT_TRUE(gw.SendRaw(bytes.substr(5)));
@@ -174,10 +176,11 @@ TEST_F(HttpModeTest, PacketCutBetweenTwoExchangesIsCompletedByTheSecond) {
   EXPECT_EQ(CString(u"somebody@example"), got[0].GetField(1).GetString());
 }
 
-// A session id that could not stand in a request path as it is refuses the
-// challenge: nothing is answered, the id is not taken, the screen is told.
-TEST_F(HttpModeTest, SessionIdThatIsNoPathSegmentIsRefused) {
-  for (const std::string id : {"a/b", "a b", "..%2Fx", "x\r\nSet-Cookie: y", "caf\xC3\xA9", "a?b#c"}) {
+// A session id with characters that cannot travel in a header line
+// (controls, CR, LF) refuses the challenge: nothing is answered, the id is
+// not taken, the screen is told.
+TEST_F(HttpModeTest, SessionIdWithControlCharactersIsRefused) {
+  for (const std::string id : {"x\r\nSet-Cookie: y", "a\nb", "a\rb", "a\tb", "a\x7F", "\x1B[0m"}) {
     SCOPED_TRACE(id);
     posted.clear();
     gw.SetSessionId(id);
@@ -186,7 +189,7 @@ TEST_F(HttpModeTest, SessionIdThatIsNoPathSegmentIsRefused) {
     const std::size_t before = Front().size();
     ASSERT_EQ(1, t.SendPacket(Packet(PKT_LOGIN, screen)));
     ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST));
-    Settle();
+    ASSERT_TRUE(Idle());
     EXPECT_TRUE(Seen(screen, WM_LOGIN_CHALLENGE).empty());
     EXPECT_TRUE(gw.LoginChecks().empty());
     EXPECT_EQ(before + 1, Front().size());
@@ -194,17 +197,33 @@ TEST_F(HttpModeTest, SessionIdThatIsNoPathSegmentIsRefused) {
   }
 }
 
-TEST_F(HttpModeTest, SessionIdWithEveryPathSegmentCharacterIsTaken) {
-  const std::string id = "Az09-._~!$&'()*+,;=:@";
-  ASSERT_NO_FATAL_FAILURE(LogInOverHttp(id));
-  EXPECT_EQ(CString::FromUtf8(id), t.GetSessionId());
-  EXPECT_EQ("/" + id, Front().back().target);
+// Any other id is taken as the gateway gave it; where it becomes the request
+// path, what may not stand in a path segment is percent-encoded, byte by
+// byte of its ANSI form.
+TEST_F(HttpModeTest, SessionIdIsTakenWholeAndPercentEncodedInThePath) {
+  struct Case {
+    std::string id;
+    std::u16string taken;
+    std::string path;
+  };
+  for (const Case& c : {Case{"Az09-._~!$&'()*+,;=:@", u"Az09-._~!$&'()*+,;=:@", "/Az09-._~!$&'()*+,;=:@"},
+                        Case{"a/b", u"a/b", "/a%2Fb"}, Case{"a b", u"a b", "/a%20b"},
+                        Case{"..%2Fx", u"..%2Fx", "/..%252Fx"}, Case{"a?b#c", u"a?b#c", "/a%3Fb%23c"},
+                        Case{"caf\xE9", u"caf\u00e9", "/caf%E9"}}) {
+    SCOPED_TRACE(c.id);
+    posted.clear();
+    ASSERT_NO_FATAL_FAILURE(LogInOverHttp(c.id));
+    EXPECT_EQ(CString(c.taken), t.GetSessionId());
+    EXPECT_EQ(c.path, Front().back().target);  // the contact list request
+  }
 }
 
-TEST_F(HttpModeTest, OverTcpABadSessionIdDropsTheConnection) {
+// Over TCP the id only goes into the page requests' "sid:" header: an id
+// that could end that header line drops the connection.
+TEST_F(HttpModeTest, OverTcpASessionIdWithALineBreakDropsTheConnection) {
   t.SetMode(TRANSPORT_TCP);
   ASSERT_TRUE(Connect());
-  gw.SetSessionId("bad/id");
+  gw.SetSessionId("bad\r\nid");
   t.SetLoginPassword(u"pass");
   ASSERT_EQ(1, t.SendPacket(Packet(PKT_LOGIN, screen)));
   ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST));
@@ -212,6 +231,35 @@ TEST_F(HttpModeTest, OverTcpABadSessionIdDropsTheConnection) {
   EXPECT_TRUE(Seen(screen, WM_LOGIN_CHALLENGE).empty());
   EXPECT_TRUE(gw.WaitForDisconnect());
   EXPECT_TRUE(gw.LoginChecks().empty());
+}
+
+// A failed exchange ends the HTTP session: no more polls of its path, and
+// the next login starts a new session at "/" without a stale failure
+// reaching the screen that logs in.
+TEST_F(HttpModeTest, LostSessionStopsPollingAndTheNextLoginStartsAtTheRoot) {
+  ASSERT_NO_FATAL_FAILURE(LogInOverHttp("SID-7"));
+  posted.clear();
+  gw.HttpFront().SetFault(HttpFault::kNotFound);
+  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_TRUE(WaitFor(main, WM_GATEWAY_LOST));
+  EXPECT_FALSE(t.IsLoggedIn());
+  EXPECT_TRUE(t.GetSessionId().IsEmpty());
+  gw.HttpFront().SetFault(HttpFault::kNone);
+
+  const std::size_t before = Front().size();
+  for (int i = 0; i < 4; ++i) {
+    clock.Advance(CTransport::kHttpIdleMs + 1000);
+    Settle();
+  }
+  EXPECT_EQ(before, Front().size());
+  EXPECT_EQ(1u, Seen(main, WM_GATEWAY_LOST).size());
+
+  ASSERT_NO_FATAL_FAILURE(LogInOverHttp("SID-8"));
+  const auto front = Front();
+  ASSERT_GT(front.size(), before);
+  EXPECT_EQ("/", front[before].target);
+  EXPECT_EQ("/SID-8", front.back().target);
+  EXPECT_TRUE(Seen(notify, WM_GATEWAY_LOST).empty());
 }
 
 TEST_F(HttpModeTest, ASlowExchangeDoesNotHoldUpTheScreenThatQueuesTheNextRequest) {

@@ -16,7 +16,7 @@
 #include "http_server.h"
 #include "net/downloads.h"
 #include "net/transport/transport_fixture.h"
-#include "platform/registry/temp_device_root.h"
+#include "support/temp_device_root.h"
 
 class HttpModeTest : public TransportTest {
  protected:
@@ -97,7 +97,7 @@ class HttpModeTest : public TransportTest {
   std::vector<gateway::HttpRequest> Front() { return gw.HttpFront().Requests(); }
   std::vector<gateway::HttpRequest> Pages() { return gw.Web().Requests(); }
 
-  TempDeviceRoot root;
+  test_support::TempDeviceRoot root;
   gateway::HttpServer elsewhere;
   HWND viewer = nullptr;
 };

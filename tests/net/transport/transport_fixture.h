@@ -4,7 +4,9 @@
 // that record what is posted to them, and the test gateway on loopback,
 // reached through the resolver override as "gw.test" port 25. Time is
 // virtual: protocol time-outs happen only when a test advances the clock.
-// Waits for socket events poll briefly in real time with a generous cap.
+// Waits for socket events poll briefly in real time with a generous cap;
+// what must NOT happen is checked after a handshake that shows it would
+// have happened by then, never after a sleep.
 
 #include <gtest/gtest.h>
 
@@ -24,7 +26,7 @@
 #include "tcp_gateway.h"
 
 class TransportTest : public ::testing::Test {
- protected:
+ public:  // table cases drive it from outside the fixture
   static constexpr int kCapMs = 10000;
 
   void SetUp() override {
@@ -89,11 +91,30 @@ class TransportTest : public ::testing::Test {
     return true;
   }
 
-  // Gives the worker threads a moment to act on something that must NOT
-  // happen, then pumps.
-  void Settle() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // The receive thread has finished routing the packets it has read: it
+  // holds the transport lock while it queues, posts and ends a wait, so one
+  // turn of the lock waits for it. Then pumps.
+  void Routed() {
+    (void)t.OutgoingCount();
     Pump();
+  }
+
+  // The send thread is back in its idle wait: whatever it was doing (an
+  // exchange, a look at the clock after it moved) is done. Then pumps.
+  bool Idle() {
+    const bool idle = WaitForDeadlineIn(CTransport::kSendLoopWaitMs);
+    Pump();
+    return idle;
+  }
+
+  // A help request answered through window `w`: everything the gateway sent
+  // before its answer, and everything the receive thread did about an
+  // earlier connection, has been handled by the time it arrives.
+  bool RoundTrip(HWND w) {
+    gw.Script(PKT_GET_HELP, {{Packet(PKT_HELP_TEXT)}});
+    Pump();
+    const std::size_t before = Seen(w, WM_PACKET_ARRIVED).size();
+    return t.SendPacket(Packet(PKT_GET_HELP, w)) == 1 && WaitFor(w, WM_PACKET_ARRIVED, before + 1);
   }
 
   // Until some thread waits with exactly this deadline (ms from now).

@@ -1,6 +1,12 @@
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include "deaf_peer.h"
+#include "full_listener.h"
+#include "support/system_probe.h"
+#include "support/temp_device_root.h"
 #include "transport_fixture.h"
 
 namespace {
@@ -54,6 +60,40 @@ TEST_F(TransportTest, WrongPasswordIsRefusedByTheGateway) {
   ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED));
   EXPECT_EQ(PKT_ERROR, static_cast<short>(Seen(screen, WM_PACKET_ARRIVED)[0].wParam));
   EXPECT_FALSE(gw.LoginChecks().at(0).ok);
+}
+
+// A challenge that lacks its challenge bytes cannot be answered: it is a
+// malformed reply, reported at once as the lost connection instead of
+// leaving the login to wait for an answer that never comes.
+TEST_F(TransportTest, ChallengeWithoutItsChallengeFieldIsALostConnection) {
+  struct Case {
+    const char* name;
+    bool emptyField;
+  };
+  for (const Case& c : {Case{"no field 1", false}, Case{"empty field 1", true}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Connect());
+    posted.clear();
+    gw.ClearReceived();
+    CPacket challenge = Packet(PKT_LOGIN_CHALLENGE);
+    CPacketField f;
+    if (c.emptyField) {
+      f.InitBytes(1, reinterpret_cast<const BYTE*>(""), 0);
+      challenge.AddField(f);
+    }
+    f.InitBytes(2, reinterpret_cast<const BYTE*>("SID-1"), 5);
+    challenge.AddField(f);
+    gw.Script(PKT_LOGIN, {{challenge}});
+    t.SetLoginPassword(u"pass");
+    ASSERT_EQ(1, t.SendPacket(Packet(PKT_LOGIN, screen)));
+    ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST));
+    EXPECT_TRUE(PollUntil([&] { return t.IsClosed() && !t.IsPending(); }));
+    Settle();
+    EXPECT_TRUE(Seen(screen, WM_LOGIN_CHALLENGE).empty());
+    EXPECT_TRUE(Seen(screen, WM_PACKET_ARRIVED).empty());
+    EXPECT_EQ((std::vector<short>{PKT_LOGIN}), gw.ReceivedTypes());  // nothing answered
+    EXPECT_TRUE(t.GetSessionId().IsEmpty());
+  }
 }
 
 TEST(ChallengeAnswer, BytesAbove127CountAsNegative) {
@@ -113,7 +153,7 @@ TEST_F(TransportTest, FinalReplyRuleDependsOnTheRequest) {
   EXPECT_TRUE(PollUntil([&] { return !t.IsPending(); }));
   t.SendPacket(Packet(PKT_GET_ROOMS, screen));
   ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, 4));
-  Settle();
+  Routed();
   EXPECT_TRUE(t.IsPending());  // still waiting for PKT_ROOM_PAGES
 }
 
@@ -123,8 +163,8 @@ TEST_F(TransportTest, ReplyWaitTimesOutAfter60Seconds) {
   t.SendPacket(Packet(PKT_ADD_GROUP, screen));
   ASSERT_TRUE(gw.WaitForRequest(PKT_ADD_GROUP));
   ASSERT_TRUE(WaitForDeadlineIn(60000));
-  clock->Advance(59999);
-  Settle();
+  ASSERT_TRUE(clock->AdvanceShortOfDeadlines(59999));
+  Pump();
   EXPECT_TRUE(Seen(main, WM_GATEWAY_LOST).empty());
   EXPECT_TRUE(t.IsPending());
   clock->Advance(1);
@@ -142,8 +182,8 @@ TEST_F(TransportTest, LongRequestsWait90Seconds) {
   t.SendPacket(Packet(PKT_GET_CONTACT_LIST, screen));
   ASSERT_TRUE(gw.WaitForRequest(PKT_GET_CONTACT_LIST));
   ASSERT_TRUE(WaitForDeadlineIn(90000));
-  clock->Advance(60000);
-  Settle();
+  ASSERT_TRUE(clock->AdvanceShortOfDeadlines(60000));
+  Pump();
   EXPECT_TRUE(t.IsPending());
   clock->Advance(30000);
   // Not logged in: the screen that waits is told through the notify window.
@@ -162,15 +202,15 @@ TEST_F(TransportTest, KeepAlivePingAfter60SecondsIdle) {
   ASSERT_TRUE(WaitFor(screen, WM_PAGE_DOWNLOADED));
   ASSERT_TRUE(WaitForDeadlineIn(1000));
   clock->Advance(60000);
-  Settle();
-  EXPECT_EQ(0u, gw.ReceivedCount());  // 60 s exactly is not yet idle
+  // The send loop looked and idles again (a ping would wait for its reply).
   ASSERT_TRUE(WaitForDeadlineIn(1000));
+  EXPECT_EQ(0u, gw.ReceivedCount());  // 60 s exactly is not yet idle
   clock->Advance(1000);
   ASSERT_TRUE(gw.WaitForRequest(PKT_PING));
   const CPacket ping = gw.Received().at(0);
   EXPECT_TRUE(ping.GetFields().empty());
   EXPECT_TRUE(PollUntil([&] { return !t.IsPending(); }));  // the reply ended the wait
-  Settle();
+  Routed();
   // The reply went to nobody.
   EXPECT_TRUE(Seen(screen, WM_PING_ANSWERED).empty());
   EXPECT_TRUE(Seen(main, WM_PING_ANSWERED).empty());
@@ -259,7 +299,7 @@ TEST_F(TransportTest, NewPageRequestReplacesWaitingPageAndImageRequests) {
   gw.Script(PKT_GET_HELP, {{Packet(PKT_HELP_TEXT)}});
   ASSERT_TRUE(gw.SendUnsolicited(Packet(PKT_OK, nullptr, 1)));  // ends the first wait
   ASSERT_TRUE(WaitFor(main, WM_PAGE_DOWNLOADED));
-  Settle();
+  Pump();  // the queue is empty: nothing else is coming
   EXPECT_TRUE(Seen(viewer, WM_PAGE_DOWNLOADED).empty());
   EXPECT_TRUE(Seen(viewer, WM_IMAGE_DOWNLOADED).empty());
   EXPECT_EQ((std::vector<short>{PKT_ADD_GROUP, PKT_GET_HELP}), gw.ReceivedTypes());
@@ -285,6 +325,57 @@ TEST_F(TransportTest, PacketsOver153600BytesAreRefused) {
   ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED));
   ASSERT_EQ(1u, gw.ReceivedCount());
   EXPECT_EQ(153600u - 15, gw.Received()[0].GetField(2).GetLength());
+}
+
+// The largest photo message the send limit lets through comes back from the
+// gateway with fields of its own (here the longest sender and peer names in
+// three-byte characters, the information flag and the emoticon keys): it is
+// received whole. A packet beyond the receive limit still ends the session.
+TEST_F(TransportTest, RelayedPhotoOfTheSendLimitIsReceivedAndLargerPacketsAreRefused) {
+  LogIn();
+  auto field = [](CPacket& p, short number, const std::string& bytes) {
+    CPacketField f;
+    f.InitBytes(number, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
+    p.AddField(f);
+  };
+  // As sent: channel, sender, chat kind, recipient, group id, kind, photo.
+  CPacket sent(PKT_MESSAGE, nullptr);
+  field(sent, 1, "\x01");
+  field(sent, 2, "me");
+  field(sent, 3, "\x01");
+  field(sent, 4, "you");
+  field(sent, 6, std::string("\x00\x02", 2));
+  const std::size_t photoBytes = CTransport::kSendBufferSize - sent.GetTotalSize() - 6;
+  const std::string photo(photoBytes, '\x5A');
+  field(sent, 8, photo);
+  ASSERT_EQ(CTransport::kSendBufferSize, sent.GetTotalSize());
+
+  std::string longName;
+  for (int i = 0; i < 320; ++i) longName += "\xE4\xB8\xAD";  // 320 three-byte characters
+  CPacket relayed = sent;
+  field(relayed, 2, longName);
+  field(relayed, 4, longName);
+  field(relayed, 5, std::string("\x00\x00\x00\x07", 4));
+  field(relayed, 9, "\x00");
+  field(relayed, 11, "");
+  ASSERT_GT(relayed.GetTotalSize(), CTransport::kSendBufferSize);
+  ASSERT_LE(relayed.GetTotalSize(), CTransport::kReceiveLimit);
+  posted.clear();
+  ASSERT_TRUE(gw.SendUnsolicited(relayed));
+  ASSERT_TRUE(WaitFor(main, WM_PACKET_ARRIVED));
+  std::vector<CPacket> got;
+  t.TakePackets(main, PKT_MESSAGE, 0, got);
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ(photoBytes, got[0].GetField(8).GetLength());
+  EXPECT_FALSE(t.IsClosed());
+
+  CPacket over(PKT_MESSAGE, nullptr);
+  field(over, 8, std::string(CTransport::kReceiveLimit - 9 - 6 + 1, '\x5A'));
+  ASSERT_EQ(CTransport::kReceiveLimit + 1, over.GetTotalSize());
+  ASSERT_TRUE(gw.SendUnsolicited(over));
+  ASSERT_TRUE(WaitFor(main, WM_GATEWAY_LOST));
+  EXPECT_TRUE(t.IsClosed());
+  EXPECT_EQ(1u, Seen(main, WM_PACKET_ARRIVED).size());
 }
 
 TEST_F(TransportTest, DataConnectionDownRefusesAndReportsToTheRightWindow) {
@@ -320,9 +411,40 @@ TEST_F(TransportTest, FinishedConnectThreadsAreJoinedByTheNextConnect) {
   for (std::size_t i = 1; i <= 5; ++i) {
     t.Connect(u"nowhere.test", 25);
     ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST, i));
-    Settle();  // the thread returns right after it posts
+    ASSERT_TRUE(PollUntil([&] { return t.ConnectsInFlight() == 0; }));  // it returns right after it posts
   }
   EXPECT_LE(t.ConnectThreadCount(), 2u);
+}
+
+TEST_F(TransportTest, CloseCancelsAConnectWaitingForAPeerThatNeverAccepts) {
+  FullListener peer;
+  ASSERT_TRUE(peer.Ready());
+  NetResolverMap("full.test", 25, peer.Port());
+  t.Connect(u"full.test", 25);
+  ASSERT_EQ(1u, t.ConnectsInFlight());
+  // Abandoned (Back on the progress window): the connect thread ends now
+  // instead of waiting out the peer, and tells nobody anything.
+  t.CloseSocket();
+  ASSERT_TRUE(PollUntil([&] { return t.ConnectsInFlight() == 0; }));
+  Pump();
+  EXPECT_TRUE(Seen(notify, WM_GATEWAY_CONNECTED).empty());
+  EXPECT_TRUE(Seen(notify, WM_GATEWAY_LOST).empty());
+  EXPECT_TRUE(t.IsClosed());
+  // A new attempt after it works as usual.
+  ASSERT_TRUE(Connect());
+}
+
+TEST_F(TransportTest, AConnectAbandonedAtAnyMomentLeavesNoSocketOpen) {
+  // Closed at whatever point the connect thread has reached: once it has
+  // returned, the transport is closed and the gateway holds no connection.
+  for (int round = 0; round < 20; ++round) {
+    t.Connect(u"gw.test", 25);
+    if (round % 2) std::this_thread::yield();
+    t.CloseSocket();
+    ASSERT_TRUE(PollUntil([&] { return t.ConnectsInFlight() == 0; }));
+    EXPECT_TRUE(t.IsClosed()) << "round " << round;
+    ASSERT_TRUE(gw.WaitForDisconnect()) << "round " << round;
+  }
 }
 
 TEST_F(TransportTest, ConnectWhileOpenReusesTheConnection) {
@@ -337,7 +459,7 @@ TEST_F(TransportTest, ConnectWhileOpenReusesTheConnection) {
   t.Connect(u"gw.test", 25);
   ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_CONNECTED, 3));
   EXPECT_TRUE(gw.WaitForConnections(2));
-  Settle();
+  ASSERT_TRUE(RoundTrip(screen));  // the old connection's end has been handled
   EXPECT_TRUE(Seen(notify, WM_GATEWAY_LOST).empty());
 }
 
@@ -361,15 +483,17 @@ TEST_F(TransportTest, GatewayClosingBeforeLoginReportsToTheNotifyWindow) {
   ASSERT_TRUE(Connect());
   t.CloseSocket();
   EXPECT_TRUE(gw.WaitForDisconnect());
-  Settle();
+  // Connected again and answered: the closed connection's end has been handled.
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(RoundTrip(screen));
   EXPECT_EQ(1u, Seen(notify, WM_GATEWAY_LOST).size());
 }
 
 TEST_F(TransportTest, GarbageIsDroppedAndTheSessionGoesOn) {
   LogIn();
   ASSERT_TRUE(gw.SendRaw("\x41\x42 not a packet \x02\x00"));
-  // Let the garbage arrive on its own before the next packet is sent.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The garbage is read on its own before the next packet is sent.
+  ASSERT_TRUE(test_support::AwaitReceiveQueueEmpty(gw.Port()));
   gw.Script(PKT_GET_HELP, {{Packet(PKT_HELP_TEXT)}});
   t.SendPacket(Packet(PKT_GET_HELP, screen));
   ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, 3));
@@ -455,3 +579,70 @@ TEST_F(TransportTest, ShutdownJoinsThreadsBlockedInReadsAndWaits) {
 }
 
 }  // namespace
+
+// ---- Why a connection was lost ------------------------------------------------------
+
+// Each way the transport gives a connection up: the notice says why (the
+// screens react the same whatever it says) and the debug log keeps it.
+struct LostCase {
+  const char* name;
+  std::function<void(TransportTest&)> cause;
+  bool loggedIn;  // the notice goes to the main window, else to the notify window
+  GatewayLostReason why;
+  const char* logged;
+};
+
+class LostNoticeTest : public TransportTest, public ::testing::WithParamInterface<LostCase> {
+ protected:
+  test_support::TempDeviceRoot root;  // the debug log goes here
+};
+
+TEST_P(LostNoticeTest, SaysWhyAndLogsIt) {
+  const LostCase& c = GetParam();
+  if (c.loggedIn) {
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+  }
+  c.cause(*this);
+  const HWND told = c.loggedIn ? main : notify;
+  ASSERT_TRUE(WaitFor(told, WM_GATEWAY_LOST));
+  const auto notices = Seen(told, WM_GATEWAY_LOST);
+  EXPECT_EQ(static_cast<WPARAM>(c.why), notices.front().wParam);
+  std::ifstream log(root.path() / "bugfile.txt");
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(std::string::npos, text.find(std::string("Gateway connection lost: ") + c.logged + "."))
+      << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, LostNoticeTest,
+    ::testing::Values(
+        LostCase{"ClosedByTheGateway",
+                 [](TransportTest& f) {
+                   ASSERT_TRUE(f.Connect());
+                   f.gw.CloseConnection();
+                 },
+                 false, GatewayLostReason::kClosedByGateway, "closed by the gateway"},
+        LostCase{"NoReplyInTime",
+                 [](TransportTest& f) {
+                   f.gw.Script(PKT_ADD_GROUP, {});
+                   f.t.SendPacket(f.Packet(PKT_ADD_GROUP, f.screen));
+                   ASSERT_TRUE(f.gw.WaitForRequest(PKT_ADD_GROUP));
+                   ASSERT_TRUE(f.WaitForDeadlineIn(60000));
+                   f.clock->Advance(60000);
+                 },
+                 true, GatewayLostReason::kTimedOut, "no reply in time"},
+        LostCase{"NoSuchHost", [](TransportTest& f) { f.t.Connect(u"nowhere.test", 25); }, false,
+                 GatewayLostReason::kRefused, "could not connect"},
+        LostCase{"NoDataConnection",
+                 [](TransportTest& f) {
+                   ASSERT_TRUE(f.Connect());
+                   ConnMgrSimSetDataUp(false);
+                   EXPECT_EQ(0, f.t.SendPacket(f.Packet(PKT_GET_HELP, f.screen)));
+                 },
+                 false, GatewayLostReason::kRefused, "could not connect"},
+        LostCase{"PacketTooLarge",
+                 [](TransportTest& f) {
+                   ASSERT_TRUE(f.gw.SendRaw(std::string("\x02\x00\x01\x00\x00\x00\x00\x00\x10\x00\x01\xFF\xFF\xFF\xF0", 15)));
+                 },
+                 true, GatewayLostReason::kTooLarge, "packet too large"}),
+    [](const ::testing::TestParamInfo<LostCase>& info) { return std::string(info.param.name); });

@@ -214,15 +214,18 @@ TEST(PageParserLimits, StateCopiedIntoEveryLaterItemStaysBounded) {
   const struct {
     const char* name;
     std::string page;
+    bool cut = true;  // false: the page no longer copies anything repeatedly
   } cases[] = {
       // The select never ends: the copies pile up in the parser's own state.
       {"option value", "<select>\n<option value=\"" + big + "\">\n" + Repeat("</option>\n", 2000)},
       {"text area name", "<textarea name=\"" + big + "\">\n" + Repeat("</textarea>\n", 2000)},
       {"special link id", "<tag id=\"" + big + "\">\n" + Repeat("</tag>\n", 2000)},
-      {"hidden field", "<form>\n<input type=\"hidden\" value=\"" + big + "\">\n" + Repeat("</form>\n", 2000)},
+      // Stray end tags close nothing: one copy at most.
+      {"hidden field", "<form>\n<input type=\"hidden\" value=\"" + big + "\">\n" + Repeat("</form>\n", 2000), false},
       {"link target", "<a href=\"" + big + "\">\n" + Repeat("x<br>\n", 2000)},
-      {"form fields", Repeat("<input>\n", 3000) + Repeat("</form>\n", 3000)},
-      {"select options", Repeat("<option>x</option>\n", 1000) + Repeat("</select>\n", 1000)},
+      {"form fields", Repeat("<input>\n", 3000) + Repeat("</form>\n", 3000), false},
+      {"select options", Repeat("<option>x</option>\n", 1000) + Repeat("</select>\n", 1000), false},
+      {"selects and form ends", "<form>\n" + Repeat("<select>\n</select>\n</form>\n", 3000), false},
   };
   for (const auto& c : cases) {
     CPageParser parser;
@@ -232,7 +235,7 @@ TEST(PageParserLimits, StateCopiedIntoEveryLaterItemStaysBounded) {
     std::vector<PageForm> forms;
     parser.Parse(&items, &forms);
     EXPECT_LE(KeptBytes(items, forms), kMaxPageOutputBytes) << c.name;
-    EXPECT_TRUE(parser.OutputWasCut()) << c.name;
+    EXPECT_EQ(parser.OutputWasCut(), c.cut) << c.name;
   }
   // An ordinary page is nowhere near the bound.
   CPageParser parser;
@@ -241,7 +244,7 @@ TEST(PageParserLimits, StateCopiedIntoEveryLaterItemStaysBounded) {
   std::vector<PageForm> forms;
   parser.Parse(&items, &forms);
   EXPECT_FALSE(parser.OutputWasCut());
-  EXPECT_EQ(forms.size(), 2u);
+  EXPECT_EQ(forms.size(), 1u);
 }
 
 TEST(PageParserLimits, MalformedPiecesParseWithoutHarm) {

@@ -48,31 +48,36 @@ const std::vector<DialectCase>& Cases() {
       {"ContinuedTagEndsAtItsOwnBracket", "<a href=\"x.html\"\ntitle=y>text<b>bold\n",
        {Link("text", Base("x.html")), Link("bold", Base("x.html"), "bold")}, {}},
       {"ContinuedTagRunsOverInnerBracket", "<a\nhref=\"<x.html\">Go\n", {Link("Go", Base("x.html"))}, {}},
+      // ... but a tag that starts before that '>' is a tag of its own: the
+      // open one ends unfinished and swallows nothing.
+      {"ContinuedTagEndsAtTheNextTag", "<a href=\"x.html\"\n<b>bold</b></a>after\n",
+       {Link("bold", Base("x.html"), "bold"), Text("after")}, {}},
+      {"ContinuedQuoteKeepsItsBrackets", "<a title=\"a\nb<c\" href=\"x.html\">Go\n", {Link("Go", Base("x.html"))}, {}},
       {"TagOpenAtTheEndIsDropped", "a\n<b\n", {Text("a")}, {}},
       {"StrayClosingBracketEndsText", "a > b\n", {Text("a >"), Text("b")}, {}},
       {"TagBeforeStrayClosingBracket", "a > b <i>c\n", {Text("a > b"), Text("c", "italic")}, {}},
       {"Utf8IsDecoded", "caf\xC3\xA9 \xE2\x82\xAC\n", {Text("caf\xC3\xA9 \xE2\x82\xAC")}, {}},
       {"StrayHighBytesAreLatin1", "caf\xE9\n", {Text("caf\xC3\xA9")}, {}},
-      // Rule 1: document structure.
+      // Document structure tags give nothing.
       {"StructureIgnored", "<html>\n<head>\n</head>\n<body>\n</body>\n</html>\n", {}, {}},
-      // Rules 2-3: the title; entities stay as written.
+      // The title, with its entities left undecoded.
       {"Title", "<title>My Page</title>\n", {"title \"My Page\""}, {}},
       {"TitleKeepsEntities", "<title>\nA &amp; B\n</title>\n", {"title \"A &amp; B\""}, {}},
       {"EmptyTitle", "<title></title>\n", {"title \"\""}, {}},
-      // Rules 4-6: styles replace each other.
+      // Styles replace each other; they do not nest.
       {"BoldThenNormal", "<b>Hello</b> world\n", {Text("Hello", "bold"), Text("world")}, {}},
       {"UpperCaseTagsDropped", "<i>x</i><B>Hello</B> world\n", {Text("x", "italic"), Text("Hello"), Text("world")},
        {}},
       {"StylesDoNotNest", "<strong>a<u>b</u>c</strong>\n", {Text("a", "bold"), Text("b", "underline"), Text("c")},
        {}},
       {"BigEmSmall", "<big>a<em>b<small>c\n", {Text("a", "big"), Text("b", "bold"), Text("c")}, {}},
-      // Rule 7: centring.
+      // Centring.
       {"Centre", "<center>Hi</center>There\n", {Text("Hi", "normal", 1), Text("There")}, {}},
-      // Rule 11: breaks end the paragraph colour.
+      // Line and paragraph breaks.
       {"Breaks", "a<br>b</p>c\n", {Text("a"), "br", Text("b"), "/p", Text("c")}, {}},
       {"SelfClosingAndUpperCaseBreaksAreNotBreaks", "a<br/>b<BR>c<br />d\n",
        {Text("a"), Text("b"), Text("c"), Text("d")}, {}},
-      // Rule 14: paragraph colour.
+      // A paragraph's colour, until the next break or paragraph tag.
       {"ParagraphColourNamed", "<p style=\"color:red\">Alert</p>after\n",
        {Text("Alert", "normal", 0, "rgb(255,0,0)"), "/p", Text("after")}, {}},
       {"ParagraphColourIgnoresCaseOfStyle", "<p STYLE=\"Color:GREY\">x\n",
@@ -166,11 +171,14 @@ const std::vector<DialectCase>& Cases() {
        {"input name=\"x\" value=\"\" password=0 hint=\"\" size=5", "/p",
         "input name=\"y\" value=\"\" password=0 hint=\"\" size=5", "/p"},
        {"form method=\"get\" action=\"http://h/a/b/f\" items=[2] hidden=[]"}},
-      {"SecondEndFormAppendsTheFormAgain", "<form action=\"f\"><input name=\"y\"></form><input name=\"z\"></form>\n",
+      // A stray "</form>" closes nothing: the fields after a closed form are
+      // not sent with it.
+      {"StrayEndFormAddsNothing", "<form action=\"f\"><input name=\"y\"></form><input name=\"z\"></form>\n",
        {"input name=\"y\" value=\"\" password=0 hint=\"\" size=5", "/p",
         "input name=\"z\" value=\"\" password=0 hint=\"\" size=5", "/p"},
-       {"form method=\"get\" action=\"http://h/a/b/f\" items=[0] hidden=[]",
-        "form method=\"get\" action=\"http://h/a/b/f\" items=[0,2] hidden=[]"}},
+       {"form method=\"get\" action=\"http://h/a/b/f\" items=[0] hidden=[]"}},
+      {"StrayEndSelectAddsNothing", "<select name=\"s\"><option>A</option></select></select>\n",
+       {"select name=\"s\" size=5 selected=0 options=[\"A\"=\"\"]", "/p"}, {}},
       {"FormWithEmptyActionValueGetsTheBase", "<form action=\"\"></form>\n", {},
        {"form method=\"get\" action=\"http://h/a/b/\" items=[] hidden=[]"}},
       // Selects.
@@ -233,7 +241,7 @@ TEST_P(DialectTest, CutAtEveryByteGivesWhatItsWholeLinesGive) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, DialectTest, testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(PageDialect, DialectTest, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<DialectCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "core/clock.h"
 #include "core/event_source.h"
 #include "core/sync.h"
+#include "core/thread_state.h"
 #include "window_test_support.h"
 
 namespace {
@@ -83,6 +85,51 @@ TEST_F(EventSourceTest, LoopWaitsOnTheInstalledSourceAndCallsOnIdleAfterPaints) 
   driver.Join();
   EXPECT_EQ(rec.Count(WM_TIMER), 1);
   core::SetThreadEventSource(nullptr);
+}
+
+// A display's wake may block or fail in its own library (an X flush to a
+// display that went away). It runs after the poster let go of the target
+// thread's state, so that thread's clean-up can never wait for it.
+class ProbingSource : public core::EventSource {
+ public:
+  explicit ProbingSource(std::shared_ptr<core::detail::ThreadState> target) : target_(std::move(target)) {}
+  void Wait(std::uint64_t) override {}
+  void Wake() override {
+    // Another thread tries the target's state lock while the wake runs.
+    bool free = false;
+    std::thread probe([&] {
+      if (target_->mutex.try_lock()) {
+        free = true;
+        target_->mutex.unlock();
+      }
+    });
+    probe.join();
+    ++wakes;
+    if (!free) ++wakesUnderLock;
+  }
+  std::atomic<int> wakes{0};
+  std::atomic<int> wakesUnderLock{0};
+
+ private:
+  std::shared_ptr<core::detail::ThreadState> target_;
+};
+
+TEST_F(EventSourceTest, SourceIsWokenWithoutTheThreadStateLockHeld) {
+  ProbingSource source(core::detail::Current());
+  core::SetThreadEventSource(&source);
+  const int before = source.wakes;
+  const DWORD self = GetCurrentThreadId();
+  core::Thread poster([&] {
+    PostThreadMessage(self, WM_USER, 0, 0);
+    core::WakeThread(self);
+  });
+  poster.Join();
+  EXPECT_GE(source.wakes - before, 2);
+  EXPECT_EQ(0, source.wakesUnderLock);
+  core::SetThreadEventSource(nullptr);
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
 }
 
 std::atomic<int> g_idleRuns{0};

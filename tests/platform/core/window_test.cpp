@@ -282,7 +282,9 @@ TEST_F(WindowTest, KeysGoToTheFocusWindowWhenTaken) {
   EXPECT_EQ(a.Messages({WM_KEYDOWN}), std::vector<UINT>{WM_KEYDOWN});
   EXPECT_EQ(b.Messages({WM_KEYDOWN}), std::vector<UINT>{WM_KEYDOWN});
   for (auto& r : b.log) {
-    if (r.msg == WM_KEYDOWN) EXPECT_EQ(r.wParam, static_cast<WPARAM>(VK_DOWN));
+    if (r.msg == WM_KEYDOWN) {
+      EXPECT_EQ(r.wParam, static_cast<WPARAM>(VK_DOWN));
+    }
   }
   // Enter is not turned into a command.
   EXPECT_EQ(dlg.Count(WM_COMMAND), 0);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry/temp_device_root.h"
+#include "support/temp_device_root.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ bool Contains(const std::vector<BYTE>& haystack, const std::vector<BYTE>& needle
 
 class DataProtectionTest : public ::testing::Test {
  protected:
-  TempDeviceRoot root_;
+  test_support::TempDeviceRoot root_;
 };
 
 TEST_F(DataProtectionTest, SecretsRoundTripAndAreNotVisibleInTheBlob) {
@@ -91,7 +91,7 @@ TEST_F(DataProtectionTest, AnyChangedOrMissingByteFailsToUnprotect) {
 TEST_F(DataProtectionTest, ABlobFromAnotherDeviceFails) {
   std::vector<BYTE> blob;
   ASSERT_TRUE(CryptProtectData(Bytes("secret"), &blob));
-  TempDeviceRoot other;
+  test_support::TempDeviceRoot other;
   std::vector<BYTE> plain;
   EXPECT_FALSE(CryptUnprotectData(blob, &plain));
 }

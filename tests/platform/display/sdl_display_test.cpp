@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "core/message.h"
 #include "core/platform_reset.h"
 #include "core/screen.h"
+#include "core/sync.h"
 #include "core/window.h"
 #include "display/sdl_display.h"
 #include "gdi/framebuffer.h"
@@ -121,17 +123,25 @@ void PushKey(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
   }
 }
 
-TEST(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
-  if (VirtualX::FindBinary().empty()) {
-    GTEST_SKIP() << "no Xvfb binary on this machine (install the xvfb package to run this test)";
+// Each test gets its own Xvfb, with SDL pointed at it and the platform
+// reset. Skipped where no Xvfb binary exists.
+class SdlDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (VirtualX::FindBinary().empty()) {
+      GTEST_SKIP() << "no Xvfb binary on this machine (install the xvfb package to run this test)";
+    }
+    ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    core::ResetPlatformForTests();
+    gdi::ResetScreen();
   }
-  VirtualX x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  setenv("DISPLAY", x.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
 
-  core::ResetPlatformForTests();
-  gdi::ResetScreen();
+  VirtualX x;
+};
+
+TEST_F(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
   WNDCLASS wc;
   wc.lpfnWndProc = &KeyProc;
   wc.lpszClassName = u"SdlKeys";
@@ -208,6 +218,53 @@ TEST(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
   ASSERT_EQ(pw, 640);
   EXPECT_EQ(pixels[static_cast<std::size_t>((core::GetWorkArea().top + 5) * 2) * pw + 630] & 0xFFFFFF, 0xFF0000u);
 
+  sdl.Close();
+  core::ResetPlatformForTests();
+}
+
+// The X server goes away while another thread keeps posting to the UI
+// thread, so that both threads talk to the display when it breaks (every
+// post wakes it). Nobody exits the process from a foreign thread: the UI
+// thread's loop ends with WM_QUIT (code 1), and the display closes.
+TEST_F(SdlDisplay, LostDisplayEndsTheUiLoopInOrder) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  display::SdlDisplay sdl;
+  ASSERT_TRUE(sdl.Open()) << SDL_GetError();
+  core::PumpPending();
+
+  const DWORD ui = GetCurrentThreadId();
+  std::atomic<bool> stop{false};
+  std::atomic<int> handled{0};
+  std::thread poster([&] {
+    // One message at a time: the next goes once the loop took the last.
+    int sent = 0;
+    while (!stop) {
+      if (handled == sent) {
+        PostThreadMessage(ui, WM_USER, 0, 0);
+        ++sent;
+      } else {
+        std::this_thread::yield();
+      }
+    }
+  });
+  while (handled < 20) {
+    MSG m;
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    if (m.message == WM_USER) ++handled;
+  }
+  x.Stop();
+
+  MSG m;
+  BOOL got;
+  while ((got = GetMessage(&m, nullptr, 0, 0)) > 0) {
+    if (m.message == WM_USER) ++handled;
+    DispatchMessage(&m);
+  }
+  stop = true;
+  poster.join();
+  EXPECT_EQ(0, got);
+  EXPECT_EQ(1u, m.wParam);
+  EXPECT_TRUE(sdl.IsLost());
   sdl.Close();
   core::ResetPlatformForTests();
 }

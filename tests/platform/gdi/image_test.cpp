@@ -18,6 +18,7 @@
 #include "gdi/gdi_state.h"
 #include "gdi/images.h"
 #include "gdi/jpeg_check.h"
+#include "gdi/png_check.h"
 
 namespace {
 
@@ -389,6 +390,79 @@ TEST(JpegCheck, ForgedHuffmanTablesNeverReachTheDecoder) {
   EXPECT_EQ(gdi::LoadImageFromMemory(noTables), nullptr);
   // Not a JPEG at all: left to the other readers.
   EXPECT_TRUE(gdi::JpegTablesAreSafe(Bytes{'G', 'I', 'F'}));
+}
+
+}  // namespace
+
+namespace {
+
+Bytes DataFile(const std::string& name) {
+  std::ifstream in(std::string(ZINTU_TEST_DATA) + "/platform/gdi/" + name, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Files found by fuzzing: each made the decoder read wild memory or ask for
+// gigabytes. They are refused before the decoder sees them.
+TEST(HostileImages, FoundFilesAreRefusedBeforeDecoding) {
+  const Bytes jpeg = DataFile("undefined_ac_table.jpg");  // baseline scan, no AC table
+  const Bytes png = DataFile("huge_chunk_length.png");     // a chunk claiming 440 MiB
+  ASSERT_EQ(jpeg.size(), 65u);
+  ASSERT_EQ(png.size(), 41u);
+  EXPECT_FALSE(gdi::JpegTablesAreSafe(jpeg));
+  EXPECT_FALSE(gdi::PngChunksAreSafe(png));
+  EXPECT_EQ(gdi::LoadImageFromMemory(jpeg), nullptr);
+  EXPECT_EQ(gdi::LoadImageFromMemory(png), nullptr);
+}
+
+TEST(HostileImages, PngChunkLengthsMustFitTheBytesLeft) {
+  gdi::Surface s(3, 2, gdi::PixelFormat::Colour);
+  const Bytes good = display::EncodePng(s);
+  ASSERT_TRUE(gdi::PngChunksAreSafe(good));
+  HBITMAP ok = gdi::LoadImageFromMemory(good);
+  EXPECT_NE(ok, nullptr);
+  DeleteObject(ok);
+  // IHDR's length field is at 8; its data, type and checksum fill 25 bytes.
+  struct Case {
+    const char* what;
+    std::uint32_t ihdrLength;
+    std::size_t keep;  // bytes of the file kept (0: all)
+    bool safe;
+  } cases[] = {
+      {"as written", 13, 0, true},
+      {"one byte past the end", static_cast<std::uint32_t>(good.size() - 8 - 8 - 4 + 1), 0, false},
+      {"over the format's limit", 0x80000000u, 0, false},
+      {"cut inside the last chunk's checksum", 13, good.size() - 1, false},
+      {"only the signature", 13, 8, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes png = good;
+    for (int k = 0; k < 4; ++k) png[8 + k] = static_cast<std::uint8_t>(c.ihdrLength >> (24 - 8 * k));
+    if (c.keep) png.resize(c.keep);
+    EXPECT_EQ(gdi::PngChunksAreSafe(png), c.safe);
+  }
+}
+
+TEST(HostileImages, BaselineScansNeedBothTablesOfEveryComponent) {
+  const Bytes good = DataFile("red_4x3.jpg");
+  ASSERT_TRUE(gdi::JpegTablesAreSafe(good));
+  // The same file with its AC tables' class turned into DC: every table
+  // id is still defined, but no AC table is.
+  Bytes noAc = good;
+  for (std::size_t i = 2; i + 4 < noAc.size(); ++i) {
+    if (noAc[i] == 0xFF && noAc[i + 1] == 0xC4) {
+      const std::size_t end = i + 2 + ((static_cast<std::size_t>(noAc[i + 2]) << 8) | noAc[i + 3]);
+      for (std::size_t p = i + 4; p < end;) {
+        std::size_t total = 0;
+        for (int k = 0; k < 16; ++k) total += noAc[p + 1 + k];
+        noAc[p] &= 0x0F;
+        p += 17 + total;
+      }
+      i = end - 1;
+    }
+  }
+  EXPECT_FALSE(gdi::JpegTablesAreSafe(noAc));
+  EXPECT_EQ(gdi::LoadImageFromMemory(noAc), nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "gdi/font_engine.h"
 #include "gdi/gdi.h"
@@ -87,6 +89,74 @@ TEST(GdiText, DrawingStaysInsideTheMeasuredBox) {
     EXPECT_GE(ink.top, 5);
     EXPECT_LE(ink.bottom, 5 + 16);
   }
+}
+
+// Whether any installed font has the character (fontconfig's own answer).
+bool InstalledFontHas(char32_t cp) {
+  if (!FcInit()) return false;
+  FcPattern* pattern = FcPatternCreate();
+  FcCharSet* set = FcCharSetCreate();
+  FcCharSetAddChar(set, cp);
+  FcPatternAddCharSet(pattern, FC_CHARSET, set);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  const bool found = fonts && fonts->nfont > 0;
+  if (fonts) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcCharSetDestroy(set);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+// Characters DejaVu lacks are drawn from a fallback face, measured with the
+// advances they are drawn with, inside the measured box. Without such a
+// face installed the text still measures and draws (as boxes).
+TEST(GdiText, OtherScriptsComeFromAFallbackFaceWithTheSameMetrics) {
+  HFONT f = MakeFont(17, FW_NORMAL);
+  for (const std::u16string t : {u"a\u4e2d\u6587b", u"\uc548\ub155", u"\u0e2a\u0e27\u0e31\u0e2a"}) {
+    Canvas c(200, 30);
+    HGDIOBJ old = SelectObject(c.dc(), f);
+    SetBkMode(c.dc(), TRANSPARENT);
+    int sum = 0;
+    for (char16_t ch : t) sum += Extent(c.dc(), std::u16string(1, ch));
+    EXPECT_EQ(Extent(c.dc(), t), sum);
+    TextOut(c.dc(), 10, 5, t.c_str(), static_cast<int>(t.size()));
+    const RECT ink = c.Ink(kWhiteRef);
+    EXPECT_GE(ink.left, 10);
+    EXPECT_LE(ink.right, 10 + Extent(c.dc(), t));
+    EXPECT_GE(ink.top, 5);
+    EXPECT_LE(ink.bottom, 5 + 17);
+    SelectObject(c.dc(), old);
+  }
+  if (!InstalledFontHas(U'\u4e2d')) {
+    DeleteObject(f);
+    GTEST_SKIP() << "no installed font draws Chinese (install fonts-droid-fallback)";
+  }
+  // An ideograph is as wide as the em and looks like itself, not like the
+  // box that stands for a character no font has.
+  Canvas han(40, 30), box(40, 30);
+  std::vector<HGDIOBJ> olds;
+  for (Canvas* c : {&han, &box}) {
+    olds.push_back(SelectObject(c->dc(), f));
+    SetBkMode(c->dc(), TRANSPARENT);
+  }
+  EXPECT_GE(Extent(han.dc(), u"\u4e2d"), 13);
+  TextOut(han.dc(), 5, 5, u"\u4e2d", 1);
+  TextOut(box.dc(), 5, 5, u"\U0010FFFD", 2);
+  SelectObject(han.dc(), olds[0]);
+  SelectObject(box.dc(), olds[1]);
+  int differ = 0;
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) differ += han.At(x, y) != box.At(x, y);
+  }
+  EXPECT_GT(differ, 20);
+  // The middle stroke of the character crosses its centre column.
+  const RECT ink = han.Ink(kWhiteRef);
+  const int mid = (ink.left + ink.right) / 2;
+  int dark = 0;
+  for (int y = ink.top; y < ink.bottom; ++y) dark += han.At(mid, y) != kWhiteRef;
+  EXPECT_GE(dark, (ink.bottom - ink.top) / 2);
+  DeleteObject(f);
 }
 
 TEST(GdiText, WordBreakNeverDrawsPastTheWidthAndNeverBreaksInsideAWord) {

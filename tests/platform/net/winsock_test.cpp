@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include "net/connmgr.h"
 #include "net/net_resolver.h"
 #include "net/winsock.h"
+#include "support/system_probe.h"
 
 using namespace winsock;
 
@@ -98,12 +100,16 @@ TEST_F(WinsockTest, CloseFromAnotherThreadWakesBlockedReceive) {
   int peer = l.Accept();
   std::atomic<int> result{1};
   std::atomic<int> error{0};
+  std::atomic<long> readerId{0};
   std::thread reader([&] {
+    readerId = test_support::SystemThreadId();
     char buf[16];
     result = recv(s, buf, sizeof buf, 0);
     error = WSAGetLastError();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Closed only once the reader is really blocked in its read.
+  while (readerId == 0) std::this_thread::yield();
+  ASSERT_TRUE(test_support::AwaitBlockedIn(readerId, SYS_recvfrom));
   ASSERT_EQ(0, closesocket(s));
   reader.join();  // would hang if the close did not wake it
   EXPECT_EQ(SOCKET_ERROR, result.load());
@@ -116,11 +122,14 @@ TEST_F(WinsockTest, ShutdownWithoutCloseReadsAsOrderlyEnd) {
   SOCKET s = ConnectTo("127.0.0.1", l.Port());
   int peer = l.Accept();
   std::atomic<int> result{-5};
+  std::atomic<long> readerId{0};
   std::thread reader([&] {
+    readerId = test_support::SystemThreadId();
     char buf[16];
     result = recv(s, buf, sizeof buf, 0);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (readerId == 0) std::this_thread::yield();
+  ASSERT_TRUE(test_support::AwaitBlockedIn(readerId, SYS_recvfrom));
   EXPECT_EQ(0, shutdown(s, SD_BOTH));
   reader.join();
   EXPECT_EQ(0, result.load());

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "platform/registry/temp_device_root.h"
+#include "support/temp_device_root.h"
 #include "shell/special_folders.h"
 
 namespace {
@@ -54,7 +58,7 @@ TEST(DeviceRootNames, OutsideNamesNeverLeaveTheirFolder) {
 }
 
 TEST(DeviceRootPaths, DevicePathsMapBelowTheRootWithoutRegardToCase) {
-  TempDeviceRoot root;
+  test_support::TempDeviceRoot root;
   const std::filesystem::path r = root.path();
   std::filesystem::create_directories(r / "Windows" / "Zintu");
   struct Case {
@@ -82,7 +86,7 @@ TEST(DeviceRootPaths, DevicePathsMapBelowTheRootWithoutRegardToCase) {
 }
 
 TEST(DeviceRootPaths, WindowsFolderIsADevicePathThatCanBeCreated) {
-  TempDeviceRoot root;
+  test_support::TempDeviceRoot root;
   char16_t path[260];
   ASSERT_TRUE(SHGetSpecialFolderPath(nullptr, path, CSIDL_WINDOWS, TRUE));
   EXPECT_EQ(std::u16string(u"\\Windows"), path);
@@ -96,6 +100,40 @@ TEST(DeviceRootText, Utf8ConversionsRoundTripAndReplaceBadInput) {
   EXPECT_EQ(u"\uFFFD", device_root::FromUtf8("\xC0\xAF").substr(0, 1));  // overlong '/'
   EXPECT_TRUE(device_root::EqualNoCase(u"\u00c9T\u00c9 Zintu", u"\u00e9t\u00e9 ZINTU"));
   EXPECT_FALSE(device_root::EqualNoCase(u"a", u"b"));
+}
+
+}  // namespace
+
+namespace {
+
+// The page file, the debug log and the pictures live under the root: other
+// local users must not read them, however the root came to exist.
+TEST(DeviceRootPermissions, RootIsPrivateNewOrExisting) {
+  const std::filesystem::path base = std::filesystem::temp_directory_path() /
+                                     ("zintu-perm-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(base);
+  std::filesystem::create_directories(base);
+  const mode_t savedMask = ::umask(022);
+  struct Case {
+    const char* what;
+    bool existing;
+  } cases[] = {{"created by us", false}, {"left open by an older version", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path root = base / c.what;
+    if (c.existing) {
+      std::filesystem::create_directories(root);
+      ::chmod(root.c_str(), 0755);
+    }
+    device_root::SetRoot(root);
+    EXPECT_EQ(device_root::Root(), root);
+    struct stat st {};
+    ASSERT_EQ(::stat(root.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+  ::umask(savedMask);
+  device_root::ResetRoot();
+  std::filesystem::remove_all(base);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry/temp_device_root.h"
+#include "support/temp_device_root.h"
 #include "registry/registry_admin.h"
 
 namespace {
@@ -58,7 +58,7 @@ void WriteFile(const std::filesystem::path& path, const std::string& text) {
 
 class RegistryTest : public ::testing::Test {
  protected:
-  TempDeviceRoot root_;
+  test_support::TempDeviceRoot root_;
 };
 
 TEST_F(RegistryTest, ValuesOfEachTypeRoundTripAndNamesIgnoreCase) {
@@ -240,7 +240,7 @@ TEST_F(RegistryTest, ANewDeviceRootIsANewRegistry) {
   RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", 1);
   DWORD value = 0;
   {
-    TempDeviceRoot other;
+    test_support::TempDeviceRoot other;
     EXPECT_NE(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", &value));
     device_root::SetRoot(root_.path());
     EXPECT_EQ(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", &value));
@@ -248,13 +248,16 @@ TEST_F(RegistryTest, ANewDeviceRootIsANewRegistry) {
   }
 }
 
-// A file that cannot be trusted is reported, read as empty and kept aside;
-// the registry goes on working and the next save writes a sound file.
-TEST_F(RegistryTest, CorruptOrTruncatedFilesReadAsEmpty) {
+// A file that cannot be trusted is reported and kept aside under a name of
+// its own; the last good file stands in for it, and without one the
+// registry starts empty. Either way it goes on working and the next save
+// writes a sound file.
+TEST_F(RegistryTest, DamagedFileFallsBackToTheLastGoodOne) {
   RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"Connect Type", 0);
   RegistrySeedString(HKEY_LOCAL_MACHINE, kZintu, u"Server", u"gateway.test");
   const std::string good = ReadFile(RegistryFilePath());
   ASSERT_FALSE(good.empty());
+  const std::filesystem::path lastGood = RegistryFilePath().string() + ".last";
 
   std::string flipped = good;
   flipped[good.find("gateway")] = 'G';
@@ -275,17 +278,37 @@ TEST_F(RegistryTest, CorruptOrTruncatedFilesReadAsEmpty) {
       {"bytes after the end", good + "key\tHKEY_LOCAL_MACHINE\\x\n"},
       {"binary noise", std::string("\x00\xff\x10zintu-registry\t1\n", 20)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    WriteFile(RegistryFilePath(), c.content);
-    RegistryReset();
-    RegistryStatus status = RegistryGetStatus();
-    EXPECT_EQ(RegistryLoadState::Corrupt, status.state);
-    EXPECT_FALSE(status.detail.empty());
-    DWORD value = 0;
-    EXPECT_NE(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"Connect Type", &value));
-    EXPECT_EQ(c.content, ReadFile(RegistryFilePath().string() + ".corrupt"));
-    EXPECT_FALSE(std::filesystem::exists(RegistryFilePath()));
+  for (const bool withLastGood : {true, false}) {
+    int copies = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (withLastGood ? ", last good file kept" : ", no last good file"));
+      if (withLastGood) {
+        WriteFile(lastGood, good);
+      } else {
+        std::filesystem::remove(lastGood);
+      }
+      WriteFile(RegistryFilePath(), c.content);
+      RegistryReset();
+      RegistryStatus status = RegistryGetStatus();
+      EXPECT_EQ(withLastGood ? RegistryLoadState::Restored : RegistryLoadState::Corrupt, status.state);
+      EXPECT_FALSE(status.detail.empty());
+      DWORD value = 7;
+      if (withLastGood) {
+        EXPECT_EQ(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"Connect Type", &value));
+        EXPECT_EQ(0u, value);
+      } else {
+        EXPECT_NE(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"Connect Type", &value));
+      }
+      // Every damaged file is kept, none overwrites an earlier one.
+      ++copies;
+      const std::string aside =
+          RegistryFilePath().string() + ".corrupt" + (copies > 1 ? "-" + std::to_string(copies) : "");
+      EXPECT_EQ(c.content, ReadFile(aside));
+      EXPECT_FALSE(std::filesystem::exists(RegistryFilePath()));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(RegistryFilePath().parent_path())) {
+      if (entry.path().filename().string().starts_with("registry.txt.corrupt")) std::filesystem::remove(entry);
+    }
   }
 
   // Still usable, and what it saves next is read back whole.
@@ -300,6 +323,64 @@ TEST_F(RegistryTest, CorruptOrTruncatedFilesReadAsEmpty) {
   WriteFile(RegistryFilePath(), good);
   RegistryReset();
   EXPECT_EQ(RegistryLoadState::Loaded, RegistryGetStatus().state);
+}
+
+// Each save keeps the file it replaces as the last good one; a save cut
+// short after that step (no current file at all) loses nothing but itself.
+TEST_F(RegistryTest, EverySaveKeepsThePreviousFile) {
+  RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", 1);
+  const std::string first = ReadFile(RegistryFilePath());
+  RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", 2);
+  EXPECT_EQ(first, ReadFile(RegistryFilePath().string() + ".last"));
+  std::filesystem::remove(RegistryFilePath());
+  RegistryReset();
+  EXPECT_EQ(RegistryLoadState::Restored, RegistryGetStatus().state);
+  DWORD value = 0;
+  EXPECT_EQ(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", &value));
+  EXPECT_EQ(1u, value);
+}
+
+// A save that fails is reported to whoever listens, every time, and the
+// values stay in memory; the next save that succeeds writes them all.
+TEST_F(RegistryTest, FailedSaveIsReported) {
+  std::vector<LONG> failures;
+  RegistrySetSaveFailedHandler([&](LONG rc) { failures.push_back(rc); });
+  RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", 1);
+  EXPECT_TRUE(failures.empty());
+  // The temporary file's name taken by a folder: the save cannot write.
+  const std::filesystem::path blocker = RegistryFilePath().string() + ".tmp";
+  std::filesystem::create_directory(blocker);
+  EXPECT_NE(ERROR_SUCCESS, RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", 2));
+  EXPECT_NE(ERROR_SUCCESS, RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"AIM", 1));
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_EQ(failures[0], static_cast<LONG>(ERROR_WRITE_FAULT));
+  DWORD value = 0;
+  EXPECT_EQ(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", &value));
+  EXPECT_EQ(2u, value);
+  std::filesystem::remove(blocker);
+  EXPECT_EQ(ERROR_SUCCESS, RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"Show Offline", 1));
+  RegistryReset();
+  EXPECT_EQ(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"AIM", &value));
+  EXPECT_EQ(1u, value);
+}
+
+// Changes made inside a batch are saved once, at its end.
+TEST_F(RegistryTest, BatchSavesOnceAtItsEnd) {
+  HKEY key = Create(HKEY_LOCAL_MACHINE, kZintu);
+  const unsigned long before = RegistrySaveCount();
+  {
+    RegistrySaveBatch batch;
+    RegistrySaveBatch inner;
+    for (int i = 0; i < 50; ++i) SetDword(key, (u"v" + std::u16string(1, static_cast<char16_t>(u'A' + i))).c_str(), i);
+    EXPECT_EQ(ERROR_SUCCESS, inner.End());
+    EXPECT_EQ(before, RegistrySaveCount());
+  }
+  EXPECT_EQ(before + 1, RegistrySaveCount());
+  RegCloseKey(key);
+  RegistryReset();
+  DWORD value = 0;
+  EXPECT_EQ(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"vZ", &value));
+  EXPECT_EQ(25u, value);
 }
 
 TEST_F(RegistryTest, NoFileIsANewDevice) {

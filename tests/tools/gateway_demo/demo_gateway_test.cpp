@@ -28,6 +28,7 @@
 #include "net/packet.h"
 #include "net/packet_stream.h"
 #include "net/packet_types.h"
+#include "net/transport.h"
 #include "tcp_gateway.h"
 
 namespace {
@@ -170,6 +171,32 @@ TEST_F(DemoGatewayTest, ContactListCoversEveryNetworkThenTheEmoticonCodes) {
   EXPECT_EQ(CString(u":) ;)"), got[rows].GetField(1).GetString());
 }
 
+// --contacts N: the demo account's list grows by N contacts in 20 more
+// groups, every row with distinct ids, each contact's group sent before it.
+TEST_F(DemoGatewayTest, GeneratedContactsJoinTheDemoList) {
+  state->AddGeneratedContacts(1000);
+  ASSERT_EQ(PKT_LOGIN_OK, Login("demo", "demo").GetType());
+  const DemoAccount& a = *gateway::demo::FindAccount("demo");
+  client->Send(Request(PKT_GET_CONTACT_LIST, 7));
+  const std::size_t rows = a.groups.size() + 20 + a.contacts.size() + 1000 + 1;
+  auto got = client->Read(rows);
+  ASSERT_EQ(rows, got.size());
+  std::set<int> groups, ids;
+  int online = 0;
+  for (const CPacket& p : got) {
+    if (p.GetType() == PKT_GROUP) groups.insert(p.GetField(1).GetInt());
+    if (p.GetType() != PKT_CONTACT) continue;
+    EXPECT_TRUE(ids.insert(p.GetField(1).GetInt()).second) << "ids are distinct";
+    EXPECT_TRUE(groups.count(p.GetField(2).GetInt())) << "group rows come before their contacts";
+    EXPECT_FALSE(p.GetField(3).GetString().IsEmpty());
+    if (p.FindField(13) && p.GetField(13).GetByte() != PRESENCE_OFFLINE) ++online;
+  }
+  EXPECT_EQ(a.groups.size() + 20, groups.size());
+  EXPECT_EQ(a.contacts.size() + 1000, ids.size());
+  EXPECT_GT(online, 100) << "some are online";
+  EXPECT_EQ(PKT_CONTACT_LIST_END, got.back().GetType());
+}
+
 TEST_F(DemoGatewayTest, ImGatewaySignInFollowsTheStoredAccounts) {
   ASSERT_EQ(PKT_LOGIN_OK, Login("demo", "demo").GetType());
   struct Case {
@@ -267,6 +294,50 @@ TEST_F(DemoGatewayTest, ActivationCodeAndRegistration) {
   const CPacket ok = Login("newbie", "pw9");
   EXPECT_EQ(PKT_LOGIN_OK, ok.GetType());
   EXPECT_EQ(0, ok.GetField(2).GetByte()) << "a new account is not activated";
+}
+
+}  // namespace
+
+namespace {
+
+// Every request gets a reply that ends the client's wait for it (the
+// transport's final-reply rule), so no screen is left waiting.
+TEST_F(DemoGatewayTest, EveryRequestOfASessionGetsAReplyThatEndsItsWait) {
+  ASSERT_EQ(PKT_LOGIN_OK, Login("demo", "demo").GetType());
+  std::set<short> seen;
+  for (const gateway::PacketSpec& spec : gateway::Catalogue()) {
+    if (spec.direction != gateway::Direction::kToGateway || !seen.insert(spec.type).second) continue;
+    SCOPED_TRACE(spec.name);
+    std::vector<gateway::FieldValue> fields;
+    if (spec.type == PKT_IM_SIGN_IN || spec.type == PKT_IM_SIGN_OUT) fields = {{1, NET_MSN}};
+    if (spec.type == PKT_GET_HELP) fields = {{1, HELP_TOPIC_ROOM_SEARCH}};
+    if (spec.type == PKT_GET_EMOTICON) fields = {{1, gateway::demo::Emoticons().at(0).code}};
+    if (spec.type == PKT_AUTH_CODE) fields = {{1, "1234"}};
+    if (spec.type == PKT_ADD_GROUP) fields = {{2, "Gym"}};
+    if (spec.type == PKT_REGISTER) fields = {{2, "newcomer"}, {3, "pw12"}, {4, "+15550199"}};
+    const auto replies = state->Handle(Request(spec.type, 9, fields));
+    bool ends = false;
+    for (const auto& r : replies) ends = ends || (r.id == gateway::ReplyId::kRequest && CTransport::IsFinalReply(spec.type, r.packet.GetType()));
+    EXPECT_TRUE(ends || spec.type == PKT_PING || spec.type == PKT_LOGIN || spec.type == PKT_LOGIN_RESPONSE)
+        << "no final reply";
+  }
+  // A type the gateway does not know is refused, not ignored.
+  const auto unknown = state->Handle(CPacket(4321, nullptr));
+  ASSERT_EQ(1u, unknown.size());
+  EXPECT_EQ(PKT_ERROR, unknown[0].packet.GetType());
+}
+
+TEST_F(DemoGatewayTest, HelpTextsForEveryTopicOfTheClient) {
+  for (int topic : {HELP_TOPIC_ROOM_SEARCH, HELP_TOPIC_ROOM_CREATE, HELP_TOPIC_CALL_BACK, HELP_TOPIC_REGISTRATION,
+                    HELP_TOPIC_VOIP_CALL, 99}) {
+    SCOPED_TRACE(topic);
+    client->Send(Request(PKT_GET_HELP, 5, {{1, topic}}));
+    const auto r = client->Read(1);
+    ASSERT_EQ(1u, r.size());
+    EXPECT_EQ(PKT_HELP_TEXT, r[0].GetType());
+    EXPECT_EQ(5, r[0].GetId());
+    EXPECT_FALSE(r[0].GetField(1).GetString().IsEmpty());
+  }
 }
 
 }  // namespace

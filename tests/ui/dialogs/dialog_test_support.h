@@ -10,7 +10,6 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,29 +20,11 @@
 #include "core/input.h"
 #include "core/platform_reset.h"
 #include "res/resources.h"
+#include "support/temp_device_root.h"
 
 namespace dialog_test {
 
-// A fresh device root in the temporary folder, removed afterwards.
-class TempDeviceRoot {
- public:
-  TempDeviceRoot() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("zintu-dlg-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
-    device_root::SetRoot(path_);
-  }
-  ~TempDeviceRoot() {
-    device_root::ResetRoot();
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::TempDeviceRoot;
 
 // Where snapshots for a person to look at go.
 inline std::filesystem::path SnapshotFolder() {

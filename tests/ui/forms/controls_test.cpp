@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "afx/cdc.h"
@@ -286,6 +289,88 @@ TEST_F(Controls, TextLabelWithLinesButNoTextIsBlankAndALinkStaysPressed) {
   link.SetPressed(FALSE);
   display::Settle();
   EXPECT_EQ(At(link, 1, 0), kWhite);
+}
+
+// Widths given for the phone's font may be too narrow for ours: every
+// captioned control grows to the right until its caption fits, clear of its
+// frame; a width that is wide enough stays as given.
+TEST_F(Controls, CaptionsAreNeverCutByTheGivenWidth) {
+  struct Case {
+    const char* name;
+    int givenWidth;
+    std::function<CWnd*(RECT)> make;
+  };
+  std::vector<std::unique_ptr<CWnd>> keep;
+  auto box = [&](int mode, const char16_t* text, int alignment) {
+    return [&keep, mode, text, alignment](RECT r) -> CWnd* {
+      auto b = std::make_unique<CInputBox>();
+      CInputBox* p = b.get();
+      keep.push_back(std::move(b));
+      if (mode == BOX_BUTTON) {
+        CreateButton(p, r, CWnd::FromHandle(GetActiveWindow()), 30, text, FALSE, kFormControlStyle);
+      } else if (mode == BOX_DROPDOWN) {
+        CreateDropDown(p, r, CWnd::FromHandle(GetActiveWindow()), 31, text, FALSE, kFormControlStyle);
+      } else {
+        CreateFramedLabel(p, r, CWnd::FromHandle(GetActiveWindow()), 32, FALSE, kFormControlStyle);
+        p->SetMode(mode);
+        p->SetText(text, alignment, 0);
+      }
+      return p;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"button", 115, box(BOX_BUTTON, u"Connection Type", ALIGN_CENTRE)},
+      {"short button", 53, box(BOX_BUTTON, u"Manual", ALIGN_CENTRE)},
+      {"framed label", 40, box(BOX_LABEL, u"Remind me later", ALIGN_LEFT)},
+      {"plain text", 40, box(BOX_PLAIN_TEXT, u"Remind me later", ALIGN_LEFT)},
+      {"drop-down", 60, box(BOX_DROPDOWN, u"Connection Type", ALIGN_LEFT)},
+      {"check box", 60,
+       [&keep](RECT r) -> CWnd* {
+         auto c = std::make_unique<CCheckBox>();
+         CreateCheckBox(c.get(), r, CWnd::FromHandle(GetActiveWindow()), 33, u"Show offline contacts", FALSE, FALSE,
+                        kFormControlStyle);
+         keep.push_back(std::move(c));
+         return keep.back().get();
+       }},
+      {"label", 50,
+       [&keep](RECT r) -> CWnd* {
+         auto l = std::make_unique<CTextLabel>();
+         CreateLabel(l.get(), r, CWnd::FromHandle(GetActiveWindow()), -1, u"Connect to:", FALSE, FALSE,
+                     kFormControlStyle);
+         keep.push_back(std::move(l));
+         return keep.back().get();
+       }},
+  };
+  int top = 0;  // seven pairs of rows fill the parent's 270 pixels
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CWnd* narrow = c.make(RECT{6, top, 6 + c.givenWidth, top + 18});
+    CWnd* roomy = c.make(RECT{6, top + 20, 6 + 230, top + 38});
+    top += 38;
+    display::Settle();
+    CRect n, r;
+    narrow->GetClientRect(&n);
+    roomy->GetClientRect(&r);
+    EXPECT_EQ(230, r.Width());  // the given width stays when the caption fits
+    EXPECT_GT(n.Width(), c.givenWidth);
+    EXPECT_EQ(18, n.Height());
+    // The caption's ink in the grown control is what the roomy one shows,
+    // so nothing of it was cut.
+    int inkNarrow = 0, inkRoomy = 0, lastInk = -1;
+    for (int x = 0; x < r.Width(); ++x) {
+      for (int y = 3; y < 15; ++y) {
+        // Text is black; frames and bands are not.
+        if (At(*roomy, x, y) == RGB(0, 0, 0)) ++inkRoomy;
+        if (x < n.Width() && At(*narrow, x, y) == RGB(0, 0, 0)) {
+          ++inkNarrow;
+          lastInk = x;
+        }
+      }
+    }
+    EXPECT_GT(inkRoomy, 0);
+    EXPECT_EQ(inkRoomy, inkNarrow);
+    EXPECT_LT(lastInk, n.Width() - 2);  // clear of the right edge
+  }
 }
 
 TEST_F(Controls, TitleBarsFollowRotationAtTheirNextPaint) {

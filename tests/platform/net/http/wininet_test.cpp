@@ -347,8 +347,7 @@ TEST_F(WinInetTest, StalledBodyExpiresInVirtualTime) {
   ASSERT_TRUE(server.WaitForStall());
   while (stage == 0) std::this_thread::yield();
   ASSERT_TRUE(clock->AwaitTimedWaiters(1));
-  clock.Advance(19999);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(clock->AdvanceShortOfDeadlines(19999));  // the reader has looked at the new time
   EXPECT_EQ(stage, 1);  // not expired yet
   clock.Advance(1);
   client.join();

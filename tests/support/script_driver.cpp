@@ -1,8 +1,8 @@
-#include "script_driver.h"
+#include "support/script_driver.h"
 
 #include "core/message.h"
 
-namespace accounts_test {
+namespace test_support {
 
 ScriptDriver::ScriptDriver(std::vector<Step> steps, std::chrono::milliseconds budget)
     : steps_(std::move(steps)), deadline_(std::chrono::steady_clock::now() + budget) {
@@ -51,4 +51,4 @@ std::string ScriptDriver::Failure() const {
   return "timed out";
 }
 
-}  // namespace accounts_test
+}  // namespace test_support

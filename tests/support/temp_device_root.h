@@ -1,7 +1,8 @@
 #pragma once
 
 // A fresh device root in a temporary folder for one test; the registry and
-// the data-protection key start empty and are dropped again afterwards.
+// the data-protection key start empty and are dropped again afterwards. The
+// one device root every test folder uses.
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include "core/device_root.h"
 #include "crypt/data_protection.h"
 #include "registry/registry_admin.h"
+
+namespace test_support {
 
 class TempDeviceRoot {
  public:
@@ -36,3 +39,5 @@ class TempDeviceRoot {
  private:
   std::filesystem::path path_;
 };
+
+}  // namespace test_support

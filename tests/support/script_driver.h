@@ -19,7 +19,7 @@
 
 #include "core/event_source.h"
 
-namespace accounts_test {
+namespace test_support {
 
 struct Step {
   std::string name;
@@ -42,6 +42,9 @@ class ScriptDriver : public core::EventSource {
 
   // Every step acted.
   bool Finished() const { return finished_; }
+  // The driver ended the run (every step acted, or the budget ran out);
+  // false when the application ended by itself.
+  bool QuitPosted() const { return quit_posted_; }
   // Empty when finished; else the step that never became ready.
   std::string Failure() const;
 
@@ -57,4 +60,4 @@ class ScriptDriver : public core::EventSource {
   bool woken_ = false;
 };
 
-}  // namespace accounts_test
+}  // namespace test_support

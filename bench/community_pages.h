@@ -1,0 +1,42 @@
+#pragma once
+
+// The generated community page the page benchmarks share: profile rows with
+// a picture, styled text, entities, links and a special link, and a form
+// every ten rows, up to the size asked for.
+
+#include <cstddef>
+#include <string>
+
+namespace bench_pages {
+
+// One block of a typical page: a profile row with an image, styled text,
+// entities, links, a special link and a line break.
+inline std::string Block(int i) {
+  const std::string n = std::to_string(i);
+  return "<center><img src=\"http://img.test/a/" + n + ".jpg\" width=\"48\" height=\"48\"></center>\n"
+         "<b>Member " + n + "</b> &amp; friends &lt;online&gt;<br>\n"
+         "<p style=\"color:#255\">Status: writing a longer line of text about the day &copy; " + n + "</p>\n"
+         "<a href=\"/profile.php?id=" + n + "\">Profile</a> | <a href=\"scrap.php?id=" + n + "\"><i>Scrapbook</i></a><br>\n"
+         "<tag id=\"" + n + "\" type=\"2\">Add as contact</tag>\n";
+}
+
+inline std::string Form() {
+  return "<form method=\"post\" action=\"post.php\">\n"
+         "<input type=\"hidden\" name=\"sid\" value=\"abc\">\n"
+         "<input type=\"text\" name=\"q\" alt=\"Search\" size=\"10\">\n"
+         "<input type=\"checkbox\" name=\"c\" checked>Remember me\n"
+         "<select name=\"s\"><option value=\"1\">One</option><option value=\"2\" selected>Two</option></select>\n"
+         "<textarea name=\"t\" rows=\"3\">Hello</textarea>\n"
+         "<input type=\"submit\" name=\"go\" value=\"Send\">\n</form>\n";
+}
+
+inline std::string CommunityPage(std::size_t target_bytes) {
+  std::string page = "<html>\n<head>\n<title>Search results</title>\n</head>\n<body>\n";
+  for (int i = 0; page.size() < target_bytes; ++i) {
+    page += Block(i);
+    if (i % 10 == 9) page += Form();
+  }
+  return page + "</body>\n</html>\n";
+}
+
+}  // namespace bench_pages

@@ -1,0 +1,82 @@
+#pragma once
+
+// Running the whole client inside a benchmark program: a test gateway in a
+// child process, and a driver that takes the UI thread's idle moments to act
+// the way a person would (keys, typed text), step after step. In the window
+// the driver passes every wait and idle moment on to the SDL display, so
+// frames are shown as in a normal run.
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "core/event_source.h"
+
+namespace bench_support {
+
+// zintu-gateway --port 0 --demo --contacts N, found through ZINTU_GATEWAY or
+// next to the program's build folder. Ended when this object goes.
+class GatewayProcess {
+ public:
+  GatewayProcess() = default;
+  GatewayProcess(const GatewayProcess&) = delete;
+  GatewayProcess& operator=(const GatewayProcess&) = delete;
+  ~GatewayProcess();
+  // False when it cannot be started or does not report its port in 10 s.
+  bool Start(const std::string& program, int extraContacts);
+  int Port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+struct Step {
+  std::string name;
+  std::function<bool()> ready;  // null: ready at once
+  std::function<void()> act;    // null: nothing to do
+};
+
+class AppDriver : public core::EventSource {
+ public:
+  // inner: the display's event source (null headless).
+  AppDriver(std::vector<Step> steps, core::EventSource* inner, std::chrono::seconds budget);
+  ~AppDriver() override;
+
+  void Wait(std::uint64_t deadline) override;
+  void Wake() override;
+  void OnIdle() override;
+
+  // Called at every idle moment, after the frame is shown and before the
+  // steps are looked at.
+  void SetIdleHook(std::function<void()> hook) { hook_ = std::move(hook); }
+
+  bool Finished() const { return finished_; }
+  std::string Failure() const;
+
+ private:
+  std::vector<Step> steps_;
+  core::EventSource* inner_;
+  std::function<void()> hook_;
+  std::size_t next_ = 0;
+  bool finished_ = false;
+  bool quitPosted_ = false;
+  std::chrono::steady_clock::time_point deadline_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool woken_ = false;
+};
+
+// This process now: resident and peak resident memory in MB, and threads.
+double ResidentMb();
+double PeakResidentMb();
+int ThreadCount();
+
+// The gateway program: ZINTU_GATEWAY, else beside this build's tools.
+std::string GatewayProgram(const char* argv0);
+
+}  // namespace bench_support

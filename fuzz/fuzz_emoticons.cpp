@@ -1,0 +1,110 @@
+// The emoticon list and picture records the gateway sends: a new code list
+// (stored in the registry, tables rebuilt) or a picture record (codes
+// registered, the GIF converted into the cache). Whatever the record, no
+// file is written outside the cache folder, the tables match what was
+// accepted, and finding codes in a text gives pieces that add up to it.
+//
+// Input: pieces separated by 0x00 bytes. The first byte chooses a list
+// (odd) or a record (even); a list takes two pieces (main codes, alias
+// codes), a record four (main code, alias codes, name, GIF bytes).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "afx/cstring.h"
+#include "core/device_root.h"
+#include "messaging/emoticon_matcher.h"
+#include "messaging/emoticon_registry.h"
+#include "messaging/emoticon_store.h"
+#include "registry/registry_admin.h"
+
+namespace {
+
+std::vector<std::string_view> Pieces(std::string_view input, std::size_t count) {
+  std::vector<std::string_view> pieces;
+  while (pieces.size() + 1 < count) {
+    const std::size_t zero = input.find('\0');
+    if (zero == std::string_view::npos) break;
+    pieces.push_back(input.substr(0, zero));
+    input.remove_prefix(zero + 1);
+  }
+  pieces.push_back(input);
+  while (pieces.size() < count) pieces.emplace_back();
+  return pieces;
+}
+
+std::size_t FilesUnder(const std::filesystem::path& folder) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file()) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::filesystem::path root = [] {
+    const std::filesystem::path r = std::filesystem::temp_directory_path() / "zintu-fuzz-emoticons";
+    std::filesystem::remove_all(r);
+    std::filesystem::create_directories(r);
+    device_root::SetRoot(r);
+    return r;
+  }();
+  if (size == 0) return 0;
+  // Every input starts from an empty device: no registry, no cache.
+  RegistryWipe();
+  std::error_code ec;
+  std::filesystem::remove_all(root / "Windows", ec);
+
+  EmoticonBitmapLoader loader;
+  loader.load = [](const CString&) -> HBITMAP { return nullptr; };
+  loader.destroy = [](HBITMAP) {};
+  EmoticonStore store(loader);
+
+  const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+  if (data[0] & 1) {
+    const auto p = Pieces(input, 2);
+    store.ApplyEmoticonList(CString::FromUtf8(p[0]), CString::FromUtf8(p[1]));
+  } else {
+    const auto p = Pieces(input, 4);
+    EmoticonRecord record;
+    record.mainCode = CString::FromUtf8(p[0]);
+    record.aliasCodes = CString::FromUtf8(p[1]);
+    record.name = CString::FromUtf8(p[2]);
+    record.gif = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(p[3].data()), p[3].size());
+    const EmoticonStoreResult result = store.StoreEmoticonImage(record);
+    const bool stored = result == EmoticonStoreResult::kStored || result == EmoticonStoreResult::kConversionFailed;
+    if (stored && !IsSafeEmoticonName(record.name)) std::abort();
+    // Only the cache's BMP may be left behind, beside the registry.
+    const std::size_t outside = FilesUnder(root) - FilesUnder(root / ".system");
+    if (outside > 1) std::abort();
+    if (outside == 1 && !std::filesystem::exists(root / "Windows" / "Zintu")) std::abort();
+  }
+  // Every code the tables hold can be found in a text made of codes, and
+  // the pieces of that text add up to it.
+  std::vector<CString> codes;
+  CString text;
+  for (const auto& [code, entry] : store.aliases()) {
+    if (code != entry.key) std::abort();
+    codes.push_back(code);
+    text += code;
+    text += u' ';
+  }
+  int length = 0;
+  for (const EmoticonTextPiece& piece : SplitEmoticonText(text, codes)) {
+    if (piece.start != length) std::abort();
+    length += piece.text.GetLength();
+  }
+  if (length != text.GetLength()) std::abort();
+  (void)store.FindHotKeyEmoticons(text);
+  return 0;
+}

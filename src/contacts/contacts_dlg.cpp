@@ -1,0 +1,902 @@
+#include "contacts/contacts_dlg.h"
+
+#include <future>
+
+#include "afx/ccritical_section.h"
+#include "app/app_messages.h"
+#include "app/main_dlg.h"
+#include "contacts/chat_log_windows.h"
+#include "core/clock.h"
+#include "net/network_codes.h"
+#include "net/packet.h"
+#include "net/packet_types.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "shell/input_panel.h"
+#include "shell/menu_bar.h"
+#include "store/contact_store.h"
+#include "store/settings_store.h"
+#include "ui/form_layout.h"
+#include "ui/message_box.h"
+#include "ui/progress_dlg.h"
+#include "ui/screen_metrics.h"
+
+namespace {
+
+// More open conversations than this are not opened: their messages are
+// dropped (a flood of senders cannot grow the bar without end).
+constexpr int kMaxChats = 64;
+
+CString Text(const CPacket& row, short number) { return row.GetField(number).GetString(); }
+int Int(const CPacket& row, short number) { return row.GetField(number).GetInt(); }
+int Byte(const CPacket& row, short number) { return row.GetField(number).GetByte(); }
+int Short(const CPacket& row, short number) { return row.GetField(number).GetShort(); }
+
+CString Bounded(const CString& text) {
+  return text.GetLength() > CContactsDlg::kMaxTabName ? text.Left(CContactsDlg::kMaxTabName) : text;
+}
+
+CString Decimal(int value) {
+  CString text;
+  text.Format(u"%d", value);
+  return text;
+}
+
+// The private tab kind for a message channel, or none.
+ChatTabType PrivateTabFor(int channel) {
+  switch (channel) {
+    case 1:
+      return CHAT_TAB_PRIVATE;
+    case 4:
+      return CHAT_TAB_MSN;
+    case 5:
+      return CHAT_TAB_AIM;
+    case 6:
+      return CHAT_TAB_YAHOO;
+    case 8:
+      return CHAT_TAB_GTALK;
+    default:
+      return CHAT_TAB_NONE;
+  }
+}
+
+// The private tab of a contact's primary network and its name there.
+bool PrivateTabOf(const CContact& contact, ChatTabType* kind, CString* name) {
+  switch (contact.m_primaryNetwork) {
+    case NET_OWN:
+      *kind = CHAT_TAB_PRIVATE;
+      *name = contact.m_userName;
+      return true;
+    case NET_MSN:
+      *kind = CHAT_TAB_MSN;
+      *name = contact.m_msnId;
+      return true;
+    case NET_AIM:
+      *kind = CHAT_TAB_AIM;
+      *name = contact.m_aimId;
+      return true;
+    case NET_YAHOO:
+      *kind = CHAT_TAB_YAHOO;
+      *name = contact.m_yahooId;
+      return true;
+    case NET_GTALK:
+      *kind = CHAT_TAB_GTALK;
+      *name = contact.m_gtalkId;
+      return true;
+    default:
+      return false;
+  }
+}
+
+const char16_t* PresenceSuffix(int presence) {
+  switch (presence) {
+    case PRESENCE_ONLINE:
+      return u" is online";
+    case PRESENCE_ROAMING:
+      return u" is roaming";
+    case PRESENCE_BUSY:
+      return u" is busy";
+    case PRESENCE_AWAY:
+      return u" is away";
+    case PRESENCE_OFFLINE:
+      return u" is offline";
+    default:
+      return u"";
+  }
+}
+
+// The contact menu's variant for the caret item's image.
+int MenuModeFor(int image) {
+  if (image == TREE_IMAGE_CHAT_ROOMS) return 0;
+  if (image == TREE_IMAGE_MAIL || image == TREE_IMAGE_MAIL_UNREAD) return 1;
+  if (image == TREE_IMAGE_GROUP_EXPANDED || image == TREE_IMAGE_GROUP_COLLAPSED) return 2;
+  return IsOfflineImage(image) ? 4 : 3;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CContactsDlg, CStackedDialog)
+  ON_MESSAGE(WM_CONTACT_ACTIVATED, &CContactsDlg::OnContactActivated)
+  ON_MESSAGE(WM_PACKET_ARRIVED, &CContactsDlg::OnPacketArrived)
+  ON_MESSAGE(WM_MAIL_COUNT_CHANGED, &CContactsDlg::OnMailCountChanged)
+  ON_MESSAGE(WM_TAB_CHANGED, &CContactsDlg::OnTabChanged)
+  ON_MESSAGE(WM_TAB_FOCUSED, &CContactsDlg::OnTabFocused)
+  ON_MESSAGE(WM_POPUP_CONFIRMED, &CContactsDlg::IgnoreMessage)
+  ON_MESSAGE(WM_POPUP_DISMISSED, &CContactsDlg::IgnoreMessage)
+  ON_MESSAGE(WM_OPEN_GROUP_CHAT, &CContactsDlg::OnOpenGroupChat)
+  ON_MESSAGE(WM_CONTACT_UPDATED, &CContactsDlg::OnContactUpdated)
+  ON_MESSAGE(WM_GROUP_ADDED, &CContactsDlg::OnGroupAdded)
+  ON_COMMAND(ID_CONTACTS_MENU, &CContactsDlg::OnMenu)
+  ON_COMMAND(ID_CHAT_MENU, &CContactsDlg::OnChatMenu)
+  ON_WM_HOTKEY()
+  ON_WM_KEYDOWN()
+  ON_WM_TIMER()
+  ON_WM_ACTIVATE()
+  ON_WM_SETTINGCHANGE()
+  ON_WM_SIZE()
+  ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CContactsDlg::CContactsDlg(CWnd* parent, IChatWindows* chats)
+    : CStackedDialog(IDD_CONTACTS, parent, DIALOG_KIND_NORMAL), m_chats(chats) {
+  if (!m_chats) {
+    m_ownChats = std::make_unique<ChatLogWindows>();
+    m_chats = m_ownChats.get();
+  }
+  m_orientation = GetScreenOrientation();
+}
+
+CContactsDlg::~CContactsDlg() {
+  EndProgressThread();
+  m_chats->DestroyAll();
+}
+
+CContactStore* CContactsDlg::Store() {
+  CMainDlg* main = GetMainDlg();
+  return main ? &main->m_contactStore : nullptr;
+}
+
+int CContactsDlg::MailCount() const {
+  CMainDlg* main = GetMainDlg();
+  return main ? main->m_newMailCount : 0;
+}
+
+// ---- Start ------------------------------------------------------------------------------------
+
+BOOL CContactsDlg::OnInitDialog() {
+  CStackedDialog::OnInitDialog();
+  SetTimer(TIMER_KEYS_ENABLE, kKeysEnableMs);
+  HideDoneButton(m_hWnd, FALSE);
+  CreateTabBar();
+  CreateContactTree();
+  LayoutChats();
+  CreateSoftKeys();
+  if (CMainDlg* main = GetMainDlg()) main->m_hContactsDlg = m_hWnd;
+  StartPoll();
+  return TRUE;
+}
+
+void CContactsDlg::CreateTabBar() {
+  CRect client;
+  GetClientRect(&client);
+  m_tabBar = std::make_unique<CChatTabBar>();
+  m_tabBar->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, client.right, kTabBarHeight), this,
+                   kTabBarId);
+  m_tabBar->AddTab(CHAT_TAB_NONE, CString(), CString(), res::LoadStringResource(IDS_CONTACTS));
+}
+
+void CContactsDlg::CreateContactTree() {
+  if (m_tree.m_hWnd) m_tree.DestroyWindow();
+  CRect client;
+  GetClientRect(&client);
+  m_tree.Create(WS_CHILD | WS_TABSTOP | TVS_SHOWSELALWAYS,
+                CRect(kTreeLeft, kTabBarHeight, client.right, client.bottom), this, CContactTree::kControlId);
+  m_tree.SetBackground(IDB_SPLASH);
+  m_imageList.Create(IDB_ICON_STRIP, 12, 25, RGB(255, 0, 255));
+  m_tree.SetImageList(&m_imageList, TVSIL_NORMAL);
+  if (CContactStore* store = Store()) m_tree.BuildContactTree(*store, MailCount(), true);
+  m_tree.ShowWindow(SW_SHOW);
+}
+
+void CContactsDlg::LayoutChats() {
+  CRect client;
+  GetClientRect(&client);
+  SIPINFO sip{};
+  SHSipInfo(SPI_GETSIPINFO, 0, &sip, 0);
+  const int width = ::GetSystemMetrics(SM_CXSCREEN);
+  m_chatRectSipDown = RECT{1, kTabBarHeight, width - 1, client.bottom};
+  m_chatRectSipUp = m_chatRectSipDown;
+  m_chatRectSipUp.bottom = client.bottom - (sip.rcSipRect.bottom - sip.rcSipRect.top);
+  m_chats->SetLayoutRects(m_chatRectSipUp, m_chatRectSipDown);
+}
+
+void CContactsDlg::CreateSoftKeys() {
+  const bool list = !m_tabBar || m_tabBar->GetCurrent() <= 0;
+  m_softKeyBar = CreateSoftKeyBar(m_hWnd, list ? IDR_MENU_CONTACTS : IDR_MENU_CHAT,
+                                  list ? (SHCMBF_HMENU | SHCMBF_HIDESIPBUTTON) : SHCMBF_HMENU);
+  OverrideBackKey(m_softKeyBar);
+}
+
+void CContactsDlg::RecreateSoftKeys() {
+  if (m_softKeyBar) DestroySoftKeyMenu(m_softKeyBar);
+  CreateSoftKeys();
+}
+
+// ---- Views ------------------------------------------------------------------------------------
+
+void CContactsDlg::ShowCurrentView() {
+  if (!m_tabBar) return;
+  const int current = m_tabBar->GetCurrent();
+  if (current > 0) {
+    if (m_tree.IsWindowVisible()) m_tree.ShowWindow(SW_HIDE);
+    m_chats->ActivateChat(current);
+    return;
+  }
+  m_chats->HideAll();
+  if (!m_tree.IsWindowVisible()) m_tree.ShowWindow(SW_SHOW);
+  if (::GetFocus() != m_tree.m_hWnd) m_tree.SetFocus();
+  m_tree.SelectItem(m_tree.GetSelectedItem());
+}
+
+LRESULT CContactsDlg::OnTabChanged(WPARAM, LPARAM) {
+  RecreateSoftKeys();
+  ShowCurrentView();
+  return 0;
+}
+
+LRESULT CContactsDlg::OnTabFocused(WPARAM, LPARAM) {
+  if (!m_tabBar) return 0;
+  const int current = m_tabBar->GetCurrent();
+  if (current > 0) {
+    m_chats->ActivateChat(current);
+  } else {
+    m_tree.SetFocus();
+  }
+  return 0;
+}
+
+LRESULT CContactsDlg::IgnoreMessage(WPARAM, LPARAM) { return 0; }
+
+void CContactsDlg::OnSize(UINT type, int cx, int cy) {
+  CStackedDialog::OnSize(type, cx, cy);
+  const int orientation = GetScreenOrientation();
+  if (orientation == m_orientation || !m_tabBar) return;
+  m_orientation = orientation;
+  CRect client;
+  GetClientRect(&client);
+  m_tabBar->MoveWindow(0, 0, client.right, kTabBarHeight, FALSE);
+  m_tabBar->Layout();
+  m_tree.MoveWindow(kTreeLeft, kTabBarHeight, client.right - kTreeLeft, client.bottom - kTabBarHeight, FALSE);
+  LayoutChats();
+  if (!m_sipStateKnown) m_chats->RelayoutAll(false);
+}
+
+void CContactsDlg::OnSettingChange(UINT flags, LPCTSTR section) {
+  CStackedDialog::OnSettingChange(flags, section);
+  if (flags != SPI_SETSIPINFO) return;
+  SIPINFO sip{};
+  SHSipInfo(SPI_GETSIPINFO, 0, &sip, 0);
+  m_chats->RelayoutAll((sip.fdwFlags & SIPF_ON) != 0);
+  m_sipStateKnown = 1;
+}
+
+// ---- Keys -------------------------------------------------------------------------------------
+
+void CContactsDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
+  // Back goes on to the focused window: a chat's input erases with it.
+  PassBackKeyToFocus(m_hWnd, id, MAKELPARAM(modifiers, vk));
+}
+
+void CContactsDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+  if (m_keysEnabled && m_tabBar && !m_loggingOut) {
+    const int current = m_tabBar->GetCurrent();
+    switch (ch) {
+      case VK_LEFT:
+        if (current > 0) {
+          m_tabBar->SelectPrevious();
+        } else {
+          m_tree.SetFocus();
+        }
+        break;
+      case VK_RIGHT:
+        m_tabBar->SelectNext();
+        break;
+      case VK_RETURN:
+        if (current == 0) {
+          HTREEITEM caret = m_tree.GetSelectedItem();
+          CRect label;
+          if (caret && m_tree.ItemHasChildren(caret) && m_tree.GetItemRect(caret, &label, TRUE)) {
+            const CPoint centre = label.CenterPoint();
+            m_tree.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
+          } else if (!OpenChatWithSelected()) {
+            if (OpenMail()) {
+              ShowCurrentView();
+            } else if (!OpenChatRooms()) {
+              OnMenu();
+            }
+          }
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  CStackedDialog::OnKeyDown(ch, repeat, flags);
+}
+
+// ---- Timers, poll and activation ------------------------------------------------------------------
+
+void CContactsDlg::StartPoll() { SetTimer(TIMER_CONTACTS_POLL, kPollMs); }
+void CContactsDlg::StopPoll() { KillTimer(TIMER_CONTACTS_POLL); }
+
+void CContactsDlg::OnTimer(UINT_PTR id) {
+  switch (id) {
+    case TIMER_KEYS_ENABLE:
+      KillTimer(TIMER_KEYS_ENABLE);
+      m_keysEnabled = 1;
+      break;
+    case TIMER_CONTACTS_POLL:
+      Poll();
+      break;
+    case TIMER_LOGOUT_QUIT:
+      OnLogoutTimer();
+      break;
+    default:
+      CStackedDialog::OnTimer(id);
+      break;
+  }
+}
+
+void CContactsDlg::Poll() {
+  StopPoll();
+  if (m_loggingOut) return;
+  m_noPopupOpen = 0;
+  if (ShowContactRequests() && m_hWnd) ShowCurrentView();
+  if (m_hWnd && ShowFileReceives() && m_hWnd) ShowCurrentView();
+  m_noPopupOpen = 1;
+  if (m_hWnd) StartPoll();
+}
+
+bool CContactsDlg::ShowContactRequests() {
+  bool shown = false;
+  for (;;) {
+    CMainDlg* main = GetMainDlg();
+    if (!main || !m_hWnd) break;
+    std::pair<CString, CString> entry;
+    {
+      CSingleLock lock(&main->m_contactRequestLock, TRUE);
+      if (main->m_pendingContactRequests.empty()) break;
+      entry = main->m_pendingContactRequests.front();
+      main->m_pendingContactRequests.erase(main->m_pendingContactRequests.begin());
+    }
+    RunContactRequest(this, entry.first, entry.second);
+    shown = true;
+  }
+  return shown;
+}
+
+bool CContactsDlg::ShowFileReceives() {
+  bool shown = false;
+  for (;;) {
+    CMainDlg* main = GetMainDlg();
+    if (!main || !m_hWnd) break;
+    std::pair<CString, CString> entry;
+    {
+      CSingleLock lock(&main->m_fileReceiveLock, TRUE);
+      if (main->m_fileReceiveQueue.empty()) break;
+      entry = main->m_fileReceiveQueue.front();
+      main->m_fileReceiveQueue.erase(main->m_fileReceiveQueue.begin());
+    }
+    if (AskConfirmation(this, IDR_MENU_NO_OK, u"File Receive", entry.first) && m_hWnd) {
+      RunPageViewer(this, entry.second);
+    }
+    shown = true;
+  }
+  return shown;
+}
+
+void CContactsDlg::OnActivate(UINT state, CWnd* other, BOOL minimized) {
+  CStackedDialog::OnActivate(state, other, minimized);
+  if (state != WA_ACTIVE && state != WA_CLICKACTIVE) return;
+  ApplyRefreshes();
+  CMainDlg* main = GetMainDlg();
+  CContactStore* store = Store();
+  if (main && store && main->m_contactListChanged) {
+    m_tree.RebuildContactTree(*store, MailCount());
+    main->m_contactListChanged = 0;
+  }
+  if (main && store && main->m_acceptedRequestPending) {
+    CContact contact;
+    if (store->FindById(main->m_acceptedContactId, &contact)) {
+      if (HTREEITEM node = m_tree.AddContactSorted(contact.m_displayName, CString(), GetPresenceIcon(contact),
+                                                   TREE_IMAGE_GROUP_EXPANDED, contact.m_id, contact.m_groupId)) {
+        m_tree.SelectItem(node);
+      }
+    }
+    main->m_acceptedRequestPending = 0;
+  }
+  ShowCurrentView();
+}
+
+void CContactsDlg::RefreshOrQueue(int contactId) {
+  if (m_noPopupOpen) {
+    if (CContactStore* store = Store()) m_tree.RefreshContactNode(*store, contactId);
+    return;
+  }
+  m_refreshIds.push_back(contactId);
+  m_refreshPending = 1;
+}
+
+void CContactsDlg::ApplyRefreshes() {
+  if (!m_refreshPending) return;
+  std::vector<int> ids;
+  ids.swap(m_refreshIds);
+  m_refreshPending = 0;
+  if (CContactStore* store = Store()) {
+    for (int id : ids) m_tree.RefreshContactNode(*store, id);
+  }
+}
+
+LRESULT CContactsDlg::OnContactUpdated(WPARAM wParam, LPARAM) {
+  if (CContactStore* store = Store()) m_tree.RefreshContactNode(*store, static_cast<int>(wParam));
+  return 0;
+}
+
+LRESULT CContactsDlg::OnGroupAdded(WPARAM wParam, LPARAM) {
+  CContactStore* store = Store();
+  CContact header;
+  const int groupId = static_cast<int>(wParam);
+  if (!store || !store->FindByGroupId(groupId, &header) || !header.IsGroupHeader()) return 0;
+  m_tree.AddGroupSorted(header.m_groupName, TREE_IMAGE_GROUP_EXPANDED, groupId);
+  if (HTREEITEM group = m_tree.FindGroup(groupId)) m_tree.SelectItem(group);
+  return 0;
+}
+
+LRESULT CContactsDlg::OnMailCountChanged(WPARAM, LPARAM) {
+  m_tree.SetMailCount(MailCount());
+  return 0;
+}
+
+// ---- Menus ------------------------------------------------------------------------------------------
+
+void CContactsDlg::OnMenu() {
+  if (!m_keysEnabled || m_loggingOut) return;
+  m_noPopupOpen = 0;
+  const int mode = MenuModeFor(m_tree.GetSelectedImage());
+  StopPoll();
+  ContactMenuResult result;
+  const INT_PTR end = RunContactMenu(this, mode, CString(), &result);
+  if (!m_hWnd) return;
+  StartPoll();
+  ShowCurrentView();
+  if (end == IDOK) ApplyMenuResult(result);
+  m_chats->SetShowEmoticons(ReadEmoticonsSetting());
+  m_noPopupOpen = 1;
+  ApplyRefreshes();
+}
+
+void CContactsDlg::ApplyMenuResult(const ContactMenuResult& result) {
+  if (result.action == u"Exit") Logout();
+}
+
+void CContactsDlg::OnChatMenu() {
+  if (!m_tabBar || m_loggingOut) return;
+  const ChatTab tab = m_tabBar->GetCurrentTab();
+  if (tab.kind < CHAT_TAB_PRIVATE || tab.kind > CHAT_TAB_ROOM) return;
+  StopPoll();
+  ContactMenuResult result;
+  const INT_PTR end = RunChatMenu(this, tab.kind, tab.name, &result);
+  if (!m_hWnd) return;
+  StartPoll();
+  if (end == IDOK) {
+    SIPINFO sip{};
+    SHSipInfo(SPI_GETSIPINFO, 0, &sip, 0);
+    sip.fdwFlags = 0;
+    SHSipInfo(SPI_SETSIPINFO, 0, &sip, 0);
+    ApplyChatMenuResult(result);
+  }
+  ShowCurrentView();
+}
+
+void CContactsDlg::ApplyChatMenuResult(const ContactMenuResult& result) {
+  if (!m_tabBar) return;
+  if (result.action == u"Close Chat" || result.action == u"Leave Room") {
+    const int current = m_tabBar->GetCurrent();
+    if (current <= 0) return;
+    m_chats->CloseChat(current);
+    m_tabBar->CloseCurrentTab();
+  } else if (result.action == u"Private Chat") {
+    const CString name = Bounded(result.argument);
+    if (name.IsEmpty()) return;
+    if (m_tabBar->FindTab(CHAT_TAB_PRIVATE, name) < 0) OpenTab(CHAT_TAB_PRIVATE, name, u"-1", name);
+    m_tabBar->SelectTab(CHAT_TAB_PRIVATE, name);
+  } else if (result.action == u"Add to Contact List") {
+    CMainDlg* main = GetMainDlg();
+    CContactStore* store = Store();
+    if (!main || !store || !main->m_contactAdded) return;
+    main->m_contactAdded = 0;
+    CContact contact;
+    if (!store->FindById(main->m_addedContactId, &contact)) return;
+    if (HTREEITEM node =
+            m_tree.AddContactSorted(main->m_addedContactName, main->m_addedGroupName, GetPresenceIcon(contact),
+                                    TREE_IMAGE_GROUP_EXPANDED, main->m_addedContactId, main->m_addedGroupId)) {
+      m_tree.SelectItem(node);
+    }
+  }
+}
+
+// ---- Activating tree items ------------------------------------------------------------------------------
+
+LRESULT CContactsDlg::OnContactActivated(WPARAM, LPARAM) {
+  if (OpenChatRooms()) return 0;
+  if (OpenMail()) {
+    ShowCurrentView();
+    return 0;
+  }
+  if (OpenChatWithSelected()) return 0;
+  OnMenu();
+  return 0;
+}
+
+int CContactsDlg::OpenChatWithSelected() {
+  if (!m_tabBar || m_tabBar->GetCurrent() != 0) return 0;
+  const int image = m_tree.GetSelectedImage();
+  if (!IsContactImage(image) || IsOfflineImage(image)) return 0;
+  CContactStore* store = Store();
+  CContact contact;
+  if (!store || !store->FindById(m_tree.GetSelectedContactId(), &contact)) return 0;
+  ChatTabType kind = CHAT_TAB_NONE;
+  CString name;
+  if (image <= 7) {
+    kind = CHAT_TAB_PRIVATE;
+    name = contact.m_userName;
+  } else if (image <= 11) {
+    kind = CHAT_TAB_MSN;
+    name = contact.m_msnId;
+  } else if (image <= 15) {
+    kind = CHAT_TAB_GTALK;
+    name = contact.m_gtalkId;
+  } else if (image <= 19) {
+    kind = CHAT_TAB_YAHOO;
+    name = contact.m_yahooId;
+  } else {
+    kind = CHAT_TAB_AIM;
+    name = contact.m_aimId;
+  }
+  name = Bounded(name);
+  if (name.IsEmpty()) return 0;
+  const int found = m_tabBar->FindTab(kind, name);
+  if (found < 0) {
+    if (OpenTab(kind, name, Decimal(contact.m_id), contact.m_displayName) < 0) return 0;
+  } else {
+    m_tabBar->SetTabLabel(found, contact.m_displayName);
+  }
+  m_tabBar->SelectTab(kind, name);
+  return 1;
+}
+
+int CContactsDlg::OpenMail() {
+  if (!m_tabBar || m_tabBar->GetCurrent() != 0) return 0;
+  const int image = m_tree.GetSelectedImage();
+  if (image != TREE_IMAGE_MAIL && image != TREE_IMAGE_MAIL_UNREAD) return 0;
+  StopPoll();
+  CMainDlg* main = GetMainDlg();
+  RunPageViewer(this, main ? main->m_mailUrl : CString());
+  if (m_hWnd) StartPoll();
+  return 1;
+}
+
+int CContactsDlg::OpenChatRooms() {
+  if (!m_tabBar || m_tabBar->GetCurrent() != 0) return 0;
+  if (m_tree.GetSelectedImage() != TREE_IMAGE_CHAT_ROOMS) return 0;
+  m_noPopupOpen = 0;
+  StopPoll();
+  ContactMenuResult result;
+  const INT_PTR end = RunContactMenu(this, 0, u"Open Chat Rooms", &result);
+  if (!m_hWnd) return 1;
+  StartPoll();
+  ShowCurrentView();
+  if (end == IDOK) ApplyMenuResult(result);
+  m_chats->SetShowEmoticons(ReadEmoticonsSetting());
+  m_noPopupOpen = 1;
+  ApplyRefreshes();
+  return 1;
+}
+
+// ---- Tabs and chats ----------------------------------------------------------------------------------------
+
+int CContactsDlg::OpenTab(ChatTabType kind, const CString& name, const CString& title, const CString& label) {
+  if (!m_tabBar || name.IsEmpty()) return -1;
+  // The bar keeps one tab per name whatever the kind: a name another kind
+  // of tab holds gets no chat, so no chat is ever made without its tab.
+  for (int k = CHAT_TAB_NONE; k <= CHAT_TAB_ROOM; ++k) {
+    if (m_tabBar->FindTab(static_cast<ChatTabType>(k), name) >= 0) return -1;
+  }
+  if (m_tabBar->GetCount() > kMaxChats) return -1;
+  const int chatId = m_chats->OpenChat(this, m_chatRectSipDown, kind, name);
+  const int index = m_tabBar->AddTab(kind, name, title, label);
+  if (index < 0 || index != chatId) {
+    // Never expected; kept sound: the chat goes with the failed tab.
+    m_chats->CloseChat(chatId);
+    return -1;
+  }
+  return index;
+}
+
+CContactsDlg::TabKey CContactsDlg::TabForMessage(const RoutedChatMessage& message) {
+  TabKey key;
+  switch (message.chatKind) {
+    case 1:
+      key.kind = PrivateTabFor(message.channel);
+      key.name = message.sender;
+      break;
+    case 2:
+      key.kind = CHAT_TAB_GROUP;
+      key.name = message.peer;
+      break;
+    case 3:
+      key.kind = CHAT_TAB_ROOM;
+      key.name = message.peer;
+      break;
+    default:
+      break;
+  }
+  key.name = Bounded(key.name);
+  if (key.name.IsEmpty()) key.kind = CHAT_TAB_NONE;  // names no conversation
+  return key;
+}
+
+void CContactsDlg::RouteIncomingMessage(const RoutedChatMessage& message, bool last) {
+  if (!m_tabBar) return;
+  const TabKey key = TabForMessage(message);
+  if (key.kind == CHAT_TAB_NONE) return;
+  int index = m_tabBar->FindTab(key.kind, key.name);
+  if (index < 0) {
+    const CString label = key.kind == CHAT_TAB_GROUP ? CString(u"Group Chat") : Bounded(message.sender);
+    index = OpenTab(key.kind, key.name, Decimal(message.groupId), label);
+    if (index < 0) return;
+    if (key.kind == CHAT_TAB_ROOM) {
+      m_tabBar->SelectTab(key.kind, key.name);
+    } else {
+      // The new chat stays behind the view that is shown.
+      ShowCurrentView();
+      m_tabBar->FlashTab(key.kind, key.name);
+    }
+  }
+  m_chats->DeliverMessage(index, message, last);
+  m_tabBar->FlashTab(key.kind, key.name);
+}
+
+void CContactsDlg::ShowPresenceChange(int contactId) {
+  CContactStore* store = Store();
+  CContact contact;
+  if (!store || !m_tabBar || !store->FindById(contactId, &contact)) return;
+  ChatTabType kind = CHAT_TAB_NONE;
+  CString name;
+  if (!PrivateTabOf(contact, &kind, &name) || name.IsEmpty()) return;
+  const int index = m_tabBar->FindTab(kind, Bounded(name));
+  if (index < 0) return;
+  RoutedChatMessage line;
+  line.channel = 1;
+  line.sender = name;
+  line.chatKind = 1;
+  line.peer = ReadUsername();
+  line.messageKind = 1;
+  line.text = name + PresenceSuffix(contact.m_shownPresence);
+  line.infoFlag = 1;
+  m_chats->DeliverMessage(index, line, true);
+  m_tabBar->FlashTab(kind, Bounded(name));
+}
+
+LRESULT CContactsDlg::OnOpenGroupChat(WPARAM wParam, LPARAM lParam) {
+  const auto* first = reinterpret_cast<const char16_t*>(wParam);
+  const auto* second = reinterpret_cast<const char16_t*>(lParam);
+  if (!first || !second || !m_tabBar || CString(first) != u"Group Chat") return 0;
+  const int current = m_tabBar->GetCurrent();
+  if (current <= 0) return 0;
+  const CString name = Bounded(CString(second));
+  m_tabBar->SetCurrentTabInfo(CHAT_TAB_GROUP, name, CString(), u"Group Chat");
+  m_chats->SetChatType(current, CHAT_TAB_GROUP, name);
+  return 0;
+}
+
+// ---- Packets ----------------------------------------------------------------------------------------------
+
+std::vector<CPacket> CContactsDlg::Take(HWND owner, short type, short id) {
+  std::vector<CPacket> rows;
+  CMainDlg* main = GetMainDlg();
+  if (main && owner) main->m_transport.TakePackets(owner, type, id, rows);
+  return rows;
+}
+
+LRESULT CContactsDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
+  const short type = static_cast<short>(wParam);
+  const short id = static_cast<short>(LOWORD(lParam));
+  switch (type) {
+    case PKT_ERROR:
+      OnError(id);
+      break;
+    case PKT_OK:
+      OnOk(id);
+      break;
+    case PKT_GROUP:
+      OnGroupReply(id);
+      break;
+    case PKT_PRESENCE:
+      OnPresence(id);
+      break;
+    case PKT_MESSAGE:
+      OnMessage(id);
+      break;
+    case PKT_GROUP_CHAT_OPENED:
+      OnGroupChatOpened(id);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void CContactsDlg::OnError(short id) {
+  CloseProgress();
+  std::vector<CPacket> rows = Take(m_hWnd, PKT_ERROR, id);
+  if (rows.empty()) return;
+  ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), Text(rows.front(), 2), MESSAGE_BOX_ERROR, IDR_MENU_BACK);
+}
+
+void CContactsDlg::OnOk(short id) {
+  CloseProgress();
+  Take(m_hWnd, PKT_OK, id);
+}
+
+void CContactsDlg::OnGroupReply(short id) {
+  std::vector<CPacket> rows = Take(m_hWnd, PKT_GROUP, id);
+  CloseProgress();
+  CContactStore* store = Store();
+  if (!store || rows.empty()) return;
+  int selected = -1;
+  for (const CPacket& row : rows) {
+    const int groupId = Int(row, 1);
+    const CString name = Text(row, 2);
+    // A header needs a name and a group id; anything else would become a
+    // contact or an item the tree cannot hold.
+    if (groupId < 0 || name.IsEmpty()) continue;
+    CContact found;
+    if (store->FindByGroupId(groupId, &found) && found.IsGroupHeader()) {
+      store->RenameGroup(groupId, name);
+    } else {
+      CContact header;
+      header.Construct(0, groupId, CString(), CString(), CString(), 0, CString(), CString(), CString(), CString(), 0,
+                       0, 0, 0, name);
+      store->Insert(header);
+    }
+    selected = groupId;
+  }
+  if (selected < 0) return;
+  m_tree.RebuildContactTree(*store, MailCount());
+  if (HTREEITEM group = m_tree.FindGroup(selected)) m_tree.SelectItem(group);
+  m_tree.SetFocus();
+}
+
+void CContactsDlg::OnPresence(short id) {
+  CloseProgress();
+  CMainDlg* main = GetMainDlg();
+  CContactStore* store = Store();
+  if (!main || !store) return;
+  for (const CPacket& row : Take(main->m_hWnd, PKT_PRESENCE, id)) {
+    const int contactId = Int(row, 1);
+    if (store->UpdatePresence(contactId, Byte(row, 2), Byte(row, 3), Byte(row, 5), Byte(row, 4), Byte(row, 7))) {
+      ShowPresenceChange(contactId);
+    }
+    RefreshOrQueue(contactId);
+  }
+}
+
+void CContactsDlg::OnMessage(short id) {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return;
+  std::vector<CPacket> rows = Take(main->m_hWnd, PKT_MESSAGE, id);
+  const std::size_t n = rows.size();
+  for (std::size_t i = 0; i < n && m_hWnd; ++i) {
+    const CPacket& row = rows[i];
+    RoutedChatMessage message;
+    message.channel = Byte(row, 1);
+    message.sender = Text(row, 2);
+    message.chatKind = Byte(row, 3);
+    message.peer = Text(row, 4);
+    message.groupId = Int(row, 5);
+    message.messageKind = Short(row, 6);
+    message.text = Text(row, 8);
+    message.infoFlag = Byte(row, 9);
+    message.emoticonKeys = Text(row, 11);
+    RouteIncomingMessage(message, i + 1 == n);
+  }
+}
+
+void CContactsDlg::OnGroupChatOpened(short id) {
+  CMainDlg* main = GetMainDlg();
+  if (!main || !m_tabBar) return;
+  std::vector<CPacket> rows = Take(main->m_hWnd, PKT_GROUP_CHAT_OPENED, id);
+  if (rows.empty()) return;
+  const CString groupChat = Bounded(Text(rows.front(), 1));
+  const CString peer = Bounded(Text(rows.front(), 2));
+  if (groupChat.IsEmpty() || peer.IsEmpty()) return;
+  // The group chat's name must stay unique among the tabs.
+  for (int k = CHAT_TAB_NONE; k <= CHAT_TAB_ROOM; ++k) {
+    if (m_tabBar->FindTab(static_cast<ChatTabType>(k), groupChat) >= 0) return;
+  }
+  const int index = m_tabBar->ConvertToGroupChat(peer, groupChat, CString(), u"Group Chat");
+  if (index > 0) m_chats->SetChatType(index, CHAT_TAB_GROUP, groupChat);
+}
+
+// ---- Logout ----------------------------------------------------------------------------------------------------
+
+void CContactsDlg::Logout() {
+  if (m_loggingOut) return;
+  m_loggingOut = true;
+  SetTimer(TIMER_LOGOUT_QUIT, kLogoutQuitMs);
+  CloseProgress();
+  m_progress = std::make_unique<CProgressDlg>(this);
+  m_progress->SetModeless(1);
+  m_progress->SetTitle(res::LoadStringResource(IDS_LOGOUT));
+  m_progress->SetText(res::LoadStringResource(IDS_LOGGING_OUT));
+  // The progress window lives on its own thread with its own loop, which
+  // ends when CloseProgress tells the thread to quit.
+  std::promise<DWORD> started;
+  std::future<DWORD> threadId = started.get_future();
+  CProgressDlg* progress = m_progress.get();
+  const DWORD uiThread = ::GetCurrentThreadId();
+  m_progressDone = false;
+  m_progressThread = std::thread([this, progress, uiThread, &started] {
+    progress->Create(IDD_PROGRESS, nullptr);
+    started.set_value(::GetCurrentThreadId());
+    MSG msg;
+    while (::GetMessage(&msg, nullptr, 0, 0) > 0) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessage(&msg);
+    }
+    CloseModelessProgress(progress);
+    m_progressDone = true;
+    ::PostThreadMessage(uiThread, WM_NULL, 0, 0);  // wakes the wait below
+  });
+  m_progressThreadId = threadId.get();
+  if (CMainDlg* main = GetMainDlg()) main->m_transport.SendEmptyPacket(m_hWnd, PKT_LOGOUT);
+}
+
+void CContactsDlg::CloseProgress() {
+  if (!m_progressThread.joinable()) return;
+  if (m_progress && m_progress->m_hWnd) {
+    ::Sleep(kCloseProgressWaitMs);
+    ::SendMessage(m_progress->m_hWnd, WM_COMMAND, IDOK, 0);
+  }
+  EndProgressThread();
+}
+
+void CContactsDlg::EndProgressThread() {
+  if (!m_progressThread.joinable()) return;
+  ::PostThreadMessage(m_progressThreadId, WM_QUIT, 0, 0);
+  // The thread may send this thread messages while its window goes, so
+  // they are served while it ends.
+  while (!m_progressDone) {
+    MSG msg;
+    ::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    if (!m_progressDone) ::WaitMessage();
+  }
+  m_progressThread.join();
+}
+
+void CContactsDlg::OnLogoutTimer() {
+  KillTimer(TIMER_LOGOUT_QUIT);
+  CloseProgress();
+  ::PostMessage(m_hWnd, WM_QUIT, 0, 0);
+}
+
+void CContactsDlg::OnDestroy() {
+  KillTimer(TIMER_CONTACTS_POLL);
+  KillTimer(TIMER_KEYS_ENABLE);
+  KillTimer(TIMER_LOGOUT_QUIT);
+  EndProgressThread();
+  m_chats->DestroyAll();
+  if (CMainDlg* main = GetMainDlg(); main && main->m_hContactsDlg == m_hWnd) main->m_hContactsDlg = nullptr;
+  CStackedDialog::OnDestroy();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// Opening a page's "open in the browser" link in the desktop's web browser.
+// The address comes from a page, which anybody on the way can have written,
+// so only an http:// or https:// address is ever opened, and it reaches the
+// opener ("xdg-open") as one argument of a program started directly, never
+// through a shell.
+
+#include <functional>
+#include <string>
+
+#include "afx/cstring.h"
+
+namespace browser_launch {
+
+// True for an address the browser may get: it starts with "http://" or
+// "https://" (either case), has a host, and holds no blank, control
+// character or character outside ASCII.
+bool IsBrowsableUrl(const CString& url);
+
+// Starts the program that opens the address; true when it started. The
+// default starts "xdg-open" with the address as its only argument.
+using Launcher = std::function<bool(const std::string& url)>;
+
+// Replaces the launcher (tests record the address instead); an empty one
+// puts the default back.
+void SetLauncher(Launcher launcher);
+
+// Opens the address when IsBrowsableUrl allows it; false when refused or
+// the launcher failed.
+bool OpenUrl(const CString& url);
+
+}  // namespace browser_launch

@@ -1,0 +1,341 @@
+// The contact list screen running modeless over a live main dialog whose
+// transport is connected to the test gateway over loopback TCP: the gateway
+// sends messages, presence and group chat openings; the main dialog's
+// dispatcher forwards them; the screen routes them to its tabs and to a
+// recording stand-in for the chat windows. Time is virtual.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/dispatcher/dispatcher_fixture.h"
+#include "contacts/contacts_dlg.h"
+#include "net/network_codes.h"
+#include "store/settings_store.h"
+#include "ui/progress_dlg.h"
+
+namespace {
+
+using dispatch_test::Build;
+using gateway::FieldValue;
+
+// Keeps every chat's kind, name and the messages it was given.
+class RecordingChats : public IChatWindows {
+ public:
+  struct Chat {
+    int kind = 0;
+    CString name;
+    std::vector<RoutedChatMessage> messages;
+    std::vector<bool> scrolls;
+  };
+  std::vector<Chat> chats;  // id i at i - 1
+  int active = 0;
+
+  void SetLayoutRects(const RECT&, const RECT&) override {}
+  int OpenChat(CWnd*, const RECT&, int kind, const CString& name) override {
+    chats.push_back({kind, name, {}, {}});
+    return static_cast<int>(chats.size());
+  }
+  void CloseChat(int id) override {
+    if (id >= 1 && id <= GetCount()) chats.erase(chats.begin() + (id - 1));
+  }
+  void DestroyAll() override { chats.clear(); }
+  void HideAll() override { active = 0; }
+  void ActivateChat(int id) override { active = id; }
+  void SetChatType(int id, int kind, const CString& name) override {
+    if (id >= 1 && id <= GetCount()) {
+      chats[static_cast<std::size_t>(id - 1)].kind = kind;
+      chats[static_cast<std::size_t>(id - 1)].name = name;
+    }
+  }
+  void DeliverMessage(int id, const RoutedChatMessage& message, bool scroll) override {
+    ASSERT_TRUE(id >= 1 && id <= GetCount()) << "a message for a chat that does not exist: " << id;
+    chats[static_cast<std::size_t>(id - 1)].messages.push_back(message);
+    chats[static_cast<std::size_t>(id - 1)].scrolls.push_back(scroll);
+  }
+  void RelayoutAll(bool) override {}
+  void SetShowEmoticons(int) override {}
+  int GetCount() const override { return static_cast<int>(chats.size()); }
+};
+
+CContact Contact(int id, int group, const char16_t* name, const char16_t* user, int presence) {
+  CContact c;
+  c.Construct(id, group, name, CString(), user, presence, CString(), CString(), CString(), CString(), 0, 0, 0, 0,
+              CString());
+  return c;
+}
+
+CContact MsnContact(int id, int group, const char16_t* name, const char16_t* msn, int presence) {
+  CContact c;
+  c.Construct(id, group, name, CString(), CString(), 0, msn, CString(), CString(), CString(), presence, 0, 0, 0,
+              CString());
+  return c;
+}
+
+CContact Header(int group, const char16_t* name) {
+  CContact c;
+  c.Construct(0, group, CString(), CString(), CString(), 0, CString(), CString(), CString(), CString(), 0, 0, 0, 0,
+              name);
+  return c;
+}
+
+CPacket Message(int channel, const char* sender, int chatKind, const char* peer, const char* text, int group = 0) {
+  return Build("PKT_MESSAGE", {FieldValue(1, channel), FieldValue(2, sender), FieldValue(3, chatKind),
+                               FieldValue(4, peer), FieldValue(5, group), FieldValue(6, 1), FieldValue(8, text)});
+}
+
+class ContactsScreenTest : public dispatch_test::DispatcherTest {
+ protected:
+  void SetUp() override {
+    DispatcherTest::SetUp();
+    Store().Insert(Header(0, u"Zero"));
+    Store().Insert(Header(1, u"One"));
+    Store().Insert(Contact(10, 0, u"Ann", u"ann", PRESENCE_ONLINE));
+    Store().Insert(Contact(11, 0, u"Bob", u"bob", PRESENCE_ONLINE));
+    Store().Insert(MsnContact(12, 1, u"Cy", u"cy@msn", PRESENCE_ONLINE));
+    Store().Insert(Contact(13, 1, u"Dee", u"dee", PRESENCE_OFFLINE));
+    screen = std::make_unique<CContactsDlg>(main.get(), &chats);
+    ASSERT_TRUE(screen->Create(IDD_CONTACTS, main.get()));
+    Pump();
+  }
+  void TearDown() override {
+    if (screen && screen->m_hWnd) screen->DestroyWindow();
+    screen.reset();
+    DispatcherTest::TearDown();
+  }
+  void EnableKeys() {
+    clock_->Advance(CContactsDlg::kKeysEnableMs);
+    Pump();
+  }
+  CChatTabBar& Tabs() { return *screen->GetTabBar(); }
+  // Every tab after the first has the chat of the same id, of its kind and name.
+  void ExpectTabsMatchChats() {
+    ASSERT_EQ(Tabs().GetCount() - 1, chats.GetCount());
+    for (int i = 1; i < Tabs().GetCount(); ++i) {
+      EXPECT_EQ(Tabs().GetTab(i).kind, chats.chats[static_cast<std::size_t>(i - 1)].kind) << i;
+      EXPECT_EQ(Tabs().GetTab(i).name, chats.chats[static_cast<std::size_t>(i - 1)].name) << i;
+    }
+  }
+  std::string NodeOf(int contactId) {
+    HTREEITEM node = screen->GetTree().FindContact(contactId);
+    if (!node) return "none";
+    int image = 0, selected = 0;
+    screen->GetTree().GetItemImage(node, image, selected);
+    HTREEITEM parent = screen->GetTree().GetParentItem(node);
+    return screen->GetTree().GetItemText(parent).ToUtf8() + "/" + screen->GetTree().GetItemText(node).ToUtf8() +
+           "/" + std::to_string(image);
+  }
+
+  RecordingChats chats;
+  std::unique_ptr<CContactsDlg> screen;
+};
+
+TEST_F(ContactsScreenTest, MessagesAreRoutedToTabsByKindAndName) {
+  struct Case {
+    const char* what;
+    int channel;
+    const char* sender;
+    int chatKind;
+    const char* peer;
+    int group;
+    ChatTabType kind;  // CHAT_TAB_NONE: dropped
+    const char* name;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"own network", 1, "ann", 1, "me", 0, CHAT_TAB_PRIVATE, "ann", "ann"},
+      {"MSN", 4, "cy@msn", 1, "me", 0, CHAT_TAB_MSN, "cy@msn", "cy@msn"},
+      {"AIM", 5, "aimy", 1, "me", 0, CHAT_TAB_AIM, "aimy", "aimy"},
+      {"Yahoo!", 6, "yo", 1, "me", 0, CHAT_TAB_YAHOO, "yo", "yo"},
+      {"Google Talk", 8, "gee", 1, "me", 0, CHAT_TAB_GTALK, "gee", "gee"},
+      {"group chat", 1, "ann", 2, "4711", 4711, CHAT_TAB_GROUP, "4711", "Group Chat"},
+      {"SMS is dropped", 2, "sms", 1, "me", 0, CHAT_TAB_NONE, "", ""},
+      {"e-mail is dropped", 9, "mail", 1, "me", 0, CHAT_TAB_NONE, "", ""},
+      {"unknown chat kind", 1, "x", 9, "me", 0, CHAT_TAB_NONE, "", ""},
+      {"no sender", 1, "", 1, "me", 0, CHAT_TAB_NONE, "", ""},
+      {"group chat without id", 1, "ann", 2, "", 0, CHAT_TAB_NONE, "", ""},
+      {"room without name", 1, "ann", 3, "", 0, CHAT_TAB_NONE, "", ""},
+      // The name is a private tab's already: no chat is made for the room.
+      {"room named like a private chat", 1, "ann", 3, "ann", 0, CHAT_TAB_NONE, "", ""},
+  };
+  for (const Case& c : cases) {
+    const int tabsBefore = Tabs().GetCount();
+    Handle(Message(c.channel, c.sender, c.chatKind, c.peer, c.what, c.group));
+    if (c.kind == CHAT_TAB_NONE) {
+      EXPECT_EQ(tabsBefore, Tabs().GetCount()) << c.what;
+    } else {
+      const int index = Tabs().FindTab(c.kind, CString::FromUtf8(c.name));
+      ASSERT_EQ(tabsBefore, index) << c.what;
+      const ChatTab tab = Tabs().GetTab(index);
+      EXPECT_EQ(CString::FromUtf8(c.label), tab.label) << c.what;
+      EXPECT_EQ(CString::FromUtf8(std::to_string(c.group)), tab.title) << c.what;
+      ASSERT_EQ(1u, chats.chats[static_cast<std::size_t>(index - 1)].messages.size()) << c.what;
+      EXPECT_EQ(CString::FromUtf8(c.what), chats.chats[static_cast<std::size_t>(index - 1)].messages[0].text);
+      EXPECT_TRUE(tab.blink) << c.what << ": a new private tab blinks behind the list";
+    }
+    ExpectTabsMatchChats();
+  }
+  EXPECT_EQ(0, Tabs().GetCurrent()) << "the list stays in front";
+  EXPECT_EQ(0, chats.active) << "no new chat shows over the list";
+
+  // A room's first message opens its tab in front.
+  Handle(Message(1, "ann", 3, "Lobby", "hello room"));
+  EXPECT_EQ(Tabs().FindTab(CHAT_TAB_ROOM, u"Lobby"), Tabs().GetCurrent());
+  EXPECT_EQ(u"ann", Tabs().GetCurrentTab().label);
+  ExpectTabsMatchChats();
+}
+
+TEST_F(ContactsScreenTest, ThreePeersLandInThreeTabsAndRowsOfOnePacketScrollOnce) {
+  Handle({Message(1, "ann", 1, "me", "a1"), Message(1, "bob", 1, "me", "b1"), Message(4, "cy@msn", 1, "me", "c1"),
+          Message(1, "ann", 1, "me", "a2"), Message(1, "ann", 1, "me", "a3")});
+  ASSERT_EQ(4, Tabs().GetCount());
+  ExpectTabsMatchChats();
+  const auto& ann = chats.chats[static_cast<std::size_t>(Tabs().FindTab(CHAT_TAB_PRIVATE, u"ann") - 1)];
+  ASSERT_EQ(3u, ann.messages.size());
+  EXPECT_EQ(u"a3", ann.messages[2].text);
+  EXPECT_EQ(1u, chats.chats[static_cast<std::size_t>(Tabs().FindTab(CHAT_TAB_PRIVATE, u"bob") - 1)].messages.size());
+  EXPECT_EQ(1u, chats.chats[static_cast<std::size_t>(Tabs().FindTab(CHAT_TAB_MSN, u"cy@msn") - 1)].messages.size());
+  // One packet's rows: only the last one scrolls to the end.
+  int scrolls = 0;
+  for (const auto& chat : chats.chats) {
+    for (bool s : chat.scrolls) scrolls += s ? 1 : 0;
+  }
+  EXPECT_EQ(1, scrolls);
+
+  // Closing a chat in the middle keeps ids and tab positions together.
+  Tabs().SelectTab(CHAT_TAB_PRIVATE, u"bob");
+  Pump();
+  screen->ApplyChatMenuResult({u"Close Chat", CString()});
+  ExpectTabsMatchChats();
+  EXPECT_EQ(-1, Tabs().FindTab(CHAT_TAB_PRIVATE, u"bob"));
+  Handle(Message(1, "dee", 1, "me", "d1"));
+  ExpectTabsMatchChats();
+  EXPECT_EQ(u"d1", chats.chats.back().messages.back().text);
+}
+
+TEST_F(ContactsScreenTest, PresenceChangeMovesAndReiconsAContactAndTellsItsChat) {
+  EXPECT_EQ("Zero/Ann/5", NodeOf(10));
+  Handle(Message(1, "ann", 1, "me", "hi"));  // an open chat with Ann
+  Handle(Build("PKT_PRESENCE", {FieldValue(1, 10), FieldValue(2, PRESENCE_OFFLINE)}));
+  EXPECT_EQ("Zero/Ann/8", NodeOf(10));
+  // Offline contacts follow the online ones.
+  HTREEITEM zero = screen->GetTree().FindGroup(0);
+  EXPECT_EQ(u"Bob", screen->GetTree().GetItemText(screen->GetTree().GetChildItem(zero)));
+  const auto& ann = chats.chats[0];
+  ASSERT_EQ(2u, ann.messages.size());
+  EXPECT_EQ(u"ann is offline", ann.messages[1].text);
+  EXPECT_EQ(1, ann.messages[1].infoFlag);
+  EXPECT_TRUE(Tabs().GetTab(1).blink);
+
+  // Without an open chat only the tree changes.
+  Handle(Build("PKT_PRESENCE", {FieldValue(1, 12), FieldValue(3, PRESENCE_AWAY)}));
+  EXPECT_EQ("One/Cy/10", NodeOf(12));
+  EXPECT_EQ(1, chats.GetCount());
+  // A contact the store does not know changes nothing.
+  Handle(Build("PKT_PRESENCE", {FieldValue(1, 999), FieldValue(2, PRESENCE_AWAY)}));
+  EXPECT_EQ("none", NodeOf(999));
+}
+
+TEST_F(ContactsScreenTest, RenameLeavesOneNodeUnderTheNewName) {
+  screen->GetTree().SelectItem(screen->GetTree().FindContact(11));
+  Handle(Build("PKT_CONTACT", {FieldValue(1, 11), FieldValue(2, 0), FieldValue(3, "Aaron"), FieldValue(12, "bob"),
+                               FieldValue(13, PRESENCE_ONLINE)}));
+  EXPECT_EQ("Zero/Aaron/5", NodeOf(11));
+  int nodes = 0;
+  for (HTREEITEM c = screen->GetTree().GetChildItem(screen->GetTree().FindGroup(0)); c;
+       c = screen->GetTree().GetNextSiblingItem(c)) {
+    ++nodes;
+    EXPECT_NE(u"Bob", screen->GetTree().GetItemText(c));
+  }
+  EXPECT_EQ(2, nodes);
+  EXPECT_EQ(11, screen->GetTree().GetSelectedContactId());
+  EXPECT_EQ(u"Aaron",
+            screen->GetTree().GetItemText(screen->GetTree().GetChildItem(screen->GetTree().FindGroup(0))))
+      << "sorted under its new name";
+}
+
+TEST_F(ContactsScreenTest, GroupChatOpenedConvertsOnlyThePeersPrivateTab) {
+  Handle({Message(1, "ann", 1, "me", "hi"), Message(4, "bob", 1, "me", "msn bob")});
+  Handle(Build("PKT_GROUP_CHAT_OPENED", {FieldValue(1, "77"), FieldValue(2, "bob")}));
+  EXPECT_EQ(CHAT_TAB_MSN, Tabs().GetTab(2).kind) << "only a tab of the own network converts";
+  Handle(Build("PKT_GROUP_CHAT_OPENED", {FieldValue(1, "77"), FieldValue(2, "ann")}));
+  EXPECT_EQ(CHAT_TAB_GROUP, Tabs().GetTab(1).kind);
+  EXPECT_EQ(u"77", Tabs().GetTab(1).name);
+  EXPECT_EQ(u"Group Chat", Tabs().GetTab(1).label);
+  ExpectTabsMatchChats();
+  Handle(Message(1, "bob", 2, "77", "in the group"));
+  EXPECT_EQ(u"in the group", chats.chats[0].messages.back().text);
+}
+
+TEST_F(ContactsScreenTest, KeysWaitASecondThenEnterOpensTheSelectedContactsChat) {
+  CContactTree& tree = screen->GetTree();
+  tree.SelectItem(tree.FindContact(12));
+  screen->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(1, Tabs().GetCount()) << "keys are ignored for the first second";
+  EnableKeys();
+  EXPECT_TRUE(screen->AreKeysEnabled());
+  tree.SetFocus();
+  core::InjectKeyPress(VK_RETURN);
+  Pump();
+  ASSERT_EQ(2, Tabs().GetCount());
+  EXPECT_EQ(1, Tabs().GetCurrent());
+  EXPECT_EQ(CHAT_TAB_MSN, Tabs().GetCurrentKind());
+  EXPECT_EQ(u"cy@msn", Tabs().GetCurrentName());
+  EXPECT_EQ(u"12", Tabs().GetCurrentTitle());
+  EXPECT_EQ(u"Cy", Tabs().GetCurrentTab().label);
+  EXPECT_EQ(1, chats.active);
+  EXPECT_FALSE(tree.IsWindowVisible());
+
+  // Back to the list with Left; Enter on a group folds it.
+  screen->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+  Pump();
+  EXPECT_EQ(0, Tabs().GetCurrent());
+  EXPECT_TRUE(tree.IsWindowVisible());
+  tree.SelectItem(tree.FindGroup(0));
+  screen->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  int image = 0, selected = 0;
+  tree.GetItemImage(tree.FindGroup(0), image, selected);
+  EXPECT_EQ(TREE_IMAGE_GROUP_COLLAPSED, image);
+  EXPECT_EQ(2, Tabs().GetCount());
+}
+
+TEST_F(ContactsScreenTest, PresenceWhileAPopupIsOpenWaitsForActivationInOrder) {
+  // The poll's dialogs count as open popups: a contact request arrives
+  // and, while its box is up, presence changes come in.
+  {
+    CSingleLock lock(&main->m_contactRequestLock, TRUE);
+    main->m_pendingContactRequests.emplace_back(u"zed", u"http://profile");
+  }
+  std::vector<int> queuedWhileOpen;
+  dialog_test::Script script;
+  script.Then([&] {
+    // The poll's time comes; its box opens and runs the next steps.
+    clock_->Advance(CContactsDlg::kPollMs);
+    screen->PostMessage(WM_TIMER, CContactsDlg::TIMER_CONTACTS_POLL);
+    script.Continue();
+  });
+  script.Then([&] {
+    EXPECT_TRUE(screen->IsPopupOpen());
+    Deliver({Build("PKT_PRESENCE", {FieldValue(1, 11), FieldValue(2, PRESENCE_OFFLINE)}),
+             Build("PKT_PRESENCE", {FieldValue(1, 10), FieldValue(2, PRESENCE_AWAY)})});
+    script.Continue();
+  });
+  script.Then([&] {
+    queuedWhileOpen = screen->GetRefreshIds();
+    EXPECT_EQ("Zero/Bob/5", NodeOf(11)) << "not redrawn yet";
+    core::InjectKeyPress(VK_TSOFT1);  // closes the box
+    script.Continue();
+  });
+  script.Start();
+  Pump();
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ((std::vector<int>{11, 10}), queuedWhileOpen);
+  Pump();
+  EXPECT_TRUE(screen->GetRefreshIds().empty());
+  EXPECT_EQ("Zero/Bob/8", NodeOf(11));
+  EXPECT_EQ("Zero/Ann/6", NodeOf(10));
+  EXPECT_FALSE(screen->IsPopupOpen());
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The page flow: where each kind of element starts, how text continues on
+// a line, wraps and flows beside a picture, the widths of fields, the
+// centring of "<center>" content, the first focus, and the flow again
+// after a rotation.
+
+#include <functional>
+
+#include "core/screen.h"
+#include "pages/layout/layout_fixture.h"
+#include "ui/check_box.h"
+#include "ui/input_box.h"
+#include "ui/text_label.h"
+
+namespace layout_test {
+namespace {
+
+constexpr int kW = 240;
+constexpr int kF = kW * 9 / 10;
+
+struct Case {
+  const char* name;
+  std::string page;
+  std::function<void(const PageLayout&)> check;
+};
+
+TEST_F(LayoutTest, ElementsFlowByTheirKind) {
+  const std::string img30x40 = "<img src=\"http://pages.test/a.gif\" width=\"30\" height=\"40\">";
+  const Case cases[] = {
+      {"a page starting with text", "Hello\n",
+       [](const PageLayout& l) {
+         ASSERT_EQ(l.Count(), 1);
+         EXPECT_EQ(l.At(0).left, 5);
+         EXPECT_EQ(l.At(0).top, 20);
+       }},
+      {"a page starting with a link", "<a href=\"x.html\">Go</a>\n",
+       [](const PageLayout& l) {
+         ASSERT_EQ(l.Count(), 1);
+         EXPECT_EQ(l.At(0).kind, FORM_LINK);
+         EXPECT_EQ(l.At(0).left, 2);
+         EXPECT_EQ(l.At(0).top, 20);
+       }},
+      {"two runs continue one line", "One <b>Two</b>\n",
+       [](const PageLayout& l) {
+         ASSERT_EQ(l.Count(), 2);
+         EXPECT_EQ(l.At(1).left, l.At(0).right + 1);
+         EXPECT_EQ(l.At(1).top, l.At(0).top);
+       }},
+      {"a line break beside a picture", img30x40 + "Alpha<br>Beta\n",
+       [](const PageLayout& l) {
+         ASSERT_EQ(l.Count(), 3);
+         EXPECT_EQ(l.At(1).left, 35);
+         EXPECT_EQ(l.At(1).top, l.At(0).top);
+         EXPECT_EQ(l.At(2).left, 35);
+         EXPECT_EQ(l.At(2).top, l.At(1).bottom + 3);
+       }},
+      {"a paragraph end below the picture", img30x40 + "Alpha</p>Beta\n",
+       [](const PageLayout& l) {
+         ASSERT_EQ(l.Count(), 3);
+         EXPECT_EQ(l.At(2).left, 5);
+         EXPECT_EQ(l.At(2).top, std::max(l.At(0).bottom, l.At(1).bottom) + 3);
+       }},
+      {"a link on the picture's line, then text beside it", img30x40 + "<a href=\"x\">L</a>Text\n",
+       [](const PageLayout& l) {
+         ASSERT_EQ(l.Count(), 3);
+         EXPECT_EQ(l.At(1).kind, FORM_LINK);
+         EXPECT_EQ(l.At(1).left, 35);
+         EXPECT_EQ(l.At(1).top, l.At(0).top);
+         EXPECT_EQ(l.At(2).left, 35);
+         EXPECT_EQ(l.At(2).top, l.At(1).bottom + 3);
+       }},
+      {"text after text beside a picture continues it", img30x40 + "One <b>Two</b>\n",
+       [](const PageLayout& l) {
+         ASSERT_EQ(l.Count(), 3);
+         EXPECT_EQ(l.At(1).left, 35);
+         EXPECT_EQ(l.At(2).left, l.At(1).right + 1) << "the second run must not cover the first";
+       }},
+      {"a short text that would wrap starts the next line",
+       "<img src=\"http://pages.test/a.gif\" width=\"200\" height=\"10\">Two words\n",
+       [](const PageLayout& l) {
+         ASSERT_EQ(l.Count(), 2);
+         EXPECT_EQ(l.At(1).left, 5);
+         EXPECT_EQ(l.At(1).top, 20 + 10 + 3);
+       }},
+      {"selects by their size code",
+       "<select name=\"a\"><option>A</option></select><select name=\"b\" size=\"10\"><option>B</option></select>"
+       "<select name=\"c\" size=\"3\"><option>C</option></select>\n",
+       [](const PageLayout& l) {
+         ASSERT_EQ(l.Count(), 3);
+         EXPECT_EQ(l.At(0).right - l.At(0).left, kW / 2);
+         EXPECT_EQ(l.At(1).right - l.At(1).left, kW - 12);
+         EXPECT_EQ(l.At(2).right, kF);
+         EXPECT_EQ(l.At(0).bottom - l.At(0).top, 24);
+       }},
+      {"a text area without rows", "<textarea name=\"t\"></textarea>\n",
+       [](const PageLayout& l) {
+         ASSERT_EQ(l.Count(), 1);
+         EXPECT_EQ(l.At(0).kind, FORM_EDIT);
+         EXPECT_EQ(l.At(0).bottom, l.At(0).top);
+         EXPECT_EQ(l.At(0).right, kF);
+       }},
+      {"buttons and check boxes", "<input type=\"checkbox\" name=\"c\">Tick<input type=\"submit\" value=\"Go\">\n",
+       [](const PageLayout& l) {
+         ASSERT_EQ(l.Count(), 2);
+         EXPECT_EQ(l.At(0).kind, FORM_CHECKBOX);
+         EXPECT_EQ(l.At(0).left, 6);
+         EXPECT_EQ(l.At(0).right, kF);
+         EXPECT_EQ(l.At(0).bottom - l.At(0).top, 18);
+         EXPECT_EQ(l.At(1).kind, FORM_BUTTON);
+         EXPECT_EQ(l.At(1).right - l.At(1).left, 88);
+         EXPECT_EQ(l.At(1).top, l.At(0).bottom + 3);  // the check box's gap
+       }},
+      {"a select without options is still built", "<select name=\"e\"></select>Next\n",
+       [](const PageLayout& l) {
+         ASSERT_EQ(l.Count(), 2);
+         auto* box = l.ControlAt<CInputBox>(0);
+         ASSERT_NE(box, nullptr);
+         EXPECT_EQ(box->GetText(), CString());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.check(Lay(c.page));
+  }
+}
+
+TEST_F(LayoutTest, CentredWordsOnOneLineShiftTogetherUntilTheirSpanIsCentred) {
+  const PageLayout& l = Lay("<center>Alpha <b>Beta</b></center>\n");
+  ASSERT_EQ(l.Count(), 2);
+  ASSERT_EQ(l.CentredRows().size(), 2u);
+  const int span = l.At(1).right - l.At(0).left;
+  EXPECT_EQ(l.At(0).left, (kW - span) / 2);
+  EXPECT_EQ(l.At(1).left, l.At(0).right + 1) << "the two keep their distance";
+}
+
+TEST_F(LayoutTest, TheFirstFocusableElementTakesTheFocusLook) {
+  {
+    const PageLayout& l = Lay("Intro<br><a href=\"a\">First</a><a href=\"b\">Second</a>\n");
+    ASSERT_EQ(l.Count(), 3);
+    EXPECT_EQ(l.InitialFocus(), 1);
+    EXPECT_TRUE(l.ControlAt<CTextLabel>(1)->IsPressed());
+    EXPECT_FALSE(l.ControlAt<CTextLabel>(2)->IsPressed());
+  }
+  {
+    // Nothing to focus: the last text or picture holds the focus, without the look.
+    const PageLayout& l = Lay("Hello<br><img src=\"http://pages.test/a.gif\" width=\"10\" height=\"10\">\n");
+    ASSERT_EQ(l.Count(), 2);
+    EXPECT_EQ(l.InitialFocus(), 1);
+    EXPECT_FALSE(l.ControlAt<CTextLabel>(0)->IsPressed());
+  }
+}
+
+TEST_F(LayoutTest, FieldsCarryTheirPageItemIndex) {
+  const PageLayout& l = Lay(
+      "Name<form action=\"go\"><input type=\"text\" name=\"n\"><input type=\"checkbox\" name=\"c\">Tick"
+      "<select name=\"s\"><option>A</option></select><input type=\"submit\" name=\"b\" value=\"Go\"></form>\n");
+  ASSERT_EQ(forms.size(), 1u);
+  const std::vector<std::int32_t>& fields = forms[0].items;
+  ASSERT_EQ(fields.size(), 4u);
+  std::vector<int> ids;
+  for (int i = 0; i < l.Count(); ++i) {
+    if (auto* box = l.ControlAt<CInputBox>(i)) ids.push_back(box->GetElementId());
+    if (auto* check = l.ControlAt<CCheckBox>(i)) ids.push_back(check->GetElementId());
+  }
+  EXPECT_EQ(ids, std::vector<int>(fields.begin(), fields.end()));
+}
+
+TEST_F(LayoutTest, ARotationFlowsThePageAgainKeepingWhatWasTyped) {
+  PageLayout& l = Lay("<input type=\"text\" name=\"q\" size=\"10\">A longer text that wraps over more than one "
+                      "line of the portrait screen.\n");
+  ASSERT_EQ(l.Count(), 2);
+  auto* box = l.ControlAt<CInputBox>(0);
+  box->SetText(u"typed", ALIGN_LEFT, 1);
+  const int portrait_lines = l.ControlAt<CTextLabel>(1)->GetLineCount();
+  core::RotateScreen();
+  l.Relayout();
+  const int w = core::GetScreenSize().cx;
+  EXPECT_EQ(l.At(0).right, l.At(0).left + w - 12);
+  EXPECT_LE(l.At(1).right, w);
+  EXPECT_LT(l.ControlAt<CTextLabel>(1)->GetLineCount(), portrait_lines);
+  EXPECT_EQ(box->GetText(), CString(u"typed"));
+  core::RotateScreen();
+}
+
+}  // namespace
+}  // namespace layout_test

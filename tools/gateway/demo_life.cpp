@@ -1,0 +1,71 @@
+#include "demo_life.h"
+
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+#include "demo_data.h"
+#include "net/network_codes.h"
+#include "tcp_gateway.h"
+
+namespace gateway::demo {
+namespace {
+
+// Presence rows of field 1 (contact id) and the network's field (2 own,
+// 3 MSN, 4 AIM, 5 Yahoo!, 7 Google Talk), in turn.
+struct Change {
+  int contact;
+  short field;
+  int presence;
+};
+const Change kChanges[] = {
+    {101, 2, PRESENCE_AWAY},    {109, 3, PRESENCE_ONLINE},  {104, 7, PRESENCE_BUSY},
+    {105, 4, PRESENCE_OFFLINE}, {101, 2, PRESENCE_ONLINE},  {103, 5, PRESENCE_ONLINE},
+    {109, 3, PRESENCE_AWAY},    {105, 4, PRESENCE_ONLINE},  {104, 7, PRESENCE_ONLINE},
+    {103, 5, PRESENCE_BUSY},
+};
+
+bool Send(TcpGateway& gw, const char* name, const std::vector<FieldValue>& fields) {
+  std::optional<CPacket> packet = BuildPacket(name, fields, 0, nullptr);
+  return packet && gw.SendUnsolicited(*packet);
+}
+
+}  // namespace
+
+void DemoLife::Tick(TcpGateway& gw, bool demoSignedIn, std::chrono::steady_clock::time_point now) {
+  if (!gw.Connected() || !demoSignedIn || gw.Connections() != m_connection) {
+    m_started = false;
+    m_connection = gw.Connections();
+    if (!gw.Connected() || !demoSignedIn) return;
+  }
+  if (!m_started) {
+    // A new session: give the client time to take its list in.
+    m_started = true;
+    m_start = now;
+    m_nextPresence = now + kPresenceEvery;
+    m_requestSent = m_fileSent = m_groupChatSent = false;
+    return;
+  }
+  if (now >= m_nextPresence) {
+    const Change& c = kChanges[m_step++ % (sizeof kChanges / sizeof kChanges[0])];
+    Send(gw, "PKT_PRESENCE", {FieldValue(1, c.contact), FieldValue(c.field, c.presence)});
+    m_nextPresence = now + kPresenceEvery;
+  }
+  const auto since = now - m_start;
+  if (!m_groupChatSent && since >= std::chrono::seconds(15)) {
+    m_groupChatSent = Send(gw, "PKT_MESSAGE",
+                           {FieldValue(1, 1), FieldValue(2, "alice"), FieldValue(3, 2), FieldValue(4, "9001"),
+                            FieldValue(5, 9001), FieldValue(6, 1), FieldValue(8, "Lunch at noon, everyone?")});
+  }
+  if (!m_requestSent && since >= std::chrono::seconds(25)) {
+    m_requestSent = Send(gw, "PKT_CONTACT_REQUEST",
+                         {FieldValue(1, "ivan"), FieldValue(2, "http://127.0.0.1/profile/ivan")});
+  }
+  if (!m_fileSent && since >= std::chrono::seconds(40)) {
+    m_fileSent = Send(gw, "PKT_FILE_RECEIVED",
+                      {FieldValue(4, "Alice sent you a file: beach.jpg"),
+                       FieldValue(5, "http://127.0.0.1/files/beach.jpg")});
+  }
+}
+
+}  // namespace gateway::demo

@@ -1,0 +1,37 @@
+#pragma once
+
+// What makes the demo account's contact list look alive in `make run`:
+// while a client is signed in, the gateway sends on its own, now and then,
+// a presence change of one of the demo contacts, and once each a contact
+// request, a received file and a group chat message. Driven from the
+// gateway program's main loop; tests do not use it.
+
+#include <chrono>
+#include <cstddef>
+
+namespace gateway {
+class TcpGateway;
+}
+
+namespace gateway::demo {
+
+class DemoLife {
+ public:
+  static constexpr std::chrono::seconds kPresenceEvery{6};
+
+  // Called from the main loop with whether the demo account is the one
+  // signed in; sends what is due.
+  void Tick(TcpGateway& gw, bool demoSignedIn, std::chrono::steady_clock::time_point now);
+
+ private:
+  bool m_started = false;
+  int m_connection = 0;
+  std::chrono::steady_clock::time_point m_start;
+  std::chrono::steady_clock::time_point m_nextPresence;
+  std::size_t m_step = 0;
+  bool m_requestSent = false;
+  bool m_fileSent = false;
+  bool m_groupChatSent = false;
+};
+
+}  // namespace gateway::demo
