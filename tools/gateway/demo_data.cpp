@@ -464,8 +464,13 @@ std::vector<ScriptedReply> DemoState::Handle(const CPacket& request) {
       m_accounts.push_back(a);
       return {Reply(OkPacket("Welcome, " + user + ". Your account is ready."))};
     }
-    case PKT_MESSAGE:
-      return AnswerChatMessage(request, CurrentUser());
+    case PKT_MESSAGE: {
+      // SMS, e-mail and anything the chat partners do not answer still get
+      // their OK, so the sender's wait ends.
+      auto replies = AnswerChatMessage(request, CurrentUser());
+      if (replies.empty()) replies.push_back(Reply(OkPacket("")));
+      return replies;
+    }
     case PKT_GET_EMOTICON: {
       auto p = BuildEmoticon(request.GetField(1).GetString().ToUtf8());
       if (!p) return {Reply(ErrorPacket("No such emoticon."))};

@@ -11,8 +11,6 @@
 #include <thread>
 
 #include "accounts/login_dialog.h"
-#include "support/contact_list_probe.h"
-#include "support/script_driver.h"
 #include "app/main_dlg.h"
 #include "contacts/contacts_dlg.h"
 #include "core/clock.h"
@@ -23,6 +21,8 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "store/settings_store.h"
+#include "support/contact_list_probe.h"
+#include "support/script_driver.h"
 #include "tcp_gateway.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/message_box_dlg.h"
@@ -30,8 +30,8 @@
 
 namespace {
 
-using accounts_test::ScriptDriver;
-using accounts_test::Step;
+using test_support::ScriptDriver;
+using test_support::Step;
 
 using accounts_test::LoginScreenIdle;
 using accounts_test::TopDialog;

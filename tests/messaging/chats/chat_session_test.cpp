@@ -368,7 +368,9 @@ TEST_F(ChatSessionTest, EveryKindOfChatSendsWithItsOwnChannelAndFields) {
     EXPECT_EQ(expected[i].chatKind, sent[i].GetField(3).GetByte());
     EXPECT_EQ(CString(expected[i].to), sent[i].GetField(4).GetString());
     EXPECT_EQ(expected[i].field5, sent[i].FindField(5) != nullptr);
-    if (expected[i].field5) EXPECT_EQ(1, sent[i].GetField(5).GetShort()) << "a group message repeats its kind";
+    if (expected[i].field5) {
+      EXPECT_EQ(1, sent[i].GetField(5).GetShort()) << "a group message repeats its kind";
+    }
     EXPECT_EQ(1, sent[i].GetField(6).GetShort());
     EXPECT_EQ(CString(u"hi"), sent[i].GetField(8).GetString());
   }

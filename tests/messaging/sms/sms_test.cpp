@@ -311,10 +311,10 @@ TEST_F(SmsTest, BackKeyOnTheSendButtonLeavesTheScreen) {
        }},
       Expect("Send focused", [] { return Sms()->GetFocusIndex() == CSmsDlg::FOCUS_SEND; },
              [] { Press(VK_TBACK); }),
-      Expect("Back ended the screen", [this] { return opener && opener->result != -1; }),
+      Expect("Back ended the screen", [this] { return result != -1; }),
   };
   Run(u"0711", std::move(steps));
-  EXPECT_EQ(IDCANCEL, opener->result);
+  EXPECT_EQ(IDCANCEL, result);
   EXPECT_TRUE(Requests(gw, PKT_MESSAGE).empty());
 }
 

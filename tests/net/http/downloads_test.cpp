@@ -453,11 +453,11 @@ TEST_F(DownloadTest, AStalledDownloadHoldsUpNoGatewayRequest) {
   ASSERT_NO_FATAL_FAILURE(ExpectSessionUp());
   ASSERT_EQ(1, t.QueueImageFetch(viewer, u"http://pages.test/i.gif"));
   ASSERT_EQ(1, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/two", nullptr));
-  Settle();
+  Routed();
   gw.Web().SetFault(HttpFault::kNone);
   gw.Web().ReleaseStalled();
   ASSERT_TRUE(WaitFor(viewer, WM_PAGE_DOWNLOADED, 2));
-  Settle();
+  Routed();
   EXPECT_TRUE(Seen(viewer, WM_IMAGE_DOWNLOADED).empty());
   std::vector<std::string> targets;
   for (const auto& r : Pages()) targets.push_back(r.target);

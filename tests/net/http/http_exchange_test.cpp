@@ -249,7 +249,7 @@ TEST_F(HttpModeTest, LostSessionStopsPollingAndTheNextLoginStartsAtTheRoot) {
   const std::size_t before = Front().size();
   for (int i = 0; i < 4; ++i) {
     clock.Advance(CTransport::kHttpIdleMs + 1000);
-    Settle();
+    ASSERT_TRUE(Idle());
   }
   EXPECT_EQ(before, Front().size());
   EXPECT_EQ(1u, Seen(main, WM_GATEWAY_LOST).size());

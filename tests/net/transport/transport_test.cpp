@@ -88,7 +88,7 @@ TEST_F(TransportTest, ChallengeWithoutItsChallengeFieldIsALostConnection) {
     ASSERT_EQ(1, t.SendPacket(Packet(PKT_LOGIN, screen)));
     ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST));
     EXPECT_TRUE(PollUntil([&] { return t.IsClosed() && !t.IsPending(); }));
-    Settle();
+    Routed();
     EXPECT_TRUE(Seen(screen, WM_LOGIN_CHALLENGE).empty());
     EXPECT_TRUE(Seen(screen, WM_PACKET_ARRIVED).empty());
     EXPECT_EQ((std::vector<short>{PKT_LOGIN}), gw.ReceivedTypes());  // nothing answered

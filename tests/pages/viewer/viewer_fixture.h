@@ -25,7 +25,7 @@
 #include "pages/browser_launch.h"
 #include "pages/page_screens.h"
 #include "pages/search_profile_dlg.h"
-#include "platform/registry/temp_device_root.h"
+#include "support/temp_device_root.h"
 #include "res/resources.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/input_box.h"
@@ -179,7 +179,7 @@ class ViewerTest : public TransportTest {
 
   static std::filesystem::path SnapshotDir() { return dialog_test::SnapshotFolder() / "pages"; }
 
-  TempDeviceRoot root;
+  test_support::TempDeviceRoot root;
   gateway::HttpServer elsewhere;
   CSearchProfileDlg* viewer = nullptr;
   CString result = u"untouched";
