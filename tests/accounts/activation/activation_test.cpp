@@ -338,7 +338,7 @@ TEST_F(ActivationTest, ResendShowsItsWholeExplanationInEitherOrientation) {
                      fits("portrait again");
                      Press(VK_TSOFT1);  // Back
                    }});
-  steps.push_back({"back on activation", [] { return ActivationWaiting() && Open<CReSendDlg>() == nullptr; },
+  steps.push_back({"back on activation", [] { return ActivationWaiting() && OnStack<CReSendDlg>() == nullptr; },
                    [] { Press(VK_TBACK); }});
   Append(steps, OnToTheList());
   Run(std::move(steps));

@@ -332,10 +332,10 @@ TEST_F(LoginTest, AGatewaySignInThatTimesOutOverHttpLogsTheSessionOut) {
   auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_YAHOO});
   steps.push_back(Expect("Connecting to Yahoo!",
                          [] {
-                           CProgressDlg* p = ShownProgress();
+                           CProgressDlg* p = LoginProgress();
                            return p && p->GetText() == CString(u"Connecting to Yahoo!");
                          },
-                         [this] { clock->Advance(CProgressDlg::TimeoutFor(ShownProgress()->GetRequestType())); }));
+                         [this] { clock->Advance(CProgressDlg::TimeoutFor(LoginProgress()->GetRequestType())); }));
   steps.push_back(Expect("the login screen, the session logged out",
                          [this] { return LoginIdle() && gw.WaitForRequest(PKT_LOGOUT, 0); },
                          [] { EXPECT_FALSE(GetMainDlg()->m_transport.IsLoggedIn()) << "still polled"; }));

@@ -415,7 +415,7 @@ TEST_F(RegisterTest, AVeryLongUserNameIsRegisteredAsTheLoginScreenReadsItBack) {
   steps.push_back(Expect("the login screen again", [] { return LoginIdle(); },
                          [&] { EXPECT_EQ(kept, Login()->GetItemText(CLoginDialog::ITEM_USERNAME)); }));
   Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
-  auto requests = ReceivedOf(gw, PKT_REGISTER);
+  auto requests = Requests(gw, PKT_REGISTER);
   ASSERT_EQ(1u, requests.size());
   EXPECT_EQ(kept, requests[0].GetField(2).GetString());
   EXPECT_EQ(kept, ReadUsername());
