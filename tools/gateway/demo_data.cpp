@@ -489,9 +489,10 @@ std::vector<ScriptedReply> DemoState::SessionReply(const CPacket& request) {
     case PKT_GET_HELP:
       return {Reply(Build("PKT_HELP_TEXT", {{1, HelpText(request.GetField(1).GetInt())}}))};
     case PKT_LOGOUT: {
+      // The session ends here; the client does not wait for an answer.
       std::lock_guard lock(m_mutex);
       m_current.clear();
-      return {Reply(OkPacket("Goodbye."))};
+      return {};
     }
     case PKT_ADD_CONTACT:
     case PKT_UPDATE_CONTACT: {

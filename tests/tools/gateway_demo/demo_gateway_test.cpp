@@ -301,7 +301,8 @@ TEST_F(DemoGatewayTest, ActivationCodeAndRegistration) {
 namespace {
 
 // Every request gets a reply that ends the client's wait for it (the
-// transport's final-reply rule), so no screen is left waiting.
+// transport's final-reply rule), so no screen is left waiting. A logout
+// waits for nothing: the client ends on its own timer.
 TEST_F(DemoGatewayTest, EveryRequestOfASessionGetsAReplyThatEndsItsWait) {
   ASSERT_EQ(PKT_LOGIN_OK, Login("demo", "demo").GetType());
   std::set<short> seen;
@@ -318,7 +319,8 @@ TEST_F(DemoGatewayTest, EveryRequestOfASessionGetsAReplyThatEndsItsWait) {
     const auto replies = state->Handle(Request(spec.type, 9, fields));
     bool ends = false;
     for (const auto& r : replies) ends = ends || (r.id == gateway::ReplyId::kRequest && CTransport::IsFinalReply(spec.type, r.packet.GetType()));
-    EXPECT_TRUE(ends || spec.type == PKT_PING || spec.type == PKT_LOGIN || spec.type == PKT_LOGIN_RESPONSE)
+    EXPECT_TRUE(ends || spec.type == PKT_PING || spec.type == PKT_LOGIN || spec.type == PKT_LOGIN_RESPONSE ||
+                spec.type == PKT_LOGOUT)
         << "no final reply";
   }
   // A type the gateway does not know is refused, not ignored.
