@@ -9,7 +9,11 @@ int WidestLine(CWnd& control, CFont& font, const std::vector<CString>& texts) {
   CFont* old = dc.SelectObject(&font);
   int widest = 0;
   for (const CString& text : texts) {
-    if (!text.IsEmpty()) widest = std::max(widest, static_cast<int>(dc.GetTextExtent(text).cx));
+    // Blanks left hanging at the end of a wrapped line draw nothing and
+    // need no room.
+    CString shown = text;
+    shown.TrimRight(u' ');
+    if (!shown.IsEmpty()) widest = std::max(widest, static_cast<int>(dc.GetTextExtent(shown).cx));
   }
   dc.SelectObject(old);
   return widest;

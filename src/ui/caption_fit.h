@@ -14,7 +14,8 @@
 
 namespace caption_fit {
 
-// The widest of the texts, each drawn as one line in the font.
+// The widest of the texts, each drawn as one line in the font (blanks at
+// the end of a line are not counted: they draw nothing).
 int WidestLine(CWnd& control, CFont& font, const std::vector<CString>& texts);
 // The widest blank-separated word of the text in the font (what word
 // wrapping cannot break).

@@ -373,6 +373,23 @@ TEST_F(Controls, CaptionsAreNeverCutByTheGivenWidth) {
   }
 }
 
+// A label given wrapped lines keeps the blanks hanging at their ends (as
+// the edit control's wrapping does); they draw nothing, so a line whose
+// words fit does not widen the label past its given width.
+TEST_F(Controls, HangingBlanksOfWrappedLinesTakeNoRoom) {
+  CTextLabel label;
+  ASSERT_TRUE(CreateLabel(&label, RECT{4, 0, 4 + 100, 36}, parent_wnd_, -1, u"Connect to the gateway", FALSE, FALSE,
+                          kFormControlStyle));
+  CStringList lines;
+  lines.AddTail(CString(u"Connect                          "));
+  lines.AddTail(CString(u"to the"));
+  label.SetLines(lines);
+  display::Settle();
+  CRect r;
+  label.GetClientRect(&r);
+  EXPECT_EQ(100, r.Width());
+}
+
 TEST_F(Controls, TitleBarsFollowRotationAtTheirNextPaint) {
   CTitleBar full, inner;
   ASSERT_TRUE(CreateTitleBar(&full, RECT{0, 0, 240, 20}, parent_wnd_, 30, u"Title", kFormControlStyle));
