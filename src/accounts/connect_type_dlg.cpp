@@ -83,18 +83,7 @@ END_MESSAGE_MAP()
 CConnectTypeDlg::CConnectTypeDlg(CWnd* parent) : CDialog(IDD_CONNECT_TYPE, parent) {}
 
 CConnectTypeDlg::~CConnectTypeDlg() {
-  delete m_progress;
-  m_progress = nullptr;
   if (m_background) ::DeleteObject(m_background);
-  m_background = nullptr;
-  delete m_titleBar;
-  delete m_upArrow;
-  delete m_downArrow;
-  delete m_introLabel;
-  for (CInputBox*& control : m_rowControls) {
-    delete control;
-    control = nullptr;
-  }
 }
 
 BOOL CConnectTypeDlg::OnInitDialog() {
@@ -107,44 +96,37 @@ BOOL CConnectTypeDlg::OnInitDialog() {
 BOOL CConnectTypeDlg::PreTranslateMessage(MSG* msg) {
   // Enter and the direction keys go straight to this screen's key handler
   // (through the focused button, which forwards them).
-  return DispatchFormKey(msg) ? TRUE : CDialog::PreTranslateMessage(msg);
+  return m_form.FilterKey(msg) ? TRUE : CDialog::PreTranslateMessage(msg);
 }
 
 void CConnectTypeDlg::BuildForm() {
   m_background = ::LoadBitmap(nullptr, MAKEINTRESOURCE(IDB_SPLASH));
   // The first run offers Exit (there is nothing to go back to), later Back.
   m_menuId = FirstRun() ? IDR_MENU_EXIT_CONTINUE : IDR_MENU_BACK_CONTINUE;
-  CreateSoftKeyBar(m_hWnd, m_menuId, SHCMBF_HMENU);
+  // One bar on every row; the Back key arrives as IDCANCEL.
+  m_form.SetSoftKeyMenus(m_menuId, m_menuId, BackKey::kCancels);
 
-  GetTitleRect(&m_titleRect);
-  m_titleBar = new CTitleBar();
-  CreateTitleBar(m_titleBar, m_titleRect, this, kTitleBarId, res::LoadStringResource(IDS_APP_NAME), kChildStyle);
-  GetScreenArrowRects(&m_upArrowRect, &m_downArrowRect);
-  m_upArrow = new CInputBox();
-  CreateUpArrow(m_upArrow, m_upArrowRect, this, kUpArrowId, kChildStyle);
-  m_downArrow = new CInputBox();
-  CreateDownArrow(m_downArrow, m_downArrowRect, this, kDownArrowId, kChildStyle);
+  m_form.SetRowCount(ITEM_COUNT);
+  m_form.CreateTitle(res::LoadStringResource(IDS_APP_NAME), static_cast<int>(kTitleBarId));
+  m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
   // The explanation, broken into lines the way the label will show them.
   CStringList lines;
   WrapIntro(&lines);
-  m_introLabel = new CTextLabel();
+  m_introLabel = m_form.Make<CTextLabel>();
   CreateLabel(m_introLabel, m_introRect, this, kUnaddressedId, res::LoadStringResource(IDS_CONNECT_TYPE_HINT), FALSE,
               FALSE, kChildStyle);
   m_introLabel->SetLines(lines);
 
   for (int i = 0; i < ITEM_COUNT; ++i) {
-    FormItem& item = m_items[static_cast<std::size_t>(i)];
-    item.kind = FORM_BUTTON;
-    auto* button = new CInputBox();
+    auto* button = m_form.Make<CInputBox>();
     const RECT rect = PlaceButton(i);
-    CreateButton(button, rect, this, i, res::LoadStringResource(kButtons[i].textId), i == m_focusIndex,
-                 kChildStyle);
-    item.control = button;
-    m_rowControls[static_cast<std::size_t>(i)] = button;
+    CreateButton(button, rect, this, i, res::LoadStringResource(kButtons[i].textId), i == ITEM_TCP, kChildStyle);
+    m_form.Row(i).control = button;
   }
+  m_form.StartFocus(ITEM_TCP);
   m_orientation = GetScreenOrientation();
-  UpdateFormArrows(m_items.front(), m_items.back(), m_upArrow, m_downArrow);
+  m_form.UpdateArrows();
 }
 
 void CConnectTypeDlg::WrapIntro(CStringList* lines) {
@@ -159,12 +141,8 @@ void CConnectTypeDlg::WrapIntro(CStringList* lines) {
 }
 
 RECT CConnectTypeDlg::PlaceButton(int index) {
-  FormItem& item = m_items[static_cast<std::size_t>(index)];
-  item.left = kButtonLeft;
-  item.right = kButtons[index].right;
-  item.top = m_introRect.bottom + 5 + index * kButtonStep;
-  item.bottom = item.top + kButtonHeight;
-  return RECT{item.left, item.top, item.right, item.bottom};
+  const int top = m_introRect.bottom + 5 + index * kButtonStep;
+  return m_form.PlaceRow(index, FORM_BUTTON, kButtonLeft, top, kButtons[index].right, top + kButtonHeight);
 }
 
 // After a rotation the explanation is wrapped for the new width (no word is
@@ -179,7 +157,7 @@ void CConnectTypeDlg::Relayout() {
   }
   for (int i = 0; i < ITEM_COUNT; ++i) {
     const RECT rect = PlaceButton(i);
-    CInputBox* button = m_rowControls[static_cast<std::size_t>(i)];
+    CWnd* button = m_form.RowControl(i);
     // A button keeps its width (it may have grown to fit its caption).
     if (button && button->m_hWnd) {
       CRect now;
@@ -188,8 +166,8 @@ void CConnectTypeDlg::Relayout() {
       button->MoveWindow(now.left, rect.top, now.Width(), now.Height(), TRUE);
     }
   }
-  PlaceScrollArrows(m_upArrow, m_downArrow);
-  UpdateFormArrows(m_items.front(), m_items.back(), m_upArrow, m_downArrow);
+  PlaceScrollArrows(m_form.UpArrow(), m_form.DownArrow());
+  m_form.UpdateArrows();
   Invalidate(FALSE);
 }
 
@@ -207,7 +185,8 @@ CRect CConnectTypeDlg::GetArtRect() {
   if (common.IntersectRect(art, m_introRect)) art.OffsetRect(0, m_introRect.bottom + 5 - art.top);
   int below = art.top;
   bool coversButton = false;
-  for (CInputBox* button : m_rowControls) {
+  for (int i = 0; i < ITEM_COUNT; ++i) {
+    CWnd* button = m_form.RowControl(i);
     if (!button || !button->m_hWnd) continue;
     CRect b;
     button->GetWindowRect(&b);
@@ -219,21 +198,16 @@ CRect CConnectTypeDlg::GetArtRect() {
   return art;
 }
 
-CWnd* CConnectTypeDlg::GetItemControl(int index) const {
-  if (index < 0 || index >= ITEM_COUNT) return nullptr;
-  return m_rowControls[static_cast<std::size_t>(index)];
-}
-
 // ---- Keys and commands -----------------------------------------------------------------
 
 void CConnectTypeDlg::OnExit() { ::PostMessage(m_hWnd, WM_QUIT, 0, 0); }
 
 void CConnectTypeDlg::OnContinueFirstRun() {
-  if (!m_busy) RunSelected();
+  if (!m_form.IsBusy()) RunSelected();
 }
 
 void CConnectTypeDlg::OnContinue() {
-  if (!m_busy) RunSelected();
+  if (!m_form.IsBusy()) RunSelected();
 }
 
 void CConnectTypeDlg::OnBack() { OnOK(); }
@@ -243,7 +217,7 @@ void CConnectTypeDlg::OnBack() { OnOK(); }
 // and saved", so Back must not end it that way: it does what the left soft
 // key does -- Back (nothing changed) on later runs, Exit on the first run.
 void CConnectTypeDlg::OnBackKey() {
-  if (m_busy) return;
+  if (m_form.IsBusy()) return;
   if (FirstRun()) {
     OnExit();
   } else {
@@ -252,43 +226,17 @@ void CConnectTypeDlg::OnBackKey() {
 }
 
 void CConnectTypeDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  if (!m_busy) {
-    if (ch == VK_RETURN) {
-      RunSelected();
-    } else if (ch == VK_UP) {
-      FocusPrevious();
-    } else if (ch == VK_DOWN) {
-      FocusNext();
-    }
-  }
+  m_form.OnKey(ch, [this] { RunSelected(); });
   CDialog::OnKeyDown(ch, repeat, flags);
 }
 
 LRESULT CConnectTypeDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
-  if (m_busy) return 0;
-  const int id = static_cast<int>(wParam);
-  if (id >= 0 && id < ITEM_COUNT) {
-    m_focusIndex = id;
-    FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-    RunSelected();
-  } else if (id == static_cast<int>(kUpArrowId)) {
-    FocusPrevious();
-  } else if (id == static_cast<int>(kDownArrowId)) {
-    FocusNext();
-  }
+  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { RunSelected(); });
   return 0;
 }
 
-void CConnectTypeDlg::FocusPrevious() {
-  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kPrevious, m_upArrow, m_downArrow);
-}
-
-void CConnectTypeDlg::FocusNext() {
-  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kNext, m_upArrow, m_downArrow);
-}
-
 void CConnectTypeDlg::RunSelected() {
-  switch (m_focusIndex) {
+  switch (m_form.FocusIndex()) {
     case ITEM_TCP:
       TestTcpConnection();
       break;
@@ -365,7 +313,7 @@ LRESULT CConnectTypeDlg::OnGatewayLost(WPARAM, LPARAM) {
 LRESULT CConnectTypeDlg::OnPingAnswered(WPARAM, LPARAM) {
   CMainDlg* main = GetMainDlg();
   if (!main || m_passed) return 0;
-  m_passed = 1;
+  m_passed = true;
   StopTimer();
   CloseProgress();
   if (main->m_connectType == TRANSPORT_TCP) {
@@ -378,7 +326,7 @@ LRESULT CConnectTypeDlg::OnPingAnswered(WPARAM, LPARAM) {
     if (welcome.DoModal() == IDCANCEL) {
       ::PostMessage(m_hWnd, WM_QUIT, 0, 0);
     } else {
-      m_passed = 0;  // Back: ready for another choice
+      m_passed = false;  // Back: ready for another choice
     }
     return 0;
   }
@@ -389,7 +337,7 @@ LRESULT CConnectTypeDlg::OnPingAnswered(WPARAM, LPARAM) {
 LRESULT CConnectTypeDlg::OnProgressCancelled(WPARAM, LPARAM) {
   // Only the wait ends: a connection that still comes up is pinged, and an
   // answer that still comes is taken.
-  m_busy = 0;
+  m_form.SetBusy(false);
   StopTimer();
   return 0;
 }
@@ -422,29 +370,20 @@ void CConnectTypeDlg::OpenManualDialog() {
 // ---- Progress and timer ---------------------------------------------------------------------
 
 void CConnectTypeDlg::OpenProgress() {
-  delete m_progress;
-  m_busy = 1;
-  m_progress = new CProgressDlg(this);
-  m_progress->SetModeless(1);
-  m_progress->Create(IDD_PROGRESS, this);
-  m_progress->SetTitle(res::LoadStringResource(IDS_CONNECTION));
-  m_progress->SetText(res::LoadStringResource(IDS_CONNECTING));
+  m_form.OpenProgress(res::LoadStringResource(IDS_CONNECTION), res::LoadStringResource(IDS_CONNECTING));
 }
 
-void CConnectTypeDlg::CloseProgress() {
-  CloseModelessProgress(m_progress);
-  m_busy = 0;
-}
+void CConnectTypeDlg::CloseProgress() { m_form.CloseProgress(); }
 
 void CConnectTypeDlg::RestartTimer() {
   StopTimer();
   SetTimer(kTestTimer, kTestTimeoutMs);
-  m_timer = static_cast<int>(kTestTimer);
+  m_timer = true;
 }
 
 void CConnectTypeDlg::StopTimer() {
   if (m_timer) KillTimer(kTestTimer);
-  m_timer = 0;
+  m_timer = false;
 }
 
 void CConnectTypeDlg::OnDestroy() {

@@ -10,19 +10,16 @@
 // End codes: IDCANCEL means a connection type was tested and saved; IDOK
 // (Back) means nothing was changed.
 
-#include <array>
-
 #include "afx/cdialog.h"
 #include "afx/crect.h"
 #include "afx/cstring.h"
 #include "gdi/gdi_types.h"
 #include "ui/form_item.h"
+#include "ui/form_screen.h"
 
-class CInputBox;
 class CStringList;
 class CProgressDlg;
 class CTextLabel;
-class CTitleBar;
 
 class CConnectTypeDlg : public CDialog {
  public:
@@ -47,12 +44,12 @@ class CConnectTypeDlg : public CDialog {
   void OpenManualDialog();
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_focusIndex; }
-  bool IsBusy() const { return m_busy != 0; }
-  bool IsTimerRunning() const { return m_timer != 0; }
-  CProgressDlg* GetProgress() const { return m_progress; }
+  int GetFocusIndex() const { return m_form.FocusIndex(); }
+  bool IsBusy() const { return m_form.IsBusy(); }
+  bool IsTimerRunning() const { return m_timer; }
+  CProgressDlg* GetProgress() const { return m_form.Progress(); }
   UINT GetMenuId() const { return m_menuId; }
-  CWnd* GetItemControl(int index) const;
+  CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
   CTextLabel* GetIntroLabel() const { return m_introLabel; }
   // Where the artwork is drawn (empty without the bitmap).
   CRect GetArtRect();
@@ -79,12 +76,10 @@ class CConnectTypeDlg : public CDialog {
   void BuildForm();
   // Wraps the explanation for the screen's width into m_introRect.
   void WrapIntro(CStringList* lines);
-  // The button's row under the explanation, written into its form item.
+  // The button's row under the explanation, written into its form row.
   RECT PlaceButton(int index);
   void Relayout();
   void RunSelected();
-  void FocusPrevious();
-  void FocusNext();
   void OpenProgress();
   void CloseProgress();
   void RestartTimer();
@@ -95,24 +90,14 @@ class CConnectTypeDlg : public CDialog {
   // the connection error shown.
   void Fail(bool closeSocket);
 
-  CProgressDlg* m_progress = nullptr;
-  std::array<CInputBox*, ITEM_COUNT> m_rowControls{};
-  CTitleBar* m_titleBar = nullptr;
-  CInputBox* m_upArrow = nullptr;
-  CInputBox* m_downArrow = nullptr;
+  CFormScreen m_form{*this};
   CTextLabel* m_introLabel = nullptr;
-  RECT m_titleRect{};
-  RECT m_upArrowRect{};
-  RECT m_downArrowRect{};
   RECT m_introRect{};
-  int m_focusIndex = ITEM_TCP;
-  int m_busy = 0;
-  int m_timer = 0;
+  bool m_timer = false;
   // A test passed and its outcome (the welcome screen, or the end) is
   // under way: a late connection or a second ping answer is not another
   // pass.
-  int m_passed = 0;
-  std::array<FormItem, ITEM_COUNT> m_items{};
+  bool m_passed = false;
   HBITMAP m_background = nullptr;
   UINT m_menuId = 0;
   int m_orientation = -1;
