@@ -93,28 +93,9 @@ BEGIN_MESSAGE_MAP(CLoginDialog, CDialog)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CLoginDialog::CLoginDialog(CWnd* parent) : CDialog(IDD_LOGIN, parent) {
-  m_focusIndex = ITEM_USERNAME;
-  m_orientation = GetScreenOrientation();
-}
+CLoginDialog::CLoginDialog(CWnd* parent) : CDialog(IDD_LOGIN, parent) {}
 
-CLoginDialog::~CLoginDialog() { DeleteControls(); }
-
-void CLoginDialog::DeleteControls() {
-  delete m_progress;
-  m_progress = nullptr;
-  delete m_titleBar;
-  m_titleBar = nullptr;
-  delete m_upArrow;
-  m_upArrow = nullptr;
-  delete m_downArrow;
-  m_downArrow = nullptr;
-  for (CWnd*& control : m_itemControls) {
-    delete control;
-    control = nullptr;
-  }
-  for (FormItem& item : m_items) item.control = nullptr;
-}
+CLoginDialog::~CLoginDialog() = default;
 
 BOOL CLoginDialog::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -135,7 +116,7 @@ void CLoginDialog::OnDestroy() {
 BOOL CLoginDialog::PreTranslateMessage(MSG* msg) {
   // Enter, Back and the direction keys go straight to this screen's own key
   // handler (through the focused control, which forwards them).
-  return DispatchFormKey(msg) ? TRUE : CDialog::PreTranslateMessage(msg);
+  return m_form.FilterKey(msg) ? TRUE : CDialog::PreTranslateMessage(msg);
 }
 
 // ---- Form --------------------------------------------------------------------------
@@ -150,18 +131,12 @@ void CLoginDialog::BuildForm() {
   m_savedUserName = ReadUsername();
   m_savedPassword = ReadPassword();
   m_savePasswordAtStart = ReadPasswordSetting();
-  m_focusIndex = InitialFocus();
+  const int focus = InitialFocus();
 
   const int formRight = GetFormWidth();
-  GetTitleRect(&m_titleRect);
-  m_titleBar = new CTitleBar();
-  CreateTitleBar(m_titleBar, m_titleRect, this, kTitleBarId, res::LoadStringResource(IDS_LOGIN), kChildStyle);
-
-  GetScreenArrowRects(&m_upArrowRect, &m_downArrowRect);
-  m_upArrow = new CInputBox();
-  CreateUpArrow(m_upArrow, m_upArrowRect, this, kUpArrowId, kChildStyle);
-  m_downArrow = new CInputBox();
-  CreateDownArrow(m_downArrow, m_downArrowRect, this, kDownArrowId, kChildStyle);
+  m_form.SetRowCount(ITEM_COUNT);
+  m_form.CreateTitle(res::LoadStringResource(IDS_LOGIN), static_cast<int>(kTitleBarId));
+  m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
   int checked[ITEM_COUNT] = {};
   for (const CheckSetting& c : kCheckSettings) checked[c.item] = c.read() ? 1 : 0;
@@ -169,25 +144,21 @@ void CLoginDialog::BuildForm() {
   int y = 20;
   for (int i = 0; i < ITEM_COUNT; ++i) {
     const RowSpec& row = kRows[i];
-    FormItem& item = m_items[static_cast<std::size_t>(i)];
-    item.left = row.left;
-    item.top = y;
-    item.right = row.right == kFormRight ? formRight : row.right;
-    item.bottom = y + row.height;
-    item.kind = row.kind;
+    const int right = row.right == kFormRight ? formRight : row.right;
+    const RECT rect = m_form.PlaceRow(i, row.kind, row.left, y, right, y + row.height);
     y += row.height + row.gap;
-    const RECT rect{item.left, item.top, item.right, item.bottom};
-    const BOOL focused = i == m_focusIndex;
+    const BOOL focused = i == focus;
     const CString caption = row.textId ? res::LoadStringResource(row.textId) : CString();
+    FormItem& item = m_form.Row(i);
     switch (row.kind) {
       case FORM_LABEL: {
-        auto* label = new CTextLabel();
+        auto* label = m_form.Make<CTextLabel>();
         CreateWrappedLabel(label, rect, this, static_cast<UINT>(i), caption, 0, 0, kChildStyle);
         item.control = label;
         break;
       }
       case FORM_EDIT: {
-        auto* box = new CInputBox();
+        auto* box = m_form.Make<CInputBox>();
         if (i == ITEM_USERNAME) {
           CreateEditFieldWithText(box, rect, this, static_cast<UINT>(i), m_savedUserName, focused, INPUT_TEXT, TRUE,
                                   kChildStyle);
@@ -202,30 +173,28 @@ void CLoginDialog::BuildForm() {
         break;
       }
       case FORM_CHECKBOX: {
-        auto* box = new CCheckBox();
+        auto* box = m_form.Make<CCheckBox>();
         CreateCheckBox(box, rect, this, static_cast<UINT>(i), caption, checked[i], FALSE, kChildStyle);
-        // The focus look of a check box is its highlight.
-        if (focused) box->SetHighlight(TRUE);
         item.control = box;
         break;
       }
       default: {
-        auto* button = new CInputBox();
+        auto* button = m_form.Make<CInputBox>();
         CreateButton(button, rect, this, static_cast<UINT>(i), caption, focused, kChildStyle);
         item.control = button;
         break;
       }
     }
-    m_itemControls[static_cast<std::size_t>(i)] = item.control;
   }
-  UpdateFormArrows(m_items.front(), m_items.back(), m_upArrow, m_downArrow);
+  m_form.UpdateArrows();
+  m_form.SetLockedWhileBusy({ITEM_USERNAME, ITEM_PASSWORD});
+  m_form.SetActsAt([](int index) { return index >= ITEM_LOGIN && index <= ITEM_CONNECTION_TYPE; });
+  // The focus look of a check box is its highlight.
+  m_form.StartFocus(focus);
+  // Back reaches this screen as WM_HOTKEY and erases in the focused edit.
+  m_form.SetSoftKeyMenus(IDR_MENU_EXIT, IDR_MENU_EXIT_CONTINUE);
   // The first bar follows the stored Save Password setting alone.
-  SetSoftKeys(m_savePasswordAtStart ? 0 : 1);
-}
-
-CWnd* CLoginDialog::GetItemControl(int index) const {
-  if (index < 0 || index >= ITEM_COUNT) return nullptr;
-  return m_itemControls[static_cast<std::size_t>(index)];
+  if (m_savePasswordAtStart) m_form.ShowSoftKeys(SoftKeyBar::kActing);
 }
 
 CString CLoginDialog::GetItemText(int index) const {
@@ -250,48 +219,11 @@ void CLoginDialog::SetItemChecked(int index, bool checked) {
   if (auto* box = static_cast<CCheckBox*>(GetItemControl(index))) box->SetCheck(checked ? TRUE : FALSE);
 }
 
-void CLoginDialog::LockEdits(bool locked) {
-  for (int index : {static_cast<int>(ITEM_USERNAME), static_cast<int>(ITEM_PASSWORD)}) {
-    if (auto* box = static_cast<CInputBox*>(GetItemControl(index))) box->SetLocked(locked ? TRUE : FALSE);
-  }
-}
-
-// ---- Soft keys and focus -----------------------------------------------------------------
-
-void CLoginDialog::SetSoftKeys(int exitOnly) {
-  m_exitOnlyBar = exitOnly;
-  // Back reaches this screen as WM_HOTKEY and erases in the focused edit.
-  m_softKeyBar = CreateFormSoftKeyBar(m_hWnd, exitOnly ? IDR_MENU_EXIT : IDR_MENU_EXIT_CONTINUE);
-}
-
-void CLoginDialog::UpdateSoftKeys() {
-  const int wantExitOnly = (m_focusIndex >= ITEM_LOGIN && m_focusIndex <= ITEM_CONNECTION_TYPE) ? 0 : 1;
-  if (wantExitOnly == m_exitOnlyBar) return;
-  DestroySoftKeyMenu(m_softKeyBar);
-  SetSoftKeys(wantExitOnly);
-}
-
-void CLoginDialog::ApplyFocus(int index) {
-  m_focusIndex = index;
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  UpdateSoftKeys();
-}
-
-void CLoginDialog::FocusPrevious() {
-  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kPrevious, m_upArrow, m_downArrow);
-  UpdateSoftKeys();
-}
-
-void CLoginDialog::FocusNext() {
-  m_focusIndex = StepFormFocus(m_items.data(), ITEM_COUNT, m_focusIndex, FocusStep::kNext, m_upArrow, m_downArrow);
-  UpdateSoftKeys();
-}
+// ---- Focus ---------------------------------------------------------------------------------
 
 void CLoginDialog::ClickCheckBox(int index) {
-  m_focusIndex = index;
-  FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  ToggleFormCheckBox(m_items.data(), ITEM_COUNT, index);
-  UpdateSoftKeys();
+  m_form.ApplyFocus(index);
+  ToggleFormCheckBox(m_form.Rows(), ITEM_COUNT, index);
 }
 
 // ---- Commands and keys ---------------------------------------------------------------------
@@ -299,35 +231,28 @@ void CLoginDialog::ClickCheckBox(int index) {
 void CLoginDialog::OnExit() { ::PostMessage(m_hWnd, WM_QUIT, 0, 0); }
 
 void CLoginDialog::OnContinue() {
-  if (m_busy) return;
-  if (m_focusIndex == ITEM_LOGIN) {
+  if (m_form.IsBusy()) return;
+  const int focus = m_form.FocusIndex();
+  if (focus == ITEM_LOGIN) {
     StartLogin();
-  } else if (IsAccountButton(m_focusIndex)) {
-    OpenAccountDialog(m_focusIndex - ITEM_REGISTER);
+  } else if (IsAccountButton(focus)) {
+    OpenAccountDialog(focus - ITEM_REGISTER);
   }
 }
 
 LRESULT CLoginDialog::OnFieldActivated(WPARAM wParam, LPARAM) {
-  if (m_busy) return 0;
-  const int id = static_cast<int>(wParam);
-  if (id == ITEM_USERNAME || id == ITEM_PASSWORD) {
-    ApplyFocus(id);
-  } else if (id == ITEM_LOGIN) {
-    ApplyFocus(id);
-    StartLogin();
-  } else if (IsAccountButton(id)) {
-    ApplyFocus(id);
-    OpenAccountDialog(id - ITEM_REGISTER);
-  } else if (id == static_cast<int>(kUpArrowId)) {
-    FocusPrevious();
-  } else if (id == static_cast<int>(kDownArrowId)) {
-    FocusNext();
-  }
+  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int row) {
+    if (row == ITEM_LOGIN) {
+      StartLogin();
+    } else if (IsAccountButton(row)) {
+      OpenAccountDialog(row - ITEM_REGISTER);
+    }
+  });
   return 0;
 }
 
 LRESULT CLoginDialog::OnCheckboxClicked(WPARAM wParam, LPARAM) {
-  if (m_busy) return 0;
+  if (m_form.IsBusy()) return 0;
   const int id = static_cast<int>(wParam);
   if (id >= 0 && id < ITEM_COUNT && kRows[id].kind == FORM_CHECKBOX) ClickCheckBox(id);
   return 0;
@@ -336,46 +261,34 @@ LRESULT CLoginDialog::OnCheckboxClicked(WPARAM wParam, LPARAM) {
 void CLoginDialog::OnHotKey(UINT id, UINT modifiers, UINT vk) {
   // With a button or check box focused there is nothing to erase, and the
   // login screen has no Back of its own: the key does nothing.
-  PassBackKeyToFocus(m_hWnd, id, MAKELPARAM(modifiers, vk));
+  m_form.OnBackHotKey(id, modifiers, vk, nullptr);
 }
 
 void CLoginDialog::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  if (!m_busy) {
-    if (ch == VK_UP) {
-      FocusPrevious();
-    } else if (ch == VK_DOWN) {
-      FocusNext();
-    } else if (ch == VK_RETURN && m_focusIndex != ITEM_USERNAME && m_focusIndex != ITEM_PASSWORD) {
-      if (m_focusIndex == ITEM_LOGIN) {
-        StartLogin();
-      } else if (IsAccountButton(m_focusIndex)) {
-        OpenAccountDialog(m_focusIndex - ITEM_REGISTER);
-      } else {
-        for (const CheckSetting& c : kCheckSettings) {
-          auto* box = static_cast<CCheckBox*>(GetItemControl(c.item));
-          if (box && box->State().IsHighlighted()) {
-            ToggleFormCheckBox(m_items.data(), ITEM_COUNT, c.item);
-            break;
-          }
-        }
-      }
-    }
-  }
+  m_form.OnKey(ch, [this] { ActOnFocusedRow(); });
   CDialog::OnKeyDown(ch, repeat, flags);
 }
 
-void CLoginDialog::OnPaint() {
-  const int orientation = GetScreenOrientation();
-  if (orientation != m_orientation) {
-    RelayoutFormItems(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, FALSE);
-    m_orientation = orientation;
+void CLoginDialog::ActOnFocusedRow() {
+  const int focus = m_form.FocusIndex();
+  if (focus == ITEM_USERNAME || focus == ITEM_PASSWORD) return;
+  if (focus == ITEM_LOGIN) {
+    StartLogin();
+  } else if (IsAccountButton(focus)) {
+    OpenAccountDialog(focus - ITEM_REGISTER);
+  } else {
+    for (const CheckSetting& c : kCheckSettings) {
+      auto* box = static_cast<CCheckBox*>(GetItemControl(c.item));
+      if (box && box->State().IsHighlighted()) {
+        ToggleFormCheckBox(m_form.Rows(), ITEM_COUNT, c.item);
+        break;
+      }
+    }
   }
-  // The form's ground is white; rows that scrolled away leave nothing behind.
-  CPaintDC dc(this);
-  CRect client;
-  GetClientRect(&client);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
 }
+
+// The form's ground is white; rows that scrolled away leave nothing behind.
+void CLoginDialog::OnPaint() { m_form.PaintBackground(FALSE); }
 
 // ---- Account screens -------------------------------------------------------------------------
 
@@ -396,7 +309,7 @@ void CLoginDialog::OpenAccountDialog(int kind) {
   }
   // These screens end with IDCANCEL when they succeeded.
   if (result != IDCANCEL) return;
-  int focus = m_focusIndex;
+  int focus = m_form.FocusIndex();
   if (kind == ACCOUNT_REGISTER) {
     SetItemText(ITEM_USERNAME, ReadUsername());
     SetItemText(ITEM_PASSWORD, ReadPassword());
@@ -409,5 +322,5 @@ void CLoginDialog::OpenAccountDialog(int kind) {
     m_savedPassword = ReadPassword();
     focus = InitialFocus();
   }
-  ApplyFocus(focus);
+  m_form.ApplyFocus(focus);
 }

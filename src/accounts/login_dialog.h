@@ -12,20 +12,16 @@
 // The form and its keys live in login_dialog.cpp, the sequence in
 // login_sequence.cpp.
 
-#include <array>
+#include <vector>
 
 #include "afx/cdialog.h"
 #include "afx/cstring.h"
-#include <vector>
-
 #include "ui/form_item.h"
+#include "ui/form_screen.h"
 
-class CInputBox;
-class CCheckBox;
-class CTitleBar;
-class CTextLabel;
 class CProgressDlg;
 class CPacket;
+struct LoginReply;
 
 class CLoginDialog : public CDialog {
  public:
@@ -86,11 +82,11 @@ class CLoginDialog : public CDialog {
 
   // ---- For tests and the screens it opens ----
   LoginState GetLoginState() const { return m_loginState; }
-  int GetFocusIndex() const { return m_focusIndex; }
-  bool IsExitOnlyBar() const { return m_exitOnlyBar != 0; }
-  bool IsBusy() const { return m_busy != 0; }
-  CProgressDlg* GetProgress() const { return m_progress; }
-  CWnd* GetItemControl(int index) const;
+  int GetFocusIndex() const { return m_form.FocusIndex(); }
+  bool IsExitOnlyBar() const { return m_form.IsPlainBar(); }
+  bool IsBusy() const { return m_form.IsBusy(); }
+  CProgressDlg* GetProgress() const { return m_form.Progress(); }
+  CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
   CString GetItemText(int index) const;
   bool IsItemChecked(int index) const;
   int GetImDone() const { return m_imDone; }
@@ -116,23 +112,20 @@ class CLoginDialog : public CDialog {
  private:
   // ---- Form (login_dialog.cpp) ----
   void BuildForm();
-  void DeleteControls();
-  void SetSoftKeys(int exitOnly);
-  void UpdateSoftKeys();
-  void FocusPrevious();
-  void FocusNext();
   void ClickCheckBox(int index);
+  // Enter on the focused row: Login, an account screen, or a check box.
+  void ActOnFocusedRow();
   void OpenAccountDialog(int kind);
-  void ApplyFocus(int index);
   int InitialFocus() const;
   void SetItemChecked(int index, bool checked);
   void SetItemText(int index, const CString& text);
-  void LockEdits(bool locked);
 
   // ---- Sequence (login_sequence.cpp) ----
   // Sends PKT_LOGIN with the form's texts; false when it was not queued.
   bool SendLoginRequest();
-  void OnLoginReply(const CPacket& reply);
+  void OnLoginReply(const CPacket& packet);
+  // Copies a decoded login reply and the form's account into the session.
+  void ApplyLoginReply(const LoginReply& reply);
   void OnGroupRows(const std::vector<CPacket>& rows);
   void OnContactRows(const std::vector<CPacket>& rows);
   void OnContactListEnd();
@@ -145,29 +138,22 @@ class CLoginDialog : public CDialog {
   // Ends a login whose session went away while one of its screens was open:
   // nothing more is sent, no setting is changed, no screen is opened.
   void AbandonLogin();
+  // Ends the gateway session of a login that is given up before the
+  // contact list runs: over TCP the connection is closed; over HTTP the
+  // session is logged out and no longer polled.
+  void EndGatewaySession();
   // The failure path: progress closed, socket closed in TCP mode, the error.
   void FailWithConnectionError(bool closeSocket);
   bool IsTcpMode() const;
+  // The progress window while it is open, else null.
+  CProgressDlg* OpenProgressWindow() const;
 
-  CTitleBar* m_titleBar = nullptr;
-  CInputBox* m_upArrow = nullptr;
-  CInputBox* m_downArrow = nullptr;
-  std::array<CWnd*, ITEM_COUNT> m_itemControls{};
-  CProgressDlg* m_progress = nullptr;
-  RECT m_titleRect{};
-  RECT m_upArrowRect{};
-  RECT m_downArrowRect{};
-  int m_focusIndex = 1;
+  CFormScreen m_form{*this};
   CString m_savedUserName;
   CString m_savedPassword;
-  int m_orientation = 0;
   int m_savePasswordAtStart = 0;
-  HWND m_softKeyBar = nullptr;
-  int m_exitOnlyBar = 0;
-  std::array<FormItem, ITEM_COUNT> m_items{};
   int m_imDone = 0;
   int m_imCancelled = 0;
   int m_imRequestSent = 0;
-  int m_busy = 0;
   LoginState m_loginState = LoginState::kIdle;
 };

@@ -13,6 +13,7 @@
 // session is never taken for the user's answer.
 
 #include <bit>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "gdi/gdi.h"
 #include "app/app_messages.h"
 #include "app/main_dlg.h"
+#include "net/login_reply.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
@@ -101,7 +103,7 @@ void FlushRows(CContactStore& store, std::vector<CContact>& rows, std::unordered
 
 void CLoginDialog::StartLogin() {
   CMainDlg* main = GetMainDlg();
-  if (!main || m_busy) return;
+  if (!main || m_form.IsBusy()) return;
   const CString userName = GetItemText(ITEM_USERNAME);
   const CString password = GetItemText(ITEM_PASSWORD);
   if (userName.IsEmpty()) {
@@ -116,9 +118,7 @@ void CLoginDialog::StartLogin() {
   m_imCancelled = 0;
   m_imRequestSent = 0;
 
-  OpenProgress();
-  m_progress->SetTitle(Text(IDS_LOGIN));
-  m_progress->SetText(Text(IDS_CONNECTING));
+  m_form.OpenProgress(Text(IDS_LOGIN), Text(IDS_CONNECTING));
 
   // The form is saved before any reply: the next start opens this screen
   // whatever this attempt's outcome.
@@ -187,9 +187,10 @@ LRESULT CLoginDialog::OnGatewayLost(WPARAM, LPARAM) {
 }
 
 LRESULT CLoginDialog::OnLoginChallenge(WPARAM, LPARAM) {
-  if (m_loginState != LoginState::kLoggingIn || !m_progress || !m_progress->m_hWnd) return 0;
-  m_progress->SetText(Text(IDS_LOGGING_IN));
-  m_progress->SetRequestType(PKT_GET_CONTACT_LIST);  // the long time-out
+  CProgressDlg* progress = OpenProgressWindow();
+  if (m_loginState != LoginState::kLoggingIn || !progress) return 0;
+  progress->SetText(Text(IDS_LOGGING_IN));
+  progress->SetRequestType(PKT_GET_CONTACT_LIST);  // the long time-out
   return 0;
 }
 
@@ -199,18 +200,21 @@ LRESULT CLoginDialog::OnProgressCancelled(WPARAM, LPARAM) {
   // up ends its gateway session too, so no half-made session (with its IM
   // gateways signed in) stays behind: over TCP the connection is closed;
   // over HTTP the session is logged out and no longer polled.
-  if (CTransport* transport = GetTransport()) {
-    if (!IsTcpMode() && m_loginState != LoginState::kIdle && m_loginState != LoginState::kContacts &&
-        !transport->GetSessionId().IsEmpty()) {
-      transport->SendEmptyPacket(m_hWnd, PKT_LOGOUT);
-    }
-    if (IsTcpMode() || m_loginState != LoginState::kContacts) transport->CloseSocket();
-  }
-  m_busy = 0;
-  LockEdits(false);
+  EndGatewaySession();
+  m_form.SetBusy(false);
   m_imRequestSent = 0;
   if (m_loginState != LoginState::kContacts) m_loginState = LoginState::kIdle;
   return 0;
+}
+
+void CLoginDialog::EndGatewaySession() {
+  CTransport* transport = GetTransport();
+  if (!transport) return;
+  if (!IsTcpMode() && m_loginState != LoginState::kIdle && m_loginState != LoginState::kContacts &&
+      !transport->GetSessionId().IsEmpty()) {
+    transport->SendEmptyPacket(m_hWnd, PKT_LOGOUT);
+  }
+  if (IsTcpMode() || m_loginState != LoginState::kContacts) transport->CloseSocket();
 }
 
 // ---- Replies -----------------------------------------------------------------------
@@ -264,30 +268,44 @@ LRESULT CLoginDialog::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-void CLoginDialog::OnLoginReply(const CPacket& reply) {
+void CLoginDialog::OnLoginReply(const CPacket& packet) {
   CMainDlg* main = GetMainDlg();
   if (!main) return;
-  if (m_progress && m_progress->m_hWnd) m_progress->SetText(Text(IDS_DOWNLOADING_CONTACTS));
-  main->FreeSessionInfo();
-  main->m_userName = GetItemText(ITEM_USERNAME);
-  main->m_userPassword = GetItemText(ITEM_PASSWORD);
-  main->m_mobileNumber = reply.GetField(1).GetString();
-  main->m_accountActivated = reply.GetField(2).GetByte() != 0 ? 1 : 0;
-  main->m_announcement = reply.GetField(3).GetString();
-  main->m_showAnnouncement = reply.GetField(4).GetByte();
-  main->m_sipServerList = reply.GetField(5).GetString();
-  main->m_msnConfigured = reply.GetField(6).GetByte() != 0 ? 1 : 0;
-  main->m_aimConfigured = reply.GetField(7).GetByte() != 0 ? 1 : 0;
-  main->m_yahooConfigured = reply.GetField(8).GetByte() != 0 ? 1 : 0;
-  main->m_mailUrl = reply.GetField(13).GetString();
-  main->m_newMailCount = reply.GetField(14).GetInt();
-  main->m_gtalkConfigured = reply.GetField(17).GetByte() != 0 ? 1 : 0;
+  const std::optional<LoginReply> reply = DecodeLoginReply(packet);
+  if (!reply) {
+    // A malformed reply is no login: the half-made session ends as a given
+    // up one does, and the user sees the connection error.
+    EndGatewaySession();
+    FailWithConnectionError(true);
+    return;
+  }
+  if (CProgressDlg* progress = OpenProgressWindow()) progress->SetText(Text(IDS_DOWNLOADING_CONTACTS));
+  ApplyLoginReply(*reply);
   // Every login starts from an empty list: what an earlier session or
   // account left behind must not mix with this one's.
   main->m_contactStore.Clear();
-  if (m_progress && m_progress->m_hWnd) m_progress->SetRequestType(PKT_GET_CONTACT_LIST);
+  if (CProgressDlg* progress = OpenProgressWindow()) progress->SetRequestType(PKT_GET_CONTACT_LIST);
   m_loginState = LoginState::kDownloading;
   if (!main->m_transport.SendEmptyPacket(m_hWnd, PKT_GET_CONTACT_LIST)) FailWithConnectionError(true);
+}
+
+void CLoginDialog::ApplyLoginReply(const LoginReply& reply) {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return;
+  main->FreeSessionInfo();
+  main->m_userName = GetItemText(ITEM_USERNAME);
+  main->m_userPassword = GetItemText(ITEM_PASSWORD);
+  main->m_mobileNumber = reply.mobileNumber;
+  main->m_accountActivated = reply.accountActivated ? 1 : 0;
+  main->m_announcement = reply.announcement;
+  main->m_showAnnouncement = reply.showAnnouncement;
+  main->m_sipServerList = reply.sipServerList;
+  main->m_msnConfigured = reply.msnConfigured ? 1 : 0;
+  main->m_aimConfigured = reply.aimConfigured ? 1 : 0;
+  main->m_yahooConfigured = reply.yahooConfigured ? 1 : 0;
+  main->m_mailUrl = reply.mailUrl;
+  main->m_newMailCount = reply.newMailCount;
+  main->m_gtalkConfigured = reply.gtalkConfigured ? 1 : 0;
 }
 
 void CLoginDialog::OnGroupRows(const std::vector<CPacket>& rows) {
@@ -436,10 +454,11 @@ void CLoginDialog::SignInIm(UINT stringId) {
   if (!main || !gateway) return;
   main->CloseAlertDialogs();
   m_imRequestSent = 1;
-  if (!m_progress || !m_progress->m_hWnd) OpenProgress();
-  m_progress->SetTitle(Text(IDS_CONNECT));
-  m_progress->SwitchSoftKeys();
-  m_progress->SetText(gateway->progressText);
+  if (!OpenProgressWindow()) OpenProgress();
+  CProgressDlg* progress = m_form.Progress();
+  progress->SetTitle(Text(IDS_CONNECT));
+  progress->SwitchSoftKeys();
+  progress->SetText(gateway->progressText);
   if (!main->m_transport.SendImSignInOut(m_hWnd, PKT_IM_SIGN_IN, gateway->network, 1, ReadShowOffline())) {
     // The chain stops here; the contact list screen is not opened.
     m_imRequestSent = 0;
@@ -498,17 +517,11 @@ bool CLoginDialog::IsTcpMode() const {
 
 // ---- Progress window -----------------------------------------------------------------------
 
-void CLoginDialog::OpenProgress() {
-  delete m_progress;
-  m_progress = new CProgressDlg(this);
-  m_busy = 1;
-  LockEdits(true);
-  m_progress->SetModeless(1);
-  m_progress->Create(IDD_PROGRESS, this);
-}
+void CLoginDialog::OpenProgress() { m_form.OpenProgress(CString(), CString()); }
 
-void CLoginDialog::CloseProgress() {
-  CloseModelessProgress(m_progress);
-  m_busy = 0;
-  LockEdits(false);
+void CLoginDialog::CloseProgress() { m_form.CloseProgress(); }
+
+CProgressDlg* CLoginDialog::OpenProgressWindow() const {
+  CProgressDlg* progress = m_form.Progress();
+  return progress && progress->m_hWnd ? progress : nullptr;
 }

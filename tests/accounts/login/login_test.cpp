@@ -96,6 +96,8 @@ class LoginTest : public SessionFixture {
 
   static std::vector<Step> MoveTo(int item) { return MoveLoginFocusTo(item); }
 
+  void SignInToAMalformedReply(bool http);
+
   std::function<void()> idleHook;
 };
 
@@ -186,6 +188,56 @@ TEST_F(LoginTest, GatewayGoneShowsTheConnectionError) {
   Run(std::move(steps));
   EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), text);
 }
+
+// A login reply whose unread-mail count is cut to two bytes is no login:
+// the connection error at once, nothing of it in the session, no contact
+// list asked for, and the gateway session ended (closed over TCP, logged
+// out over HTTP).
+void LoginTest::SignInToAMalformedReply(bool http) {
+  if (http) {
+    ASSERT_TRUE(UseHttpGateway());
+  }
+  gw.SetAccountLookup([this](const std::string& user) {
+    std::optional<gateway::LoginAccount> account = demo->Lookup(user);
+    if (!account) return account;
+    CPacket cut(PKT_LOGIN_OK, nullptr);
+    for (const auto& [number, field] : account->loginOk.GetFields()) {
+      if (number != 14) cut.AddField(field);
+    }
+    CPacketField mail;
+    const BYTE twoBytes[] = {0, 2};
+    mail.InitBytes(14, twoBytes, 2);
+    cut.AddField(mail);
+    account->loginOk = cut;
+    return account;
+  });
+  CString text;
+  auto steps = SignIn(u"demo", u"demo");
+  steps.push_back(Expect("the error box", [] { return BoxShown(res::LoadStringResource(IDS_ERROR)); },
+                         [&] {
+                           text = TopBox()->GetText();
+                           EXPECT_TRUE(GetMainDlg()->m_mobileNumber.IsEmpty());
+                           EXPECT_FALSE(GetMainDlg()->m_transport.IsLoggedIn());
+                           Press(VK_TSOFT1);
+                         }));
+  steps.push_back(Expect("the login screen again", [] { return LoginIdle(); },
+                         [http] {
+                           EXPECT_EQ(CLoginDialog::LoginState::kIdle, Login()->GetLoginState());
+                           if (!http) {
+                             EXPECT_TRUE(GetMainDlg()->m_transport.IsClosed());
+                           }
+                         }));
+  Run(std::move(steps));
+  EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), text);
+  for (short t : gw.ReceivedTypes()) EXPECT_NE(PKT_GET_CONTACT_LIST, t);
+  if (http) {
+    EXPECT_TRUE(gw.WaitForRequest(PKT_LOGOUT, 0)) << "the gateway session is logged out";
+    NetResolverReset();
+  }
+}
+
+TEST_F(LoginTest, AMalformedLoginReplyOverTcpEndsInTheConnectionError) { SignInToAMalformedReply(false); }
+TEST_F(LoginTest, AMalformedLoginReplyOverHttpEndsInTheConnectionError) { SignInToAMalformedReply(true); }
 
 TEST_F(LoginTest, EmptyFieldsAreRefusedBeforeAnythingIsSent) {
   CString first, second;
