@@ -22,7 +22,8 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 
 }  // namespace
 
-ListMenu::ListMenu(CDialog& owner) : m_owner(owner) {}
+ListMenu::ListMenu(CDialog& owner, ListMenuLook look)
+    : m_owner(owner), m_look(look), m_nextTop(look.listTop), m_listTop(look.listTop) {}
 
 ListMenu::~ListMenu() {
   // The progress window goes first: it is a child of the menu.
@@ -36,37 +37,47 @@ void ListMenu::ReadClientMetrics() {
   m_owner.GetClientRect(&client);
   m_clientWidth = client.Width();
   m_clientHeight = client.Height();
-  m_listTop = kListTop;
+  m_listTop = m_look.listTop;
   m_listBottom = m_clientHeight - kListBottomGap;
+}
+
+void ListMenu::GetArrowRects(RECT* up, RECT* down) const {
+  GetClientArrowRects(CRect(0, 0, m_clientWidth, m_clientHeight), up, down);
+  up->top -= m_look.upArrowLift;
+  up->bottom -= m_look.upArrowLift;
 }
 
 void ListMenu::LayoutMenu() {
   if (!m_owner.m_hWnd) return;
-  const int w = GetScreenW();
-  const int s = GetScreenH();
-  const int h = s - GetMenuH();
-  const int x = w / 16;
-  const int y = GetCaptionH() + (2 * h) / 25;
-  const int width = (8 * w) / 9;
-  const int height = w < s ? y + (3 * h) / 5 : y + (11 * h) / 20;
-  m_owner.SetWindowPos(nullptr, x, y, width, height, SWP_NOZORDER);
+  if (m_look.place) {
+    const CRect place = m_look.place();
+    m_owner.SetWindowPos(nullptr, place.left, place.top, place.Width(), place.Height(), SWP_NOZORDER);
+  } else {
+    const int w = GetScreenW();
+    const int s = GetScreenH();
+    const int h = s - GetMenuH();
+    const int x = w / 16;
+    const int y = GetCaptionH() + (2 * h) / 25;
+    const int width = (8 * w) / 9;
+    const int height = w < s ? y + (3 * h) / 5 : y + (11 * h) / 20;
+    m_owner.SetWindowPos(nullptr, x, y, width, height, SWP_NOZORDER);
+  }
 
   const int orientation = GetScreenOrientation();
   if (orientation == m_orientation) return;
   ReadClientMetrics();
   m_orientation = orientation;
-  const CRect client(0, 0, m_clientWidth, m_clientHeight);
   if (m_upArrow && m_downArrow && m_upArrow->m_hWnd && m_downArrow->m_hWnd) {
     RECT up{};
     RECT down{};
-    GetClientArrowRects(client, &up, &down);
+    GetArrowRects(&up, &down);
     m_upArrow->MoveWindow(&up);
     m_downArrow->MoveWindow(&down);
   }
   for (Entry& e : m_items) {
     RECT r = e.rect;
-    r.left = kItemLeft;
-    r.right = m_clientWidth - kItemRightGap;
+    r.left = m_look.itemLeft;
+    r.right = m_clientWidth - m_look.itemRightGap;
     SetEntryRect(e, r);
   }
   KeepSelectionShown();
@@ -97,10 +108,14 @@ void ListMenu::CreateControls(const CString& title) {
   GetTitleRectInClient(client, &titleRect);
   m_titleBar = std::make_unique<CTitleBar>();
   CreateTitleBar(m_titleBar.get(), titleRect, &m_owner, kUnaddressedId, title, kFormControlStyle);
+  CreateArrows();
+}
 
+void ListMenu::CreateArrows() {
+  ReadClientMetrics();
   RECT up{};
   RECT down{};
-  GetClientArrowRects(client, &up, &down);
+  GetArrowRects(&up, &down);
   m_upArrow = std::make_unique<CInputBox>();
   CreateUpArrow(m_upArrow.get(), up, &m_owner, kUpArrowId, kFormControlStyle);
   m_upArrow->ShowWindow(SW_HIDE);
@@ -145,7 +160,7 @@ void ListMenu::AddMenuItem(const CString& text, const CString& argument, int ico
   data.showArgument = showArgument;
   data.serverItem = 0;
   const int height = data.IsSeparator() ? kSeparatorHeight : m_itemHeight;
-  data.rect = RECT{kItemLeft, m_nextTop, m_clientWidth - kItemRightGap, m_nextTop + height};
+  data.rect = RECT{m_look.itemLeft, m_nextTop, m_clientWidth - m_look.itemRightGap, m_nextTop + height};
   m_nextTop += height;
 
   Entry entry;
@@ -172,7 +187,7 @@ void ListMenu::PositionItems(StackFrom from) {
   }
   for (Entry& e : m_items) {
     const int height = HeightOf(e);
-    SetEntryRect(e, RECT{kItemLeft, y, m_clientWidth - kItemRightGap, y + height});
+    SetEntryRect(e, RECT{m_look.itemLeft, y, m_clientWidth - m_look.itemRightGap, y + height});
     y += height;
   }
 }
@@ -247,6 +262,20 @@ void ListMenu::SelectNext() {
   Repaint();
 }
 
+void ListMenu::ScrollToSelection() {
+  if (m_count == 0) return;
+  if (m_selection == m_count - 1) {
+    PositionItems(StackFrom::Bottom);
+    return;
+  }
+  // Bounded: an item height of 0 (no window yet) would never get there.
+  for (int step = 0; step < m_selection + 2; ++step) {
+    const Entry* e = EntryAt(m_selection);
+    if (!e || e->rect.bottom <= m_listBottom) break;
+    ScrollItems(-m_itemHeight);
+  }
+}
+
 void ListMenu::ScrollItems(int dy) {
   for (Entry& e : m_items) {
     RECT r = e.rect;
@@ -263,7 +292,7 @@ bool ListMenu::IsDownArrowShown() const {
 }
 
 void ListMenu::UpdateScrollArrows() {
-  if (!m_upArrow || !m_downArrow) return;
+  if (!m_upArrow || !m_downArrow || !m_upArrow->m_hWnd || !m_downArrow->m_hWnd) return;
   bool up = false;
   bool down = false;
   if (!m_items.empty()) {
@@ -381,10 +410,12 @@ void ListMenu::PaintTo(CDC& dc, const CRect& c) {
   DrawLine(&dc, c.left, c.bottom - 4, c.right - 3, c.bottom - 4, 1, kBlack);
   DrawLine(&dc, c.left, c.top, c.left, c.bottom - 4, 1, kBlack);
   DrawLine(&dc, c.right - 4, c.top, c.right - 4, c.bottom - 4, 1, kBlack);
-  const CRect right(c.right - 3, c.top + 3, c.right, c.bottom);
-  const CRect bottom(c.left + 3, c.bottom - 3, c.right, c.bottom);
-  dc.FillSolidRect(&right, kShadow);
-  dc.FillSolidRect(&bottom, kShadow);
+  if (m_look.shadow) {
+    const CRect right(c.right - 3, c.top + 3, c.right, c.bottom);
+    const CRect bottom(c.left + 3, c.bottom - 3, c.right, c.bottom);
+    dc.FillSolidRect(&right, kShadow);
+    dc.FillSolidRect(&bottom, kShadow);
+  }
 
   CFont* oldFont = nullptr;
   if (CFont* font = m_owner.GetFont()) oldFont = dc.SelectObject(font);

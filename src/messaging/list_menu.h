@@ -31,18 +31,29 @@ struct ServerMenuEntry;
 // Where a re-stacked list starts.
 enum class StackFrom { Top, Bottom };
 
+// How a list menu sits and looks. The defaults are the menus' (a popup
+// with a title bar and a shadow); the drop-down picker has no title bar,
+// rows almost from edge to edge, its up arrow lifted, no shadow, and its
+// own place on the screen.
+struct ListMenuLook {
+  int listTop = 22;       // below the title bar
+  int itemLeft = 5;
+  int itemRightGap = 10;  // item right = client width - itemRightGap
+  int upArrowLift = 0;    // the up arrow sits this much higher
+  bool shadow = true;
+  // The window's rectangle on the screen; null: the menus' place.
+  CRect (*place)() = nullptr;
+};
+
 class ListMenu {
  public:
   static constexpr UINT kUpArrowId = 100;
   static constexpr UINT kDownArrowId = 101;
-  static constexpr int kListTop = 22;       // below the title bar
   static constexpr int kListBottomGap = 5;  // list bottom = client height - 5
   static constexpr int kSeparatorHeight = 6;
-  static constexpr int kItemLeft = 5;
-  static constexpr int kItemRightGap = 10;  // item right = client width - 10
   static constexpr COLORREF kShadow = RGB(153, 153, 153);
 
-  explicit ListMenu(CDialog& owner);
+  explicit ListMenu(CDialog& owner, ListMenuLook look = {});
   ~ListMenu();
   ListMenu(const ListMenu&) = delete;
   ListMenu& operator=(const ListMenu&) = delete;
@@ -53,6 +64,8 @@ class ListMenu {
   void LayoutMenu();
   // Client metrics, the title bar with the title, and both arrows (hidden).
   void CreateControls(const CString& title);
+  // Client metrics and both arrows (hidden), for a menu without a title.
+  void CreateArrows();
   void SetTitle(const CString& title);
   // tmHeight + tmExternalLeading of the dialog's font.
   void MeasureItemHeight();
@@ -71,6 +84,9 @@ class ListMenu {
   }
   void SelectPrevious();
   void SelectNext();
+  // Scrolls the list up by rows until the selected row is drawn; the last
+  // row selected stacks the list from the bottom.
+  void ScrollToSelection();
   void ScrollItems(int dy);
   void UpdateScrollArrows();
 
@@ -138,22 +154,24 @@ class ListMenu {
   int HeightOf(const Entry& entry) const;
   void SetEntryRect(Entry& entry, const RECT& rect);
   void ReadClientMetrics();
+  void GetArrowRects(RECT* up, RECT* down) const;
   void KeepSelectionShown();
   void Renumber();
   void Repaint();
 
   CDialog& m_owner;
+  ListMenuLook m_look;
   std::unique_ptr<CInputBox> m_upArrow;
   std::unique_ptr<CInputBox> m_downArrow;
   std::unique_ptr<CTitleBar> m_titleBar;
   int m_orientation = -1;
   int m_selection = -1;
   int m_count = 0;
-  int m_nextTop = kListTop;
+  int m_nextTop = 0;
   std::vector<Entry> m_items;
   int m_clientWidth = 0;
   int m_clientHeight = 0;
-  int m_listTop = kListTop;
+  int m_listTop = 0;
   int m_listBottom = 0;
   int m_itemHeight = 0;
   std::unique_ptr<CProgressDlg> m_progress;

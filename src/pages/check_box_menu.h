@@ -7,18 +7,16 @@
 // with IDOK; Back writes the option the picker opened with and ends with
 // IDCANCEL, so the caller can read both variables whatever the outcome.
 //
-// The selection moves, wraps and scrolls as in the other list menus, but
-// the popup has no title bar, sits in its own place on the screen, and its
-// rows run almost from edge to edge.
-
-#include <memory>
-#include <vector>
+// The rows, the selection's movement (wrapping and scrolling), the arrows
+// and the painting are the list menus' (ListMenu); the popup has no title
+// bar, sits in its own place on the screen, and its rows run almost from
+// edge to edge.
 
 #include "afx/crect.h"
 #include "afx/cstring.h"
 #include "app/stacked_dialog.h"
 #include "core/win_types.h"
-#include "messaging/list_menu.h"  // StackFrom
+#include "messaging/list_menu.h"
 #include "ui/list_menu_item.h"
 
 class CDC;
@@ -27,11 +25,9 @@ class CInputBox;
 class CCheckBoxMenu : public CStackedDialog {
  public:
   static constexpr UINT kTemplateId = 204;  // the list menus' empty template
-  static constexpr UINT kUpArrowId = 100;
-  static constexpr UINT kDownArrowId = 101;
+  static constexpr UINT kUpArrowId = ListMenu::kUpArrowId;
+  static constexpr UINT kDownArrowId = ListMenu::kDownArrowId;
   static constexpr int kListTop = 2;        // no title bar above the rows
-  static constexpr int kListBottomGap = 5;  // list bottom = client height - 5
-  static constexpr int kSeparatorHeight = 6;
   static constexpr int kItemLeft = 2;
   static constexpr int kItemRightGap = 4;   // item right = client width - 4
   static constexpr int kUpArrowLift = 20;   // the up arrow sits this much higher
@@ -53,43 +49,29 @@ class CCheckBoxMenu : public CStackedDialog {
   void OnOK() override;
   void OnCancel() override;
 
-  // ---- Layout and movement ----
-  void PlaceWindow();
-  void CreateArrows();
-  void LayoutItems(StackFrom from);
-  void ScrollToSelection();
-  void SelectPrevious();
-  void SelectNext();
-  void ScrollItems(int dy);
-  void SetSelection(int index);
-  void UpdateArrows();
-
   // Look-ups by position number; a number no item has gives an empty text
   // and leaves the rectangle unchanged.
-  void GetItemRect(int index, RECT* rect) const;
-  CString GetItemText(int index) const;
+  void GetItemRect(int index, RECT* rect) const { m_list.GetItemRect(index, rect); }
+  CString GetItemText(int index) const { return m_list.GetItemText(index); }
   // The first item containing the point, -1 for none.
-  int HitTest(POINT point) const;
+  int HitTest(POINT point) const { return m_list.HitTest(point); }
   // Whether the item is drawn: wholly between the top and the list bottom.
-  bool IsItemShown(int index) const;
+  bool IsItemShown(int index) const { return m_list.IsItemShown(index); }
 
   // ---- State ----
-  int GetSelection() const { return m_selection; }
+  int GetSelection() const { return m_list.GetSelection(); }
   int GetInitialSelection() const { return m_initialSelection; }
-  int GetCount() const { return m_count; }
-  int GetItemHeight() const { return m_itemHeight; }
-  int GetListTop() const { return m_listTop; }
-  int GetListBottom() const { return m_listBottom; }
-  int GetClientWidth() const { return m_clientWidth; }
-  int GetClientHeight() const { return m_clientHeight; }
-  CInputBox* GetUpArrow() const { return m_upArrow.get(); }
-  CInputBox* GetDownArrow() const { return m_downArrow.get(); }
-  bool IsUpArrowShown() const;
-  bool IsDownArrowShown() const;
-  const ListMenuItem* ItemAt(int index) const;
-
-  // The whole client area into dc: white, frame, the visible rows.
-  void PaintTo(CDC& dc, const CRect& client);
+  int GetCount() const { return m_list.GetCount(); }
+  int GetItemHeight() const { return m_list.GetItemHeight(); }
+  int GetListTop() const { return m_list.GetListTop(); }
+  int GetListBottom() const { return m_list.GetListBottom(); }
+  int GetClientWidth() const { return m_list.GetClientWidth(); }
+  int GetClientHeight() const { return m_list.GetClientHeight(); }
+  CInputBox* GetUpArrow() const { return m_list.GetUpArrow(); }
+  CInputBox* GetDownArrow() const { return m_list.GetDownArrow(); }
+  bool IsUpArrowShown() const { return m_list.IsUpArrowShown(); }
+  bool IsDownArrowShown() const { return m_list.IsDownArrowShown(); }
+  const ListMenuItem* ItemAt(int index) const { return m_list.ItemAt(index); }
 
   afx_msg void OnPaint();
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
@@ -102,34 +84,10 @@ class CCheckBoxMenu : public CStackedDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  struct Entry {
-    std::unique_ptr<ListMenuItem> item;
-    int position = 0;  // 0 .. count - 1, in display order
-  };
-
-  const Entry* EntryAt(int index) const;
-  int HeightOf(const Entry& entry) const;
-  void SetEntryRect(Entry& entry, const RECT& rect);
-  void ReadClientMetrics();
-  void MeasureItemHeight();
-  void MarkSelected(int index);
-  void Repaint();
   void WriteResult(int index);
 
-  std::vector<Entry> m_items;
-  int m_selection = 0;
+  ListMenu m_list;
   int m_initialSelection = 0;
-  int m_count = 0;
-  int m_nextTop = kListTop;
-  int m_itemHeight = 0;
-  int m_clientWidth = 0;
-  int m_clientHeight = 0;
-  int m_listTop = kListTop;
-  int m_listBottom = 0;
-  int m_orientation = -1;
-  std::unique_ptr<CInputBox> m_upArrow;
-  std::unique_ptr<CInputBox> m_downArrow;
   CString* m_resultText = nullptr;
   int* m_resultIndex = nullptr;
-  HWND m_softKeyBar = nullptr;
 };
