@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "accounts/login_welcome_dlg.h"
+#include "accounts/register_connect.h"
 #include "accounts/manual_dialog.h"
 #include "afx/cdc.h"
 #include "afx/cstring_list.h"
@@ -50,16 +51,6 @@ bool FirstRun() {
   return main && main->m_firstRun != 0;
 }
 
-// The port text read the way the C library's wide atol reads it.
-int PortNumber(const CString& text) {
-  int i = 0;
-  const int n = text.GetLength();
-  while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
-  long value = 0;
-  for (; i < n && text[i] >= u'0' && text[i] <= u'9' && value < 1000000; ++i) value = value * 10 + (text[i] - u'0');
-  return static_cast<int>(value);
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CConnectTypeDlg, CDialog)
@@ -80,7 +71,8 @@ BEGIN_MESSAGE_MAP(CConnectTypeDlg, CDialog)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CConnectTypeDlg::CConnectTypeDlg(CWnd* parent) : CDialog(IDD_CONNECT_TYPE, parent) {}
+CConnectTypeDlg::CConnectTypeDlg(CWnd* parent)
+    : CDialog(IDD_CONNECT_TYPE, parent), m_test(*this, m_form, kTestTimer, IDS_CONNECTION, IDS_CONNECTING) {}
 
 CConnectTypeDlg::~CConnectTypeDlg() {
   if (m_background) ::DeleteObject(m_background);
@@ -254,79 +246,34 @@ void CConnectTypeDlg::RunSelected() {
 // ---- Tests --------------------------------------------------------------------------------
 
 void CConnectTypeDlg::TestTcpConnection() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
-  OpenProgress();
-  main->m_connectType = TRANSPORT_TCP;
-  CTransport& transport = main->m_transport;
-  transport.SetNotifyWindow(m_hWnd);
-  transport.SetMode(TRANSPORT_TCP);
   // The device's own gateway: the built-in host and "25" until the device
   // is pointed elsewhere (see the decisions).
-  if (!transport.Connect(StartupGatewayHost(), PortNumber(StartupGatewayPort()))) {
-    Fail(true);
-    return;
-  }
-  RestartTimer();
+  m_test.StartTcp(StartupGatewayHost(), ParseSavedPort(StartupGatewayPort()));
 }
 
-void CConnectTypeDlg::TestHttpConnection() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
-  CTransport& transport = main->m_transport;
-  transport.CloseSocket();  // any TCP connection goes first
-  OpenProgress();
-  main->m_connectType = TRANSPORT_HTTP;
-  transport.SetNotifyWindow(m_hWnd);
-  transport.SetMode(TRANSPORT_HTTP);
-  if (!transport.EstablishConnection() || !SendPing()) {
-    Fail(false);
-    return;
-  }
-  RestartTimer();
-}
-
-bool CConnectTypeDlg::SendPing() {
-  CTransport* transport = GetTransport();
-  return transport && transport->SendEmptyPacket(m_hWnd, PKT_PING) != 0;
-}
+void CConnectTypeDlg::TestHttpConnection() { m_test.StartHttp(); }
 
 LRESULT CConnectTypeDlg::OnGatewayConnected(WPARAM, LPARAM) {
-  if (m_passed) return 0;
-  StopTimer();
-  if (!SendPing()) {
-    Fail(true);
-    return 0;
-  }
-  RestartTimer();
+  m_test.OnConnected();
   return 0;
 }
 
 LRESULT CConnectTypeDlg::OnGatewayLost(WPARAM, LPARAM) {
-  if (m_passed) return 0;
-  StopTimer();
-  CMainDlg* main = GetMainDlg();
-  Fail(main && main->m_connectType == TRANSPORT_TCP);
+  m_test.OnLost();
   return 0;
 }
 
 LRESULT CConnectTypeDlg::OnPingAnswered(WPARAM, LPARAM) {
   CMainDlg* main = GetMainDlg();
-  if (!main || m_passed) return 0;
-  m_passed = true;
-  StopTimer();
-  CloseProgress();
-  if (main->m_connectType == TRANSPORT_TCP) {
-    main->m_transport.CloseSocket();
-    WriteServerAndPort(StartupGatewayHost(), StartupGatewayPort());
-  }
+  if (!main || !m_test.TakeAnswer()) return 0;
+  if (main->m_connectType == TRANSPORT_TCP) WriteServerAndPort(StartupGatewayHost(), StartupGatewayPort());
   WriteConnectType(main->m_connectType);
   if (main->m_firstRun) {
     CLoginWelcomeDlg welcome(this);
     if (welcome.DoModal() == IDCANCEL) {
       ::PostMessage(m_hWnd, WM_QUIT, 0, 0);
     } else {
-      m_passed = false;  // Back: ready for another choice
+      m_test.Rearm();  // Back: ready for another choice
     }
     return 0;
   }
@@ -335,31 +282,12 @@ LRESULT CConnectTypeDlg::OnPingAnswered(WPARAM, LPARAM) {
 }
 
 LRESULT CConnectTypeDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  // Only the wait ends: a connection that still comes up is pinged, and an
-  // answer that still comes is taken.
-  m_form.SetBusy(false);
-  StopTimer();
+  m_test.OnProgressCancelled();
   return 0;
 }
 
 void CConnectTypeDlg::OnTimer(UINT_PTR id) {
-  if (id == kTestTimer) {
-    // No answer in time. The socket is left as it is: an answer that still
-    // comes is taken.
-    StopTimer();
-    CloseProgress();
-    ShowConnectionError(this);
-    return;
-  }
-  CDialog::OnTimer(id);
-}
-
-void CConnectTypeDlg::Fail(bool closeSocket) {
-  CloseProgress();
-  if (closeSocket) {
-    if (CTransport* transport = GetTransport()) transport->CloseSocket();
-  }
-  ShowConnectionError(this);
+  if (!m_test.OnTimer(id)) CDialog::OnTimer(id);
 }
 
 void CConnectTypeDlg::OpenManualDialog() {
@@ -367,28 +295,9 @@ void CConnectTypeDlg::OpenManualDialog() {
   if (manual.DoModal() == IDCANCEL) CDialog::OnCancel();
 }
 
-// ---- Progress and timer ---------------------------------------------------------------------
-
-void CConnectTypeDlg::OpenProgress() {
-  m_form.OpenProgress(res::LoadStringResource(IDS_CONNECTION), res::LoadStringResource(IDS_CONNECTING));
-}
-
-void CConnectTypeDlg::CloseProgress() { m_form.CloseProgress(); }
-
-void CConnectTypeDlg::RestartTimer() {
-  StopTimer();
-  SetTimer(kTestTimer, kTestTimeoutMs);
-  m_timer = true;
-}
-
-void CConnectTypeDlg::StopTimer() {
-  if (m_timer) KillTimer(kTestTimer);
-  m_timer = false;
-}
-
 void CConnectTypeDlg::OnDestroy() {
   CDialog::OnDestroy();
-  StopTimer();
+  m_test.Stop();
 }
 
 // ---- Painting -------------------------------------------------------------------------------

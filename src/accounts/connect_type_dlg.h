@@ -14,6 +14,7 @@
 #include "afx/crect.h"
 #include "afx/cstring.h"
 #include "gdi/gdi_types.h"
+#include "accounts/connection_test.h"
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
 
@@ -29,7 +30,7 @@ class CConnectTypeDlg : public CDialog {
   static constexpr UINT kDownArrowId = 221;
   // The test timer: a test that gets no answer within it has failed.
   static constexpr UINT_PTR kTestTimer = 800;
-  static constexpr UINT kTestTimeoutMs = 30000;
+  static constexpr UINT kTestTimeoutMs = CConnectionTest::kTimeoutMs;
 
   explicit CConnectTypeDlg(CWnd* parent = nullptr);
   ~CConnectTypeDlg() override;
@@ -46,7 +47,7 @@ class CConnectTypeDlg : public CDialog {
   // ---- For tests ----
   int GetFocusIndex() const { return m_form.FocusIndex(); }
   bool IsBusy() const { return m_form.IsBusy(); }
-  bool IsTimerRunning() const { return m_timer; }
+  bool IsTimerRunning() const { return m_test.IsTimerRunning(); }
   CProgressDlg* GetProgress() const { return m_form.Progress(); }
   UINT GetMenuId() const { return m_menuId; }
   CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
@@ -80,24 +81,11 @@ class CConnectTypeDlg : public CDialog {
   RECT PlaceButton(int index);
   void Relayout();
   void RunSelected();
-  void OpenProgress();
-  void CloseProgress();
-  void RestartTimer();
-  void StopTimer();
-  // Sends the ping; false when it was not queued.
-  bool SendPing();
-  // The failure path: progress closed, the socket closed when asked (TCP),
-  // the connection error shown.
-  void Fail(bool closeSocket);
 
   CFormScreen m_form{*this};
   CTextLabel* m_introLabel = nullptr;
   RECT m_introRect{};
-  bool m_timer = false;
-  // A test passed and its outcome (the welcome screen, or the end) is
-  // under way: a late connection or a second ping answer is not another
-  // pass.
-  bool m_passed = false;
+  CConnectionTest m_test;
   HBITMAP m_background = nullptr;
   UINT m_menuId = 0;
   int m_orientation = -1;

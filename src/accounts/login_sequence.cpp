@@ -19,6 +19,7 @@
 
 #include "accounts/account_screens.h"
 #include "accounts/login_dialog.h"
+#include "accounts/register_connect.h"
 #include "accounts/has_wireless_interface.h"
 #include "core/memory_release.h"
 #include "gdi/gdi.h"
@@ -68,24 +69,7 @@ const ImGateway* GatewayByString(UINT stringId) {
 
 int HandledCount(int done) { return std::popcount(static_cast<unsigned>(done)); }
 
-// The port text read the way the C library's wide atol reads it: leading
-// blanks, an optional sign, digits up to the first other character.
-int ParsePort(const CString& text) {
-  int i = 0;
-  const int n = text.GetLength();
-  while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
-  bool negative = false;
-  if (i < n && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  long value = 0;
-  for (; i < n && text[i] >= u'0' && text[i] <= u'9' && value < 1000000; ++i) value = value * 10 + (text[i] - u'0');
-  return static_cast<int>(negative ? -value : value);
-}
-
 CString Text(UINT id) { return res::LoadStringResource(id); }
-
-void ShowError(CWnd* parent, LPCTSTR text) {
-  ShowMessageBox(parent, Text(IDS_ERROR), text, MESSAGE_BOX_ERROR, IDR_MENU_BACK);
-}
 
 // Rows of one download batch are collected for one bulk insert, with their
 // contact or group ids. A row whose id is already collected first puts the
@@ -107,11 +91,11 @@ void CLoginDialog::StartLogin() {
   const CString userName = GetItemText(ITEM_USERNAME);
   const CString password = GetItemText(ITEM_PASSWORD);
   if (userName.IsEmpty()) {
-    ShowError(this, u"Username is required ");
+    ShowAccountError(this, u"Username is required ");
     return;
   }
   if (password.IsEmpty()) {
-    ShowError(this, u"Password is required ");
+    ShowAccountError(this, u"Password is required ");
     return;
   }
   m_imDone = 0;
@@ -142,7 +126,7 @@ void CLoginDialog::StartLogin() {
 
   if (connectType == TRANSPORT_TCP) {
     m_loginState = LoginState::kConnecting;
-    if (!transport.Connect(ReadServer(), ParsePort(ReadPort()))) FailWithConnectionError(true);
+    if (!transport.Connect(ReadServer(), ParseSavedPort(ReadPort()))) FailWithConnectionError(true);
     return;  // WM_GATEWAY_CONNECTED or WM_GATEWAY_LOST follows
   }
   transport.AbortTcp();
@@ -236,11 +220,11 @@ LRESULT CLoginDialog::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
         CloseProgress();
         if (IsTcpMode()) transport->CloseSocket();
         m_loginState = LoginState::kIdle;
-        ShowError(this, rows.front().GetField(2).GetString());
+        ShowAccountError(this, rows.front().GetField(2).GetString());
       } else if (m_loginState == LoginState::kChain) {
         // A gateway sign-in failed: say so and go on with the next one.
         CloseProgress();
-        ShowError(this, rows.front().GetField(2).GetString());
+        ShowAccountError(this, rows.front().GetField(2).GetString());
         RunChain();
       }
       break;

@@ -1,6 +1,7 @@
 #include "accounts/manual_dialog.h"
 
 #include "accounts/login_welcome_dlg.h"
+#include "accounts/register_connect.h"
 #include "afx/cdc.h"
 #include "app/app_messages.h"
 #include "app/main_dlg.h"
@@ -60,10 +61,6 @@ int ValidPort(const CString& text) {
   return value >= 1 && value <= 65535 ? static_cast<int>(value) : 0;
 }
 
-void ShowError(CWnd* parent, LPCTSTR text) {
-  ShowMessageBox(parent, res::LoadStringResource(IDS_ERROR), text, MESSAGE_BOX_ERROR, IDR_MENU_BACK);
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CManualDialog, CDialog)
@@ -85,7 +82,8 @@ BEGIN_MESSAGE_MAP(CManualDialog, CDialog)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CManualDialog::CManualDialog(CWnd* parent) : CDialog(IDD_MANUAL_SERVER, parent) {}
+CManualDialog::CManualDialog(CWnd* parent)
+    : CDialog(IDD_MANUAL_SERVER, parent), m_test(*this, m_form, kTestTimer, IDS_PING, IDS_TESTING_CONNECTION) {}
 
 CManualDialog::~CManualDialog() = default;
 
@@ -194,63 +192,36 @@ void CManualDialog::TestConnection() {
   const CString server = GetServerText();
   const CString portText = GetPortText();
   if (server.IsEmpty()) {
-    ShowError(this, res::LoadStringResource(IDS_SERVER_REQUIRED));
+    ShowAccountError(this, res::LoadStringResource(IDS_SERVER_REQUIRED));
     return;
   }
   if (portText.IsEmpty()) {
-    ShowError(this, res::LoadStringResource(IDS_PORT_REQUIRED));
+    ShowAccountError(this, res::LoadStringResource(IDS_PORT_REQUIRED));
     return;
   }
   const int port = ValidPort(portText);
   if (port == 0) {
-    ShowError(this, u"Port must be a number from 1 to 65535.");
+    ShowAccountError(this, u"Port must be a number from 1 to 65535.");
     return;
   }
-  OpenProgress();
   main->m_host = Limit(server);
   main->m_port = Limit(portText);
-  main->m_connectType = TRANSPORT_TCP;
-  CTransport& transport = main->m_transport;
-  transport.SetNotifyWindow(m_hWnd);
-  transport.SetMode(TRANSPORT_TCP);
-  if (!transport.Connect(main->m_host, port)) {
-    Fail(true);
-    return;
-  }
-  if (!m_timer) {
-    SetTimer(kTestTimer, kTestTimeoutMs);
-    m_timer = true;
-  }
+  m_test.StartTcp(main->m_host, port);
 }
 
 LRESULT CManualDialog::OnGatewayConnected(WPARAM, LPARAM) {
-  if (m_passed) return 0;
-  StopTimer();
-  CTransport* transport = GetTransport();
-  if (!transport || !transport->SendEmptyPacket(m_hWnd, PKT_PING)) {
-    Fail(true);
-    return 0;
-  }
-  SetTimer(kTestTimer, kTestTimeoutMs);
-  m_timer = true;
+  m_test.OnConnected();
   return 0;
 }
 
 LRESULT CManualDialog::OnGatewayLost(WPARAM, LPARAM) {
-  if (m_passed) return 0;
-  StopTimer();
-  CMainDlg* main = GetMainDlg();
-  Fail(main && main->m_connectType == TRANSPORT_TCP);
+  m_test.OnLost();
   return 0;
 }
 
 LRESULT CManualDialog::OnPingAnswered(WPARAM, LPARAM) {
   CMainDlg* main = GetMainDlg();
-  if (!main || m_passed) return 0;
-  m_passed = true;
-  StopTimer();
-  CloseProgress();
-  if (main->m_connectType == TRANSPORT_TCP) main->m_transport.CloseSocket();
+  if (!main || !m_test.TakeAnswer()) return 0;
   WriteServerAndPort(main->m_host, main->m_port);
   WriteConnectType(TRANSPORT_TCP);
   if (main->m_firstRun) {
@@ -258,7 +229,7 @@ LRESULT CManualDialog::OnPingAnswered(WPARAM, LPARAM) {
     if (welcome.DoModal() == IDCANCEL) {
       CDialog::OnCancel();
     } else {
-      m_passed = false;  // Back: the screen stays for another test
+      m_test.Rearm();  // Back: the screen stays for another test
     }
     return 0;
   }
@@ -267,43 +238,17 @@ LRESULT CManualDialog::OnPingAnswered(WPARAM, LPARAM) {
 }
 
 LRESULT CManualDialog::OnProgressCancelled(WPARAM, LPARAM) {
-  StopTimer();
-  m_form.SetBusy(false);
+  m_test.OnProgressCancelled();
   return 0;
 }
 
 void CManualDialog::OnTimer(UINT_PTR id) {
-  if (id == kTestTimer) {
-    StopTimer();
-    CloseProgress();
-    ShowConnectionError(this);
-    return;
-  }
-  CDialog::OnTimer(id);
-}
-
-void CManualDialog::Fail(bool closeSocket) {
-  CloseProgress();
-  if (closeSocket) {
-    if (CTransport* transport = GetTransport()) transport->CloseSocket();
-  }
-  ShowConnectionError(this);
-}
-
-void CManualDialog::OpenProgress() {
-  m_form.OpenProgress(res::LoadStringResource(IDS_PING), res::LoadStringResource(IDS_TESTING_CONNECTION));
-}
-
-void CManualDialog::CloseProgress() { m_form.CloseProgress(); }
-
-void CManualDialog::StopTimer() {
-  if (m_timer) KillTimer(kTestTimer);
-  m_timer = false;
+  if (!m_test.OnTimer(id)) CDialog::OnTimer(id);
 }
 
 void CManualDialog::OnDestroy() {
   CDialog::OnDestroy();
-  StopTimer();
+  m_test.Stop();
 }
 
 void CManualDialog::OnPaint() { m_form.PaintBackground(FALSE); }

@@ -9,6 +9,7 @@
 
 #include "afx/cdialog.h"
 #include "afx/cstring.h"
+#include "accounts/connection_test.h"
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
 
@@ -23,7 +24,7 @@ class CManualDialog : public CDialog {
   static constexpr UINT kUpArrowId = 223;
   static constexpr UINT kDownArrowId = 224;
   static constexpr UINT_PTR kTestTimer = 700;
-  static constexpr UINT kTestTimeoutMs = 30000;
+  static constexpr UINT kTestTimeoutMs = CConnectionTest::kTimeoutMs;
 
   explicit CManualDialog(CWnd* parent = nullptr);
   ~CManualDialog() override;
@@ -60,14 +61,8 @@ class CManualDialog : public CDialog {
 
  private:
   void BuildForm();
-  void OpenProgress();
-  void CloseProgress();
-  void StopTimer();
-  void Fail(bool closeSocket);
   CString EditText(int index) const;
 
   CFormScreen m_form{*this};
-  bool m_timer = false;
-  // A test passed and its outcome is under way (see the wizard).
-  bool m_passed = false;
+  CConnectionTest m_test;
 };
