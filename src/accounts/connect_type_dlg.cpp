@@ -53,7 +53,7 @@ bool FirstRun() {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CConnectTypeDlg, CDialog)
+BEGIN_MESSAGE_MAP(CConnectTypeDlg, CConnectionTestDlg)
   ON_COMMAND(ID_EXITCONTINUE_EXIT, &CConnectTypeDlg::OnExit)
   ON_COMMAND(ID_EXITCONTINUE_CONTINUE, &CConnectTypeDlg::OnContinueFirstRun)
   ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CConnectTypeDlg::OnContinue)
@@ -61,18 +61,12 @@ BEGIN_MESSAGE_MAP(CConnectTypeDlg, CDialog)
   ON_COMMAND(IDCANCEL, &CConnectTypeDlg::OnBackKey)
   ON_WM_KEYDOWN()
   ON_MESSAGE(WM_FIELD_ACTIVATED, &CConnectTypeDlg::OnFieldActivated)
-  ON_MESSAGE(WM_GATEWAY_CONNECTED, &CConnectTypeDlg::OnGatewayConnected)
-  ON_MESSAGE(WM_GATEWAY_LOST, &CConnectTypeDlg::OnGatewayLost)
-  ON_MESSAGE(WM_PING_ANSWERED, &CConnectTypeDlg::OnPingAnswered)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CConnectTypeDlg::OnProgressCancelled)
-  ON_WM_TIMER()
-  ON_WM_DESTROY()
   ON_WM_ERASEBKGND()
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CConnectTypeDlg::CConnectTypeDlg(CWnd* parent)
-    : CDialog(IDD_CONNECT_TYPE, parent), m_test(*this, m_form, kTestTimer, IDS_CONNECTION, IDS_CONNECTING) {}
+    : CConnectionTestDlg(IDD_CONNECT_TYPE, parent, kTestTimer, IDS_CONNECTION, IDS_CONNECTING) {}
 
 CConnectTypeDlg::~CConnectTypeDlg() {
   if (m_background) ::DeleteObject(m_background);
@@ -248,56 +242,25 @@ void CConnectTypeDlg::RunSelected() {
 void CConnectTypeDlg::TestTcpConnection() {
   // The device's own gateway: the built-in host and "25" until the device
   // is pointed elsewhere (see the decisions).
-  m_test.StartTcp(StartupGatewayHost(), ParseSavedPort(StartupGatewayPort()));
+  StartTcp(StartupGatewayHost(), ParseSavedPort(StartupGatewayPort()));
 }
 
-void CConnectTypeDlg::TestHttpConnection() { m_test.StartHttp(); }
+void CConnectTypeDlg::TestHttpConnection() { StartHttp(); }
 
-LRESULT CConnectTypeDlg::OnGatewayConnected(WPARAM, LPARAM) {
-  m_test.OnConnected();
-  return 0;
-}
-
-LRESULT CConnectTypeDlg::OnGatewayLost(WPARAM, LPARAM) {
-  m_test.OnLost();
-  return 0;
-}
-
-LRESULT CConnectTypeDlg::OnPingAnswered(WPARAM, LPARAM) {
+void CConnectTypeDlg::SaveTestedConnection() {
   CMainDlg* main = GetMainDlg();
-  if (!main || !m_test.TakeAnswer()) return 0;
+  if (!main) return;
   if (main->m_connectType == TRANSPORT_TCP) WriteServerAndPort(StartupGatewayHost(), StartupGatewayPort());
   WriteConnectType(main->m_connectType);
-  if (main->m_firstRun) {
-    CLoginWelcomeDlg welcome(this);
-    if (welcome.DoModal() == IDCANCEL) {
-      ::PostMessage(m_hWnd, WM_QUIT, 0, 0);
-    } else {
-      m_test.Rearm();  // Back: ready for another choice
-    }
-    return 0;
-  }
-  CDialog::OnCancel();
-  return 0;
 }
 
-LRESULT CConnectTypeDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  m_test.OnProgressCancelled();
-  return 0;
-}
-
-void CConnectTypeDlg::OnTimer(UINT_PTR id) {
-  if (!m_test.OnTimer(id)) CDialog::OnTimer(id);
-}
+// On the first run the wizard is the application's first screen: Login or
+// Registration chosen on the welcome screen ends the application's start.
+void CConnectTypeDlg::EndAfterWelcome() { ::PostMessage(m_hWnd, WM_QUIT, 0, 0); }
 
 void CConnectTypeDlg::OpenManualDialog() {
   CManualDialog manual(this);
   if (manual.DoModal() == IDCANCEL) CDialog::OnCancel();
-}
-
-void CConnectTypeDlg::OnDestroy() {
-  CDialog::OnDestroy();
-  m_test.Stop();
 }
 
 // ---- Painting -------------------------------------------------------------------------------

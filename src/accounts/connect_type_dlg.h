@@ -14,7 +14,7 @@
 #include "afx/crect.h"
 #include "afx/cstring.h"
 #include "gdi/gdi_types.h"
-#include "accounts/connection_test.h"
+#include "accounts/connection_test_dlg.h"
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
 
@@ -22,7 +22,7 @@ class CStringList;
 class CProgressDlg;
 class CTextLabel;
 
-class CConnectTypeDlg : public CDialog {
+class CConnectTypeDlg : public CConnectionTestDlg {
  public:
   enum Item { ITEM_TCP = 0, ITEM_HTTP = 1, ITEM_MANUAL = 2, ITEM_COUNT = 3 };
   static constexpr UINT kTitleBarId = 219;
@@ -30,7 +30,6 @@ class CConnectTypeDlg : public CDialog {
   static constexpr UINT kDownArrowId = 221;
   // The test timer: a test that gets no answer within it has failed.
   static constexpr UINT_PTR kTestTimer = 800;
-  static constexpr UINT kTestTimeoutMs = CConnectionTest::kTimeoutMs;
 
   explicit CConnectTypeDlg(CWnd* parent = nullptr);
   ~CConnectTypeDlg() override;
@@ -45,12 +44,7 @@ class CConnectTypeDlg : public CDialog {
   void OpenManualDialog();
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_form.FocusIndex(); }
-  bool IsBusy() const { return m_form.IsBusy(); }
-  bool IsTimerRunning() const { return m_test.IsTimerRunning(); }
-  CProgressDlg* GetProgress() const { return m_form.Progress(); }
   UINT GetMenuId() const { return m_menuId; }
-  CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
   CTextLabel* GetIntroLabel() const { return m_introLabel; }
   // Where the artwork is drawn (empty without the bitmap).
   CRect GetArtRect();
@@ -63,13 +57,9 @@ class CConnectTypeDlg : public CDialog {
   afx_msg void OnBackKey();
   afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
   afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnGatewayConnected(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnGatewayLost(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnPingAnswered(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnDestroy();
   afx_msg void OnPaint();
+  void SaveTestedConnection() override;
+  void EndAfterWelcome() override;
 
   DECLARE_MESSAGE_MAP()
 
@@ -82,10 +72,8 @@ class CConnectTypeDlg : public CDialog {
   void Relayout();
   void RunSelected();
 
-  CFormScreen m_form{*this};
   CTextLabel* m_introLabel = nullptr;
   RECT m_introRect{};
-  CConnectionTest m_test;
   HBITMAP m_background = nullptr;
   UINT m_menuId = 0;
   int m_orientation = -1;

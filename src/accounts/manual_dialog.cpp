@@ -63,7 +63,7 @@ int ValidPort(const CString& text) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CManualDialog, CDialog)
+BEGIN_MESSAGE_MAP(CManualDialog, CConnectionTestDlg)
   ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CManualDialog::OnContinue)
   ON_COMMAND(ID_BACKCONTINUE_BACK, &CManualDialog::OnBack)
   ON_COMMAND(ID_BACK_BACK, &CManualDialog::OnBack)
@@ -73,17 +73,11 @@ BEGIN_MESSAGE_MAP(CManualDialog, CDialog)
   ON_WM_HOTKEY()
   ON_WM_KEYDOWN()
   ON_MESSAGE(WM_FIELD_ACTIVATED, &CManualDialog::OnFieldActivated)
-  ON_MESSAGE(WM_GATEWAY_CONNECTED, &CManualDialog::OnGatewayConnected)
-  ON_MESSAGE(WM_GATEWAY_LOST, &CManualDialog::OnGatewayLost)
-  ON_MESSAGE(WM_PING_ANSWERED, &CManualDialog::OnPingAnswered)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CManualDialog::OnProgressCancelled)
-  ON_WM_TIMER()
-  ON_WM_DESTROY()
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CManualDialog::CManualDialog(CWnd* parent)
-    : CDialog(IDD_MANUAL_SERVER, parent), m_test(*this, m_form, kTestTimer, IDS_PING, IDS_TESTING_CONNECTION) {}
+    : CConnectionTestDlg(IDD_MANUAL_SERVER, parent, kTestTimer, IDS_PING, IDS_TESTING_CONNECTION) {}
 
 CManualDialog::~CManualDialog() = default;
 
@@ -206,49 +200,14 @@ void CManualDialog::TestConnection() {
   }
   main->m_host = Limit(server);
   main->m_port = Limit(portText);
-  m_test.StartTcp(main->m_host, port);
+  StartTcp(main->m_host, port);
 }
 
-LRESULT CManualDialog::OnGatewayConnected(WPARAM, LPARAM) {
-  m_test.OnConnected();
-  return 0;
-}
-
-LRESULT CManualDialog::OnGatewayLost(WPARAM, LPARAM) {
-  m_test.OnLost();
-  return 0;
-}
-
-LRESULT CManualDialog::OnPingAnswered(WPARAM, LPARAM) {
+void CManualDialog::SaveTestedConnection() {
   CMainDlg* main = GetMainDlg();
-  if (!main || !m_test.TakeAnswer()) return 0;
+  if (!main) return;
   WriteServerAndPort(main->m_host, main->m_port);
   WriteConnectType(TRANSPORT_TCP);
-  if (main->m_firstRun) {
-    CLoginWelcomeDlg welcome(this);
-    if (welcome.DoModal() == IDCANCEL) {
-      CDialog::OnCancel();
-    } else {
-      m_test.Rearm();  // Back: the screen stays for another test
-    }
-    return 0;
-  }
-  CDialog::OnCancel();
-  return 0;
-}
-
-LRESULT CManualDialog::OnProgressCancelled(WPARAM, LPARAM) {
-  m_test.OnProgressCancelled();
-  return 0;
-}
-
-void CManualDialog::OnTimer(UINT_PTR id) {
-  if (!m_test.OnTimer(id)) CDialog::OnTimer(id);
-}
-
-void CManualDialog::OnDestroy() {
-  CDialog::OnDestroy();
-  m_test.Stop();
 }
 
 void CManualDialog::OnPaint() { m_form.PaintBackground(FALSE); }

@@ -9,14 +9,14 @@
 
 #include "afx/cdialog.h"
 #include "afx/cstring.h"
-#include "accounts/connection_test.h"
+#include "accounts/connection_test_dlg.h"
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
 
 class CInputBox;
 class CProgressDlg;
 
-class CManualDialog : public CDialog {
+class CManualDialog : public CConnectionTestDlg {
  public:
   enum Item { ITEM_SERVER_LABEL = 0, ITEM_SERVER = 1, ITEM_PORT_LABEL = 2, ITEM_PORT = 3, ITEM_CONNECT = 4,
               ITEM_COUNT = 5 };
@@ -24,7 +24,6 @@ class CManualDialog : public CDialog {
   static constexpr UINT kUpArrowId = 223;
   static constexpr UINT kDownArrowId = 224;
   static constexpr UINT_PTR kTestTimer = 700;
-  static constexpr UINT kTestTimeoutMs = CConnectionTest::kTimeoutMs;
 
   explicit CManualDialog(CWnd* parent = nullptr);
   ~CManualDialog() override;
@@ -35,13 +34,9 @@ class CManualDialog : public CDialog {
   void TestConnection();
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_form.FocusIndex(); }
-  bool IsBusy() const { return m_form.IsBusy(); }
   bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
-  CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetServerText() const;
   CString GetPortText() const;
-  CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
 
  protected:
   afx_msg void OnContinue();
@@ -49,13 +44,8 @@ class CManualDialog : public CDialog {
   afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
   afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
   afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnGatewayConnected(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnGatewayLost(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnPingAnswered(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnDestroy();
   afx_msg void OnPaint();
+  void SaveTestedConnection() override;
 
   DECLARE_MESSAGE_MAP()
 
@@ -63,6 +53,4 @@ class CManualDialog : public CDialog {
   void BuildForm();
   CString EditText(int index) const;
 
-  CFormScreen m_form{*this};
-  CConnectionTest m_test;
 };

@@ -1,0 +1,142 @@
+#include "accounts/connection_test_dlg.h"
+
+#include "accounts/login_welcome_dlg.h"
+#include "app/app_messages.h"
+#include "app/main_dlg.h"
+#include "net/packet_types.h"
+#include "net/transport.h"
+#include "res/resources.h"
+#include "ui/message_box.h"
+
+BEGIN_MESSAGE_MAP(CConnectionTestDlg, CDialog)
+  ON_MESSAGE(WM_GATEWAY_CONNECTED, &CConnectionTestDlg::OnGatewayConnected)
+  ON_MESSAGE(WM_GATEWAY_LOST, &CConnectionTestDlg::OnGatewayLost)
+  ON_MESSAGE(WM_PING_ANSWERED, &CConnectionTestDlg::OnPingAnswered)
+  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CConnectionTestDlg::OnProgressCancelled)
+  ON_WM_TIMER()
+  ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CConnectionTestDlg::CConnectionTestDlg(UINT templateId, CWnd* parent, UINT_PTR timerId, UINT progressTitle,
+                                       UINT progressText)
+    : CDialog(templateId, parent), m_timerId(timerId), m_progressTitle(progressTitle), m_progressText(progressText) {}
+
+void CConnectionTestDlg::StartTcp(const CString& host, int port) {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return;
+  m_form.OpenProgress(res::LoadStringResource(m_progressTitle), res::LoadStringResource(m_progressText));
+  main->m_connectType = TRANSPORT_TCP;
+  CTransport& transport = main->m_transport;
+  transport.SetNotifyWindow(m_hWnd);
+  transport.SetMode(TRANSPORT_TCP);
+  if (!transport.Connect(host, port)) {
+    Fail(true);
+    return;
+  }
+  RestartTimer();
+}
+
+void CConnectionTestDlg::StartHttp() {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return;
+  CTransport& transport = main->m_transport;
+  transport.CloseSocket();  // any TCP connection goes first
+  m_form.OpenProgress(res::LoadStringResource(m_progressTitle), res::LoadStringResource(m_progressText));
+  main->m_connectType = TRANSPORT_HTTP;
+  transport.SetNotifyWindow(m_hWnd);
+  transport.SetMode(TRANSPORT_HTTP);
+  if (!transport.EstablishConnection() || !SendPing()) {
+    Fail(false);
+    return;
+  }
+  RestartTimer();
+}
+
+bool CConnectionTestDlg::SendPing() {
+  CTransport* transport = GetTransport();
+  return transport && transport->SendEmptyPacket(m_hWnd, PKT_PING) != 0;
+}
+
+LRESULT CConnectionTestDlg::OnGatewayConnected(WPARAM, LPARAM) {
+  if (m_passed) return 0;
+  StopTimer();
+  if (!SendPing()) {
+    Fail(true);
+    return 0;
+  }
+  RestartTimer();
+  return 0;
+}
+
+LRESULT CConnectionTestDlg::OnGatewayLost(WPARAM, LPARAM) {
+  if (m_passed) return 0;
+  StopTimer();
+  CMainDlg* main = GetMainDlg();
+  Fail(main && main->m_connectType == TRANSPORT_TCP);
+  return 0;
+}
+
+LRESULT CConnectionTestDlg::OnPingAnswered(WPARAM, LPARAM) {
+  CMainDlg* main = GetMainDlg();
+  if (!main || m_passed) return 0;
+  m_passed = true;
+  StopTimer();
+  m_form.CloseProgress();
+  if (main->m_connectType == TRANSPORT_TCP) main->m_transport.CloseSocket();
+  SaveTestedConnection();
+  if (main->m_firstRun) {
+    CLoginWelcomeDlg welcome(this);
+    if (welcome.DoModal() == IDCANCEL) {
+      EndAfterWelcome();
+    } else {
+      m_passed = false;  // Back: the screen stays for another test
+    }
+    return 0;
+  }
+  CDialog::OnCancel();
+  return 0;
+}
+
+LRESULT CConnectionTestDlg::OnProgressCancelled(WPARAM, LPARAM) {
+  // Only the wait ends: a connection that still comes up is pinged, and an
+  // answer that still comes is taken.
+  m_form.SetBusy(false);
+  StopTimer();
+  return 0;
+}
+
+void CConnectionTestDlg::OnTimer(UINT_PTR id) {
+  if (id != m_timerId) {
+    CDialog::OnTimer(id);
+    return;
+  }
+  // No answer in time. The socket is left as it is: an answer that still
+  // comes is taken.
+  StopTimer();
+  m_form.CloseProgress();
+  ShowConnectionError(this);
+}
+
+void CConnectionTestDlg::OnDestroy() {
+  CDialog::OnDestroy();
+  StopTimer();
+}
+
+void CConnectionTestDlg::RestartTimer() {
+  StopTimer();
+  SetTimer(m_timerId, kTestTimeoutMs);
+  m_timer = true;
+}
+
+void CConnectionTestDlg::StopTimer() {
+  if (m_timer) KillTimer(m_timerId);
+  m_timer = false;
+}
+
+void CConnectionTestDlg::Fail(bool closeSocket) {
+  m_form.CloseProgress();
+  if (closeSocket) {
+    if (CTransport* transport = GetTransport()) transport->CloseSocket();
+  }
+  ShowConnectionError(this);
+}
