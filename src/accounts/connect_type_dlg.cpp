@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "accounts/login_welcome_dlg.h"
-#include "accounts/register_connect.h"
 #include "accounts/manual_dialog.h"
+#include "accounts/register_connect.h"
 #include "afx/cdc.h"
 #include "afx/cstring_list.h"
 #include "app/app_messages.h"

@@ -4,6 +4,7 @@
 
 #include "accounts/login_dialog.h"
 #include "core/input.h"
+#include "net/net_resolver.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "tcp_gateway.h"
@@ -101,6 +102,14 @@ std::set<short> FieldNumbers(const CPacket& packet) {
   std::set<short> numbers;
   for (const auto& [number, field] : packet.GetFields()) numbers.insert(number);
   return numbers;
+}
+
+bool StartHttpFront(gateway::TcpGateway& gw) {
+  if (!gw.StartHttp()) return false;
+  NetResolverReset();
+  NetResolverSetOverride(true);
+  NetResolverMap("gw.test", 80, gw.HttpPort());
+  return true;
 }
 
 }  // namespace test_support

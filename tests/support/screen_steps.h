@@ -104,5 +104,8 @@ bool BoxShown(const CString& title, const CString& text);
 // The requests of one type the gateway read, in order.
 std::vector<CPacket> Requests(const gateway::TcpGateway& gw, short type);
 std::set<short> FieldNumbers(const CPacket& packet);
+// Starts the gateway's HTTP front and points "gw.test" port 80 at it
+// through the resolver override (the caller resets the resolver after).
+bool StartHttpFront(gateway::TcpGateway& gw);
 
 }  // namespace test_support

@@ -72,10 +72,7 @@ class LoginTest : public SessionFixture {
   // exchange pauses briefly before it reads a reply: the idle hook lets
   // those short sleeps pass, and nothing longer (no polls, no time-outs).
   bool UseHttpGateway() {
-    if (!gw.StartHttp()) return false;
-    NetResolverReset();
-    NetResolverSetOverride(true);
-    NetResolverMap("gw.test", 80, gw.HttpPort());
+    if (!StartHttpFront(gw)) return false;
     WriteServerAndPort(u"gw.test", u"80");
     WriteConnectType(TRANSPORT_HTTP);
     idleHook = PassShortWaits(**clock);

@@ -382,10 +382,7 @@ TEST_F(RegisterTest, SubmitWhileConnectingCountsOnceAndKeepsItsRequest) {
 // HTTP mode: the data connection comes up at once and the request follows
 // without a TCP connection.
 TEST_F(RegisterTest, RegistersOverHttp) {
-  ASSERT_TRUE(gw.StartHttp());
-  NetResolverReset();
-  NetResolverSetOverride(true);
-  NetResolverMap("gw.test", 80, gw.HttpPort());
+  ASSERT_TRUE(StartHttpFront(gw));
   WriteServerAndPort(u"gw.test", u"80");
   WriteConnectType(TRANSPORT_HTTP);
   // The HTTP exchange pauses briefly before it reads a reply: let those

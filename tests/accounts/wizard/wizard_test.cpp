@@ -171,10 +171,7 @@ TEST_F(WizardTest, FirstRunTcpTestSavesAndGoesOnToWelcomeAndLogin) {
 // From the login screen: HTTP passes, only the connection type is saved,
 // and the wizard ends straight back at the login screen.
 TEST_F(WizardTest, HttpTestFromTheLoginScreenSavesOnlyTheConnectionType) {
-  ASSERT_TRUE(gw.StartHttp());
-  NetResolverReset();
-  NetResolverSetOverride(true);
-  NetResolverMap("gw.test", 80, gw.HttpPort());
+  ASSERT_TRUE(StartHttpFront(gw));
   WriteServerAndPort(u"gw.test", u"8080");  // HTTP always uses port 80
   WriteConnectType(TRANSPORT_TCP);
   idleHook = PassShortWaits(**clock);
