@@ -269,6 +269,7 @@ void CLoginDialog::OnLoginReply(const CPacket& reply) {
   main->m_announcement = reply.GetField(3).GetString();
   main->m_showAnnouncement = reply.GetField(4).GetByte();
   main->m_sipServerList = reply.GetField(5).GetString();
+  main->LoadSipServerList();
   main->m_msnConfigured = reply.GetField(6).GetByte() != 0 ? 1 : 0;
   main->m_aimConfigured = reply.GetField(7).GetByte() != 0 ? 1 : 0;
   main->m_yahooConfigured = reply.GetField(8).GetByte() != 0 ? 1 : 0;
