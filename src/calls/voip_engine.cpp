@@ -416,6 +416,9 @@ void CVoipEngine::ConfirmOutgoingCall() {
 }
 
 void CVoipEngine::CancelAttempt() {
+  // Only an outgoing attempt is the form's to cancel: an incoming call or a
+  // call in progress goes on.
+  if (m_callMode != VoipMode::kOutgoing || m_inCall || m_ringing) return;
   m_sipServerIndex = 0;
   m_registrationSucceeded = true;  // the unregistration's events try no further server
   m_request.Clear();
