@@ -284,6 +284,7 @@ void CLoginDialog::ApplyLoginReply(const LoginReply& reply) {
   main->m_announcement = reply.announcement;
   main->m_showAnnouncement = reply.showAnnouncement;
   main->m_sipServerList = reply.sipServerList;
+  main->LoadSipServerList();
   main->m_msnConfigured = reply.msnConfigured ? 1 : 0;
   main->m_aimConfigured = reply.aimConfigured ? 1 : 0;
   main->m_yahooConfigured = reply.yahooConfigured ? 1 : 0;

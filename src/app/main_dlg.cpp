@@ -6,6 +6,9 @@
 #include "app/app_messages.h"
 #include "app/screen_launch.h"
 #include "app/startup_settings.h"
+#include "calls/voip_client_factory.h"
+#include "calls/voip_screens.h"
+#include "store/settings_store.h"
 #include "gdi/gdi.h"
 #include "core/resources.h"
 #include "gdi/images.h"
@@ -107,7 +110,51 @@ BOOL CMainDlg::OnInitDialog() {
   SetTimer(kTimerSplash, kSplashMs);
 
   LoadEmoticons();
+  StartVoipEngine();
   return TRUE;
+}
+
+namespace {
+
+// A system state value under HKEY_LOCAL_MACHINE; 0 when absent.
+DWORD ReadSystemState(LPCTSTR key, LPCTSTR value) {
+  DWORD result = 0;
+  if (RegistryGetDWORD(HKEY_LOCAL_MACHINE, key, value, &result) != S_OK) return 0;
+  return result;
+}
+
+}  // namespace
+
+void CMainDlg::StartVoipEngine() {
+  VoipHost host;
+  host.mainWindow = [this] { return GetSafeHwnd(); };
+  host.transport = [this] { return &m_transport; };
+  host.userName = [this] { return m_userName; };
+  host.userPassword = [this] { return m_userPassword; };
+  host.topDialog = [this] { return GetTopDialog(); };
+  host.createClient = [] { return CreateVoipRtcClient(); };
+  host.runPrompt = [](CWnd* owner, const CString& text) { return RunIncomingCallPrompt(owner, text); };
+  host.runCallWindow = [](CWnd* owner) { RunCallWindow(owner); };
+  host.ring = [](bool on) { RingIncomingCall(on); };
+  host.wifiState = [] { return ReadSystemState(u"System\\State\\Hardware", u"Wifi"); };
+  host.activeCallCount = [] { return ReadSystemState(u"System\\State\\Phone", u"Active Call Count"); };
+  host.readSipAddress = [] { return ReadSipAddress(); };
+  host.writeSipAddress = [](const CString& address) { WriteSipAddress(address); };
+  m_voipEngine = std::make_unique<CVoipEngine>(std::move(host));
+  m_rtcInitialized = m_voipEngine->VoIP_Init() ? 1 : 0;
+
+  VoipDispatchState& voip = m_dispatcher.Voip();
+  CVoipEngine* engine = m_voipEngine.get();
+  voip.OnGatewayReply = [engine](WPARAM type, LPARAM id) { return engine->OnGatewayReply(type, id); };
+  voip.OnIncomingOffer = [engine](const IncomingCallOffer& offer) {
+    engine->OnIncomingOffer(IncomingVoipCall{offer.caller, offer.callerDetail, offer.sipServerId,
+                                             offer.sipServerAddress, offer.callKind});
+  };
+  voip.CallWindowOpen = [engine] { return engine->CallWindowOpen(); };
+}
+
+void CMainDlg::LoadSipServerList() {
+  if (m_voipEngine) m_voipEngine->LoadSipServerList(m_sipServerList);
 }
 
 void CMainDlg::OnPaint() {
@@ -121,6 +168,7 @@ void CMainDlg::OnPaint() {
 }
 
 void CMainDlg::OnTimer(UINT_PTR id) {
+  if (m_voipEngine && m_voipEngine->OnTimer(id)) return;
   if (id == kTimerKeepAwake) {
     // The phone has no idle timer of its own to reset here; the timer is
     // kept so the run's timing stays as the device's.
@@ -190,6 +238,13 @@ LRESULT CMainDlg::OnSettingsNotSaved(WPARAM, LPARAM) {
 
 void CMainDlg::OnDestroy() {
   RegistrySetSaveFailedHandler(nullptr);
+  if (m_voipEngine) {
+    VoipDispatchState& voip = m_dispatcher.Voip();
+    voip.OnGatewayReply = nullptr;
+    voip.OnIncomingOffer = nullptr;
+    voip.CallWindowOpen = nullptr;
+    m_voipEngine->VoIP_Shutdown();
+  }
   CDialog::OnDestroy();
   {
     CSingleLock lock(&m_contactRequestLock, TRUE);
@@ -234,6 +289,8 @@ void CMainDlg::FreeSessionInfo() {
 }
 
 void CMainDlg::ResetSession() {
+  // A call in progress is hung up and its registration dropped first.
+  if (m_voipEngine) m_voipEngine->ResetSession();
   FreeSessionInfo();
   m_hContactsDlg = nullptr;
   m_imDetailsLoaded = 0;

@@ -8,6 +8,7 @@
 // connection losses. Other screens reach it through GetMainDlg().
 
 #include <atomic>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "afx/cstring.h"
 #include "app/dialog_stack.h"
 #include "app/packet_dispatcher.h"
+#include "calls/voip_engine.h"
 #include "gdi/gdi_types.h"
 #include "messaging/emoticon_store.h"
 #include "net/packet_builders.h"
@@ -73,6 +75,10 @@ class CMainDlg : public CDialog {
   CPacketDispatcher& GetDispatcher() { return m_dispatcher; }
 
   CTransport* GetTransportPtr() { return &m_transport; }
+  // VoIP calls: made in OnInitDialog, shut down with the window.
+  CVoipEngine* GetVoipEngine() { return m_voipEngine.get(); }
+  // Reads the login's SIP server text into the engine.
+  void LoadSipServerList();
   bool IsShowingSplash() const { return m_showSplash != 0; }
 
   // ---- Members other screens read and write ----
@@ -149,6 +155,8 @@ class CMainDlg : public CDialog {
   EmoticonStore m_emoticons;
   DialogStack m_dialogStack;
   CPacketDispatcher m_dispatcher{*this};
+  std::unique_ptr<CVoipEngine> m_voipEngine;
+  void StartVoipEngine();
   // The first-run message: its answer is the only one the main dialog acts on.
   PopupQuestion m_firstRunQuestion;
   // A failed settings save has been posted and its box not yet closed:

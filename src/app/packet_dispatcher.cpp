@@ -104,9 +104,11 @@ LRESULT CPacketDispatcher::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   const short type = static_cast<short>(wParam);
   const short id = static_cast<short>(LOWORD(lParam));
 
-  // Whatever arrives, the wait for the VoIP call the gateway was to place
-  // starts again from here.
-  if (HWND main = m_main.GetSafeHwnd()) ::KillTimer(main, kTimerVoipCall);
+  // Without the engine, whatever arrives restarts the wait for the VoIP
+  // call; the engine ends that wait only on its own reply or the call.
+  if (!m_voip.OnGatewayReply) {
+    if (HWND main = m_main.GetSafeHwnd()) ::KillTimer(main, kTimerVoipCall);
+  }
 
   switch (type) {
     case PKT_ERROR:
@@ -182,6 +184,10 @@ void CPacketDispatcher::VoipUnregister() {
 // ---- Replies whose wait has ended -----------------------------------------------
 
 void CPacketDispatcher::OnError(short id, LPARAM lParam) {
+  if (m_voip.OnGatewayReply) {
+    if (!m_voip.OnGatewayReply(PKT_ERROR, lParam)) TakeRows(PKT_ERROR, id);
+    return;
+  }
   if (HWND callDlg = m_voip.m_hVoipCallDlg) {
     if (m_voip.m_callMode == 2) ::SendMessage(callDlg, WM_PACKET_ARRIVED, PKT_ERROR, lParam);
     VoipUnregister();
@@ -192,6 +198,10 @@ void CPacketDispatcher::OnError(short id, LPARAM lParam) {
 }
 
 void CPacketDispatcher::OnOk(short id, LPARAM lParam) {
+  if (m_voip.OnGatewayReply) {
+    if (!m_voip.OnGatewayReply(PKT_OK, lParam)) TakeRows(PKT_OK, id);
+    return;
+  }
   if (HWND callDlg = m_voip.m_hVoipCallDlg) {
     if (m_voip.m_callMode == 2) ::SendMessage(callDlg, WM_PACKET_ARRIVED, PKT_OK, lParam);
     return;
@@ -372,12 +382,18 @@ void CPacketDispatcher::OnVoipIncoming(short id) {
   // offer is not taken; it ages out.
   if (!m_main.m_wifiPresent) return;
   if (m_voip.GetActiveCallCount && m_voip.GetActiveCallCount() != 0) return;
-  if (m_main.m_voipRtcDlgOpen) return;
+  if (m_main.m_voipRtcDlgOpen || (m_voip.CallWindowOpen && m_voip.CallWindowOpen())) return;
 
   const std::vector<CPacket> rows = TakeRows(PKT_VOIP_INCOMING, id);
-  if (rows.empty() || m_voip.m_registering) return;
+  if (rows.empty()) return;
   const CPacket& row = rows.front();
-  m_voip.m_incomingCall = IncomingCallOffer{Text(row, 1), Text(row, 2), Int(row, 3), Text(row, 4), Short(row, 5)};
+  const IncomingCallOffer offer{Text(row, 1), Text(row, 2), Int(row, 3), Text(row, 4), Short(row, 5)};
+  if (m_voip.OnIncomingOffer) {
+    m_voip.OnIncomingOffer(offer);
+    return;
+  }
+  if (m_voip.m_registering) return;
+  m_voip.m_incomingCall = offer;
   if (!m_voip.HasSipServers || !m_voip.HasSipServers()) return;
   m_voip.m_sipServer = m_voip.m_incomingCall.sipServerAddress;
   m_voip.m_sipServerId = m_voip.m_incomingCall.sipServerId;

@@ -61,6 +61,14 @@ struct VoipDispatchState {
   std::function<int()> BuildSipIdentity;     // 1 ok
   std::function<int()> GetActiveCallCount;   // phone calls in progress
   std::function<bool()> HasSipServers;       // the session's SIP server list is not empty
+
+  // Set once the VoIP engine runs; it then owns the call state above.
+  // A PKT_OK or PKT_ERROR for the main window goes to the engine, which
+  // takes it when it answers its own request (true); any other such reply
+  // is dropped. An offer that passed the checks is handed over whole.
+  std::function<bool(WPARAM, LPARAM)> OnGatewayReply;
+  std::function<void(const IncomingCallOffer&)> OnIncomingOffer;
+  std::function<bool()> CallWindowOpen;
 };
 
 class CPacketDispatcher {

@@ -33,6 +33,11 @@ struct FakeEngine {
   int unregistered = 0;
   int registered = 0;
   void Attach(VoipDispatchState& voip) {
+    // These cases drive the dispatcher's own VoIP path: the main dialog's
+    // engine is taken off first.
+    voip.OnGatewayReply = nullptr;
+    voip.OnIncomingOffer = nullptr;
+    voip.CallWindowOpen = nullptr;
     voip.HasSipServers = [] { return true; };
     voip.BuildSipIdentity = [] { return 1; };
     voip.VoIP_Register = [this] {
@@ -120,6 +125,8 @@ TEST_F(SessionPacketsTest, FailedRegistrationUnregistersAndIsNotRunning) {
 
 TEST_F(SessionPacketsTest, WithoutSipServersTheOfferIsOnlyKept) {
   // The engine is not attached: no SIP servers in this session.
+  Dispatcher().Voip().OnIncomingOffer = nullptr;
+  Dispatcher().Voip().OnGatewayReply = nullptr;
   main->m_wifiPresent = 1;
   Handle(Offer("bob", 7, "sip.example"));
   EXPECT_EQ(Dispatcher().Voip().m_incomingCall.caller, u"bob");
@@ -129,6 +136,8 @@ TEST_F(SessionPacketsTest, WithoutSipServersTheOfferIsOnlyKept) {
 }
 
 TEST_F(SessionPacketsTest, LateOkStartsTheCallWait_AnyLaterPacketStopsIt) {
+  // Without the engine (which takes only the replies to its own requests).
+  Dispatcher().Voip().OnGatewayReply = nullptr;
   // Alone, without the delivery marker: its own arrival would stop the wait.
   ASSERT_TRUE(gw.SendUnsolicited(Build("PKT_OK", {})));
   ASSERT_TRUE(PollUntil([&] {

@@ -1,0 +1,43 @@
+#pragma once
+
+// RtcEventPump: carries the stack's events from its thread to the UI thread.
+// The stack queues an event and posts a message to a hidden window of the
+// UI thread; that window hands the queued events, in order, to the sink.
+
+#include <deque>
+#include <mutex>
+
+#include "core/window.h"
+#include "rtc/rtc_client.h"
+
+namespace rtc {
+
+class RtcEventPump : private core::WindowHandler {
+ public:
+  // Makes the hidden window on the calling (UI) thread.
+  RtcEventPump();
+  ~RtcEventPump();
+  RtcEventPump(const RtcEventPump&) = delete;
+  RtcEventPump& operator=(const RtcEventPump&) = delete;
+
+  bool Valid() const { return m_hwnd != nullptr; }
+  // UI thread: destroys the window; later events are dropped.
+  void Close();
+  // UI thread.
+  void SetSink(IRTCEventNotification* sink);
+  void SetFilter(long filter);
+  // Any thread.
+  void Raise(RtcEvent event);
+
+ private:
+  LRESULT HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void Deliver();
+
+  HWND m_hwnd = nullptr;
+  IRTCEventNotification* m_sink = nullptr;
+  std::mutex m_mutex;
+  std::deque<RtcEvent> m_events;
+  long m_filter = 0;
+};
+
+}  // namespace rtc

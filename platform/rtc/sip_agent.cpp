@@ -1,0 +1,169 @@
+#include "rtc/sip_agent.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "rtc/re_include.h"
+#include "rtc/re_loop.h"
+#include "rtc/rtc_event_pump.h"
+#include "rtc/sip_session.h"
+
+namespace rtc {
+namespace {
+
+constexpr std::uint32_t kRegisterExpires = 600;
+
+// The registrar's IPv4 address (names are resolved once, here).
+bool ResolveIpv4(const std::string& host, std::string* ip) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
+  char text[INET_ADDRSTRLEN] = {0};
+  const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+  const bool ok = inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text)) != nullptr;
+  freeaddrinfo(found);
+  if (ok) *ip = text;
+  return ok;
+}
+
+// The local address the system would use towards the registrar.
+bool LocalAddressTowards(const std::string& ip, int port, std::string* local) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  bool ok = inet_pton(AF_INET, ip.c_str(), &to.sin_addr) == 1 &&
+            connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) == 0;
+  sockaddr_in mine{};
+  socklen_t len = sizeof(mine);
+  ok = ok && getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &len) == 0;
+  char text[INET_ADDRSTRLEN] = {0};
+  ok = ok && inet_ntop(AF_INET, &mine.sin_addr, text, sizeof(text)) != nullptr;
+  close(fd);
+  if (ok) *local = text;
+  return ok;
+}
+
+}  // namespace
+
+SipAgent::SipAgent(SipProfile profile, std::shared_ptr<ReLoop> loop, std::shared_ptr<RtcEventPump> pump,
+                   std::shared_ptr<std::atomic<int>> listenMode)
+    : m_profile(std::move(profile)),
+      m_loop(std::move(loop)),
+      m_pump(std::move(pump)),
+      m_listenMode(std::move(listenMode)) {}
+
+SipAgent::~SipAgent() {
+  m_sessions.clear();
+  m_reg = static_cast<sipreg*>(mem_deref(m_reg));
+  m_sock = static_cast<sipsess_sock*>(mem_deref(m_sock));
+  if (m_sip) sip_close(m_sip, true);
+  m_sip = static_cast<sip*>(mem_deref(m_sip));
+}
+
+int SipAgent::Start() {
+  if (!ResolveIpv4(m_profile.registrarHost, &m_registrarIp)) return EHOSTUNREACH;
+  if (!LocalAddressTowards(m_registrarIp, m_profile.registrarPort, &m_localIp)) return ENETUNREACH;
+  int err = sip_alloc(&m_sip, nullptr, 32, 32, 32, "zintu", &SipAgent::OnExit, this);
+  sa local;
+  if (!err) err = sa_set_str(&local, m_localIp.c_str(), 0);
+  if (!err) err = sip_transp_add(m_sip, SIP_TRANSP_UDP, &local);
+  if (!err) err = sipsess_listen(&m_sock, m_sip, 32, &SipAgent::OnInvite, this);
+  if (err) return err;
+
+  const std::string registrar = "sip:" + m_registrarIp + ":" + std::to_string(m_profile.registrarPort);
+  const std::string aor = m_profile.uri.rfind("sip:", 0) == 0 ? m_profile.uri : "sip:" + m_profile.uri;
+  const std::string& user = m_profile.account.empty() ? m_profile.displayName : m_profile.account;
+  RaiseRegistration(RegistrationState::kRegistering, 0);
+  err = sipreg_register(&m_reg, m_sip, registrar.c_str(), aor.c_str(), nullptr, aor.c_str(), kRegisterExpires,
+                        user.empty() ? "user" : user.c_str(), nullptr, 0, 0, &SipAgent::OnAuth, this, false,
+                        &SipAgent::OnRegisterResponse, this, nullptr, nullptr);
+  return err;
+}
+
+void SipAgent::Stop(bool force, std::function<void()> done) {
+  for (const auto& session : m_sessions) session->Drop();
+  m_sessions.clear();
+  RaiseRegistration(RegistrationState::kUnregistering, 0);
+  // Dropping the registration sends the un-REGISTER.
+  m_reg = static_cast<sipreg*>(mem_deref(m_reg));
+  m_sock = static_cast<sipsess_sock*>(mem_deref(m_sock));
+  m_onClosed = std::move(done);
+  if (!m_sip || force) {
+    if (m_sip) sip_close(m_sip, true);
+    OnExit(this);
+    return;
+  }
+  sip_close(m_sip, false);
+}
+
+void SipAgent::OnExit(void* arg) {
+  auto* self = static_cast<SipAgent*>(arg);
+  if (self->m_state != RegistrationState::kNotRegistered && !self->m_reg) {
+    self->RaiseRegistration(RegistrationState::kNotRegistered, 0);
+  }
+  if (auto done = std::move(self->m_onClosed)) done();  // may delete the agent
+}
+
+void SipAgent::RaiseRegistration(RegistrationState state, long statusCode) {
+  if (state == m_state) return;  // refreshes of a registration are not news
+  m_state = state;
+  RtcEvent event;
+  event.type = EventType::kRegistrationStateChange;
+  event.registrationState = state;
+  event.statusCode = statusCode;
+  m_pump->Raise(std::move(event));
+}
+
+int SipAgent::OnAuth(char** user, char** password, const char*, void* arg) {
+  auto* self = static_cast<SipAgent*>(arg);
+  int err = str_dup(user, self->m_profile.account.c_str());
+  if (!err) err = str_dup(password, self->m_profile.password.c_str());
+  return err;
+}
+
+void SipAgent::OnRegisterResponse(int err, const sip_msg* msg, void* arg) {
+  auto* self = static_cast<SipAgent*>(arg);
+  if (err || !msg) {
+    self->RaiseRegistration(RegistrationState::kError, 0);
+    return;
+  }
+  if (msg->scode >= 200 && msg->scode < 300) {
+    self->RaiseRegistration(RegistrationState::kRegistered, msg->scode);
+  } else if (msg->scode >= 300) {
+    // Stop retrying: the engine moves on to its next server.
+    self->m_reg = static_cast<sipreg*>(mem_deref(self->m_reg));
+    self->RaiseRegistration(RegistrationState::kError, msg->scode);
+  }
+}
+
+void SipAgent::OnInvite(const sip_msg* msg, void* arg) {
+  auto* self = static_cast<SipAgent*>(arg);
+  if (self->m_listenMode->load() == static_cast<int>(ListenMode::kNone) ||
+      self->m_state != RegistrationState::kRegistered) {
+    sip_treply(nullptr, self->m_sip, msg, 480, "Temporarily Unavailable");
+    return;
+  }
+  // Calls come through the registrar only: anyone else is refused.
+  sa registrar;
+  if (sa_set_str(&registrar, self->m_registrarIp.c_str(), 0) != 0 || !sa_cmp(&registrar, &msg->src, SA_ADDR)) {
+    sip_treply(nullptr, self->m_sip, msg, 403, "Forbidden");
+    return;
+  }
+  auto session = std::make_shared<SipSession>(self->m_loop, self->m_pump);
+  const std::string& user = self->m_profile.account.empty() ? self->m_profile.displayName : self->m_profile.account;
+  if (session->Take(self->m_sock, msg, self->m_localIp, user.empty() ? "user" : user) != 0) {
+    sip_treply(nullptr, self->m_sip, msg, 488, "Not Acceptable Here");
+    return;
+  }
+  self->m_sessions.push_back(std::move(session));
+}
+
+}  // namespace rtc

@@ -1,0 +1,64 @@
+#pragma once
+
+// SipAgent: one enabled profile on the stack's thread: a SIP stack bound to
+// the local address that reaches the registrar, the registration with
+// digest authentication, and the INVITEs the registrar sends while incoming
+// sessions are listened for. Every method runs on the stack's thread.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtc/rtc_client.h"
+#include "rtc/sip_profile.h"
+
+struct sip;
+struct sipreg;
+struct sipsess_sock;
+struct sip_msg;
+
+namespace rtc {
+
+class ReLoop;
+class RtcEventPump;
+class SipSession;
+
+class SipAgent {
+ public:
+  SipAgent(SipProfile profile, std::shared_ptr<ReLoop> loop, std::shared_ptr<RtcEventPump> pump,
+           std::shared_ptr<std::atomic<int>> listenMode);
+  ~SipAgent();
+  SipAgent(const SipAgent&) = delete;
+  SipAgent& operator=(const SipAgent&) = delete;
+
+  // Starts registering. Non-zero when the stack could not start.
+  int Start();
+  // Drops the registration (un-REGISTER) and every session, then closes the
+  // stack; `done` runs once it has closed (at once when `force`).
+  void Stop(bool force, std::function<void()> done);
+
+ private:
+  void RaiseRegistration(RegistrationState state, long statusCode);
+
+  static int OnAuth(char** user, char** password, const char* realm, void* arg);
+  static void OnRegisterResponse(int err, const sip_msg* msg, void* arg);
+  static void OnInvite(const sip_msg* msg, void* arg);
+  static void OnExit(void* arg);
+
+  SipProfile m_profile;
+  std::shared_ptr<ReLoop> m_loop;
+  std::shared_ptr<RtcEventPump> m_pump;
+  std::shared_ptr<std::atomic<int>> m_listenMode;
+  std::string m_localIp;
+  std::string m_registrarIp;
+  sip* m_sip = nullptr;
+  sipreg* m_reg = nullptr;
+  sipsess_sock* m_sock = nullptr;
+  std::vector<std::shared_ptr<SipSession>> m_sessions;
+  RegistrationState m_state = RegistrationState::kNotRegistered;
+  std::function<void()> m_onClosed;
+};
+
+}  // namespace rtc

@@ -1,0 +1,83 @@
+#pragma once
+
+// SipSession: one call taken from an INVITE, with its offer and answer, its
+// RTP socket carrying G.711 mu-law and the audio port. The libre objects
+// live on the stack's thread; the UI thread's operations are handed there
+// and wait for their result.
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "rtc/rtc_client.h"
+
+struct sipsess;
+struct sipsess_sock;
+struct sip_msg;
+struct sdp_session;
+struct sdp_media;
+struct rtp_sock;
+struct mbuf;
+struct sa;
+struct rtp_header;
+struct tmr;
+
+namespace rtc {
+
+class AudioPort;
+class ReLoop;
+class RtcEventPump;
+
+class SipSession : public IRTCSession, private IRTCSessionCallControl, public std::enable_shared_from_this<SipSession> {
+ public:
+  SipSession(std::shared_ptr<ReLoop> loop, std::shared_ptr<RtcEventPump> pump);
+  ~SipSession() override;
+
+  // Stack thread: takes the INVITE (180 Ringing). Non-zero on failure (the
+  // caller then refuses the request).
+  int Take(sipsess_sock* sock, const sip_msg* msg, const std::string& localIp, const std::string& user);
+  // Stack thread: ends the session without events (the registration goes).
+  void Drop();
+
+  HRESULT Answer() override;
+  HRESULT Terminate(TerminateReason reason) override;
+  HRESULT GetType(SessionType* type) override;
+  IRTCSessionCallControl* CallControl() override { return this; }
+  std::u16string RemoteHost() const override { return m_remoteHost; }
+  MediaStats GetMediaStats() const override;
+
+  HRESULT Hold(long flags) override;
+  HRESULT UnHold(long flags) override;
+
+ private:
+  HRESULT Modify(int direction);
+  void RaiseState(SessionState state);
+  void StartMedia();
+  void StopMedia();
+  void Close();  // stack thread: frees every libre object
+
+  static int OnOffer(mbuf** descp, const sip_msg* msg, void* arg);
+  static int OnAnswer(const sip_msg* msg, void* arg);
+  static void OnEstablished(const sip_msg* msg, void* arg);
+  static void OnClose(int err, const sip_msg* msg, void* arg);
+  static void OnRtp(const sa* src, const rtp_header* hdr, mbuf* mb, void* arg);
+  static void OnSendTimer(void* arg);
+
+  std::shared_ptr<ReLoop> m_loop;
+  std::shared_ptr<RtcEventPump> m_pump;
+  std::u16string m_remoteHost;
+  sipsess* m_sess = nullptr;
+  sdp_session* m_sdp = nullptr;
+  sdp_media* m_media = nullptr;
+  struct rtp_sock* m_rtp = nullptr;
+  std::unique_ptr<tmr> m_sendTimer;
+  std::unique_ptr<AudioPort> m_audio;
+  std::uint32_t m_timestamp = 0;
+  bool m_firstPacket = true;
+  bool m_answered = false;
+  bool m_ended = false;
+  std::atomic<std::uint64_t> m_rtpSent{0};
+  std::atomic<std::uint64_t> m_rtpReceived{0};
+};
+
+}  // namespace rtc

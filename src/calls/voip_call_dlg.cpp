@@ -1,0 +1,407 @@
+#include "calls/voip_call_dlg.h"
+
+#include <vector>
+
+#include "app/app_messages.h"
+#include "app/main_dlg.h"
+#include "calls/make_call_dlg.h"
+#include "calls/voip_engine.h"
+#include "net/packet.h"
+#include "net/packet_types.h"
+#include "net/transport.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "ui/check_box.h"
+#include "ui/form_keys.h"
+#include "ui/form_layout.h"
+#include "ui/help_dlg.h"
+#include "ui/input_box.h"
+#include "ui/message_box.h"
+#include "ui/progress_dlg.h"
+#include "ui/screen_metrics.h"
+#include "ui/text_label.h"
+
+namespace {
+
+constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
+constexpr LPCTSTR kUseVoip = u"Use VOIP Over Wifi";
+
+// The Wi-Fi state's meaning for a call: empty when a call can go on.
+CString WifiProblem(DWORD state) {
+  switch (state) {
+    case 19:
+    case 23:
+      return CString();
+    case 1:
+    case 5:
+      return u"Please turn on wifi.";
+    case 11:
+    case 15:
+      return u"wifi connecting,please try it later.";
+    default:
+      return u"wifi failure,please check equipment.";
+  }
+}
+
+CString StartRefusal(VoipStartResult result) {
+  switch (result) {
+    case VoipStartResult::kNotInitialized:
+      return u"Can not use VoIP.";
+    case VoipStartResult::kSameAsOrigin:
+      return u"Destination Number identical to Origin Number.";
+    case VoipStartResult::kEmptyDestination:
+      return u"Destination Number is empty.";
+    case VoipStartResult::kNoServer:
+      return u"No voip server,un-use.";
+    case VoipStartResult::kBadParameters:
+      return u"Parameter is error,can not use VoIP.";
+    case VoipStartResult::kPasswordTooLong:
+      return u"The password is too long for VoIP calls.";
+    case VoipStartResult::kBusy:
+      return u"Connect busy,please dial later.";
+    case VoipStartResult::kRegisterFailed:
+      return u"Initialization fail,can not use VoIP.";
+    case VoipStartResult::kStarted:
+      break;
+  }
+  return CString();
+}
+
+CString Limited(CString text, int max) { return text.GetLength() > max ? text.Left(max) : text; }
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CVoIPCallDlg, CStackedDialog)
+  ON_WM_KEYDOWN()
+  ON_WM_HOTKEY()
+  ON_WM_TIMER()
+  ON_WM_DESTROY()
+  ON_WM_PAINT()
+  ON_MESSAGE(WM_FIELD_ACTIVATED, &CVoIPCallDlg::OnFieldActivated)
+  ON_MESSAGE(WM_CHECKBOX_CLICKED, &CVoIPCallDlg::OnCheckboxClicked)
+  ON_MESSAGE(WM_PACKET_ARRIVED, &CVoIPCallDlg::OnPacketArrived)
+  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CVoIPCallDlg::OnProgressCancelled)
+  ON_MESSAGE(WM_POPUP_CONFIRMED, &CVoIPCallDlg::OnPopupConfirmed)
+  ON_MESSAGE(WM_VOIP_EVENT, &CVoIPCallDlg::OnVoipEvent)
+  ON_COMMAND(ID_BACK_BACK, &CVoIPCallDlg::OnBack)
+  ON_COMMAND(ID_BACKCONTINUE_BACK, &CVoIPCallDlg::OnBack)
+  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CVoIPCallDlg::OnContinue)
+END_MESSAGE_MAP()
+
+CVoIPCallDlg::CVoIPCallDlg(CVoipEngine& engine, CWnd* parent)
+    : CStackedDialog(IDD_VOIP_CALL, parent), m_engine(engine) {}
+
+CVoIPCallDlg::~CVoIPCallDlg() { m_engine.SetCallForm(nullptr); }
+
+void CVoIPCallDlg::SetDestination(LPCTSTR destination) {
+  m_presetDestination = Limited(destination ? CString(destination) : CString(), kMaxText);
+}
+
+BOOL CVoIPCallDlg::OnInitDialog() {
+  CStackedDialog::OnInitDialog();
+  HideDoneButton(m_hWnd, 0);
+  m_engine.SetCallForm(m_hWnd);
+  CreateForm();
+  return TRUE;
+}
+
+BOOL CVoIPCallDlg::PreTranslateMessage(MSG* msg) {
+  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
+}
+
+void CVoIPCallDlg::CreateForm() {
+  const int w = GetFormWidth();
+  m_form.SetRowCount(ITEM_COUNT);
+  m_form.CreateTitle(res::LoadStringResource(IDS_MAKE_CALL), static_cast<int>(kTitleBarId));
+  m_form.CreateArrows(kUpArrowId, kDownArrowId);
+
+  auto* destinationLabel = m_form.Make<CTextLabel>();
+  CreateWrappedLabel(destinationLabel,
+                     m_form.PlaceRow(ITEM_DESTINATION_LABEL, FORM_LABEL, 5, 20, w, 37, destinationLabel), this,
+                     kUnaddressedId, res::LoadStringResource(IDS_DESTINATION_NUMBER), FALSE, FALSE, kChildStyle);
+  auto* destination = m_form.Make<CInputBox>();
+  CreateEditFieldWithText(destination, m_form.PlaceRow(ITEM_DESTINATION, FORM_EDIT, 4, 40, w, 64, destination), this,
+                          static_cast<int>(kDestinationEditId), m_presetDestination, TRUE, INPUT_NUMBER, FALSE,
+                          kChildStyle);
+  auto* originLabel = m_form.Make<CTextLabel>();
+  CreateWrappedLabel(originLabel, m_form.PlaceRow(ITEM_ORIGIN_LABEL, FORM_LABEL, 5, 69, w, 86, originLabel), this,
+                     kUnaddressedId, res::LoadStringResource(IDS_ORIGIN_NUMBER), FALSE, FALSE, kChildStyle);
+  // In VoIP mode the origin is the own number, shown and not edited: its
+  // row is a label row.
+  auto* origin = m_form.Make<CInputBox>();
+  CMainDlg* main = GetMainDlg();
+  CreateEditFieldWithText(origin, m_form.PlaceRow(ITEM_ORIGIN, FORM_LABEL, 4, 89, w, 113, origin), this,
+                          static_cast<int>(kOriginEditId), main ? main->m_mobileNumber : CString(), FALSE,
+                          INPUT_NUMBER, FALSE, kChildStyle);
+  auto* useVoip = m_form.Make<CCheckBox>();
+  CreateCheckBox(useVoip, m_form.PlaceRow(ITEM_USE_VOIP, FORM_CHECKBOX, 6, 118, w, 136, useVoip), this,
+                 static_cast<int>(kUseVoipId), kUseVoip, TRUE, FALSE, kChildStyle);
+  auto* callNow = m_form.Make<CInputBox>();
+  CreateButton(callNow, m_form.PlaceRow(ITEM_CALL_NOW, FORM_BUTTON, 6, 141, 60, 159, callNow), this,
+               static_cast<int>(kCallNowId), res::LoadStringResource(IDS_CALL_NOW), FALSE, kChildStyle);
+  auto* help = m_form.Make<CInputBox>();
+  CreateButton(help, m_form.PlaceRow(ITEM_HELP, FORM_BUTTON, 6, 164, 44, 182, help), this, static_cast<int>(kHelpId),
+               res::LoadStringResource(IDS_HELP), FALSE, kChildStyle);
+
+  m_form.UpdateArrows();
+  m_form.SetLockedWhileBusy({ITEM_DESTINATION, ITEM_ORIGIN});
+  m_form.SetRowIds({kUnaddressedId, static_cast<int>(kDestinationEditId), kUnaddressedId,
+                    static_cast<int>(kOriginEditId), static_cast<int>(kUseVoipId), static_cast<int>(kCallNowId),
+                    static_cast<int>(kHelpId)});
+  m_form.SetActsAt([](int index) { return index == ITEM_CALL_NOW || index == ITEM_HELP; });
+  m_form.StartFocus(ITEM_DESTINATION);
+  m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);
+}
+
+CString CVoIPCallDlg::GetDestinationText() const {
+  auto* box = static_cast<CInputBox*>(m_form.RowControl(ITEM_DESTINATION));
+  return box ? box->GetText() : CString();
+}
+
+// ---- Keys ---------------------------------------------------------------------------------------
+
+void CVoIPCallDlg::ActivateFocused() {
+  if (m_form.IsBusy()) return;
+  switch (m_form.FocusIndex()) {
+    case ITEM_HELP:
+      RequestHelp();
+      break;
+    case ITEM_CALL_NOW:
+      PlaceCall();
+      break;
+    case ITEM_USE_VOIP:
+      ToggleUseVoip();
+      break;
+    default:
+      break;
+  }
+}
+
+void CVoIPCallDlg::OnContinue() { ActivateFocused(); }
+
+void CVoIPCallDlg::OnBack() {
+  if (m_form.IsBusy()) return;
+  OnCancel();
+}
+
+void CVoIPCallDlg::OnCancel() {
+  StopConnectTimer();
+  m_engine.CancelAttempt();
+  CStackedDialog::OnCancel();
+}
+
+void CVoIPCallDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
+  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
+}
+
+void CVoIPCallDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+  m_form.OnKey(ch, [this] { ActivateFocused(); });
+  CStackedDialog::OnKeyDown(ch, repeat, flags);
+}
+
+LRESULT CVoIPCallDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
+  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { ActivateFocused(); });
+  return 0;
+}
+
+LRESULT CVoIPCallDlg::OnCheckboxClicked(WPARAM wParam, LPARAM) {
+  if (wParam != kUseVoipId || m_form.IsBusy()) return 0;
+  m_form.ApplyFocus(ITEM_USE_VOIP);
+  ToggleUseVoip();
+  return 0;
+}
+
+void CVoIPCallDlg::ToggleUseVoip() {
+  m_useVoip = !m_useVoip;
+  if (auto* box = static_cast<CCheckBox*>(m_form.RowControl(ITEM_USE_VOIP))) box->SetCheck(m_useVoip ? TRUE : FALSE);
+}
+
+// ---- Calls ---------------------------------------------------------------------------------------
+
+void CVoIPCallDlg::PlaceCall() {
+  if (!m_useVoip) {
+    // The paid call-back runs on its own form, with this destination.
+    MakeCallDlg callBack(this);
+    callBack.SetDestination(GetDestinationText());
+    callBack.DoModal();
+    return;
+  }
+  StartVoipCall();
+}
+
+void CVoIPCallDlg::StartVoipCall() {
+  const CString wifi = WifiProblem(m_engine.GetWifiState());
+  if (!wifi.IsEmpty()) {
+    ShowInfo(wifi);
+    return;
+  }
+  m_form.OpenProgress(res::LoadStringResource(IDS_VOIP_CALL), u"Search server to register");
+  const VoipStartResult result = m_engine.StartOutgoingCall(GetDestinationText(), m_hWnd);
+  if (result != VoipStartResult::kStarted) {
+    m_form.CloseProgress();
+    ShowError(StartRefusal(result));
+  }
+}
+
+void CVoIPCallDlg::RequestHelp() {
+  m_form.OpenProgress(res::LoadStringResource(m_useVoip ? IDS_VOIP_CALL : IDS_MAKE_CALL),
+                      res::LoadStringResource(IDS_RETRIEVING_HELP));
+  m_helpPending = true;
+  CTransport* transport = GetTransport();
+  const int topic = m_useVoip ? kVoipHelpTopic : kCallBackHelpTopic;
+  if (!transport || !m_form.Request().Send(*transport, m_hWnd, [&] { return transport->SendHelpRequest(m_hWnd, topic); })) {
+    m_helpPending = false;
+    m_form.CloseProgress();
+    ShowConnectionError(this);
+  }
+}
+
+LRESULT CVoIPCallDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
+  // Only the help reply comes here; the call's replies come from the engine.
+  CTransport* transport = GetTransport();
+  if (!transport || !m_helpPending) return 0;
+  std::vector<CPacket> rows;
+  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, rows) || rows.empty()) return 0;
+  m_form.Request().Clear();
+  m_helpPending = false;
+  m_form.CloseProgress();
+  const CPacket& reply = rows.front();
+  if (wParam == static_cast<WPARAM>(PKT_HELP_TEXT)) {
+    CHelpDlg help(this);
+    help.SetTitle(res::LoadStringResource(m_useVoip ? IDS_VOIP_CALL : IDS_MAKE_CALL));
+    help.SetText(reply.GetField(1).GetString());
+    help.DoModal();
+  } else if (wParam == static_cast<WPARAM>(PKT_ERROR)) {
+    ShowError(reply.GetField(2).GetString());
+  }
+  return 0;
+}
+
+LRESULT CVoIPCallDlg::OnProgressCancelled(WPARAM, LPARAM) {
+  m_form.SetBusy(false);
+  if (m_helpPending) {
+    // The help is given up; its reply, should it come, is no answer.
+    m_helpPending = false;
+    m_form.Request().Clear();
+    return 0;
+  }
+  StopConnectTimer();
+  m_engine.CancelAttempt();
+  return 0;
+}
+
+LRESULT CVoIPCallDlg::OnPopupConfirmed(WPARAM wParam, LPARAM) {
+  if (!m_confirmQuestion.IsAnswer(wParam)) return 0;
+  m_confirmQuestion.Clear();
+  m_confirmed = true;
+  return 0;
+}
+
+LRESULT CVoIPCallDlg::OnVoipEvent(WPARAM wParam, LPARAM lParam) {
+  switch (static_cast<VoipEvent>(wParam)) {
+    case VoipEvent::kRegisterFailed:
+      m_form.CloseProgress();
+      ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), u"Register Failed.", MESSAGE_BOX_ERROR,
+                     IDR_MENU_CLOSE);
+      break;
+    case VoipEvent::kTryingServer:
+      if (CProgressDlg* progress = m_form.Progress()) {
+        CString text;
+        text.Format(u"Search %d Server,Please wait...", static_cast<int>(lParam));
+        progress->SetText(text);
+        progress->SetRequestType(0);
+      }
+      break;
+    case VoipEvent::kCallArrived:
+      m_form.CloseProgress();
+      StopConnectTimer();
+      break;
+    case VoipEvent::kRequestFailed:
+      m_form.CloseProgress();
+      StopConnectTimer();
+      ShowConnectionError(this);
+      break;
+    case VoipEvent::kGatewayReply:
+      if (lParam) {
+        const auto* reply = reinterpret_cast<const CPacket*>(lParam);
+        OnGatewayReply(*reply, reply->GetType());
+      }
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void CVoIPCallDlg::OnGatewayReply(const CPacket& reply, short type) {
+  StopConnectTimer();
+  if (type == PKT_ERROR) {
+    m_form.CloseProgress();
+    ShowError(reply.GetField(2).GetString());
+    return;
+  }
+  if (m_engine.CallKind() != 1) return;  // the confirmed request: the call comes over SIP
+  m_form.CloseProgress();
+  m_confirmed = false;
+  // The text is copied: the reply lives only while the engine tells us.
+  const CString terms = reply.GetField(1).GetString();
+  ShowMessageBox(this, res::LoadStringResource(IDS_CONFIRM), terms, MESSAGE_BOX_INFO, IDR_MENU_BACK_CONTINUE,
+                 m_confirmQuestion.Ask());
+  m_confirmQuestion.Clear();
+  if (!m_hWnd || !::IsWindow(m_hWnd)) return;
+  if (!m_confirmed) {
+    m_engine.VoIP_Unregister();
+    return;
+  }
+  m_confirmed = false;
+  m_form.OpenProgress(res::LoadStringResource(IDS_VOIP_CALL), u"Please wait VOIP call... ");
+  m_engine.ConfirmOutgoingCall();
+  StartConnectTimer();
+}
+
+void CVoIPCallDlg::OnTimer(UINT_PTR id) {
+  if (id != kConnectTimer) return;
+  StopConnectTimer();
+  if (m_engine.InCall()) return;
+  m_form.CloseProgress();
+  m_engine.CancelAttempt();
+  CMainDlg* main = GetMainDlg();
+  const CString text = Limited(CString(u"We were unable to connect your call from ") +
+                                   (main ? main->m_userName : CString()) + CString(u" to ") + GetDestinationText(),
+                               kMaxText);
+  ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), text, MESSAGE_BOX_ERROR, IDR_MENU_CLOSE);
+}
+
+void CVoIPCallDlg::StartConnectTimer() {
+  if (m_timer) return;
+  SetTimer(kConnectTimer, kConnectMs);
+  m_timer = true;
+}
+
+void CVoIPCallDlg::StopConnectTimer() {
+  if (m_timer && m_hWnd) KillTimer(kConnectTimer);
+  m_timer = false;
+}
+
+void CVoIPCallDlg::ShowError(const CString& text) {
+  ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), text, MESSAGE_BOX_ERROR, IDR_MENU_BACK);
+}
+
+void CVoIPCallDlg::ShowInfo(const CString& text) {
+  ShowMessageBox(this, res::LoadStringResource(IDS_VOIP_CALL), text, MESSAGE_BOX_INFO, IDR_MENU_CONTINUE);
+}
+
+void CVoIPCallDlg::OnDestroy() {
+  StopConnectTimer();
+  CStackedDialog::OnDestroy();
+}
+
+void CVoIPCallDlg::OnPaint() { m_form.PaintBackground(FALSE); }
+
+INT_PTR OpenVoIPCallDialog(CWnd* parent, LPCTSTR destination) {
+  CMainDlg* main = GetMainDlg();
+  if (!main || !main->GetVoipEngine()) return IDCANCEL;
+  CVoIPCallDlg form(*main->GetVoipEngine(), parent);
+  form.SetDestination(destination);
+  return form.DoModal();
+}

@@ -1,0 +1,169 @@
+#include "calls/voip_rtc_dlg.h"
+
+#include "afx/cdc.h"
+#include "app/app_messages.h"
+#include "calls/voip_engine.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "ui/form_keys.h"
+#include "ui/form_layout.h"
+#include "ui/input_box.h"
+#include "ui/message_box.h"
+#include "ui/screen_metrics.h"
+#include "ui/text_label.h"
+
+namespace {
+
+constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
+constexpr LPCTSTR kHoldTip = u"If you want to hold,please hold";
+constexpr LPCTSTR kHangupTip = u"If you want hangup,please hangup";
+constexpr LPCTSTR kHold = u"Hold";
+constexpr LPCTSTR kUnHold = u"UnHold";
+constexpr LPCTSTR kHangup = u"Hangup";
+constexpr LPCTSTR kDisconnected = u"The call was disconnected.";
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(VoIPRTCDlg, CStackedDialog)
+  ON_WM_KEYDOWN()
+  ON_WM_HOTKEY()
+  ON_WM_PAINT()
+  ON_MESSAGE(WM_FIELD_ACTIVATED, &VoIPRTCDlg::OnFieldActivated)
+  ON_MESSAGE(WM_VOIP_EVENT, &VoIPRTCDlg::OnVoipEvent)
+  ON_COMMAND(ID_CONTINUE_CONTINUE, &VoIPRTCDlg::OnContinue)
+END_MESSAGE_MAP()
+
+VoIPRTCDlg::VoIPRTCDlg(CVoipEngine& engine, CWnd* parent) : CStackedDialog(IDD_VOIP_STATUS, parent), m_engine(engine) {
+  m_engine.SetCallWindowOpen(true);
+}
+
+VoIPRTCDlg::~VoIPRTCDlg() {
+  m_engine.SetCallWindowOpen(false);
+  m_engine.SetCallWindow(nullptr);
+}
+
+BOOL VoIPRTCDlg::OnInitDialog() {
+  CStackedDialog::OnInitDialog();
+  HideDoneButton(m_hWnd, 0);
+  m_engine.SetCallWindow(m_hWnd);
+  CreateForm();
+  return TRUE;
+}
+
+BOOL VoIPRTCDlg::PreTranslateMessage(MSG* msg) {
+  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
+}
+
+void VoIPRTCDlg::CreateForm() {
+  const int w = GetFormWidth();
+  m_form.SetRowCount(ITEM_COUNT);
+  m_form.CreateTitle(res::LoadStringResource(IDS_VOIP_CALL), static_cast<int>(kTitleBarId));
+  m_form.CreateArrows(kUpArrowId, kDownArrowId);
+
+  auto* holdTip = m_form.Make<CTextLabel>();
+  CreateWrappedLabel(holdTip, m_form.PlaceRow(ITEM_HOLD_TIP, FORM_LABEL, 5, 20, w, 37, holdTip), this,
+                     kUnaddressedId, kHoldTip, FALSE, FALSE, kChildStyle);
+  auto* hold = m_form.Make<CInputBox>();
+  CreateButton(hold, m_form.PlaceRow(ITEM_HOLD, FORM_BUTTON, 6, 40, 65, 58, hold), this, static_cast<int>(kHoldId),
+               kHold, TRUE, kChildStyle);
+  auto* hangupTip = m_form.Make<CTextLabel>();
+  CreateWrappedLabel(hangupTip, m_form.PlaceRow(ITEM_HANGUP_TIP, FORM_LABEL, 5, 63, w, 80, hangupTip), this,
+                     kUnaddressedId, kHangupTip, FALSE, FALSE, kChildStyle);
+  auto* hangup = m_form.Make<CInputBox>();
+  CreateButton(hangup, m_form.PlaceRow(ITEM_HANGUP, FORM_BUTTON, 6, 83, 68, 101, hangup), this,
+               static_cast<int>(kHangupId), kHangup, FALSE, kChildStyle);
+
+  m_form.UpdateArrows();
+  m_form.SetRowIds({kUnaddressedId, static_cast<int>(kHoldId), kUnaddressedId, static_cast<int>(kHangupId)});
+  m_form.SetActsAt([](int index) { return index == ITEM_HOLD || index == ITEM_HANGUP; });
+  m_form.StartFocus(ITEM_HOLD);
+  m_form.SetSoftKeyMenus(IDR_MENU_CONTINUE, IDR_MENU_CONTINUE);
+}
+
+CString VoIPRTCDlg::GetHoldCaption() const {
+  auto* hold = static_cast<CInputBox*>(m_form.RowControl(ITEM_HOLD));
+  return hold ? hold->GetText() : CString();
+}
+
+void VoIPRTCDlg::ToggleHold() {
+  if (!m_engine.HasSession()) return;
+  const bool hold = !m_held;
+  if (m_engine.SetHold(hold)) {
+    m_held = hold;
+    m_status = hold ? u"Hold Success." : u"UnHold Success.";
+    if (auto* button = static_cast<CInputBox*>(m_form.RowControl(ITEM_HOLD))) {
+      button->SetText(hold ? kUnHold : kHold, 0, 0);
+      button->Invalidate();
+    }
+  } else {
+    m_status = hold ? u"Hold Fail." : u"UnHold Fail.";
+  }
+  Invalidate();
+}
+
+void VoIPRTCDlg::HangUp(bool close) {
+  m_engine.VoIP_HangUp();
+  if (close) OnOK();
+}
+
+void VoIPRTCDlg::OnContinue() {
+  if (m_form.FocusIndex() == ITEM_HOLD) {
+    ToggleHold();
+  } else if (m_form.FocusIndex() == ITEM_HANGUP) {
+    HangUp(true);
+  }
+}
+
+void VoIPRTCDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
+  // Back never ends the call by itself: the call goes on behind whatever
+  // the user goes back to only through Hangup.
+  m_form.OnBackHotKey(id, modifiers, vk, [] {});
+}
+
+void VoIPRTCDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+  m_form.OnKey(ch, [this] {
+    if (m_form.FocusIndex() == ITEM_HOLD) {
+      ToggleHold();
+    } else if (m_form.FocusIndex() == ITEM_HANGUP) {
+      // The window stays until the disconnection is told.
+      HangUp(false);
+    }
+  });
+  CStackedDialog::OnKeyDown(ch, repeat, flags);
+}
+
+LRESULT VoIPRTCDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
+  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int id) {
+    if (id == static_cast<int>(kHoldId)) {
+      ToggleHold();
+    } else if (id == static_cast<int>(kHangupId)) {
+      HangUp(true);
+    }
+  });
+  return 0;
+}
+
+LRESULT VoIPRTCDlg::OnVoipEvent(WPARAM wParam, LPARAM) {
+  if (wParam == static_cast<WPARAM>(VoipEvent::kCallEnded)) ShowDisconnected();
+  return 0;
+}
+
+void VoIPRTCDlg::ShowDisconnected() {
+  if (m_disconnectedShown) return;
+  m_disconnectedShown = true;
+  // The call is over however the box is closed.
+  ShowInfoBox(this, IDR_MENU_CLOSE, res::LoadStringResource(IDS_VOIP_CALL), kDisconnected);
+  if (m_hWnd) OnOK();
+}
+
+void VoIPRTCDlg::OnPaint() {
+  m_form.PaintBackground(FALSE);
+  if (m_status.IsEmpty()) return;
+  CClientDC dc(this);
+  CRect client;
+  GetClientRect(&client);
+  dc.SetBkMode(TRANSPARENT);
+  // The status line sits below the buttons, wrapped rather than clipped.
+  CRect area(client.left + 2, 110, client.right - 2, client.bottom);
+  dc.DrawText(m_status, &area, DT_CENTER | DT_WORDBREAK);
+}

@@ -1,0 +1,306 @@
+// The prompt, the call window and the VoIP call form, headless and driven by
+// keys sent to the screen in front (this fixture has no active top-level
+// window for injected input) and by its soft keys: the main
+// dialog's own engine over a scripted RTC client takes an offer from the
+// test gateway, the prompt is answered with the action key, the call is
+// held from the call window, hung up, and the disconnection box closed.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/dispatcher/dispatcher_fixture.h"
+#include "calls/accept_dlg.h"
+#include "calls/voip_call_dlg.h"
+#include "calls/voip_client_factory.h"
+#include "calls/voip_engine.h"
+#include "calls/voip_rtc_dlg.h"
+#include "core/input.h"
+#include "fake_rtc_client.h"
+#include "support/screen_steps.h"
+#include "registry/registry.h"
+#include "res/resource_ids.h"
+#include "ui/message_box_dlg.h"
+#include "ui/progress_dlg.h"
+
+namespace voip_test {
+namespace {
+
+using dispatch_test::Build;
+using gateway::FieldValue;
+
+void SetSystemState(LPCTSTR keyName, LPCTSTR valueName, DWORD value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, keyName, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueEx(key, valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+  RegCloseKey(key);
+}
+
+// A key press as the screen receives it from its focused control.
+void Press(CWnd* screen, UINT vk) { screen->SendMessage(WM_KEYDOWN, vk, 0); }
+
+class VoipScreensTest : public dispatch_test::DispatcherTest {
+ protected:
+  void SetUp() override {
+    SetRtcClientFactory([this] { return std::make_unique<FakeRtcClient>(rtc); });
+    DispatcherTest::SetUp();
+    gw.Script(PKT_VOIP_READY, {});
+    gw.Script(PKT_VOIP_CALL, {});
+    main->m_userName = u"alice";
+    main->m_userPassword = u"pw";
+    main->m_sipServerList = u"1:10.0.0.5;";
+    main->LoadSipServerList();
+    main->m_wifiPresent = 1;
+    OpenScreen();
+  }
+  void TearDown() override {
+    DispatcherTest::TearDown();
+    SetRtcClientFactory(nullptr);
+  }
+
+  // The offer is taken, registered and answered ready by the gateway.
+  void OfferReady() {
+    Handle(Build("PKT_VOIP_INCOMING", {FieldValue(1, "bob"), FieldValue(2, ""), FieldValue(3, 1),
+                                       FieldValue(4, "10.0.0.5"), FieldValue(5, 2)}));
+    ASSERT_EQ(rtc->EnabledNow(), 1u);
+    rtc->Registration(rtc::RegistrationState::kRegistered, 200);
+    ASSERT_TRUE(gw.WaitForRequest(PKT_VOIP_READY));
+    const CPacket ready = test_support::Requests(gw, PKT_VOIP_READY).back();
+    std::string error;
+    auto ok = gateway::BuildPacket("PKT_OK", {}, ready.GetId(), &error);
+    ASSERT_TRUE(ok) << error;
+    Handle(*ok);
+  }
+
+  std::shared_ptr<FakeRtcState> rtc = std::make_shared<FakeRtcState>();
+};
+
+TEST_F(VoipScreensTest, IncomingCallIsAcceptedHeldAndHungUpByKeys) {
+  ASSERT_TRUE(main->GetVoipEngine()->IsInitialized());
+  OfferReady();
+  auto session = std::make_shared<FakeSession>();
+  CString promptText;
+  CString status;
+  CString caption;
+  CString boxText;
+  bool windowStayed = false;
+
+  dialog_test::Script script;
+  script
+      .Then([&] {
+        script.Continue();  // the prompt's loop runs the next steps
+        rtc->Arrive(session);
+      })
+      .Then([&] {
+        auto* prompt = dialog_test::FindOne<CAcceptDlg>();
+        ASSERT_NE(prompt, nullptr);
+        promptText = prompt->GetText();
+        Press(prompt, VK_RETURN);  // accept
+      })
+      .Then([&] {
+        auto* window = dialog_test::FindOne<VoIPRTCDlg>();
+        ASSERT_NE(window, nullptr);
+        Press(window, VK_RETURN);  // Hold has the focus
+      })
+      .Then([&] {
+        auto* window = dialog_test::FindOne<VoIPRTCDlg>();
+        ASSERT_NE(window, nullptr);
+        status = window->GetStatus();
+        caption = window->GetHoldCaption();
+        Press(window, VK_DOWN);
+        Press(window, VK_RETURN);  // Hangup: the call ends, the window waits
+      })
+      .Then([&] {
+        windowStayed = dialog_test::FindOne<VoIPRTCDlg>() != nullptr;
+        script.Continue();  // the disconnection box's loop runs the next step
+        rtc->Session(session, rtc::SessionState::kDisconnected);
+      })
+      .Then([&] {
+        auto* box = dialog_test::FindOne<CPopupMsgDlg>();
+        ASSERT_NE(box, nullptr);
+        boxText = box->GetText();
+        box->PostMessage(WM_COMMAND, ID_CLOSE_CLOSE, 0);
+      });
+  script.Start();
+  ASSERT_TRUE(PollUntil([&] {
+    Pump();
+    return script.Done();
+  }));
+  Pump();
+
+  EXPECT_EQ(promptText, u"bob call you ,Accept ?");
+  EXPECT_EQ(session->answers, 1);
+  EXPECT_EQ(status, u"Hold Success.");
+  EXPECT_EQ(caption, u"UnHold");
+  EXPECT_EQ(session->holds, std::vector<bool>{true});
+  EXPECT_TRUE(windowStayed);
+  EXPECT_EQ(session->terminations, std::vector<rtc::TerminateReason>{rtc::TerminateReason::kNormal});
+  EXPECT_EQ(boxText, u"The call was disconnected.");
+  EXPECT_EQ(dialog_test::FindOne<VoIPRTCDlg>(), nullptr);
+  EXPECT_FALSE(main->GetVoipEngine()->IsBusy());
+}
+
+TEST_F(VoipScreensTest, RejectedPromptTurnsTheCallDown) {
+  OfferReady();
+  auto session = std::make_shared<FakeSession>();
+  dialog_test::Script script;
+  script
+      .Then([&] {
+        script.Continue();
+        rtc->Arrive(session);
+      })
+      .Then([&] {
+        auto* prompt = dialog_test::FindOne<CAcceptDlg>();
+        ASSERT_NE(prompt, nullptr);
+        prompt->PostMessage(WM_COMMAND, ID_ACCEPTREJECT_REJECT, 0);
+      });
+  script.Start();
+  ASSERT_TRUE(PollUntil([&] {
+    Pump();
+    return script.Done();
+  }));
+  Pump();
+  EXPECT_EQ(session->answers, 0);
+  EXPECT_EQ(session->terminations, std::vector<rtc::TerminateReason>{rtc::TerminateReason::kReject});
+}
+
+TEST_F(VoipScreensTest, OutgoingCallFromTheFormIsConfirmedAnsweredAndHungUp) {
+  SetSystemState(u"System\\State\\Hardware", u"Wifi", 19);
+  auto session = std::make_shared<FakeSession>();
+  CString searchText;
+  CString confirmText;
+  CString waitText;
+  bool confirmSeen = false;
+  INT_PTR result = 0;
+  short lastReplyId = 0;
+  auto replyOk = [&](std::size_t n, const char* text) {
+    ASSERT_TRUE(PollUntil([&] { return test_support::Requests(gw, PKT_VOIP_CALL).size() >= n; }));
+    const CPacket request = test_support::Requests(gw, PKT_VOIP_CALL)[n - 1];
+    std::string error;
+    lastReplyId = request.GetId();
+    auto ok = gateway::BuildPacket("PKT_OK", {FieldValue(1, text)}, request.GetId(), &error);
+    ASSERT_TRUE(ok) << error;
+    ASSERT_TRUE(gw.SendUnsolicited(*ok));
+  };
+
+  dialog_test::Script script;
+  script
+      .Then([&] {
+        script.Continue();
+        result = OpenVoIPCallDialog(main.get(), u"8613900001111");
+      })
+      .Then([&] {
+        auto* form = dialog_test::FindOne<CVoIPCallDlg>();
+        ASSERT_NE(form, nullptr);
+        Press(form, VK_DOWN);  // the check box (the origin is shown, not edited)
+        Press(form, VK_DOWN);  // "Call Now"
+        Press(form, VK_RETURN);
+      })
+      .Then([&] {
+        auto* form = dialog_test::FindOne<CVoIPCallDlg>();
+        ASSERT_NE(form, nullptr);
+        if (form->GetProgress()) searchText = form->GetProgress()->GetText();
+        rtc->Registration(rtc::RegistrationState::kRegistered, 200);
+      })
+      .Then([&] {
+        replyOk(1, "Free call. Continue?");
+        // Once the reply is announced, the next step queued behind it runs
+        // inside the "Confirm" box it opens.
+        ASSERT_TRUE(PollUntil([&] {
+          std::vector<CPacket> taken;
+          main->m_transport.TakePackets(Main(), PKT_OK, lastReplyId, taken);
+          for (const CPacket& p : taken) main->m_transport.PushIncoming(p);
+          return !taken.empty();
+        }));
+        script.Continue();
+      })
+      .Then([&] {
+        auto* box = dialog_test::FindOne<CPopupMsgDlg>();
+        ASSERT_NE(box, nullptr);
+        confirmSeen = true;
+        confirmText = box->GetText();
+        box->PostMessage(WM_COMMAND, ID_BACKCONTINUE_CONTINUE, 0);
+      })
+      .Then([&] {
+        auto* form = dialog_test::FindOne<CVoIPCallDlg>();
+        ASSERT_NE(form, nullptr);
+        if (form->GetProgress()) waitText = form->GetProgress()->GetText();
+        EXPECT_TRUE(form->IsTimerRunning());
+        replyOk(2, "");
+        script.Continue();  // the call window's loop runs the next step
+        rtc->Arrive(session);
+      })
+      .Then([&] {
+        auto* window = dialog_test::FindOne<VoIPRTCDlg>();
+        ASSERT_NE(window, nullptr);
+        Press(window, VK_DOWN);
+        window->PostMessage(WM_COMMAND, ID_CONTINUE_CONTINUE, 0);  // Hangup by the soft key
+      })
+      .Then([&] {
+        EXPECT_EQ(dialog_test::FindOne<VoIPRTCDlg>(), nullptr);
+        auto* form = dialog_test::FindOne<CVoIPCallDlg>();
+        ASSERT_NE(form, nullptr);
+        EXPECT_FALSE(form->IsTimerRunning());
+        form->PostMessage(WM_COMMAND, ID_BACK_BACK, 0);
+      });
+  script.Start();
+  ASSERT_TRUE(PollUntil([&] {
+    Pump();
+    return script.Done();
+  }));
+  Pump();
+
+  EXPECT_EQ(searchText, u"Search server to register");
+  EXPECT_EQ(confirmText, u"Free call. Continue?");
+  EXPECT_EQ(waitText, u"Please wait VOIP call... ");
+  const auto calls = test_support::Requests(gw, PKT_VOIP_CALL);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].GetField(5).GetByte(), VOIP_CALL_FIRST_REQUEST);
+  EXPECT_EQ(calls[1].GetField(5).GetByte(), VOIP_CALL_CONFIRMED);
+  EXPECT_EQ(session->answers, 1);
+  EXPECT_EQ(session->terminations, std::vector<rtc::TerminateReason>{rtc::TerminateReason::kNormal});
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(rtc->EnabledNow(), 0u);
+}
+
+TEST_F(VoipScreensTest, WifiThatIsNotReadyStopsTheCallWithItsReason) {
+  SetSystemState(u"System\\State\\Hardware", u"Wifi", 11);
+  CString info;
+  dialog_test::Script script;
+  script
+      .Then([&] {
+        script.Continue();
+        OpenVoIPCallDialog(main.get(), u"8613900001111");
+      })
+      .Then([&] {
+        auto* form = dialog_test::FindOne<CVoIPCallDlg>();
+        ASSERT_NE(form, nullptr);
+        Press(form, VK_DOWN);
+        Press(form, VK_DOWN);
+        script.Continue();  // the box's loop runs the next step
+        Press(form, VK_RETURN);
+      })
+      .Then([&] {
+        auto* box = dialog_test::FindOne<CPopupMsgDlg>();
+        ASSERT_NE(box, nullptr);
+        info = box->GetText();
+        box->PostMessage(WM_COMMAND, ID_CONTINUE_CONTINUE, 0);
+      })
+      .Then([&] {
+        auto* form = dialog_test::FindOne<CVoIPCallDlg>();
+        ASSERT_NE(form, nullptr);
+        form->PostMessage(WM_COMMAND, ID_BACK_BACK, 0);
+      });
+  script.Start();
+  ASSERT_TRUE(PollUntil([&] {
+    Pump();
+    return script.Done();
+  }));
+  Pump();
+  EXPECT_EQ(info, u"wifi connecting,please try it later.");
+  EXPECT_TRUE(rtc->profiles.empty());
+}
+
+}  // namespace
+}  // namespace voip_test

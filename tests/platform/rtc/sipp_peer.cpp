@@ -1,0 +1,131 @@
+#include "sipp_peer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace rtc_test {
+namespace {
+
+bool PortFree(int port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+int FreeUdpPort(bool withPair) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    const int port = ntohs(addr.sin_port);
+    if (!withPair) return port;
+    if (port < 65500 && PortFree(port + 1) && PortFree(port + 2) && PortFree(port + 3)) return port;
+  }
+  return 0;
+}
+
+SippPeer::SippPeer(const std::string& scenario) {
+  char pattern[] = "/tmp/sipp_peer_XXXXXX";
+  if (!mkdtemp(pattern)) return;
+  m_dir = pattern;
+  const std::string scenarioPath = m_dir + "/scenario.xml";
+  std::ofstream(scenarioPath) << scenario;
+  m_sipPort = FreeUdpPort(false);
+  const int mediaPort = FreeUdpPort(true);
+  const int controlPort = FreeUdpPort(false);
+  const std::string logPath = m_dir + "/output.txt";
+
+  std::vector<std::string> args = {"sipp",
+                                   "-sf", scenarioPath,
+                                   "-i", "127.0.0.1",
+                                   "-p", std::to_string(m_sipPort),
+                                   "-mi", "127.0.0.1",
+                                   "-mp", std::to_string(mediaPort),
+                                   "-cp", std::to_string(controlPort),
+                                   "-rtp_echo",
+                                   "-m", "1",
+                                   "-nostdin",
+                                   "-timeout", "60s",
+                                   "-trace_err", "-error_file", m_dir + "/errors.txt"};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "sipp", &actions, nullptr, argv.data(), environ) == 0) m_pid = pid;
+  posix_spawn_file_actions_destroy(&actions);
+  // sipp binds its port before it reads anything; wait (bounded) until it has.
+  for (int i = 0; i < 500 && m_pid > 0 && PortFree(m_sipPort); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+SippPeer::~SippPeer() {
+  if (m_pid > 0) {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+  if (!m_dir.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+  }
+}
+
+int SippPeer::Wait(std::chrono::seconds limit) {
+  if (m_pid <= 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    const pid_t done = waitpid(m_pid, &status, WNOHANG);
+    if (done == m_pid) {
+      m_pid = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(m_pid, SIGKILL);
+  waitpid(m_pid, nullptr, 0);
+  m_pid = -1;
+  return -1;
+}
+
+std::string SippPeer::Output() const {
+  std::ostringstream out;
+  for (const char* name : {"/output.txt", "/errors.txt"}) {
+    std::ifstream in(m_dir + name);
+    out << in.rdbuf();
+  }
+  return out.str();
+}
+
+}  // namespace rtc_test

@@ -1,0 +1,41 @@
+#pragma once
+
+// SippPeer: an independent SIP implementation (sipp) run by a test as the
+// far end: registrar and caller on free loopback ports, from a scenario the
+// test writes. The process is killed when the peer goes, and every wait for
+// it is bounded.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+namespace rtc_test {
+
+class SippPeer {
+ public:
+  // Starts sipp as a server with the scenario text. Check Started().
+  explicit SippPeer(const std::string& scenario);
+  ~SippPeer();
+  SippPeer(const SippPeer&) = delete;
+  SippPeer& operator=(const SippPeer&) = delete;
+
+  bool Started() const { return m_pid > 0; }
+  int SipPort() const { return m_sipPort; }
+  // Waits (bounded) for sipp to finish; its exit code, or -1 when it was
+  // still running and has been killed.
+  int Wait(std::chrono::seconds limit);
+  // What sipp wrote, for a failing test's message.
+  std::string Output() const;
+
+ private:
+  std::string m_dir;
+  pid_t m_pid = -1;
+  int m_sipPort = 0;
+};
+
+// A UDP port free on loopback now (with the next two free as well when
+// `withPair`, for sipp's media ports).
+int FreeUdpPort(bool withPair);
+
+}  // namespace rtc_test

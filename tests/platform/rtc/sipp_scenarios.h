@@ -1,0 +1,24 @@
+#pragma once
+
+// The far end's scenarios for sipp, built from pieces: a registrar that
+// challenges (and checks the digest), a caller that sends an INVITE with a
+// G.711 offer to the registered contact, the hold and unhold re-INVITEs it
+// expects, and the end of the call from either side.
+
+#include <string>
+
+namespace rtc_test {
+
+inline constexpr const char* kSippUser = "alice";
+inline constexpr const char* kSippPassword = "s3cret";
+
+// Each piece is a run of sipp scenario steps.
+std::string RegisterPiece(bool acceptDigest);
+std::string InvitePiece();
+std::string HoldUnholdPiece();
+std::string FarEndByePiece();
+std::string OurByePiece();
+std::string UnregisterPiece();
+std::string Scenario(const std::string& pieces);
+
+}  // namespace rtc_test
