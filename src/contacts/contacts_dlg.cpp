@@ -5,7 +5,7 @@
 #include "afx/ccritical_section.h"
 #include "app/app_messages.h"
 #include "app/main_dlg.h"
-#include "contacts/chat_log_windows.h"
+#include "contacts/chat_manager_windows.h"
 #include "core/clock.h"
 #include "net/network_codes.h"
 #include "net/packet.h"
@@ -30,7 +30,6 @@ constexpr int kMaxChats = 64;
 CString Text(const CPacket& row, short number) { return row.GetField(number).GetString(); }
 int Int(const CPacket& row, short number) { return row.GetField(number).GetInt(); }
 int Byte(const CPacket& row, short number) { return row.GetField(number).GetByte(); }
-int Short(const CPacket& row, short number) { return row.GetField(number).GetShort(); }
 
 CString Bounded(const CString& text) {
   return text.GetLength() > CContactsDlg::kMaxTabName ? text.Left(CContactsDlg::kMaxTabName) : text;
@@ -140,7 +139,7 @@ END_MESSAGE_MAP()
 CContactsDlg::CContactsDlg(CWnd* parent, IChatWindows* chats)
     : CStackedDialog(IDD_CONTACTS, parent, DIALOG_KIND_NORMAL), m_chats(chats) {
   if (!m_chats) {
-    m_ownChats = std::make_unique<ChatLogWindows>();
+    m_ownChats = std::make_unique<ChatManagerWindows>();
     m_chats = m_ownChats.get();
   }
   m_orientation = GetScreenOrientation();
@@ -623,7 +622,7 @@ int CContactsDlg::OpenTab(ChatTabType kind, const CString& name, const CString& 
   return index;
 }
 
-CContactsDlg::TabKey CContactsDlg::TabForMessage(const RoutedChatMessage& message) {
+CContactsDlg::TabKey CContactsDlg::TabForMessage(const ChatMessageRecord& message) {
   TabKey key;
   switch (message.chatKind) {
     case 1:
@@ -646,14 +645,15 @@ CContactsDlg::TabKey CContactsDlg::TabForMessage(const RoutedChatMessage& messag
   return key;
 }
 
-void CContactsDlg::RouteIncomingMessage(const RoutedChatMessage& message, bool last) {
+void CContactsDlg::RouteIncomingMessage(const ChatMessageRecord& message, bool last) {
   if (!m_tabBar) return;
   const TabKey key = TabForMessage(message);
   if (key.kind == CHAT_TAB_NONE) return;
   int index = m_tabBar->FindTab(key.kind, key.name);
   if (index < 0) {
     const CString label = key.kind == CHAT_TAB_GROUP ? CString(u"Group Chat") : Bounded(message.sender);
-    index = OpenTab(key.kind, key.name, Decimal(message.groupId), label);
+    // A message without a group id titles its tab 0.
+    index = OpenTab(key.kind, key.name, Decimal(message.groupId == -1 ? 0 : message.groupId), label);
     if (index < 0) return;
     if (key.kind == CHAT_TAB_ROOM) {
       m_tabBar->SelectTab(key.kind, key.name);
@@ -676,7 +676,7 @@ void CContactsDlg::ShowPresenceChange(int contactId) {
   if (!PrivateTabOf(contact, &kind, &name) || name.IsEmpty()) return;
   const int index = m_tabBar->FindTab(kind, Bounded(name));
   if (index < 0) return;
-  RoutedChatMessage line;
+  ChatMessageRecord line;
   line.channel = 1;
   line.sender = name;
   line.chatKind = 1;
@@ -798,17 +798,7 @@ void CContactsDlg::OnMessage(short id) {
   std::vector<CPacket> rows = Take(main->m_hWnd, PKT_MESSAGE, id);
   const std::size_t n = rows.size();
   for (std::size_t i = 0; i < n && m_hWnd; ++i) {
-    const CPacket& row = rows[i];
-    RoutedChatMessage message;
-    message.channel = Byte(row, 1);
-    message.sender = Text(row, 2);
-    message.chatKind = Byte(row, 3);
-    message.peer = Text(row, 4);
-    message.groupId = Int(row, 5);
-    message.messageKind = Short(row, 6);
-    message.text = Text(row, 8);
-    message.infoFlag = Byte(row, 9);
-    message.emoticonKeys = Text(row, 11);
+    const ChatMessageRecord message = ChatMessageFromPacket(rows[i]);
     RouteIncomingMessage(message, i + 1 == n);
   }
 }

@@ -166,6 +166,8 @@ class CSearchProfileDlg : public CStackedDialog {
   void DrawLoadingAnimation(CDC& dc, const CRect& client);
   void PlaceArrowsAfterRotation();
   void KeepFocusedVisible();
+  // Only the elements in the client area keep their windows shown.
+  void ShowControlsInView();
   void CheckInputPanel();
   // Fetches an address into the viewer (GET, or POST with form data).
   void Navigate(const CString& address, const CString* form_data, History history);

@@ -26,7 +26,7 @@ class RecordingChats : public IChatWindows {
   struct Chat {
     int kind = 0;
     CString name;
-    std::vector<RoutedChatMessage> messages;
+    std::vector<ChatMessageRecord> messages;
     std::vector<bool> scrolls;
   };
   std::vector<Chat> chats;  // id i at i - 1
@@ -49,13 +49,16 @@ class RecordingChats : public IChatWindows {
       chats[static_cast<std::size_t>(id - 1)].name = name;
     }
   }
-  void DeliverMessage(int id, const RoutedChatMessage& message, bool scroll) override {
+  void DeliverMessage(int id, const ChatMessageRecord& message, bool scroll) override {
     ASSERT_TRUE(id >= 1 && id <= GetCount()) << "a message for a chat that does not exist: " << id;
     chats[static_cast<std::size_t>(id - 1)].messages.push_back(message);
     chats[static_cast<std::size_t>(id - 1)].scrolls.push_back(scroll);
   }
   void RelayoutAll(bool) override {}
   void SetShowEmoticons(int) override {}
+  void AppendToInput(int, const CString&) override {}
+  void SendPhotoFromFile(int, const ChatMessageRecord&, const CString&) override {}
+  void SendScrapbookPhoto(int, const ChatMessageRecord&) override {}
   int GetCount() const override { return static_cast<int>(chats.size()); }
 };
 
