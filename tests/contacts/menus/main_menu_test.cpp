@@ -197,7 +197,8 @@ std::vector<Step> Confirm(UINT titleId, const CString& text) {
 std::vector<Step> ChooseGroup(const char16_t* name) {
   return {Expect("the group chooser", [] { return Popup() != nullptr; },
                  [name] {
-                   EXPECT_EQ(CString(u"Friends"), Popup()->Menu().GetItemText(0)) << "the current group is listed";
+                   // Every group in store order, the contact's own included.
+                   EXPECT_EQ((std::vector<CString>{u"Family", u"Friends", u"Work"}), Texts(Popup()->Menu()));
                    RunItem(Popup(), name);
                  })};
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,17 +58,18 @@ inline std::vector<CString> Texts(const ListMenu& menu) {
   return out;
 }
 
-// Down presses from the selection to the item (separators are skipped by
-// the menu), then Enter.
+// Down (or Up) presses from the selection to the item (separators are
+// skipped by the menu), then Enter.
 inline void RunItem(CListMenuDlg* menu, const CString& text) {
   const ListMenu& m = menu->Menu();
   const int target = IndexOf(m, text);
   ASSERT_GE(target, 0) << text.ToUtf8();
+  const int from = m.GetSelection();
   int presses = 0;
-  for (int i = m.GetSelection() + 1; i <= target; ++i) {
+  for (int i = std::min(from, target) + 1; i <= std::max(from, target); ++i) {
     if (m.GetItemText(i) != kMenuSeparator) ++presses;
   }
-  test_support::PressTimes(VK_DOWN, presses);
+  test_support::PressTimes(target >= from ? VK_DOWN : VK_UP, presses);
   Press(VK_RETURN);
 }
 

@@ -79,8 +79,6 @@ TEST_F(PopupSettingsTest, TogglesWriteTheSettingAndShowTheNewValue) {
                              *before = t.read();
                              const int index = IndexOf(Popup()->Menu(), t.item);
                              EXPECT_EQ(CString(*before ? u"ON" : u"OFF"), Popup()->Menu().GetItemArgument(index));
-                             Press(VK_UP);  // wrap to the last item, then back down from the top
-                             Press(VK_DOWN);
                              RunItem(Popup(), t.item);
                            }));
     steps.push_back(Expect("written and shown", [t, before] { return Popup() && t.read() != *before; }, [t, before] {
@@ -95,6 +93,7 @@ TEST_F(PopupSettingsTest, TogglesWriteTheSettingAndShowTheNewValue) {
     EXPECT_EQ(CString(u"TCP"), Popup()->Menu().GetItemArgument(grey));
     Press(VK_TSOFT1);  // Back closes the settings
   }));
+  steps.push_back(Expect("back in the contact menu", [] { return MainMenu() != nullptr; }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("closed", [] { return MenusClosed(); }));
   RunApplication(std::move(steps));
 }
@@ -140,6 +139,7 @@ TEST_F(PopupSettingsTest, AnEmptyBlockListIsSaidAndTheSettingsStay) {
   }));
   steps.push_back(Expect("the settings stay", [] { return Popup() && Popup()->GetSubListLevel() == 0; },
                          [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect("back in the contact menu", [] { return MainMenu() != nullptr; }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("closed", [] { return MenusClosed(); }));
   RunApplication(std::move(steps));
 }
