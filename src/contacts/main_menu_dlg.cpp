@@ -326,7 +326,7 @@ void CMainMenuDlg::InviteFriend() {
 }
 
 void CMainMenuDlg::OpenOtherIM() {
-  if (OpenImGatewayChooser(nullptr) == IDOK && m_hWnd) OnOK();
+  if (OpenImGatewayChooser(this) == IDOK && m_hWnd) OnOK();
 }
 
 void CMainMenuDlg::SetPresence() {
@@ -430,7 +430,7 @@ void CMainMenuDlg::MoveToGroup() {
   CContactStore* store = Store();
   if (!store) return;
   MenuItemData chosen;
-  CPopupMenuDlg popup(nullptr);
+  CPopupMenuDlg popup(this);
   // With no group to move to, nothing happens.
   if (popup.AddGroupItems(*store) == 0) return;
   popup.SetTitle(Str(IDS_MOVE_TO_GROUP));

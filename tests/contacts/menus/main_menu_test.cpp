@@ -13,7 +13,10 @@
 #include "menu_steps.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "calls/make_call_dlg.h"
+#include "messaging/sms_dlg.h"
 #include "pages/search_profile_dlg.h"
+#include "ui/title_bar.h"
 #include "res/resource_ids.h"
 #include "store/contact_store.h"
 #include "store/settings_store.h"
@@ -431,7 +434,7 @@ TEST_F(MainMenuTest, SetPresenceSendsTheCodeAndLeavesNoProgressWindowBehind) {
     Append(steps, OpenMenuOn(ChatRooms));
     steps.push_back(Choose<CMainMenuDlg>(u"Set Presence"));
     steps.push_back(Expect("the presence menu", [] { return Popup() != nullptr; }, [text = text] {
-      EXPECT_EQ(CString(u"Set Presence"), Popup()->Menu().GetTitleBar() ? CString(u"Set Presence") : CString());
+      EXPECT_EQ(CString(u"Set Presence"), Popup()->Menu().GetTitleBar()->GetTitle());
       RunItem(Popup(), text);
     }));
     steps.push_back(Expect("both menus closed at once", [] { return MenusClosed(); }, [this, code = code] {
@@ -445,12 +448,144 @@ TEST_F(MainMenuTest, SetPresenceSendsTheCodeAndLeavesNoProgressWindowBehind) {
   RunApplication(std::move(steps));
 }
 
-TEST_F(MainMenuTest, ChatOnAnOnlineContactOpensItsTabAndExitLogsOut) {
+TEST_F(MainMenuTest, ChatOnAnOnlineContactOpensItsTab) {
   auto steps = Ready();
   Append(steps, OpenMenuOn(Contact(kAlice)));
   steps.push_back(Choose<CMainMenuDlg>(u"Chat"));
   steps.push_back(Expect("the chat tab", [] { return List() && List()->GetTabBar()->GetCurrent() > 0; }, [] {
     EXPECT_EQ(CString(u"alice"), List()->GetTabBar()->GetCurrentTab().name);
+  }));
+  RunApplication(std::move(steps));
+}
+
+// ---- Screens opened from the menu ------------------------------------------------------------------
+
+TEST_F(MainMenuTest, CallsAndSmsOpenTheirScreensWithTheContactsNumber) {
+  auto steps = Ready();
+  Append(steps, OpenMenuOn(Contact(kAlice)));
+  steps.push_back(Choose<CMainMenuDlg>(u"Send SMS"));
+  steps.push_back(Expect("the SMS screen", [] { return Top<CSmsDlg>() != nullptr; }, [] {
+    EXPECT_EQ(CString(u"15550101"), Top<CSmsDlg>()->GetNumberText().Right(8));
+    Top<CSmsDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+  }));
+  // Without the Wi-Fi edition the call is a call-back.
+  steps.push_back(Choose<CMainMenuDlg>(u"Make Call"));
+  steps.push_back(Expect("the call-back form", [] { return Top<MakeCallDlg>() != nullptr; }, [] {
+    EXPECT_EQ(CString(u"+15550101"), Top<MakeCallDlg>()->GetDestinationText());
+    Top<MakeCallDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+  }));
+  steps.push_back(Expect("the menu stays after Back", [] { return MainMenu() != nullptr; }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect("closed", [] { return MenusClosed(); }));
+  // From another variant nothing is prefilled.
+  Append(steps, OpenMenuOn(ChatRooms));
+  steps.push_back(Choose<CMainMenuDlg>(u"Make Call"));
+  steps.push_back(Expect("an empty call-back form", [] { return Top<MakeCallDlg>() != nullptr; }, [] {
+    EXPECT_EQ(CString(), Top<MakeCallDlg>()->GetDestinationText());
+    Top<MakeCallDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+  }));
+  RunApplication(std::move(steps));
+}
+
+TEST_F(MainMenuTest, APostponedActivationAsksFirstAndContinueOpensTheActivation) {
+  auto steps = Ready();
+  steps.push_back(Expect("activation postponed", nullptr, [] { GetMainDlg()->m_activationPostponed = 1; }));
+  Append(steps, OpenMenuOn(Contact(kAlice)));
+  steps.push_back(Choose<CMainMenuDlg>(u"Send SMS"));
+  steps.push_back(Expect("the question", [] { return BoxShown(u"Info"); }, [] {
+    EXPECT_EQ(CString(u"You need to activate your account first."), TopBox()->GetText());
+    Press(VK_TSOFT1);  // Back
+  }));
+  steps.push_back(Expect("no SMS screen", [] { return MainMenu() != nullptr; }, [] {
+    EXPECT_EQ(nullptr, OnStack<CSmsDlg>());
+    EXPECT_EQ(1, GetMainDlg()->m_activationPostponed);
+  }));
+  steps.push_back(Choose<CMainMenuDlg>(u"Make Call"));
+  steps.push_back(Expect("the question again", [] { return BoxShown(u"Info"); }, [] { Press(VK_TSOFT2); }));
+  steps.push_back(Expect("the activation screen", [] {
+    CWnd* top = TopOfStack();
+    return top && !dynamic_cast<CMainMenuDlg*>(top) && !dynamic_cast<CPopupMsgDlg*>(top) &&
+           !dynamic_cast<CContactsDlg*>(top);
+  }, [] {
+    EXPECT_EQ(0, GetMainDlg()->m_activationPostponed);
+    EXPECT_EQ(nullptr, OnStack<MakeCallDlg>());
+    TopOfStack()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+  }));
+  steps.push_back(Expect("the menu ended", [] { return MenusClosed(); }));
+  RunApplication(std::move(steps));
+}
+
+TEST_F(MainMenuTest, ScreensBuiltElsewhereSayTheyAreNotAvailableAndTheMenuStays) {
+  const std::pair<std::function<HTREEITEM(CContactTree&)>, const char16_t*> cases[] = {
+      {ChatRooms, u"Open Chat Rooms"}, {ChatRooms, u"Invite Friend"}, {ChatRooms, u"Other IM"},
+      {ChatRooms, u"Add Contact"},     {Contact(kAlice), u"View Details"},
+  };
+  auto steps = Ready();
+  for (const auto& [node, item] : cases) {
+    Append(steps, OpenMenuOn(node));
+    steps.push_back(Choose<CMainMenuDlg>(item));
+    steps.push_back(Expect("not available",
+                           [] { return TopBox() && TopBox()->GetText() == u"This is not available yet."; },
+                           [] { Press(VK_TSOFT1); }));
+    steps.push_back(Expect("the menu stays", [] { return MainMenu() != nullptr; }, [] { Press(VK_TSOFT1); }));
+    steps.push_back(Expect("closed after " + CString(item).ToUtf8(), [] { return MenusClosed(); }));
+  }
+  RunApplication(std::move(steps));
+}
+
+// ---- Results from other screens --------------------------------------------------------------------
+
+TEST_F(MainMenuTest, AnAddedContactGoesIntoTheGroupTheStoreNamesForItsId) {
+  auto steps = Ready();
+  steps.push_back(Expect("a contact was added to Family", nullptr, [] {
+    CMainDlg* main = GetMainDlg();
+    CContact added;
+    added.m_id = 555;
+    added.m_groupId = kFamily;
+    added.m_displayName = u"Ines";
+    added.m_userName = u"ines";
+    Store().Insert(added);
+    main->m_contactAdded = 1;
+    main->m_addedContactId = 555;
+    main->m_addedContactName = u"Ines";
+    main->m_addedGroupId = kFamily;
+    // Left over from an earlier add into another group.
+    main->m_addedGroupName = u"Stale";
+    List()->ApplyMenuResult(ContactMenuResult{u"Add Contact", CString(), -1});
+  }));
+  steps.push_back(Expect("under Family", nullptr, [] {
+    HTREEITEM node = Tree().FindContact(555);
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ(Tree().FindGroup(kFamily), Tree().GetParentItem(node));
+    EXPECT_EQ(CString(u"Family"), Tree().GetItemText(Tree().GetParentItem(node)));
+    EXPECT_EQ(node, Tree().GetSelectedItem());
+    EXPECT_EQ(0, GetMainDlg()->m_contactAdded);
+    for (HTREEITEM g = Tree().GetRootItem(); g; g = Tree().GetNextSiblingItem(g)) {
+      EXPECT_NE(CString(u"Stale"), Tree().GetItemText(g));
+    }
+  }));
+  RunApplication(std::move(steps));
+}
+
+TEST_F(MainMenuTest, ChangedDetailsRelabelTheNodeTheMenuActedOn) {
+  auto steps = Ready();
+  steps.push_back(Expect("Alice renamed by her details, the caret elsewhere", nullptr, [] {
+    CContact alice;
+    ASSERT_TRUE(Store().FindById(kAlice, &alice));
+    Store().UpdateIdentities(kAlice, u"Zelda", alice.m_userName, alice.m_mobileNumber, alice.m_msnId,
+                             alice.m_yahooId, alice.m_gtalkId, alice.m_aimId);
+    Tree().SelectItem(Tree().GetChatRoomsItem());
+    List()->ApplyMenuResult(ContactMenuResult{u"View Details", CString(), kAlice});
+  }));
+  steps.push_back(Expect("one node, relabelled", nullptr, [] {
+    HTREEITEM node = Tree().FindContact(kAlice);
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ(CString(u"Zelda"), Tree().GetItemText(node));
+    EXPECT_EQ(node, Tree().GetSelectedItem());
+    int named = 0;
+    for (HTREEITEM c = Tree().GetChildItem(Tree().FindGroup(kFriends)); c; c = Tree().GetNextSiblingItem(c)) {
+      if (Tree().GetItemText(c) == u"Alice" || Tree().GetItemText(c) == u"Zelda") ++named;
+    }
+    EXPECT_EQ(1, named);
   }));
   RunApplication(std::move(steps));
 }
