@@ -130,6 +130,7 @@ TEST_F(PopupSettingsTest, BlockedUsersAreListedUnblockedAndBackReturnsToTheSetti
 }
 
 TEST_F(PopupSettingsTest, AnEmptyBlockListIsSaidAndTheSettingsStay) {
+  gw.Script(PKT_GET_BLOCK_LIST, {gateway::ScriptedReply{*gateway::BuildPacketFromText("PKT_BLOCK_LIST 2=\"\"")}});
   auto steps = Ready();
   Append(steps, OpenSettings());
   steps.push_back(Choose<CPopupMenuDlg>(u"Blocked Users"));
