@@ -11,7 +11,6 @@
 #include "messaging/sms_dlg.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
-#include "net/transport.h"
 #include "pages/page_screens.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -19,7 +18,6 @@
 #include "store/settings_store.h"
 #include "ui/edit_dialog.h"
 #include "ui/message_box.h"
-#include "ui/progress_dlg.h"
 
 namespace {
 
@@ -36,7 +34,6 @@ CString Decimal(int value) {
 }
 
 CMainDlg* Main() { return GetMainDlg(); }
-CTransport* Transport() { return Main() ? &Main()->m_transport : nullptr; }
 CContactStore* Store() { return Main() ? &Main()->m_contactStore : nullptr; }
 
 // A text made only of blanks counts as empty.
@@ -357,27 +354,6 @@ void CMainMenuDlg::ViewDetails() {
 
 // ---- Requests ------------------------------------------------------------------------------------------
 
-template <class SendFn>
-bool CMainMenuDlg::Request(const CString& action, const CString& title, const CString& text, SendFn send) {
-  CTransport* transport = Transport();
-  m_action = action;
-  Menu().OpenProgress();
-  if (CProgressDlg* progress = Menu().GetProgress()) {
-    progress->SetTitle(title);
-    progress->SetText(text);
-  }
-  if (!transport || !m_request.Send(*transport, m_hWnd, [&] { return send(*transport); })) {
-    CloseProgress();
-    ShowConnectionError(this);
-    return false;
-  }
-  return true;
-}
-
-void CMainMenuDlg::CloseProgress() {
-  if (Menu().GetProgress()) Menu().CloseProgress();
-}
-
 void CMainMenuDlg::RequestPage(PageKind kind, const CString& title) {
   // Only a contact's profile names someone; every other page is the user's.
   const CString user = kind == PAGE_VIEW_PROFILE && m_contactFound ? m_contact.m_userName : CString();
@@ -476,16 +452,12 @@ void CMainMenuDlg::DeleteGroup() {
 // ---- Replies -------------------------------------------------------------------------------------------
 
 LRESULT CMainMenuDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  CTransport* transport = Transport();
-  std::vector<CPacket> replies;
-  if (!transport || !m_request.TakeReplies(*transport, m_hWnd, wParam, lParam, replies)) return 0;
-  m_request.Clear();
-  CloseProgress();
-  OnReply(replies.front(), replies.front());
+  CPacket reply;
+  if (m_request.TakeReply(wParam, lParam, &reply)) OnReply(reply);
   return 0;
 }
 
-void CMainMenuDlg::OnReply(const CPacket& reply, const CPacket& first) {
+void CMainMenuDlg::OnReply(const CPacket& reply) {
   switch (reply.GetType()) {
     case PKT_ERROR:
       // The menu stays open and nothing is written.
@@ -511,7 +483,7 @@ void CMainMenuDlg::OnReply(const CPacket& reply, const CPacket& first) {
     EndWithResult(action, m_newGroupName);
   } else if (action == u"My Profile" || action == u"My Account" || action == u"zintu Community" ||
              action == u"My Scrapbook" || action == u"View Profile") {
-    ShowPageAndEnd(first.GetField(1).GetString());
+    ShowPageAndEnd(reply.GetField(1).GetString());
   } else {
     OnOK();
   }
@@ -550,19 +522,16 @@ void CMainMenuDlg::OnGroupReply(const CPacket& reply) {
 LRESULT CMainMenuDlg::OnProgressCancelled(WPARAM, LPARAM) {
   // The wait is given up (by the user or its time-out): a late reply is
   // dropped and the menu stays open.
-  m_request.Clear();
-  Menu().CloseProgress();
+  m_request.Close();
   return 0;
 }
 
 void CMainMenuDlg::OnOK() {
-  m_request.Clear();
-  CloseProgress();
+  m_request.Close();
   CListMenuDlg::OnOK();
 }
 
 void CMainMenuDlg::OnCancel() {
-  m_request.Clear();
-  CloseProgress();
+  m_request.Close();
   CListMenuDlg::OnCancel();
 }

@@ -17,8 +17,8 @@
 
 #include "afx/cstring.h"
 #include "messaging/list_menu_dlg.h"
+#include "contacts/menu_request.h"
 #include "store/contact.h"
-#include "ui/pending_request.h"
 
 class CContactTree;
 class CPacket;
@@ -121,12 +121,13 @@ class CMainMenuDlg : public CListMenuDlg {
   void ShowPageAndEnd(const CString& address);
 
   // ---- Requests ----
-  // Opens the progress window and sends for `action`; a refused request
-  // closes it and shows the connection error. True when sent.
+  // Sends for `action` with the progress window up. True when sent.
   template <class SendFn>
-  bool Request(const CString& action, const CString& title, const CString& text, SendFn send);
-  void CloseProgress();
-  void OnReply(const CPacket& reply, const CPacket& first);
+  bool Request(const CString& action, const CString& title, const CString& text, SendFn send) {
+    m_action = action;
+    return m_request.Send(title, text, send);
+  }
+  void OnReply(const CPacket& reply);
   void OnGroupReply(const CPacket& reply);
 
   CContactTree* m_tree = nullptr;
@@ -142,6 +143,6 @@ class CMainMenuDlg : public CListMenuDlg {
   CContact m_contact;
   bool m_contactFound = false;
   // The request waited for and the action it belongs to.
-  CPendingRequest m_request;
+  MenuRequest m_request{Menu(), *this};
   CString m_action;
 };

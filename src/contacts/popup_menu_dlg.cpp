@@ -41,11 +41,6 @@ CString OnOff(int value) { return value ? u"ON" : u"OFF"; }
 
 int ReadOnOffPassword() { return ReadPasswordSetting(); }
 
-CTransport* Transport() {
-  CMainDlg* main = GetMainDlg();
-  return main ? &main->m_transport : nullptr;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPopupMenuDlg, CListMenuDlg)
@@ -168,34 +163,13 @@ void CPopupMenuDlg::RunSelectedItem() {
 
 // ---- Requests ------------------------------------------------------------------------------------
 
-template <class SendFn>
-bool CPopupMenuDlg::SendWithProgress(const CString& title, const CString& text, SendFn send) {
-  CTransport* transport = Transport();
-  Menu().OpenProgress();
-  if (CProgressDlg* progress = Menu().GetProgress()) {
-    progress->SetTitle(title);
-    progress->SetText(text);
-  }
-  if (!transport || !m_request.Send(*transport, m_hWnd, [&] { return send(*transport); })) {
-    CloseProgress();
-    ShowConnectionError(this);
-    return false;
-  }
-  return true;
-}
-
-void CPopupMenuDlg::CloseProgress() {
-  if (Menu().GetProgress()) Menu().CloseProgress();
-}
-
 void CPopupMenuDlg::OnPresenceSelect() {
   const int code = PresenceCodeFor(Menu().GetItemText(Menu().GetSelection()));
   if (code == 0) return;
-  SendWithProgress(u"Presence", u"Change Presence",
+  m_request.Send(u"Presence", u"Change Presence",
                    [&](CTransport& transport) { return transport.SendSetPresence(m_hWnd, code); });
   if (!m_hWnd) return;
   // The reply is not awaited: it finds no window and ages out of the queue.
-  m_request.Clear();
   OnOK();
 }
 
@@ -239,7 +213,7 @@ void CPopupMenuDlg::ToggleSetting(int index, int (*read)(), LONG (*write)(int)) 
 }
 
 void CPopupMenuDlg::RequestBlockedUsers() {
-  SendWithProgress(res::LoadStringResource(IDS_BLOCKED_USERS), res::LoadStringResource(IDS_RETRIEVING_INFO),
+  m_request.Send(res::LoadStringResource(IDS_BLOCKED_USERS), res::LoadStringResource(IDS_RETRIEVING_INFO),
                    [&](CTransport& transport) { return transport.SendGetBlockList(m_hWnd); });
 }
 
@@ -247,7 +221,7 @@ void CPopupMenuDlg::Unblock() {
   const int s = Menu().GetSelection();
   if (s < 0 || s >= Menu().GetCount()) return;
   const CString name = Menu().GetItemText(s);
-  SendWithProgress(u"UnBlocked Users", CString(u"Unblocking ") + name,
+  m_request.Send(u"UnBlocked Users", CString(u"Unblocking ") + name,
                    [&](CTransport& transport) { return transport.SendBlockUser(m_hWnd, name, BLOCK_USER_UNBLOCK); });
 }
 
@@ -261,12 +235,8 @@ void CPopupMenuDlg::OnFinishCommand() { OnSelectCommand(); }
 void CPopupMenuDlg::OnBackOtherCommand() { OnBack(); }
 
 LRESULT CPopupMenuDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  CTransport* transport = Transport();
-  std::vector<CPacket> replies;
-  if (!transport || !m_request.TakeReplies(*transport, m_hWnd, wParam, lParam, replies)) return 0;
-  m_request.Clear();
-  CloseProgress();
-  const CPacket& reply = replies.front();
+  CPacket reply;
+  if (!m_request.TakeReply(wParam, lParam, &reply)) return 0;
   switch (reply.GetType()) {
     case PKT_ERROR:
       ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), reply.GetField(2).GetString(), MESSAGE_BOX_ERROR,
@@ -294,8 +264,7 @@ LRESULT CPopupMenuDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CPopupMenuDlg::OnProgressCancelled(WPARAM, LPARAM) {
   // The user gave up the wait (or it timed out): a late reply is dropped.
-  m_request.Clear();
-  Menu().CloseProgress();
+  m_request.Close();
   return 0;
 }
 
@@ -340,13 +309,11 @@ void CPopupMenuDlg::OnBack() {
 
 void CPopupMenuDlg::OnOK() {
   // No progress window outlives the menu or stays on the open-dialog stack.
-  m_request.Clear();
-  CloseProgress();
+  m_request.Close();
   CListMenuDlg::OnOK();
 }
 
 void CPopupMenuDlg::OnCancel() {
-  m_request.Clear();
-  CloseProgress();
+  m_request.Close();
   CListMenuDlg::OnCancel();
 }

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "afx/cstring.h"
+#include "contacts/menu_request.h"
 #include "messaging/list_menu_dlg.h"
-#include "ui/pending_request.h"
 
 class CPacket;
 class CContactStore;
@@ -88,16 +88,11 @@ class CPopupMenuDlg : public CListMenuDlg {
   void ShowBlockList(const std::vector<CString>& names);
   void ShowSettingsAgain();
   void ReplaceSoftKeys(UINT menuId);
-  // Opens the progress window with its texts and sends; a refused request
-  // closes it again and shows the connection error. True when sent.
-  template <class SendFn>
-  bool SendWithProgress(const CString& title, const CString& text, SendFn send);
-  void CloseProgress();
 
   PopupMenuMode m_mode = POPUP_MODE_LIST;
   UINT m_softKeyMenuId;
   int m_subListLevel = 0;
   CString m_openedItem;
   HWND m_bar = nullptr;
-  CPendingRequest m_request;
+  MenuRequest m_request{Menu(), *this};
 };

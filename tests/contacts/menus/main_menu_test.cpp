@@ -74,6 +74,17 @@ using MainMenuTest = MenuSessionTest;
 
 constexpr int kEmpty = 77;  // a group the tests add without contacts
 
+// The group arrives in the store and the tree, as a new group does.
+Step AddEmptyGroup() {
+  return Expect("an empty group arrives", nullptr, [] {
+    CContact header;
+    header.m_groupId = kEmpty;
+    header.m_groupName = u"Empty";
+    Store().Insert(header);
+    Tree().AddGroupSorted(u"Empty", TREE_IMAGE_GROUP_EXPANDED, kEmpty);
+  });
+}
+
 TEST_F(MainMenuTest, EachKindOfNodeGetsItsVariantWithItsGreyItems) {
   const std::vector<VariantCase> cases = {
       {"Chat Rooms", ChatRooms, MAIN_MENU_ROOMS, kRoomsTexts, {}},
@@ -109,13 +120,7 @@ TEST_F(MainMenuTest, EachKindOfNodeGetsItsVariantWithItsGreyItems) {
 
 TEST_F(MainMenuTest, GreyItemsAndAnEmptyGroupsExpandDoNothing) {
   auto steps = Ready();
-  steps.push_back(Expect("an empty group arrives", nullptr, [] {
-    CContact header;
-    header.m_groupId = kEmpty;
-    header.m_groupName = u"Empty";
-    Store().Insert(header);
-    Tree().AddGroupSorted(u"Empty", TREE_IMAGE_GROUP_EXPANDED, kEmpty);
-  }));
+  steps.push_back(AddEmptyGroup());
   Append(steps, OpenMenuOn(Group(kEmpty)));
   steps.push_back(Expect("Expand is grey", [] { return MainMenu() != nullptr; }, [] {
     EXPECT_EQ(CString(u"Expand"), MainMenu()->Menu().GetItemText(0));
@@ -297,6 +302,16 @@ const ActionCase kActions[] = {
        EXPECT_EQ(CString(), Field(p, 2));
      },
      PageViewerClosed, [] {}},
+    {"MyScrapbook", Mail, u"My Scrapbook", Nothing, PKT_GET_PAGE_URL,
+     [](const CPacket& p) { EXPECT_EQ(1, p.GetField(1).GetByte()); }, PageViewerClosed, [] {}},
+    {"MyAccount", ChatRooms, u"My Account", Nothing, PKT_GET_PAGE_URL,
+     [](const CPacket& p) { EXPECT_EQ(4, p.GetField(1).GetByte()); }, PageViewerClosed, [] {}},
+    {"Community", Contact(kEsther), u"zintu Community", Nothing, PKT_GET_PAGE_URL,
+     [](const CPacket& p) {
+       EXPECT_EQ(5, p.GetField(1).GetByte());
+       EXPECT_EQ(CString(), Field(p, 2)) << "only View Profile names the contact";
+     },
+     PageViewerClosed, [] {}},
 };
 
 class MenuActionTest : public MenuSessionTest, public ::testing::WithParamInterface<ActionCase> {};
@@ -360,13 +375,7 @@ TEST_F(MainMenuTest, DeletingAGroupWithContactsIsRefusedBeforeAnythingIsSent) {
 
 TEST_F(MainMenuTest, AnEmptyGroupIsDeletedAfterContinueAndBackSendsNothing) {
   auto steps = Ready();
-  steps.push_back(Expect("an empty group arrives", nullptr, [] {
-    CContact header;
-    header.m_groupId = kEmpty;
-    header.m_groupName = u"Empty";
-    Store().Insert(header);
-    Tree().AddGroupSorted(u"Empty", TREE_IMAGE_GROUP_EXPANDED, kEmpty);
-  }));
+  steps.push_back(AddEmptyGroup());
   Append(steps, OpenMenuOn(Group(kEmpty)));
   steps.push_back(Choose<CMainMenuDlg>(u"Delete Group"));
   steps.push_back(Expect("the question", [] { return BoxShown(Text(IDS_DELETE_GROUP)); }, [] {
@@ -588,6 +597,42 @@ TEST_F(MainMenuTest, ChangedDetailsRelabelTheNodeTheMenuActedOn) {
     EXPECT_EQ(1, named);
   }));
   RunApplication(std::move(steps));
+}
+
+TEST_F(MainMenuTest, ActivatingChatRoomsOpensTheRoomListAtOnceAndBackLeavesTheRoomsMenu) {
+  auto steps = Ready();
+  steps.push_back(Expect("Enter on Chat Rooms", nullptr, [] {
+    Tree().SelectItem(Tree().GetChatRoomsItem());
+    Tree().SetFocus();
+    Press(VK_RETURN);
+  }));
+  steps.push_back(Expect("the room list over the menu",
+                         [] { return TopBox() && TopBox()->GetText() == u"This is not available yet."; },
+                         [] {
+                           ASSERT_NE(nullptr, OnStack<CMainMenuDlg>());
+                           EXPECT_EQ(MAIN_MENU_ROOMS, OnStack<CMainMenuDlg>()->GetMode());
+                           Press(VK_TSOFT1);
+                         }));
+  steps.push_back(Expect("the Chat Rooms menu stays", [] { return MainMenu() != nullptr; }, [] {
+    EXPECT_EQ(CString(u"Open Chat Rooms"), MainMenu()->Menu().GetItemText(0));
+    Press(VK_TSOFT1);
+  }));
+  steps.push_back(Expect("closed", [] { return MenusClosed(); }));
+  RunApplication(std::move(steps));
+}
+
+TEST_F(MainMenuTest, OpenMailShowsTheMailPageOfTheLogin) {
+  CString opened;
+  auto steps = Ready();
+  Append(steps, OpenMenuOn(Mail));
+  steps.push_back(Choose<CMainMenuDlg>(u"Open Mail"));
+  steps.push_back(Expect("the page viewer", [] { return OnStack<CSearchProfileDlg>() != nullptr; }, [&] {
+    opened = OnStack<CSearchProfileDlg>()->GetUrl();
+    OnStack<CSearchProfileDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+  }));
+  steps.push_back(Expect("closed", [] { return MenusClosed(); }));
+  RunApplication(std::move(steps));
+  EXPECT_EQ(CString(u"http://mail.example/inbox"), opened);
 }
 
 }  // namespace

@@ -145,4 +145,34 @@ TEST_F(PopupSettingsTest, AnEmptyBlockListIsSaidAndTheSettingsStay) {
   RunApplication(std::move(steps));
 }
 
+TEST_F(PopupSettingsTest, ServerEntryClearCacheAndAbout) {
+  auto steps = Ready();
+  steps.push_back(Expect("server entries", nullptr, [] {
+    GetMainDlg()->GetDispatcher().AddServerMenuEntry(3, 2, u"Themes", u"http://127.0.0.1:9/themes");
+    GetMainDlg()->GetDispatcher().AddServerMenuEntry(3, 50, u"Nowhere", u"http://127.0.0.1:9/x");
+  }));
+  Append(steps, OpenSettings());
+  steps.push_back(Expect("the server entry between Sound and Blocked Users", [] { return Popup() != nullptr; }, [] {
+    EXPECT_EQ((std::vector<CString>{u"Save Password", u"Sound", u"Themes", u"Blocked Users", u"Current Connection",
+                                    u"Emoticons", u"Clear Cache", u"Camera Settings", u"Camera Retest",
+                                    u"About zintu"}),
+              Texts(Popup()->Menu()));
+    RunItem(Popup(), u"Camera Settings");  // grey: nothing
+  }));
+  steps.push_back(Expect("Camera Settings did nothing",
+                         [] { return Popup() && Popup()->Menu().GetItemText(Popup()->Menu().GetSelection()) ==
+                                                    u"Camera Settings"; },
+                         [] { RunItem(Popup(), u"Clear Cache"); }));
+  steps.push_back(Expect("the cache is clear", [] { return BoxShown(u"Zintu"); }, [] {
+    EXPECT_EQ(CString(u"System Cache is clear!"), TopBox()->GetText());
+    Press(VK_TSOFT1);
+  }));
+  steps.push_back(Expect("About", [] { return Popup() != nullptr; }, [] { RunItem(Popup(), u"About zintu"); }));
+  steps.push_back(Expect("the About box", [] { return TopBox() != nullptr; }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect("the settings stay", [] { return Popup() != nullptr; }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect("back in the contact menu", [] { return MainMenu() != nullptr; }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect("closed", [] { return MenusClosed(); }));
+  RunApplication(std::move(steps));
+}
+
 }  // namespace
