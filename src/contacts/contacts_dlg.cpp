@@ -6,6 +6,8 @@
 #include "app/app_messages.h"
 #include "app/main_dlg.h"
 #include "contacts/chat_manager_windows.h"
+#include "contacts/contact_menu_result.h"
+#include "contacts/main_menu_dlg.h"
 #include "core/clock.h"
 #include "net/network_codes.h"
 #include "net/packet.h"
@@ -102,14 +104,6 @@ const char16_t* PresenceSuffix(int presence) {
     default:
       return u"";
   }
-}
-
-// The contact menu's variant for the caret item's image.
-int MenuModeFor(int image) {
-  if (image == TREE_IMAGE_CHAT_ROOMS) return 0;
-  if (image == TREE_IMAGE_MAIL || image == TREE_IMAGE_MAIL_UNREAD) return 1;
-  if (image == TREE_IMAGE_GROUP_EXPANDED || image == TREE_IMAGE_GROUP_COLLAPSED) return 2;
-  return IsOfflineImage(image) ? 4 : 3;
 }
 
 }  // namespace
@@ -461,10 +455,10 @@ LRESULT CContactsDlg::OnMailCountChanged(WPARAM, LPARAM) {
 void CContactsDlg::OnMenu() {
   if (!m_keysEnabled || m_loggingOut) return;
   m_noPopupOpen = 0;
-  const int mode = MenuModeFor(m_tree.GetSelectedImage());
+  const int mode = MainMenuModeFor(m_tree.GetSelectedImage());
   StopPoll();
   ContactMenuResult result;
-  const INT_PTR end = RunContactMenu(this, mode, CString(), &result);
+  const INT_PTR end = RunContactMenu(this, &m_tree, mode, CString(), &result);
   if (!m_hWnd) return;
   StartPoll();
   ShowCurrentView();
@@ -475,7 +469,13 @@ void CContactsDlg::OnMenu() {
 }
 
 void CContactsDlg::ApplyMenuResult(const ContactMenuResult& result) {
-  if (result.action == u"Exit") Logout();
+  if (result.action == u"Exit") {
+    Logout();
+  } else if (result.action == u"Chat") {
+    OpenChatWithSelected();
+  } else if (CMainDlg* main = GetMainDlg(); main && Store()) {
+    ApplyContactMenuResult(m_tree, *Store(), *main, result, MailCount());
+  }
 }
 
 void CContactsDlg::OnChatMenu() {
@@ -511,16 +511,7 @@ void CContactsDlg::ApplyChatMenuResult(const ContactMenuResult& result) {
     m_tabBar->SelectTab(CHAT_TAB_PRIVATE, name);
   } else if (result.action == u"Add to Contact List") {
     CMainDlg* main = GetMainDlg();
-    CContactStore* store = Store();
-    if (!main || !store || !main->m_contactAdded) return;
-    main->m_contactAdded = 0;
-    CContact contact;
-    if (!store->FindById(main->m_addedContactId, &contact)) return;
-    if (HTREEITEM node =
-            m_tree.AddContactSorted(main->m_addedContactName, main->m_addedGroupName, GetPresenceIcon(contact),
-                                    TREE_IMAGE_GROUP_EXPANDED, main->m_addedContactId, main->m_addedGroupId)) {
-      m_tree.SelectItem(node);
-    }
+    if (main && Store()) InsertAddedContact(m_tree, *Store(), *main);
   }
 }
 
@@ -591,7 +582,7 @@ int CContactsDlg::OpenChatRooms() {
   m_noPopupOpen = 0;
   StopPoll();
   ContactMenuResult result;
-  const INT_PTR end = RunContactMenu(this, 0, u"Open Chat Rooms", &result);
+  const INT_PTR end = RunContactMenu(this, &m_tree, 0, u"Open Chat Rooms", &result);
   if (!m_hWnd) return 1;
   StartPoll();
   ShowCurrentView();

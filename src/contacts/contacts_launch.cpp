@@ -4,22 +4,16 @@
 #include "res/resource_ids.h"
 #include "ui/message_box.h"
 
-// Until the menus, the contact request screen and the page viewer exist,
-// each seam offers the one thing a user cannot do without: the contact
-// menu offers to log out, a chat's menu to close the chat. The others say
-// what arrived and do nothing more.
-
-INT_PTR RunContactMenu(CWnd* parent, int /*mode*/, const CString& /*startCommand*/, ContactMenuResult* result) {
-  if (!AskConfirmation(parent, IDR_MENU_NO_OK, u"Menu", u"Log out and exit?")) return IDCANCEL;
-  if (result) *result = ContactMenuResult{u"Exit", CString()};
-  return IDOK;
-}
+// Until the chat menu, the contact request screen and the page viewer
+// exist, each seam offers the one thing a user cannot do without: a chat's
+// menu offers to close the chat. The others say what arrived and do
+// nothing more. The contact menu is contact_menu_launch.cpp.
 
 INT_PTR RunChatMenu(CWnd* parent, int /*tabKind*/, const CString& chatName, ContactMenuResult* result) {
   CString text;
   text.Format(u"Close the chat with %s?", static_cast<LPCTSTR>(chatName));
   if (!AskConfirmation(parent, IDR_MENU_NO_OK, u"Menu", text)) return IDCANCEL;
-  if (result) *result = ContactMenuResult{u"Close Chat", CString()};
+  if (result) *result = ContactMenuResult{u"Close Chat", CString(), -1};
   return IDOK;
 }
 

@@ -127,7 +127,9 @@ class DemoState {
   mutable std::mutex m_mutex;
   std::string m_current;
   std::vector<DemoAccount> m_accounts;  // copies: stored IM accounts change them
-  std::vector<std::string> m_blocked;
+  // Users the account has blocked; two to start with, so the settings
+  // menu's block list has something to unblock.
+  std::vector<std::string> m_blocked{"spam.bot", "old.flame"};
   int m_nextId = 1000;  // ids of contacts, groups and group chats added in this run
   std::string m_pageBase = "http://localhost/";
 };
