@@ -1,10 +1,11 @@
 #include "contacts/contacts_launch.h"
 
 #include "afx/cdialog.h"
+#include "contacts/contact_dialogs.h"
 #include "res/resource_ids.h"
 #include "ui/message_box.h"
 
-// Until the menus, the contact request screen and the page viewer exist,
+// Until the menus and the page viewer exist,
 // each seam offers the one thing a user cannot do without: the contact
 // menu offers to log out, a chat's menu to close the chat. The others say
 // what arrived and do nothing more.
@@ -23,10 +24,8 @@ INT_PTR RunChatMenu(CWnd* parent, int /*tabKind*/, const CString& chatName, Cont
   return IDOK;
 }
 
-INT_PTR RunContactRequest(CWnd* parent, const CString& requester, const CString& /*profileAddress*/) {
-  CString text;
-  text.Format(u"%s has added you to his/her contact list.", static_cast<LPCTSTR>(requester));
-  return ShowInfoBox(parent, IDR_MENU_CLOSE, u"Contact Request", text);
+INT_PTR RunContactRequest(CWnd* parent, const CString& requester, const CString& profileAddress) {
+  return OpenContactRequest(parent, requester, profileAddress);
 }
 
 INT_PTR RunPageViewer(CWnd* /*parent*/, const CString& /*address*/) { return IDCANCEL; }
