@@ -12,8 +12,9 @@ bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 
 
 bool IsMobileNumber(const CString& text) {
   const int length = text.GetLength();
-  if (length < 1 || length > kMaxMobileDigits) return false;
-  for (int i = 0; i < length; ++i) {
+  const int first = length > 0 && text[0] == u'+' ? 1 : 0;
+  if (length - first < 1 || length - first > kMaxMobileDigits) return false;
+  for (int i = first; i < length; ++i) {
     if (text[i] < u'0' || text[i] > u'9') return false;
   }
   return true;

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the contact screens accept from the user and from the gateway before
-// anything is sent or stored: a mobile number is digits only, a user name
+// anything is sent or stored: a mobile number is digits (after an optional
+// leading '+'), a user name
 // is one word without control characters, a group id is a whole number of
 // 0 or more. Each check names the fault in a text the screen can show.
 
@@ -13,7 +14,7 @@ inline constexpr int kMaxMobileDigits = 20;
 inline constexpr int kMaxUserNameLength = 128;
 inline constexpr int kMaxDisplayNameLength = 100;
 
-// 1 to 20 digits, nothing else.
+// 1 to 20 digits, after an optional '+'; nothing else.
 bool IsMobileNumber(const CString& text);
 // 1 to 128 characters, no blank, no control character and no ';' (the
 // gateway's list separator).
@@ -24,7 +25,7 @@ bool IsDisplayName(const CString& text);
 bool ParseGroupId(const CString& text, int* groupId);
 
 // The texts shown when a check fails.
-inline constexpr const char16_t* kBadMobileNumber = u"The mobile number may hold digits only (at most 20).";
+inline constexpr const char16_t* kBadMobileNumber = u"The mobile number may hold digits only (at most 20), after an optional '+'.";
 inline constexpr const char16_t* kBadUserName =
     u"The user name may not hold blanks, ';' or control characters (at most 128 characters).";
 inline constexpr const char16_t* kBadDisplayName =
