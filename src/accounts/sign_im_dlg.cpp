@@ -40,7 +40,7 @@ CSignIMDlg::CSignIMDlg(CWnd* parent) : CStackedDialog(IDD_SIGN_IM, parent, DIALO
 }
 
 CSignIMDlg::~CSignIMDlg() {
-  StopTimer();
+  m_timer.Stop();
   m_progress.reset();
 }
 
@@ -138,10 +138,7 @@ void CSignIMDlg::SendRequest(const CString& title, const CString& text, SendFn s
     ShowConnectionError(this);
     return;
   }
-  if (!m_timer) {
-    SetTimer(kReplyTimer, kReplyTimeoutMs);
-    m_timer = true;
-  }
+  m_timer.Start();
 }
 
 void CSignIMDlg::SignIn() {
@@ -255,7 +252,7 @@ LRESULT CSignIMDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   std::vector<CPacket> rows;
   if (!m_request.TakeReplies(*transport, m_hWnd, wParam, lParam, rows)) return 0;
   m_request.Clear();
-  StopTimer();
+  m_timer.Stop();
   CloseProgress();
   CMainDlg* main = GetMainDlg();
   const ImGateway* gateway = Gateway();
@@ -294,27 +291,23 @@ LRESULT CSignIMDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CSignIMDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  StopTimer();
+  m_timer.Stop();
   m_busy = false;
   return 0;
 }
 
 void CSignIMDlg::OnTimer(UINT_PTR id) {
-  if (m_timer && id == kReplyTimer) {
-    StopTimer();
+  if (m_timer.IsThis(id)) {
+    m_timer.Stop();
     CloseProgress();
     return;
   }
   CStackedDialog::OnTimer(id);
 }
 
-void CSignIMDlg::StopTimer() {
-  if (m_timer && m_hWnd) KillTimer(kReplyTimer);
-  m_timer = false;
-}
 
 void CSignIMDlg::OnDestroy() {
-  StopTimer();
+  m_timer.Stop();
   CStackedDialog::OnDestroy();
 }
 

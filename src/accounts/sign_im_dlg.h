@@ -11,6 +11,7 @@
 #include "afx/cstring.h"
 #include "accounts/im_popup_list.h"
 #include "app/stacked_dialog.h"
+#include "ui/reply_timer.h"
 #include "ui/pending_request.h"
 
 class CProgressDlg;
@@ -37,7 +38,7 @@ class CSignIMDlg : public CStackedDialog {
   int GetSelection() const { return m_list.GetSelection(); }
   bool IsBusy() const { return m_busy; }
   bool IsRemovePending() const { return m_removePending; }
-  bool IsTimerRunning() const { return m_timer; }
+  bool IsTimerRunning() const { return m_timer.IsRunning(); }
   CProgressDlg* GetProgress() const { return m_progress.get(); }
   const ImPopupList& GetList() const { return m_list; }
 
@@ -69,13 +70,12 @@ class CSignIMDlg : public CStackedDialog {
   void SendRequest(const CString& title, const CString& text, SendFn send);
   void OpenProgress(const CString& title, const CString& text);
   void CloseProgress();
-  void StopTimer();
   void RestoreRemovedAccount();
   void ReadImAccounts(const CPacket& reply);
 
   ImPopupList m_list;
   int m_imStringId = 0;
-  bool m_timer = false;
+  ReplyTimer m_timer{*this, kReplyTimer, kReplyTimeoutMs};
   // The account as it was before a removal, put back when it fails.
   CString m_savedUserName;
   CString m_savedPassword;

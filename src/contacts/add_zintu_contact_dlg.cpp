@@ -138,14 +138,7 @@ void CAddZintuConDlg::Submit() {
 }
 
 LRESULT CAddZintuConDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  CTransport* transport = GetTransport();
-  const short type = static_cast<short>(wParam);
-  if (!transport || (type != PKT_ERROR && type != PKT_OK && type != PKT_CONTACT)) return 0;
-  std::vector<CPacket> rows;
-  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, rows)) return 0;
-  m_form.Request().Clear();
-  m_form.CloseProgress();
-  if (AnswerAddContact(this, type, rows) == AddReplyOutcome::kAdded) OnCancel();
+  if (TakeAddContactReply(this, m_form, wParam, lParam) == AddReplyOutcome::kAdded) OnCancel();
   return 0;
 }
 

@@ -4,6 +4,9 @@
 #include "contacts/contact_checks.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/transport.h"
+#include "afx/cwnd.h"
+#include "ui/form_screen.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "ui/message_box.h"
@@ -70,4 +73,15 @@ AddReplyOutcome AnswerAddContact(CWnd* screen, short type, const std::vector<CPa
     default:
       return AddReplyOutcome::kStay;
   }
+}
+
+AddReplyOutcome TakeAddContactReply(CWnd* screen, CFormScreen& form, WPARAM wParam, LPARAM lParam) {
+  CTransport* transport = GetTransport();
+  const short type = static_cast<short>(wParam);
+  if (!transport || (type != PKT_ERROR && type != PKT_OK && type != PKT_CONTACT)) return AddReplyOutcome::kStay;
+  std::vector<CPacket> rows;
+  if (!form.Request().TakeReplies(*transport, screen->m_hWnd, wParam, lParam, rows)) return AddReplyOutcome::kStay;
+  form.Request().Clear();
+  form.CloseProgress();
+  return AnswerAddContact(screen, type, rows);
 }

@@ -39,7 +39,7 @@ END_MESSAGE_MAP()
 
 CContactReqDlg::CContactReqDlg(CWnd* parent) : CStackedDialog(IDD_CONTACT_REQUEST, parent, DIALOG_KIND_NORMAL) {}
 
-CContactReqDlg::~CContactReqDlg() { StopTimer(); }
+CContactReqDlg::~CContactReqDlg() { m_timer.Stop(); }
 
 BOOL CContactReqDlg::OnInitDialog() {
   CStackedDialog::OnInitDialog();
@@ -102,11 +102,6 @@ void CContactReqDlg::RunRow(int row, bool toggleBoxes) {
 
 void CContactReqDlg::OnContinue() { RunRow(m_form.FocusIndex(), false); }
 
-void CContactReqDlg::OnBack() {
-  if (m_form.IsBusy()) return;
-  OnCancel();
-}
-
 void CContactReqDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
   m_form.OnKey(ch, [this] { RunRow(m_form.FocusIndex(), true); });
   CStackedDialog::OnKeyDown(ch, repeat, flags);
@@ -150,10 +145,7 @@ void CContactReqDlg::SendRequest(SendFn send) {
     ShowConnectionError(this);
     return;
   }
-  if (!m_timer) {
-    SetTimer(kRequestTimer, kRequestTimeoutMs);
-    m_timer = true;
-  }
+  m_timer.Start();
 }
 
 void CContactReqDlg::SendAllow(int groupId) {
@@ -183,7 +175,7 @@ LRESULT CContactReqDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, rows)) return 0;
   m_form.Request().Clear();
   m_form.CloseProgress();
-  StopTimer();
+  m_timer.Stop();
   if (type == PKT_ERROR) {
     ShowContactError(this, rows.front().GetField(2).GetString());
     return 0;
@@ -205,29 +197,25 @@ LRESULT CContactReqDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CContactReqDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  StopTimer();
+  m_timer.Stop();
   m_form.SetBusy(false);
   return 0;
 }
 
 void CContactReqDlg::OnTimer(UINT_PTR id) {
-  if (m_timer && id == kRequestTimer) {
+  if (m_timer.IsThis(id)) {
     // The gateway is slow: the form is the user's again; a late answer is
     // still acted on.
     m_form.CloseProgress();
-    StopTimer();
+    m_timer.Stop();
     return;
   }
   CStackedDialog::OnTimer(id);
 }
 
-void CContactReqDlg::StopTimer() {
-  if (m_timer && m_hWnd) KillTimer(kRequestTimer);
-  m_timer = false;
-}
 
 void CContactReqDlg::OnDestroy() {
-  StopTimer();
+  m_timer.Stop();
   CStackedDialog::OnDestroy();
 }
 

@@ -9,6 +9,7 @@
 
 #include "afx/cstring.h"
 #include "app/stacked_dialog.h"
+#include "ui/reply_timer.h"
 #include "ui/form_screen.h"
 
 class CProgressDlg;
@@ -49,13 +50,12 @@ class CContactReqDlg : public CStackedDialog {
   int GetFocusIndex() const { return m_form.FocusIndex(); }
   bool IsBusy() const { return m_form.IsBusy(); }
   bool IsChecked(int item) const;
-  bool IsTimerRunning() const { return m_timer; }
+  bool IsTimerRunning() const { return m_timer.IsRunning(); }
   CProgressDlg* GetProgress() const { return m_form.Progress(); }
   RECT GetItemRect(int index) const;
 
  protected:
   afx_msg void OnContinue();
-  afx_msg void OnBack();
   afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
   afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnCheckBoxClicked(WPARAM wParam, LPARAM lParam);
@@ -76,10 +76,9 @@ class CContactReqDlg : public CStackedDialog {
   void ViewUser();
   template <class SendFn>
   void SendRequest(SendFn send);
-  void StopTimer();
 
   CFormScreen m_form{*this};
   CString m_requester;
   CString m_profileUrl;
-  bool m_timer = false;
+  ReplyTimer m_timer{*this, kRequestTimer, kRequestTimeoutMs};
 };

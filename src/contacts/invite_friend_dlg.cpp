@@ -33,7 +33,7 @@ END_MESSAGE_MAP()
 
 CInviteFriend::CInviteFriend(CWnd* parent) : CStackedDialog(IDD_INVITE_FRIEND, parent, DIALOG_KIND_NORMAL) {}
 
-CInviteFriend::~CInviteFriend() { StopTimer(); }
+CInviteFriend::~CInviteFriend() { m_timer.Stop(); }
 
 BOOL CInviteFriend::OnInitDialog() {
   CStackedDialog::OnInitDialog();
@@ -125,10 +125,7 @@ void CInviteFriend::SendInvitation() {
     ShowConnectionError(this);
     return;
   }
-  if (!m_timer) {
-    SetTimer(kRequestTimer, kRequestTimeoutMs);
-    m_timer = true;
-  }
+  m_timer.Start();
 }
 
 LRESULT CInviteFriend::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
@@ -139,7 +136,7 @@ LRESULT CInviteFriend::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, rows)) return 0;
   m_form.Request().Clear();
   m_form.CloseProgress();
-  StopTimer();
+  m_timer.Stop();
   if (type == PKT_ERROR) {
     ShowContactError(this, rows.front().GetField(2).GetString());
     return 0;
@@ -151,27 +148,23 @@ LRESULT CInviteFriend::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CInviteFriend::OnProgressCancelled(WPARAM, LPARAM) {
-  StopTimer();
+  m_timer.Stop();
   m_form.SetBusy(false);
   return 0;
 }
 
 void CInviteFriend::OnTimer(UINT_PTR id) {
-  if (m_timer && id == kRequestTimer) {
+  if (m_timer.IsThis(id)) {
     m_form.CloseProgress();
-    StopTimer();
+    m_timer.Stop();
     return;
   }
   CStackedDialog::OnTimer(id);
 }
 
-void CInviteFriend::StopTimer() {
-  if (m_timer && m_hWnd) KillTimer(kRequestTimer);
-  m_timer = false;
-}
 
 void CInviteFriend::OnDestroy() {
-  StopTimer();
+  m_timer.Stop();
   CStackedDialog::OnDestroy();
 }
 

@@ -6,6 +6,7 @@
 // End codes: IDOK after a successful invitation, IDCANCEL on Back.
 
 #include "app/stacked_dialog.h"
+#include "ui/reply_timer.h"
 #include "ui/form_screen.h"
 
 class CProgressDlg;
@@ -40,7 +41,7 @@ class CInviteFriend : public CStackedDialog {
   // ---- For tests ----
   int GetFocusIndex() const { return m_form.FocusIndex(); }
   bool IsBusy() const { return m_form.IsBusy(); }
-  bool IsTimerRunning() const { return m_timer; }
+  bool IsTimerRunning() const { return m_timer.IsRunning(); }
   CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetItemText(int index) const;
 
@@ -60,8 +61,7 @@ class CInviteFriend : public CStackedDialog {
 
  private:
   void SendInvitation();
-  void StopTimer();
 
   CFormScreen m_form{*this};
-  bool m_timer = false;
+  ReplyTimer m_timer{*this, kRequestTimer, kRequestTimeoutMs};
 };
