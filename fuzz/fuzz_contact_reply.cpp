@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (contact.m_id <= 0 || contact.m_groupId < 0) std::abort();
   if (!IsDisplayName(contact.m_displayName)) std::abort();
   if (!contact.m_mobileNumber.IsEmpty() && !IsMobileNumber(contact.m_mobileNumber)) std::abort();
-  for (const CString* id : {&contact.m_userName, &contact.m_msnId, &contact.m_yahooId, &contact.m_aimId,
-                            &contact.m_gtalkId}) {
+  for (const CString* id :
+       {&contact.m_userName, &contact.m_msnId, &contact.m_yahooId, &contact.m_aimId, &contact.m_gtalkId}) {
     if (!id->IsEmpty() && !IsUserName(*id)) std::abort();
   }
   if (!contact.m_groupName.IsEmpty()) std::abort();

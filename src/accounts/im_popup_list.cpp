@@ -22,6 +22,13 @@ void ImPopupList::Step(int delta) {
   m_selection = ((m_selection + delta) % count + count) % count;
 }
 
+bool ImPopupList::StepOnKey(CWnd& window, UINT key) {
+  if (key != VK_UP && key != VK_DOWN) return false;
+  Step(key == VK_UP ? -1 : 1);
+  window.Invalidate(FALSE);
+  return true;
+}
+
 int ImPopupList::HitTest(CPoint point) const {
   for (int i = 0; i < static_cast<int>(m_rects.size()); ++i) {
     if (m_rects[static_cast<std::size_t>(i)].PtInRect(point)) return i;
@@ -35,8 +42,7 @@ void ImPopupList::PlaceWindow(CWnd& window) {
   CRect now;
   window.GetWindowRect(&now);
   if (now == CRect(place)) return;  // moving to the same place would paint again
-  window.SetWindowPos(nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
-                      SWP_NOZORDER);
+  window.SetWindowPos(nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top, SWP_NOZORDER);
 }
 
 void ImPopupList::Paint(CWnd& window, const CString& title) {

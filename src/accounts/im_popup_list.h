@@ -9,6 +9,7 @@
 
 #include "afx/crect.h"
 #include "afx/cstring.h"
+#include "core/win_types.h"
 
 class CWnd;
 
@@ -29,6 +30,8 @@ class ImPopupList {
   void SetSelection(int row) { m_selection = row; }
   // Up (-1) or Down (+1), wrapping at both ends.
   void Step(int delta);
+  // Up and Down move the selection and repaint `window`; false for other keys.
+  bool StepOnKey(CWnd& window, UINT key);
   // The row whose rectangle as last drawn holds the point, or -1.
   int HitTest(CPoint point) const;
   const std::vector<CRect>& GetRowRects() const { return m_rects; }

@@ -10,13 +10,13 @@
 #include "ui/form_layout.h"
 
 BEGIN_MESSAGE_MAP(COtherIMDlg, CStackedDialog)
-  ON_COMMAND(ID_BACKSELECT_SELECT, &COtherIMDlg::OnSelect)
-  ON_COMMAND(ID_BACKSELECT_BACK, &COtherIMDlg::OnBack)
-  ON_WM_HOTKEY()
-  ON_WM_KEYDOWN()
-  ON_WM_LBUTTONUP()
-  ON_WM_ERASEBKGND()
-  ON_WM_PAINT()
+ON_COMMAND(ID_BACKSELECT_SELECT, &COtherIMDlg::OnSelect)
+ON_COMMAND(ID_BACKSELECT_BACK, &COtherIMDlg::OnBack)
+ON_WM_HOTKEY()
+ON_WM_KEYDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 COtherIMDlg::COtherIMDlg(CWnd* parent) : CStackedDialog(IDD_OTHER_IM, parent, DIALOG_KIND_NORMAL) {
@@ -49,10 +49,7 @@ void COtherIMDlg::OnHotKey(UINT, UINT, UINT vk) {
 void COtherIMDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
   if (ch == VK_RETURN) {
     OpenSignInMenu();
-  } else if (ch == VK_UP || ch == VK_DOWN) {
-    m_list.Step(ch == VK_UP ? -1 : 1);
-    Invalidate(FALSE);
-  } else {
+  } else if (!m_list.StepOnKey(*this, ch)) {
     CStackedDialog::OnKeyDown(ch, repeat, flags);
   }
 }

@@ -21,17 +21,17 @@
 #include "ui/progress_dlg.h"
 
 BEGIN_MESSAGE_MAP(CSignIMDlg, CStackedDialog)
-  ON_COMMAND(ID_BACKSELECT_SELECT, &CSignIMDlg::OnSelect)
-  ON_COMMAND(ID_BACKSELECT_BACK, &CSignIMDlg::OnBack)
-  ON_WM_HOTKEY()
-  ON_WM_KEYDOWN()
-  ON_WM_LBUTTONUP()
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CSignIMDlg::OnPacketArrived)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CSignIMDlg::OnProgressCancelled)
-  ON_WM_TIMER()
-  ON_WM_ERASEBKGND()
-  ON_WM_DESTROY()
-  ON_WM_PAINT()
+ON_COMMAND(ID_BACKSELECT_SELECT, &CSignIMDlg::OnSelect)
+ON_COMMAND(ID_BACKSELECT_BACK, &CSignIMDlg::OnBack)
+ON_WM_HOTKEY()
+ON_WM_KEYDOWN()
+ON_WM_LBUTTONUP()
+ON_MESSAGE(WM_PACKET_ARRIVED, &CSignIMDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CSignIMDlg::OnProgressCancelled)
+ON_WM_TIMER()
+ON_WM_ERASEBKGND()
+ON_WM_DESTROY()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CSignIMDlg::CSignIMDlg(CWnd* parent) : CStackedDialog(IDD_SIGN_IM, parent, DIALOG_KIND_NORMAL) {
@@ -86,10 +86,7 @@ void CSignIMDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
   if (m_busy) return;
   if (ch == VK_RETURN) {
     RunSelected();
-  } else if (ch == VK_UP || ch == VK_DOWN) {
-    m_list.Step(ch == VK_UP ? -1 : 1);
-    Invalidate(FALSE);
-  } else {
+  } else if (!m_list.StepOnKey(*this, ch)) {
     CStackedDialog::OnKeyDown(ch, repeat, flags);
   }
 }
@@ -104,10 +101,18 @@ void CSignIMDlg::OnLButtonUp(UINT, CPoint point) {
 
 void CSignIMDlg::RunSelected() {
   switch (m_list.GetSelection()) {
-    case ACTION_SIGN_IN: SignIn(); break;
-    case ACTION_SIGN_OUT: SignOut(); break;
-    case ACTION_EDIT: EditAccount(); break;
-    default: ConfirmRemove(); break;
+    case ACTION_SIGN_IN:
+      SignIn();
+      break;
+    case ACTION_SIGN_OUT:
+      SignOut();
+      break;
+    case ACTION_EDIT:
+      EditAccount();
+      break;
+    default:
+      ConfirmRemove();
+      break;
   }
 }
 
@@ -196,9 +201,8 @@ void CSignIMDlg::RemoveAccount() {
   account.password.Empty();
   account.enabled = 1;
   m_removePending = true;
-  SendRequest(u"IM Details", res::LoadStringResource(IDS_PROCESSING), [&](CTransport& transport) {
-    return transport.SendImAccounts(m_hWnd, &main->m_imAccounts);
-  });
+  SendRequest(u"IM Details", res::LoadStringResource(IDS_PROCESSING),
+              [&](CTransport& transport) { return transport.SendImAccounts(m_hWnd, &main->m_imAccounts); });
   if (!m_busy) RestoreRemovedAccount();
 }
 
@@ -304,7 +308,6 @@ void CSignIMDlg::OnTimer(UINT_PTR id) {
   }
   CStackedDialog::OnTimer(id);
 }
-
 
 void CSignIMDlg::OnDestroy() {
   m_timer.Stop();

@@ -8,11 +8,11 @@
 
 #include <memory>
 
-#include "afx/cstring.h"
 #include "accounts/im_popup_list.h"
+#include "afx/cstring.h"
 #include "app/stacked_dialog.h"
-#include "ui/reply_timer.h"
 #include "ui/pending_request.h"
+#include "ui/reply_timer.h"
 
 class CProgressDlg;
 struct ImGateway;

@@ -24,23 +24,27 @@ namespace {
 // The text entry's title for each gateway row.
 UINT PromptTitle(int row) {
   switch (row) {
-    case CAddContactDlg::ITEM_MSN: return IDS_MSN_USERNAME;
-    case CAddContactDlg::ITEM_YAHOO: return IDS_YAHOO_ID;
-    case CAddContactDlg::ITEM_GTALK: return IDS_GOOGLE_TALK_USERNAME;
-    default: return IDS_AIM_USERNAME;
+    case CAddContactDlg::ITEM_MSN:
+      return IDS_MSN_USERNAME;
+    case CAddContactDlg::ITEM_YAHOO:
+      return IDS_YAHOO_ID;
+    case CAddContactDlg::ITEM_GTALK:
+      return IDS_GOOGLE_TALK_USERNAME;
+    default:
+      return IDS_AIM_USERNAME;
   }
 }
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CAddContactDlg, CStackedDialog)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CAddContactDlg::OnContinue)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &CAddContactDlg::OnBack)
-  ON_WM_KEYDOWN()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CAddContactDlg::OnFieldActivated)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CAddContactDlg::OnPacketArrived)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CAddContactDlg::OnProgressCancelled)
-  ON_WM_PAINT()
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CAddContactDlg::OnContinue)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CAddContactDlg::OnBack)
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CAddContactDlg::OnFieldActivated)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CAddContactDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CAddContactDlg::OnProgressCancelled)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CAddContactDlg::CAddContactDlg(CWnd* parent) : CStackedDialog(IDD_ADD_CONTACT, parent, DIALOG_KIND_NORMAL) {}

@@ -19,15 +19,15 @@
 #include "ui/progress_dlg.h"
 
 BEGIN_MESSAGE_MAP(AddConMPDlg, CStackedDialog)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &AddConMPDlg::OnContinue)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &AddConMPDlg::OnBack)
-  ON_COMMAND(ID_BACK_BACK, &AddConMPDlg::OnBack)
-  ON_WM_HOTKEY()
-  ON_WM_KEYDOWN()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &AddConMPDlg::OnFieldActivated)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &AddConMPDlg::OnPacketArrived)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &AddConMPDlg::OnProgressCancelled)
-  ON_WM_PAINT()
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &AddConMPDlg::OnContinue)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &AddConMPDlg::OnBack)
+ON_COMMAND(ID_BACK_BACK, &AddConMPDlg::OnBack)
+ON_WM_HOTKEY()
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &AddConMPDlg::OnFieldActivated)
+ON_MESSAGE(WM_PACKET_ARRIVED, &AddConMPDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &AddConMPDlg::OnProgressCancelled)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 AddConMPDlg::AddConMPDlg(CWnd* parent) : CStackedDialog(IDD_ADD_MOBILE_CONTACT, parent, DIALOG_KIND_NORMAL) {}
@@ -117,8 +117,8 @@ void AddConMPDlg::ChooseGroupAndSend(const CString& mobile, const CString& name)
   m_form.OpenProgress(res::LoadStringResource(IDS_ADD_CONTACT), res::LoadStringResource(IDS_PROCESSING));
   CTransport& transport = main->m_transport;
   const int sent = m_form.Request().Send(transport, m_hWnd, [&] {
-    return transport.SendAddContact(m_hWnd, name, mobile, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    group.groupId, -1);
+    return transport.SendAddContact(m_hWnd, name, mobile, nullptr, nullptr, nullptr, nullptr, nullptr, group.groupId,
+                                    -1);
   });
   if (!sent) {
     m_form.CloseProgress();

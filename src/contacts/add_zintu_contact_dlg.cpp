@@ -20,20 +20,19 @@
 #include "ui/progress_dlg.h"
 
 BEGIN_MESSAGE_MAP(CAddZintuConDlg, CStackedDialog)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CAddZintuConDlg::OnContinue)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &CAddZintuConDlg::OnBack)
-  ON_COMMAND(ID_BACK_BACK, &CAddZintuConDlg::OnBack)
-  ON_WM_HOTKEY()
-  ON_WM_KEYDOWN()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CAddZintuConDlg::OnFieldActivated)
-  ON_MESSAGE(WM_CHECKBOX_CLICKED, &CAddZintuConDlg::OnCheckBoxClicked)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CAddZintuConDlg::OnPacketArrived)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CAddZintuConDlg::OnProgressCancelled)
-  ON_WM_PAINT()
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CAddZintuConDlg::OnContinue)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CAddZintuConDlg::OnBack)
+ON_COMMAND(ID_BACK_BACK, &CAddZintuConDlg::OnBack)
+ON_WM_HOTKEY()
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CAddZintuConDlg::OnFieldActivated)
+ON_MESSAGE(WM_CHECKBOX_CLICKED, &CAddZintuConDlg::OnCheckBoxClicked)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CAddZintuConDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CAddZintuConDlg::OnProgressCancelled)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CAddZintuConDlg::CAddZintuConDlg(CWnd* parent)
-    : CStackedDialog(IDD_ADD_ZINTU_CONTACT, parent, DIALOG_KIND_NORMAL) {}
+CAddZintuConDlg::CAddZintuConDlg(CWnd* parent) : CStackedDialog(IDD_ADD_ZINTU_CONTACT, parent, DIALOG_KIND_NORMAL) {}
 
 BOOL CAddZintuConDlg::OnInitDialog() {
   CStackedDialog::OnInitDialog();
@@ -78,7 +77,8 @@ void CAddZintuConDlg::RunFocused() {
 }
 
 void CAddZintuConDlg::ToggleShare() {
-  if (auto* box = dynamic_cast<CCheckBox*>(m_form.RowControl(ITEM_SHARE))) box->SetCheck(IsShareChecked() ? FALSE : TRUE);
+  if (auto* box = dynamic_cast<CCheckBox*>(m_form.RowControl(ITEM_SHARE)))
+    box->SetCheck(IsShareChecked() ? FALSE : TRUE);
 }
 
 void CAddZintuConDlg::OnContinue() { RunFocused(); }
@@ -128,8 +128,8 @@ void CAddZintuConDlg::Submit() {
   m_form.OpenProgress(res::LoadStringResource(IDS_ADD_CONTACT), res::LoadStringResource(IDS_PROCESSING));
   CTransport& transport = main->m_transport;
   const int sent = m_form.Request().Send(transport, m_hWnd, [&] {
-    return transport.SendAddContact(m_hWnd, nullptr, nullptr, user, nullptr, nullptr, nullptr, nullptr,
-                                    group.groupId, share);
+    return transport.SendAddContact(m_hWnd, nullptr, nullptr, user, nullptr, nullptr, nullptr, nullptr, group.groupId,
+                                    share);
   });
   if (!sent) {
     m_form.CloseProgress();

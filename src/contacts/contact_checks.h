@@ -25,7 +25,8 @@ bool IsDisplayName(const CString& text);
 bool ParseGroupId(const CString& text, int* groupId);
 
 // The texts shown when a check fails.
-inline constexpr const char16_t* kBadMobileNumber = u"The mobile number may hold digits only (at most 20), after an optional '+'.";
+inline constexpr const char16_t* kBadMobileNumber =
+    u"The mobile number may hold digits only (at most 20), after an optional '+'.";
 inline constexpr const char16_t* kBadUserName =
     u"The user name may not hold blanks, ';' or control characters (at most 128 characters).";
 inline constexpr const char16_t* kBadDisplayName =

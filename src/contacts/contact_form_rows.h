@@ -21,9 +21,9 @@ struct ContactFormRow {
   int id = -1;  // control id; -1 for labels nobody addresses
   int left = 5;
   int right = kFormRight;
-  int height = 0;  // 0 for a label: as tall as its wrapped text
-  int gap = 3;     // pixels from this row's bottom to the next row's top
-  CString text;    // label text, edit text, check-box caption, button caption
+  int height = 0;     // 0 for a label: as tall as its wrapped text
+  int gap = 3;        // pixels from this row's bottom to the next row's top
+  CString text;       // label text, edit text, check-box caption, button caption
   int inputType = 2;  // edits: INPUT_TEXT
   bool checked = false;
   bool framed = false;  // an edit shown as a framed label: focusable, not editable

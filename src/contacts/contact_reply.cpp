@@ -1,14 +1,14 @@
 #include "contacts/contact_reply.h"
 
+#include "afx/cwnd.h"
 #include "app/main_dlg.h"
 #include "contacts/contact_checks.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
-#include "afx/cwnd.h"
-#include "ui/form_screen.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "ui/form_screen.h"
 #include "ui/message_box.h"
 
 namespace {

@@ -29,8 +29,8 @@ bool StoreAddedContact(const CPacket& reply);
 // ---- What an add request's reply does to the screen that sent it ----
 
 enum class AddReplyOutcome {
-  kStay,    // an error (shown) or nothing of use: the screen stays
-  kAdded,   // the contact was added: the screen closes
+  kStay,   // an error (shown) or nothing of use: the screen stays
+  kAdded,  // the contact was added: the screen closes
 };
 
 // The reply to a PKT_ADD_CONTACT of `screen`, taken from the queue as

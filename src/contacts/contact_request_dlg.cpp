@@ -26,15 +26,15 @@ constexpr const char16_t* kTitle = u"Contact Request";
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CContactReqDlg, CStackedDialog)
-  ON_COMMAND(ID_CONTINUE_CONTINUE, &CContactReqDlg::OnContinue)
-  ON_WM_KEYDOWN()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CContactReqDlg::OnFieldActivated)
-  ON_MESSAGE(WM_CHECKBOX_CLICKED, &CContactReqDlg::OnCheckBoxClicked)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CContactReqDlg::OnPacketArrived)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CContactReqDlg::OnProgressCancelled)
-  ON_WM_TIMER()
-  ON_WM_DESTROY()
-  ON_WM_PAINT()
+ON_COMMAND(ID_CONTINUE_CONTINUE, &CContactReqDlg::OnContinue)
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CContactReqDlg::OnFieldActivated)
+ON_MESSAGE(WM_CHECKBOX_CLICKED, &CContactReqDlg::OnCheckBoxClicked)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CContactReqDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CContactReqDlg::OnProgressCancelled)
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CContactReqDlg::CContactReqDlg(CWnd* parent) : CStackedDialog(IDD_CONTACT_REQUEST, parent, DIALOG_KIND_NORMAL) {}
@@ -89,14 +89,21 @@ void CContactReqDlg::Toggle(int item) {
 void CContactReqDlg::RunRow(int row, bool toggleBoxes) {
   if (m_form.IsBusy()) return;
   switch (row) {
-    case ITEM_ALLOW: Allow(); break;
-    case ITEM_REJECT: Reject(); break;
-    case ITEM_VIEW_USER: ViewUser(); break;
+    case ITEM_ALLOW:
+      Allow();
+      break;
+    case ITEM_REJECT:
+      Reject();
+      break;
+    case ITEM_VIEW_USER:
+      ViewUser();
+      break;
     case ITEM_ADD_BACK:
     case ITEM_SHARE:
       if (toggleBoxes) Toggle(row);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -212,7 +219,6 @@ void CContactReqDlg::OnTimer(UINT_PTR id) {
   }
   CStackedDialog::OnTimer(id);
 }
-
 
 void CContactReqDlg::OnDestroy() {
   m_timer.Stop();

@@ -9,8 +9,8 @@
 
 #include "afx/cstring.h"
 #include "app/stacked_dialog.h"
-#include "ui/reply_timer.h"
 #include "ui/form_screen.h"
+#include "ui/reply_timer.h"
 
 class CProgressDlg;
 

@@ -18,17 +18,17 @@
 #include "ui/progress_dlg.h"
 
 BEGIN_MESSAGE_MAP(CInviteFriend, CStackedDialog)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CInviteFriend::OnContinue)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &CInviteFriend::OnBack)
-  ON_COMMAND(ID_BACK_BACK, &CInviteFriend::OnBack)
-  ON_WM_HOTKEY()
-  ON_WM_KEYDOWN()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CInviteFriend::OnFieldActivated)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CInviteFriend::OnPacketArrived)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CInviteFriend::OnProgressCancelled)
-  ON_WM_TIMER()
-  ON_WM_DESTROY()
-  ON_WM_PAINT()
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CInviteFriend::OnContinue)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CInviteFriend::OnBack)
+ON_COMMAND(ID_BACK_BACK, &CInviteFriend::OnBack)
+ON_WM_HOTKEY()
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CInviteFriend::OnFieldActivated)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CInviteFriend::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CInviteFriend::OnProgressCancelled)
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CInviteFriend::CInviteFriend(CWnd* parent) : CStackedDialog(IDD_INVITE_FRIEND, parent, DIALOG_KIND_NORMAL) {}
@@ -161,7 +161,6 @@ void CInviteFriend::OnTimer(UINT_PTR id) {
   }
   CStackedDialog::OnTimer(id);
 }
-
 
 void CInviteFriend::OnDestroy() {
   m_timer.Stop();

@@ -6,8 +6,8 @@
 // End codes: IDOK after a successful invitation, IDCANCEL on Back.
 
 #include "app/stacked_dialog.h"
-#include "ui/reply_timer.h"
 #include "ui/form_screen.h"
+#include "ui/reply_timer.h"
 
 class CProgressDlg;
 

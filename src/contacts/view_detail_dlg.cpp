@@ -25,15 +25,15 @@ LPCTSTR WhenGiven(const CString& text) { return text.IsEmpty() ? nullptr : text.
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CViewDetailDlg, CStackedDialog)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CViewDetailDlg::OnContinue)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &CViewDetailDlg::OnBack)
-  ON_COMMAND(ID_BACK_BACK, &CViewDetailDlg::OnBack)
-  ON_WM_HOTKEY()
-  ON_WM_KEYDOWN()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CViewDetailDlg::OnFieldActivated)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CViewDetailDlg::OnPacketArrived)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CViewDetailDlg::OnProgressCancelled)
-  ON_WM_PAINT()
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CViewDetailDlg::OnContinue)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CViewDetailDlg::OnBack)
+ON_COMMAND(ID_BACK_BACK, &CViewDetailDlg::OnBack)
+ON_WM_HOTKEY()
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CViewDetailDlg::OnFieldActivated)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CViewDetailDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CViewDetailDlg::OnProgressCancelled)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CViewDetailDlg::CViewDetailDlg(CWnd* parent) : CStackedDialog(IDD_CONTACT_DETAILS, parent, DIALOG_KIND_NORMAL) {}
@@ -191,8 +191,8 @@ LRESULT CViewDetailDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   }
   if (main) {
     main->m_contactStore.UpdateIdentities(contact.m_id, contact.m_displayName, contact.m_userName,
-                                          contact.m_mobileNumber, contact.m_msnId, contact.m_yahooId,
-                                          contact.m_gtalkId, contact.m_aimId);
+                                          contact.m_mobileNumber, contact.m_msnId, contact.m_yahooId, contact.m_gtalkId,
+                                          contact.m_aimId);
   }
   OnCancel();
   return 0;

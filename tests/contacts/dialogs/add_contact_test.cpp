@@ -48,7 +48,8 @@ std::vector<Step> FocusDown(int row) {
 
 // The group chooser is up: the first group (selected at start) is taken.
 Step TakeFirstGroup() {
-  return Expect("the group chooser", [] { return Top<CListMenuDlg>() != nullptr; }, [] { Press(VK_RETURN); });
+  return Expect(
+      "the group chooser", [] { return Top<CListMenuDlg>() != nullptr; }, [] { Press(VK_RETURN); });
 }
 
 CContact Added() {
@@ -77,12 +78,12 @@ TEST_P(GatewayRowTest, NameTypedInThePromptIsAddedOnThatNetwork) {
   std::vector<Step> steps = {Expect("the chooser", [] { return Ready<CAddContactDlg>(); })};
   Append(steps, FocusDown<CAddContactDlg>(c.row));
   steps.push_back({"Enter", nullptr, [] { Press(VK_RETURN); }});
-  steps.push_back(Expect("the prompt", [c] {
-    return Top<CEditDialog>() && Top<CEditDialog>()->GetTitle() == CString(c.prompt);
-  }, [c] {
-    Type(c.user);
-    Press(VK_TSOFT2);  // Send
-  }));
+  steps.push_back(Expect(
+      "the prompt", [c] { return Top<CEditDialog>() && Top<CEditDialog>()->GetTitle() == CString(c.prompt); },
+      [c] {
+        Type(c.user);
+        Press(VK_TSOFT2);  // Send
+      }));
   steps.push_back(Ended([c] {
     const CContact contact = Added();
     const CString ids[] = {contact.m_msnId, contact.m_aimId, contact.m_yahooId, contact.m_gtalkId};
@@ -101,12 +102,12 @@ TEST_P(GatewayRowTest, NameTypedInThePromptIsAddedOnThatNetwork) {
   EXPECT_EQ(CString(c.user), adds[0].GetField(c.field).GetString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Networks, GatewayRowTest,
-                         ::testing::Values(GatewayRow{CAddContactDlg::ITEM_MSN, u"MSN Username", 14, u"pal@msn.example"},
-                                           GatewayRow{CAddContactDlg::ITEM_YAHOO, u"Yahoo! ID", 18, u"pal_y"},
-                                           GatewayRow{CAddContactDlg::ITEM_GTALK, u"GoogleTalk Username", 22,
-                                                      u"pal@gtalk.example"},
-                                           GatewayRow{CAddContactDlg::ITEM_AIM, u"AIM Username", 16, u"pal_aim"}));
+INSTANTIATE_TEST_SUITE_P(
+    Networks, GatewayRowTest,
+    ::testing::Values(GatewayRow{CAddContactDlg::ITEM_MSN, u"MSN Username", 14, u"pal@msn.example"},
+                      GatewayRow{CAddContactDlg::ITEM_YAHOO, u"Yahoo! ID", 18, u"pal_y"},
+                      GatewayRow{CAddContactDlg::ITEM_GTALK, u"GoogleTalk Username", 22, u"pal@gtalk.example"},
+                      GatewayRow{CAddContactDlg::ITEM_AIM, u"AIM Username", 16, u"pal_aim"}));
 
 // ---- The two forms --------------------------------------------------------------------------------------
 
@@ -116,13 +117,15 @@ TEST_F(AddContactTest, MobileNumberContactGoesIntoTheChosenGroup) {
   std::vector<Step> steps = {Expect("the chooser", [] { return Ready<CAddContactDlg>(); })};
   Append(steps, FocusDown<CAddContactDlg>(CAddContactDlg::ITEM_MOBILE));
   steps.push_back({"Enter", nullptr, [] { Press(VK_RETURN); }});
-  steps.push_back(Expect("the mobile form", [] { return Ready<AddConMPDlg>(); }, [&] {
-    EXPECT_EQ(AddConMPDlg::ITEM_MOBILE, Top<AddConMPDlg>()->GetFocusIndex());
-    firstGroup = StoreGroups().front().name;
-    Type(u"5551234");
-    Press(VK_DOWN);
-    Type(u"Pat");
-  }));
+  steps.push_back(Expect(
+      "the mobile form", [] { return Ready<AddConMPDlg>(); },
+      [&] {
+        EXPECT_EQ(AddConMPDlg::ITEM_MOBILE, Top<AddConMPDlg>()->GetFocusIndex());
+        firstGroup = StoreGroups().front().name;
+        Type(u"5551234");
+        Press(VK_DOWN);
+        Type(u"Pat");
+      }));
   Append(steps, FocusDown<AddConMPDlg>(AddConMPDlg::ITEM_CONTINUE));
   steps.push_back({"Continue", nullptr, [] {
                      EXPECT_FALSE(Top<AddConMPDlg>()->IsPlainBar());
@@ -147,20 +150,23 @@ TEST_F(AddContactTest, MobileNumberContactGoesIntoTheChosenGroup) {
 
 // Own network: the user name, the share box ticked with Enter, a group.
 TEST_F(AddContactTest, OwnNetworkContactCarriesTheShareFlag) {
-  std::vector<Step> steps = {Expect("the form", [] { return Ready<CAddZintuConDlg>(); }, [] {
-    EXPECT_EQ(CString(u"preset"), Top<CAddZintuConDlg>()->GetUserText());
-    Press(VK_RETURN);  // nothing on the edit
-    Type(u"_pal");
-  })};
+  std::vector<Step> steps = {Expect(
+      "the form", [] { return Ready<CAddZintuConDlg>(); },
+      [] {
+        EXPECT_EQ(CString(u"preset"), Top<CAddZintuConDlg>()->GetUserText());
+        Press(VK_RETURN);  // nothing on the edit
+        Type(u"_pal");
+      })};
   Append(steps, FocusDown<CAddZintuConDlg>(CAddZintuConDlg::ITEM_SHARE));
   steps.push_back({"tick share", nullptr, [] {
                      EXPECT_FALSE(Top<CAddZintuConDlg>()->IsShareChecked());
                      Press(VK_RETURN);
                    }});
-  steps.push_back(Expect("ticked", [] { return Top<CAddZintuConDlg>()->IsShareChecked(); }, [] { Press(VK_DOWN); }));
-  steps.push_back(Expect("on Continue", [] {
-    return Top<CAddZintuConDlg>()->GetFocusIndex() == CAddZintuConDlg::ITEM_CONTINUE;
-  }, [] { Press(VK_RETURN); }));
+  steps.push_back(Expect(
+      "ticked", [] { return Top<CAddZintuConDlg>()->IsShareChecked(); }, [] { Press(VK_DOWN); }));
+  steps.push_back(Expect(
+      "on Continue", [] { return Top<CAddZintuConDlg>()->GetFocusIndex() == CAddZintuConDlg::ITEM_CONTINUE; },
+      [] { Press(VK_RETURN); }));
   steps.push_back(TakeFirstGroup());
   steps.push_back(Ended([] { EXPECT_EQ(CString(u"preset_pal"), Added().m_userName); }));
   Run([] { return OpenAddZintuContact(GetMainDlg(), u"preset"); }, std::move(steps));
@@ -186,39 +192,46 @@ class MobileRefusalTest : public AddContactTest, public ::testing::WithParamInte
 // the form keeps what was typed.
 TEST_P(MobileRefusalTest, RefusedWithItsMessageAndNothingSent) {
   const MobileInput c = GetParam();
-  std::vector<Step> steps = {Expect("the form", [] { return Ready<AddConMPDlg>(); }, [c] {
-    Type(c.number);
-    Press(VK_DOWN);
-    Type(c.name);
-  })};
+  std::vector<Step> steps = {Expect(
+      "the form", [] { return Ready<AddConMPDlg>(); },
+      [c] {
+        Type(c.number);
+        Press(VK_DOWN);
+        Type(c.name);
+      })};
   Append(steps, FocusDown<AddConMPDlg>(AddConMPDlg::ITEM_CONTINUE));
   steps.push_back({"Continue", nullptr, [] { Press(VK_TSOFT2); }});
-  steps.push_back(Expect("the error", [c] { return BoxShown(ErrorTitle(), c.error); }, [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("the form again", [] { return Ready<AddConMPDlg>(); }, [c] {
-    EXPECT_EQ(CString(c.name), Top<AddConMPDlg>()->GetItemText(AddConMPDlg::ITEM_NAME));
-    Press(VK_TSOFT1);  // Back
-  }));
+  steps.push_back(Expect(
+      "the error", [c] { return BoxShown(ErrorTitle(), c.error); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the form again", [] { return Ready<AddConMPDlg>(); },
+      [c] {
+        EXPECT_EQ(CString(c.name), Top<AddConMPDlg>()->GetItemText(AddConMPDlg::ITEM_NAME));
+        Press(VK_TSOFT1);  // Back
+      }));
   steps.push_back(Ended());
   Run([] { return OpenAddMobileContact(GetMainDlg()); }, std::move(steps));
   EXPECT_EQ(IDOK, result);
   EXPECT_TRUE(Requests(gw, PKT_ADD_CONTACT).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, MobileRefusalTest,
-    ::testing::Values(MobileInput{u"", u"", u"Mobile Number is required"},
-                      MobileInput{u"5551234", u"", u"Display Name is required"},
-                      MobileInput{u"", u"Pat", u"Mobile Number is required"},
-                      MobileInput{u"123456789012345678901", u"Pat", contact_checks::kBadMobileNumber}));
+INSTANTIATE_TEST_SUITE_P(Inputs, MobileRefusalTest,
+                         ::testing::Values(MobileInput{u"", u"", u"Mobile Number is required"},
+                                           MobileInput{u"5551234", u"", u"Display Name is required"},
+                                           MobileInput{u"", u"Pat", u"Mobile Number is required"},
+                                           MobileInput{u"123456789012345678901", u"Pat",
+                                                       contact_checks::kBadMobileNumber}));
 
 // A user name with a blank never leaves the phone.
 TEST_F(AddContactTest, UserNameWithABlankIsRefusedUnsent) {
-  std::vector<Step> steps = {Expect("the form", [] { return Ready<CAddZintuConDlg>(); }, [] { Type(u"two words"); })};
+  std::vector<Step> steps = {Expect(
+      "the form", [] { return Ready<CAddZintuConDlg>(); }, [] { Type(u"two words"); })};
   Append(steps, FocusDown<CAddZintuConDlg>(CAddZintuConDlg::ITEM_CONTINUE));
   steps.push_back({"Continue", nullptr, [] { Press(VK_TSOFT2); }});
-  steps.push_back(Expect("refused", [] { return BoxShown(ErrorTitle(), contact_checks::kBadUserName); },
-                         [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("the form again", [] { return Ready<CAddZintuConDlg>(); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "refused", [] { return BoxShown(ErrorTitle(), contact_checks::kBadUserName); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the form again", [] { return Ready<CAddZintuConDlg>(); }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Ended());
   Run([] { return OpenAddZintuContact(GetMainDlg(), CString()); }, std::move(steps));
   EXPECT_EQ(IDOK, result);
@@ -228,18 +241,22 @@ TEST_F(AddContactTest, UserNameWithABlankIsRefusedUnsent) {
 // A gateway error is shown and the form stays for another try.
 TEST_F(AddContactTest, GatewayErrorKeepsTheForm) {
   gw.Script(PKT_ADD_CONTACT, {});
-  std::vector<Step> steps = {Expect("the form", [] { return Ready<CAddZintuConDlg>(); }, [] { Type(u"taken"); })};
+  std::vector<Step> steps = {Expect(
+      "the form", [] { return Ready<CAddZintuConDlg>(); }, [] { Type(u"taken"); })};
   Append(steps, FocusDown<CAddZintuConDlg>(CAddZintuConDlg::ITEM_CONTINUE));
   steps.push_back({"Continue", nullptr, [] { Press(VK_TSOFT2); }});
   steps.push_back(TakeFirstGroup());
-  steps.push_back(Expect("waiting", [this] { return Asked(PKT_ADD_CONTACT) && Top<CAddZintuConDlg>() == nullptr; },
-                         [this] { Answer(PKT_ADD_CONTACT, "PKT_ERROR 2=\"No such user.\""); }));
-  steps.push_back(Expect("the gateway's text", [] { return BoxShown(ErrorTitle(), u"No such user."); },
-                         [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("the form stays", [] { return Ready<CAddZintuConDlg>(); }, [] {
-    EXPECT_EQ(CString(u"taken"), Top<CAddZintuConDlg>()->GetUserText());
-    EXPECT_EQ(0, GetMainDlg()->m_contactAdded);
-  }));
+  steps.push_back(Expect(
+      "waiting", [this] { return Asked(PKT_ADD_CONTACT) && Top<CAddZintuConDlg>() == nullptr; },
+      [this] { Answer(PKT_ADD_CONTACT, "PKT_ERROR 2=\"No such user.\""); }));
+  steps.push_back(Expect(
+      "the gateway's text", [] { return BoxShown(ErrorTitle(), u"No such user."); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the form stays", [] { return Ready<CAddZintuConDlg>(); },
+      [] {
+        EXPECT_EQ(CString(u"taken"), Top<CAddZintuConDlg>()->GetUserText());
+        EXPECT_EQ(0, GetMainDlg()->m_contactAdded);
+      }));
   Run([] { return OpenAddZintuContact(GetMainDlg(), CString()); }, std::move(steps));
   const auto adds = Requests(gw, PKT_ADD_CONTACT);
   ASSERT_EQ(1u, adds.size());

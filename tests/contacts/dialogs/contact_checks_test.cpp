@@ -50,9 +50,9 @@ TEST(ContactChecksTest, GroupIdsAreWholeNumbersOfZeroOrMore) {
     bool ok;
     int value;
   };
-  const Id ids[] = {{u"0", true, 0},          {u"30", true, 30},     {u"2147483647", true, 2147483647},
-                    {u"2147483648", false, 0}, {u"-1", false, 0},     {u"", false, 0},
-                    {u"1a", false, 0},         {u" 1", false, 0},     {u"99999999999", false, 0}};
+  const Id ids[] = {{u"0", true, 0},           {u"30", true, 30}, {u"2147483647", true, 2147483647},
+                    {u"2147483648", false, 0}, {u"-1", false, 0}, {u"", false, 0},
+                    {u"1a", false, 0},         {u" 1", false, 0}, {u"99999999999", false, 0}};
   for (const Id& id : ids) {
     int value = -7;
     EXPECT_EQ(id.ok, ParseGroupId(CString(id.text), &value)) << CString(id.text).ToUtf8();

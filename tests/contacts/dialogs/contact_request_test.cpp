@@ -38,8 +38,9 @@ class ContactRequestTest : public DialogSessionTest {
       ASSERT_TRUE(packet);
       EXPECT_TRUE(gw.SendUnsolicited(*packet));
     });
-    all.push_back(Expect("queued", [] { return !GetMainDlg()->m_pendingContactRequests.empty(); },
-                         [this] { clock->Advance(CContactsDlg::kPollMs); }));
+    all.push_back(Expect(
+        "queued", [] { return !GetMainDlg()->m_pendingContactRequests.empty(); },
+        [this] { clock->Advance(CContactsDlg::kPollMs); }));
     all.push_back(Expect("the request screen", [] { return Request() != nullptr; }));
     Append(all, std::move(steps));
     RunApplication(std::move(all));
@@ -51,23 +52,26 @@ class ContactRequestTest : public DialogSessionTest {
 TEST_F(ContactRequestTest, AllowedIntoTheChosenGroupAndAddedBack) {
   int groupId = -1;
   std::vector<Step> steps = {
-      Expect("Allow focused", [] { return Request() != nullptr; },
-             [&] {
-               CContactReqDlg* screen = Request();
-               EXPECT_EQ(CContactReqDlg::ITEM_ALLOW, screen->GetFocusIndex());
-               EXPECT_TRUE(screen->IsChecked(CContactReqDlg::ITEM_ADD_BACK));
-               EXPECT_FALSE(screen->IsChecked(CContactReqDlg::ITEM_SHARE));
-               groupId = StoreGroups().front().groupId;
-               Press(VK_TSOFT1);  // "Continue " runs Allow
-             }),
-      Expect("Add to Group", [] { return Top<CListMenuDlg>() != nullptr; }, [] { Press(VK_RETURN); }),
-      Expect("closed, the contact stored",
-             [] { return OnStack<CContactReqDlg>() == nullptr && GetMainDlg()->m_acceptedRequestPending == 0; },
-             [] {
-               CContact ivan;
-               EXPECT_TRUE(GetMainDlg()->m_contactStore.FindById(GetMainDlg()->m_acceptedContactId, &ivan));
-               EXPECT_EQ(CString(u"ivan"), ivan.m_userName);
-             }),
+      Expect(
+          "Allow focused", [] { return Request() != nullptr; },
+          [&] {
+            CContactReqDlg* screen = Request();
+            EXPECT_EQ(CContactReqDlg::ITEM_ALLOW, screen->GetFocusIndex());
+            EXPECT_TRUE(screen->IsChecked(CContactReqDlg::ITEM_ADD_BACK));
+            EXPECT_FALSE(screen->IsChecked(CContactReqDlg::ITEM_SHARE));
+            groupId = StoreGroups().front().groupId;
+            Press(VK_TSOFT1);  // "Continue " runs Allow
+          }),
+      Expect(
+          "Add to Group", [] { return Top<CListMenuDlg>() != nullptr; }, [] { Press(VK_RETURN); }),
+      Expect(
+          "closed, the contact stored",
+          [] { return OnStack<CContactReqDlg>() == nullptr && GetMainDlg()->m_acceptedRequestPending == 0; },
+          [] {
+            CContact ivan;
+            EXPECT_TRUE(GetMainDlg()->m_contactStore.FindById(GetMainDlg()->m_acceptedContactId, &ivan));
+            EXPECT_EQ(CString(u"ivan"), ivan.m_userName);
+          }),
   };
   RunFromGateway(std::move(steps));
   const auto allows = Requests(gw, PKT_ALLOW_CONTACT_REQUEST);
@@ -81,9 +85,11 @@ TEST_F(ContactRequestTest, AllowedIntoTheChosenGroupAndAddedBack) {
 // Reject: only the requester's name goes; the screen closes with IDOK.
 TEST_F(ContactRequestTest, RejectedAndClosed) {
   std::vector<Step> steps = {
-      Expect("the screen", [] { return Request() != nullptr; }, [] { Press(VK_DOWN); }),
-      Expect("Reject focused", [] { return Request() && Request()->GetFocusIndex() == CContactReqDlg::ITEM_REJECT; },
-             [] { Press(VK_RETURN); }),
+      Expect(
+          "the screen", [] { return Request() != nullptr; }, [] { Press(VK_DOWN); }),
+      Expect(
+          "Reject focused", [] { return Request() && Request()->GetFocusIndex() == CContactReqDlg::ITEM_REJECT; },
+          [] { Press(VK_RETURN); }),
       Expect("closed", [this] { return OnStack<CContactReqDlg>() == nullptr && Asked(PKT_REJECT_CONTACT_REQUEST); }),
   };
   RunFromGateway(std::move(steps));
@@ -99,30 +105,35 @@ TEST_F(ContactRequestTest, RejectedAndClosed) {
 TEST_F(ContactRequestTest, SlowGatewayGivesTheScreenBackAndTheLateAnswerStillCounts) {
   gw.Script(PKT_ALLOW_CONTACT_REQUEST, {});
   std::vector<Step> steps = {
-      Expect("the screen", [] { return Request() != nullptr; },
-             [] {
-               for (int i = 0; i < 3; ++i) Press(VK_DOWN);
-               Press(VK_RETURN);  // add back: off
-               Press(VK_DOWN);
-               Press(VK_RETURN);  // share: on
-               Press(VK_UP);
-               Press(VK_UP);
-               Press(VK_UP);
-               Press(VK_UP);
-             }),
-      Expect("back on Allow", [] { return Request() && Request()->GetFocusIndex() == CContactReqDlg::ITEM_ALLOW; },
-             [] { Press(VK_RETURN); }),
-      Expect("Add to Group", [] { return Top<CListMenuDlg>() != nullptr; }, [] { Press(VK_RETURN); }),
-      Expect("waiting", [this] { return Asked(PKT_ALLOW_CONTACT_REQUEST) && OnStack<CContactReqDlg>()->IsBusy(); },
-             [this] {
-               EXPECT_TRUE(OnStack<CContactReqDlg>()->IsTimerRunning());
-               clock->Advance(CContactReqDlg::kRequestTimeoutMs);
-             }),
-      Expect("given back", [] { return Request() != nullptr; },
-             [this] {
-               EXPECT_FALSE(Request()->IsTimerRunning());
-               Answer(PKT_ALLOW_CONTACT_REQUEST, "PKT_OK 1=\"ok\"");
-             }),
+      Expect(
+          "the screen", [] { return Request() != nullptr; },
+          [] {
+            for (int i = 0; i < 3; ++i) Press(VK_DOWN);
+            Press(VK_RETURN);  // add back: off
+            Press(VK_DOWN);
+            Press(VK_RETURN);  // share: on
+            Press(VK_UP);
+            Press(VK_UP);
+            Press(VK_UP);
+            Press(VK_UP);
+          }),
+      Expect(
+          "back on Allow", [] { return Request() && Request()->GetFocusIndex() == CContactReqDlg::ITEM_ALLOW; },
+          [] { Press(VK_RETURN); }),
+      Expect(
+          "Add to Group", [] { return Top<CListMenuDlg>() != nullptr; }, [] { Press(VK_RETURN); }),
+      Expect(
+          "waiting", [this] { return Asked(PKT_ALLOW_CONTACT_REQUEST) && OnStack<CContactReqDlg>()->IsBusy(); },
+          [this] {
+            EXPECT_TRUE(OnStack<CContactReqDlg>()->IsTimerRunning());
+            clock->Advance(CContactReqDlg::kRequestTimeoutMs);
+          }),
+      Expect(
+          "given back", [] { return Request() != nullptr; },
+          [this] {
+            EXPECT_FALSE(Request()->IsTimerRunning());
+            Answer(PKT_ALLOW_CONTACT_REQUEST, "PKT_OK 1=\"ok\"");
+          }),
       Expect("closed by the late answer", [] { return OnStack<CContactReqDlg>() == nullptr; }),
   };
   RunFromGateway(std::move(steps));

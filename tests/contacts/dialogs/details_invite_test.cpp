@@ -36,30 +36,32 @@ class DetailsInviteTest : public DialogSessionTest {};
 TEST_F(DetailsInviteTest, DetailsUpdateSendsOnlyWhatIsFilledIn) {
   gw.Script(PKT_UPDATE_CONTACT, {});
   std::vector<Step> steps = {
-      Expect("the details", [] { return Ready<CViewDetailDlg>() != nullptr; },
-             [] {
-               CViewDetailDlg* screen = Ready<CViewDetailDlg>();
-               EXPECT_EQ(CString(u"Bruno"), screen->GetItemText(CViewDetailDlg::ITEM_NAME));
-               EXPECT_EQ(CString(u"bruno"), screen->GetItemText(CViewDetailDlg::ITEM_USER));
-               EXPECT_EQ(CString(u"bruno@msn.example"), screen->GetItemText(CViewDetailDlg::ITEM_MSN));
-               Type(u"2");
-               for (int i = 0; i < 3; ++i) Press(VK_DOWN);
-             }),
-      Expect("on MSN", [] { return Ready<CViewDetailDlg>()->GetFocusIndex() == CViewDetailDlg::ITEM_MSN; },
-             [] {
-               for (int i = 0; i < 17; ++i) Press(VK_TBACK);
-             }),
-      Expect("MSN emptied", [] { return Ready<CViewDetailDlg>()->GetItemText(CViewDetailDlg::ITEM_MSN).IsEmpty(); },
-             [] {
-               for (int i = 0; i < 4; ++i) Press(VK_DOWN);
-             }),
-      Expect("on Update", [] { return Ready<CViewDetailDlg>()->GetFocusIndex() == CViewDetailDlg::ITEM_UPDATE; },
-             [] { Press(VK_TSOFT2); }),
-      Expect("sent", [this] { return Asked(PKT_UPDATE_CONTACT) && OnStack<CViewDetailDlg>()->IsBusy(); },
-             [this] {
-               Answer(PKT_UPDATE_CONTACT,
-                      "PKT_CONTACT 1=102 2=10 3=\"Bruno2\" 12=\"bruno\"");
-             }),
+      Expect(
+          "the details", [] { return Ready<CViewDetailDlg>() != nullptr; },
+          [] {
+            CViewDetailDlg* screen = Ready<CViewDetailDlg>();
+            EXPECT_EQ(CString(u"Bruno"), screen->GetItemText(CViewDetailDlg::ITEM_NAME));
+            EXPECT_EQ(CString(u"bruno"), screen->GetItemText(CViewDetailDlg::ITEM_USER));
+            EXPECT_EQ(CString(u"bruno@msn.example"), screen->GetItemText(CViewDetailDlg::ITEM_MSN));
+            Type(u"2");
+            for (int i = 0; i < 3; ++i) Press(VK_DOWN);
+          }),
+      Expect(
+          "on MSN", [] { return Ready<CViewDetailDlg>()->GetFocusIndex() == CViewDetailDlg::ITEM_MSN; },
+          [] {
+            for (int i = 0; i < 17; ++i) Press(VK_TBACK);
+          }),
+      Expect(
+          "MSN emptied", [] { return Ready<CViewDetailDlg>()->GetItemText(CViewDetailDlg::ITEM_MSN).IsEmpty(); },
+          [] {
+            for (int i = 0; i < 4; ++i) Press(VK_DOWN);
+          }),
+      Expect(
+          "on Update", [] { return Ready<CViewDetailDlg>()->GetFocusIndex() == CViewDetailDlg::ITEM_UPDATE; },
+          [] { Press(VK_TSOFT2); }),
+      Expect(
+          "sent", [this] { return Asked(PKT_UPDATE_CONTACT) && OnStack<CViewDetailDlg>()->IsBusy(); },
+          [this] { Answer(PKT_UPDATE_CONTACT, "PKT_CONTACT 1=102 2=10 3=\"Bruno2\" 12=\"bruno\""); }),
       Ended([] {
         CContact bruno;
         ASSERT_TRUE(GetMainDlg()->m_contactStore.FindById(kBruno, &bruno));
@@ -81,20 +83,23 @@ TEST_F(DetailsInviteTest, DetailsUpdateSendsOnlyWhatIsFilledIn) {
 // under "Success" and the screen ends with IDOK.
 TEST_F(DetailsInviteTest, InvitationShowsTheGatewaysText) {
   std::vector<Step> steps = {
-      Expect("the form", [] { return Ready<CInviteFriend>() != nullptr; },
-             [] {
-               CInviteFriend* screen = Ready<CInviteFriend>();
-               EXPECT_EQ(CInviteFriend::ITEM_MOBILE, screen->GetFocusIndex());
-               EXPECT_EQ(GetMainDlg()->m_userName, screen->GetItemText(CInviteFriend::ITEM_NAME));
-               EXPECT_FALSE(screen->GetItemText(CInviteFriend::ITEM_NAME).IsEmpty());
-               Type(u"5559876");
-               Press(VK_DOWN);
-               Press(VK_DOWN);
-             }),
-      Expect("on the button", [] { return Ready<CInviteFriend>()->GetFocusIndex() == CInviteFriend::ITEM_SEND; },
-             [] { Press(VK_RETURN); }),
-      Expect("success", [] { return BoxShown(Text(IDS_SUCCESS), u"Your invitation was sent to 5559876."); },
-             [] { Press(VK_TSOFT1); }),
+      Expect(
+          "the form", [] { return Ready<CInviteFriend>() != nullptr; },
+          [] {
+            CInviteFriend* screen = Ready<CInviteFriend>();
+            EXPECT_EQ(CInviteFriend::ITEM_MOBILE, screen->GetFocusIndex());
+            EXPECT_EQ(GetMainDlg()->m_userName, screen->GetItemText(CInviteFriend::ITEM_NAME));
+            EXPECT_FALSE(screen->GetItemText(CInviteFriend::ITEM_NAME).IsEmpty());
+            Type(u"5559876");
+            Press(VK_DOWN);
+            Press(VK_DOWN);
+          }),
+      Expect(
+          "on the button", [] { return Ready<CInviteFriend>()->GetFocusIndex() == CInviteFriend::ITEM_SEND; },
+          [] { Press(VK_RETURN); }),
+      Expect(
+          "success", [] { return BoxShown(Text(IDS_SUCCESS), u"Your invitation was sent to 5559876."); },
+          [] { Press(VK_TSOFT1); }),
       Ended(),
   };
   Run([] { return OpenInviteFriend(GetMainDlg()); }, std::move(steps));

@@ -41,7 +41,8 @@ void DialogSessionTest::AnswerAsDemo(short type) {
 bool DialogSessionTest::Asked(short type, std::size_t n) const { return Requests(gw, type).size() >= n; }
 
 Step DialogSessionTest::Ended(std::function<void()> then) {
-  return Expect("the screen ended", [this] { return result != -1; }, std::move(then));
+  return Expect(
+      "the screen ended", [this] { return result != -1; }, std::move(then));
 }
 
 }  // namespace dialogs_test

@@ -44,19 +44,23 @@ class ImGatewayTest : public DialogSessionTest {
   // The chooser, then MSN's actions with `selection` selected.
   std::vector<Step> MsnActionsAt(int selection) {
     return {
-        Expect("the chooser", [] { return Top<COtherIMDlg>() != nullptr; },
-               [] {
-                 EXPECT_EQ(0, Top<COtherIMDlg>()->GetSelection());
-                 Press(VK_UP);
-               }),
-        Expect("Up wraps to AIM", [] { return Top<COtherIMDlg>()->GetSelection() == 3; }, [] { Press(VK_DOWN); }),
-        Expect("Down wraps to MSN", [] { return Top<COtherIMDlg>()->GetSelection() == 0; }, [] { Press(VK_RETURN); }),
-        Expect("MSN's actions", [] { return Actions() != nullptr; },
-               [selection] {
-                 EXPECT_EQ(0, Actions()->GetSelection());
-                 const int up = (4 - selection) % 4;
-                 for (int i = 0; i < up; ++i) Press(VK_UP);
-               }),
+        Expect(
+            "the chooser", [] { return Top<COtherIMDlg>() != nullptr; },
+            [] {
+              EXPECT_EQ(0, Top<COtherIMDlg>()->GetSelection());
+              Press(VK_UP);
+            }),
+        Expect(
+            "Up wraps to AIM", [] { return Top<COtherIMDlg>()->GetSelection() == 3; }, [] { Press(VK_DOWN); }),
+        Expect(
+            "Down wraps to MSN", [] { return Top<COtherIMDlg>()->GetSelection() == 0; }, [] { Press(VK_RETURN); }),
+        Expect(
+            "MSN's actions", [] { return Actions() != nullptr; },
+            [selection] {
+              EXPECT_EQ(0, Actions()->GetSelection());
+              const int up = (4 - selection) % 4;
+              for (int i = 0; i < up; ++i) Press(VK_UP);
+            }),
         Expect("selected", [selection] { return Actions() && Actions()->GetSelection() == selection; }),
     };
   }
@@ -74,12 +78,15 @@ TEST_F(ImGatewayTest, SignOutKeepsThePopupAndSignInClosesBoth) {
                      signInsBefore = Requests(gw, PKT_IM_SIGN_IN).size();
                      Press(VK_RETURN);
                    }});
-  steps.push_back(Expect("signed out", [] { return Actions() && !InStore(kHana); }, [] {
-    EXPECT_TRUE(InStore(kBruno));
-    EXPECT_EQ(1, GetMainDlg()->m_contactListChanged);
-    Press(VK_UP);
-  }));
-  steps.push_back(Expect("Sign In selected", [] { return Actions()->GetSelection() == 0; }, [] { Press(VK_RETURN); }));
+  steps.push_back(Expect(
+      "signed out", [] { return Actions() && !InStore(kHana); },
+      [] {
+        EXPECT_TRUE(InStore(kBruno));
+        EXPECT_EQ(1, GetMainDlg()->m_contactListChanged);
+        Press(VK_UP);
+      }));
+  steps.push_back(Expect(
+      "Sign In selected", [] { return Actions()->GetSelection() == 0; }, [] { Press(VK_RETURN); }));
   steps.push_back(Ended([] { EXPECT_EQ(nullptr, OnStack<CSignIMDlg>()); }));
   RunChooser(std::move(steps));
 
@@ -103,37 +110,50 @@ TEST_F(ImGatewayTest, DeclinedRemovalLeavesNothingForTheNextSave) {
                      before = Msn();
                      Press(VK_RETURN);
                    }});
-  steps.push_back(Expect("the question", [] { return BoxShown(u"Remove IM"); }, [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("declined", [] { return Actions() != nullptr; }, [&] {
-    EXPECT_FALSE(Actions()->IsRemovePending());
-    EXPECT_EQ(before.enabled, Msn().enabled);
-    EXPECT_EQ(before.userName, Msn().userName);
-    EXPECT_EQ(1, GetMainDlg()->m_msnConfigured);
-    Press(VK_TSOFT1);  // Back to the chooser
-  }));
-  steps.push_back(Expect("the chooser", [] { return Top<COtherIMDlg>() != nullptr; }, [] {
-    Press(VK_DOWN);  // Yahoo!
-    Press(VK_RETURN);
-  }));
-  steps.push_back(Expect("Yahoo!'s actions", [] { return Actions() != nullptr; }, [] {
-    Press(VK_DOWN);
-    Press(VK_DOWN);
-  }));
-  steps.push_back(Expect("Add/Edit IM", [] { return Actions()->GetSelection() == CSignIMDlg::ACTION_EDIT; },
-                         [] { Press(VK_RETURN); }));
-  steps.push_back(Expect("the Yahoo! setup with its stored user", [] {
-    CMSNSetupDlg* setup = Top<CMSNSetupDlg>();
-    return setup && !setup->IsBusy() && setup->GetUserText() == CString(u"demo_yahoo");
-  }, [] {
-    EXPECT_EQ(1, GetMainDlg()->m_imDetailsLoaded);
-    Press(VK_DOWN);
-    Type(u"y-secret");
-    Press(VK_DOWN);
-  }));
-  steps.push_back(Expect("on Save", [] { return Top<CMSNSetupDlg>()->GetFocusIndex() == CMSNSetupDlg::ITEM_SAVE; },
-                         [] { Press(VK_TSOFT2); }));
-  steps.push_back(Expect("saved, back on the actions", [] { return Actions() != nullptr; }, [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("the chooser again", [] { return Top<COtherIMDlg>() != nullptr; }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the question", [] { return BoxShown(u"Remove IM"); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "declined", [] { return Actions() != nullptr; },
+      [&] {
+        EXPECT_FALSE(Actions()->IsRemovePending());
+        EXPECT_EQ(before.enabled, Msn().enabled);
+        EXPECT_EQ(before.userName, Msn().userName);
+        EXPECT_EQ(1, GetMainDlg()->m_msnConfigured);
+        Press(VK_TSOFT1);  // Back to the chooser
+      }));
+  steps.push_back(Expect(
+      "the chooser", [] { return Top<COtherIMDlg>() != nullptr; },
+      [] {
+        Press(VK_DOWN);  // Yahoo!
+        Press(VK_RETURN);
+      }));
+  steps.push_back(Expect(
+      "Yahoo!'s actions", [] { return Actions() != nullptr; },
+      [] {
+        Press(VK_DOWN);
+        Press(VK_DOWN);
+      }));
+  steps.push_back(Expect(
+      "Add/Edit IM", [] { return Actions()->GetSelection() == CSignIMDlg::ACTION_EDIT; }, [] { Press(VK_RETURN); }));
+  steps.push_back(Expect(
+      "the Yahoo! setup with its stored user",
+      [] {
+        CMSNSetupDlg* setup = Top<CMSNSetupDlg>();
+        return setup && !setup->IsBusy() && setup->GetUserText() == CString(u"demo_yahoo");
+      },
+      [] {
+        EXPECT_EQ(1, GetMainDlg()->m_imDetailsLoaded);
+        Press(VK_DOWN);
+        Type(u"y-secret");
+        Press(VK_DOWN);
+      }));
+  steps.push_back(Expect(
+      "on Save", [] { return Top<CMSNSetupDlg>()->GetFocusIndex() == CMSNSetupDlg::ITEM_SAVE; },
+      [] { Press(VK_TSOFT2); }));
+  steps.push_back(Expect(
+      "saved, back on the actions", [] { return Actions() != nullptr; }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the chooser again", [] { return Top<COtherIMDlg>() != nullptr; }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Ended());
   RunChooser(std::move(steps));
 
@@ -150,18 +170,22 @@ TEST_F(ImGatewayTest, DeclinedRemovalLeavesNothingForTheNextSave) {
 TEST_F(ImGatewayTest, ConfirmedRemovalForgetsTheAccountAndItsContacts) {
   std::vector<Step> steps = MsnActionsAt(CSignIMDlg::ACTION_REMOVE);
   steps.push_back({"Remove IM", nullptr, [] { Press(VK_RETURN); }});
-  steps.push_back(Expect("the question", [] { return BoxShown(u"Remove IM"); }, [] { Press(VK_TSOFT2); }));
-  steps.push_back(Expect("removed", [] { return Actions() && GetMainDlg()->m_msnConfigured == 0; }, [] {
-    EXPECT_FALSE(InStore(kHana));
-    EXPECT_TRUE(InStore(kBruno));
-    EXPECT_EQ(0, Msn().enabled);
-    EXPECT_TRUE(Msn().userName.IsEmpty());
-    EXPECT_EQ(CSignIMDlg::ACTION_REMOVE, Actions()->GetList().GetSelection());
-    Press(VK_RETURN);  // Remove IM again: not configured any more, nothing happens
-  }));
-  steps.push_back(Expect("nothing asked", [] { return Actions() != nullptr && !BoxShown(u"Remove IM"); },
-                         [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("the chooser", [] { return Top<COtherIMDlg>() != nullptr; }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the question", [] { return BoxShown(u"Remove IM"); }, [] { Press(VK_TSOFT2); }));
+  steps.push_back(Expect(
+      "removed", [] { return Actions() && GetMainDlg()->m_msnConfigured == 0; },
+      [] {
+        EXPECT_FALSE(InStore(kHana));
+        EXPECT_TRUE(InStore(kBruno));
+        EXPECT_EQ(0, Msn().enabled);
+        EXPECT_TRUE(Msn().userName.IsEmpty());
+        EXPECT_EQ(CSignIMDlg::ACTION_REMOVE, Actions()->GetList().GetSelection());
+        Press(VK_RETURN);  // Remove IM again: not configured any more, nothing happens
+      }));
+  steps.push_back(Expect(
+      "nothing asked", [] { return Actions() != nullptr && !BoxShown(u"Remove IM"); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the chooser", [] { return Top<COtherIMDlg>() != nullptr; }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Ended());
   RunChooser(std::move(steps));
 
@@ -184,18 +208,23 @@ TEST_F(ImGatewayTest, FailedRemovalRestoresTheAccount) {
                      before = Msn();
                      Press(VK_RETURN);
                    }});
-  steps.push_back(Expect("the question", [] { return BoxShown(u"Remove IM"); }, [] { Press(VK_TSOFT2); }));
-  steps.push_back(Expect("sent", [this] { return Asked(PKT_SET_IM_ACCOUNTS); }, [this] {
-    EXPECT_TRUE(Msn().userName.IsEmpty());
-    Answer(PKT_SET_IM_ACCOUNTS, "PKT_ERROR 2=\"Try later.\"");
-  }));
-  steps.push_back(Expect("the error", [] { return BoxShown(ErrorTitle(), u"Try later."); }, [&] {
-    EXPECT_EQ(before.userName, Msn().userName);
-    EXPECT_EQ(before.password, Msn().password);
-    EXPECT_EQ(before.enabled, Msn().enabled);
-    EXPECT_EQ(1, GetMainDlg()->m_msnConfigured);
-    EXPECT_TRUE(InStore(kHana));
-  }));
+  steps.push_back(Expect(
+      "the question", [] { return BoxShown(u"Remove IM"); }, [] { Press(VK_TSOFT2); }));
+  steps.push_back(Expect(
+      "sent", [this] { return Asked(PKT_SET_IM_ACCOUNTS); },
+      [this] {
+        EXPECT_TRUE(Msn().userName.IsEmpty());
+        Answer(PKT_SET_IM_ACCOUNTS, "PKT_ERROR 2=\"Try later.\"");
+      }));
+  steps.push_back(Expect(
+      "the error", [] { return BoxShown(ErrorTitle(), u"Try later."); },
+      [&] {
+        EXPECT_EQ(before.userName, Msn().userName);
+        EXPECT_EQ(before.password, Msn().password);
+        EXPECT_EQ(before.enabled, Msn().enabled);
+        EXPECT_EQ(1, GetMainDlg()->m_msnConfigured);
+        EXPECT_TRUE(InStore(kHana));
+      }));
   RunChooser(std::move(steps));
 }
 
