@@ -33,3 +33,6 @@ INT_PTR RunImSetupScreen(CWnd* parent, UINT imStringId);
 // The contact list screen; the session runs inside it. It returns when the
 // session ends.
 INT_PTR RunContactsScreen(CWnd* parent);
+// The IM gateways popup ("IMs") and, from it, each gateway's actions (sign
+// in, sign out, set up, remove). IDOK: a sign-in succeeded; IDCANCEL: Back.
+INT_PTR RunImGatewayChooser(CWnd* parent);

@@ -1,13 +1,14 @@
 #include "contacts/contacts_launch.h"
 
 #include "afx/cdialog.h"
+#include "contacts/contact_dialogs.h"
 #include "res/resource_ids.h"
 #include "ui/message_box.h"
 
-// Until the chat menu, the contact request screen and the page viewer
-// exist, each seam offers the one thing a user cannot do without: a chat's
-// menu offers to close the chat. The others say what arrived and do
-// nothing more. The contact menu is contact_menu_launch.cpp.
+// Until the chat menu and the page viewer exist, each seam offers the one
+// thing a user cannot do without: a chat's menu offers to close the chat;
+// the page viewer seam does nothing. The contact menu is
+// contact_menu_launch.cpp.
 
 INT_PTR RunChatMenu(CWnd* parent, int /*tabKind*/, const CString& chatName, ContactMenuResult* result) {
   CString text;
@@ -17,10 +18,8 @@ INT_PTR RunChatMenu(CWnd* parent, int /*tabKind*/, const CString& chatName, Cont
   return IDOK;
 }
 
-INT_PTR RunContactRequest(CWnd* parent, const CString& requester, const CString& /*profileAddress*/) {
-  CString text;
-  text.Format(u"%s has added you to his/her contact list.", static_cast<LPCTSTR>(requester));
-  return ShowInfoBox(parent, IDR_MENU_CLOSE, u"Contact Request", text);
+INT_PTR RunContactRequest(CWnd* parent, const CString& requester, const CString& profileAddress) {
+  return OpenContactRequest(parent, requester, profileAddress);
 }
 
 INT_PTR RunPageViewer(CWnd* /*parent*/, const CString& /*address*/) { return IDCANCEL; }

@@ -510,8 +510,17 @@ std::vector<ScriptedReply> DemoState::SessionReply(const CPacket& request) {
       std::lock_guard lock(m_mutex);
       return {Reply(Build("PKT_GROUP", {{1, m_nextId++}, {2, text(2)}}))};
     }
-    case PKT_ALLOW_CONTACT_REQUEST:
-      return {Reply(OkPacket(text(1) + " may now see you online."))};
+    case PKT_ALLOW_CONTACT_REQUEST: {
+      // Added back: the requester comes as a new contact of the chosen
+      // group; otherwise the OK is the whole answer.
+      if (request.GetField(2).GetByte() != 1) return {Reply(OkPacket(text(1) + " may now see you online."))};
+      std::lock_guard lock(m_mutex);
+      return {Reply(Build("PKT_CONTACT", {{1, m_nextId++},
+                                          {2, request.GetField(3).GetInt()},
+                                          {3, text(1)},
+                                          {12, text(1)},
+                                          {13, PRESENCE_ONLINE}}))};
+    }
     case PKT_DELETE_CONTACT:
     case PKT_DELETE_GROUP:
     case PKT_RENAME_GROUP:
@@ -610,8 +619,13 @@ std::vector<ScriptedReply> DemoState::StoreImAccounts(const CPacket& request) {
     if (a.user != m_current) continue;
     for (int i = 0; i < kImNetworkCount; ++i) {
       const CPacketField* f = request.FindField(ImUserField(static_cast<ImNetwork>(i)));
-      // An enabled account without a user name comes as int 0 (4 zero bytes).
       if (!f || f->GetLength() == 0) continue;
+      // An enabled account without a user name comes as int 0 (4 zero
+      // bytes): the client removed it, and the gateway forgets it.
+      if (f->GetLength() == 4 && f->GetInt() == 0) {
+        a.imUser[i].clear();
+        continue;
+      }
       const std::string user = f->GetString().ToUtf8();
       if (user.find('\0') != std::string::npos || user.empty()) continue;
       a.imUser[i] = user;

@@ -305,7 +305,7 @@ TEST_F(ContactsScreenTest, KeysWaitASecondThenEnterOpensTheSelectedContactsChat)
 
 TEST_F(ContactsScreenTest, PresenceWhileAPopupIsOpenWaitsForActivationInOrder) {
   // The poll's dialogs count as open popups: a contact request arrives
-  // and, while its box is up, presence changes come in.
+  // and, while its screen is up, presence changes come in.
   {
     CSingleLock lock(&main->m_contactRequestLock, TRUE);
     main->m_pendingContactRequests.emplace_back(u"zed", u"http://profile");
@@ -313,7 +313,7 @@ TEST_F(ContactsScreenTest, PresenceWhileAPopupIsOpenWaitsForActivationInOrder) {
   std::vector<int> queuedWhileOpen;
   dialog_test::Script script;
   script.Then([&] {
-    // The poll's time comes; its box opens and runs the next steps.
+    // The poll's time comes; its screen opens and runs the next steps.
     clock_->Advance(CContactsDlg::kPollMs);
     screen->PostMessage(WM_TIMER, CContactsDlg::TIMER_CONTACTS_POLL);
     script.Continue();
@@ -327,7 +327,7 @@ TEST_F(ContactsScreenTest, PresenceWhileAPopupIsOpenWaitsForActivationInOrder) {
   script.Then([&] {
     queuedWhileOpen = screen->GetRefreshIds();
     EXPECT_EQ("Zero/Bob/5", NodeOf(11)) << "not redrawn yet";
-    core::InjectKeyPress(VK_TSOFT1);  // closes the box
+    core::InjectKeyPress(VK_TBACK);  // leaves the request screen unanswered
     script.Continue();
   });
   script.Start();
