@@ -6,20 +6,13 @@
 
 // Until the menus, the contact request screen and the page viewer exist,
 // each seam offers the one thing a user cannot do without: the contact
-// menu offers to log out, a chat's menu to close the chat. The others say
+// menu offers to log out. (A chat's menu is the chat menu itself:
+// messaging/chat_menu_launch.cpp.) The others say
 // what arrived and do nothing more.
 
 INT_PTR RunContactMenu(CWnd* parent, int /*mode*/, const CString& /*startCommand*/, ContactMenuResult* result) {
   if (!AskConfirmation(parent, IDR_MENU_NO_OK, u"Menu", u"Log out and exit?")) return IDCANCEL;
   if (result) *result = ContactMenuResult{u"Exit", CString()};
-  return IDOK;
-}
-
-INT_PTR RunChatMenu(CWnd* parent, int /*tabKind*/, const CString& chatName, ContactMenuResult* result) {
-  CString text;
-  text.Format(u"Close the chat with %s?", static_cast<LPCTSTR>(chatName));
-  if (!AskConfirmation(parent, IDR_MENU_NO_OK, u"Menu", text)) return IDCANCEL;
-  if (result) *result = ContactMenuResult{u"Close Chat", CString()};
   return IDOK;
 }
 
