@@ -362,6 +362,64 @@ TEST_F(RoomsTest, CreateRefusesAnEmptyNameShowsTheGatewaysErrorAndEndsTheListOnS
   RunRoomsList(std::move(steps));
 }
 
+// The gateway's list is read with care: a row whose numbers are not what
+// they should be is left out, a room's name is shown as sent, and a list of
+// 0 pages says so and goes back to the first screen.
+TEST_F(RoomsTest, BadRowsAreLeftOutAndZeroPagesShowsNoRoomsFoundThenTheFirstScreen) {
+  CPacket badRow(PKT_ROOM, nullptr);
+  CPacketField name;
+  name.InitString(1, u"Broken");
+  CPacketField shortNumber;
+  const std::uint8_t two[] = {1, 0};
+  shortNumber.InitRaw(3, two, 2);
+  badRow.AddField(name);
+  badRow.AddField(shortNumber);
+  auto good = gateway::BuildPacket("PKT_ROOM", {{1, std::string("R&B")}, {3, 10}, {4, 2}});
+  auto one = gateway::BuildPacket("PKT_ROOM_PAGES", {{1, 1}});
+  auto none = gateway::BuildPacket("PKT_ROOM_PAGES", {{1, 0}});
+  ASSERT_TRUE(good && one && none);
+  gw.Script(PKT_GET_ROOMS, {{badRow, gateway::ReplyId::kRequest},
+                            {*good, gateway::ReplyId::kRequest},
+                            {*one, gateway::ReplyId::kRequest}});
+  const std::vector<CString> firstScreen = {u"R&B", kMenuSeparator, u"More Rooms", u"Search", u"Create Room"};
+  std::vector<Step> steps = {Expect("the first screen", [] { return MenuReady(); }, [&, this] {
+    EXPECT_EQ(firstScreen, Items());
+    EXPECT_EQ(CString(u"(2/10)"), MenuDlg()->Menu().GetItemArgument(0));
+    gw.Script(PKT_GET_ROOMS, {{*none, gateway::ReplyId::kRequest}});
+  })};
+  Append(steps, Choose(u"More Rooms"));
+  steps.push_back(Expect("no rooms found", [] { return BoxShown(ErrorTitle(), u"No chat rooms found."); },
+                         [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect("the first screen again", [] { return MenuReady(); }, [&] {
+    EXPECT_EQ(Text(IDS_CHAT_ROOMS), MenuDlg()->GetTitle());
+    EXPECT_EQ(firstScreen, Items());
+    Press(VK_TSOFT1);
+  }));
+  steps.push_back(Expect("Back ends the menu", [this] { return result == IDCANCEL; }));
+  RunRoomsList(std::move(steps));
+}
+
+// No answer to a rooms request within 60 s: the connection error, and a
+// menu at its first screen ends.
+TEST_F(RoomsTest, ARoomsRequestWithoutAnswerTimesOutInVirtualTime) {
+  std::vector<Step> steps = {Expect("the first screen", [] { return MenuReady(); },
+                                    [this] { gw.Script(PKT_GET_ROOMS, {}); })};
+  Append(steps, Choose(u"More Rooms"));
+  steps.push_back(Expect("asking", [this] { return MenuDlg() && MenuDlg()->IsTimerRunning() && Requests(gw, PKT_GET_ROOMS).size() == 2; },
+                         [this] { Answer(PKT_GET_ROOMS, "PKT_PING_REPLY"); }));
+  steps.push_back(Expect("the connection's wait has ended", [] { return !GetMainDlg()->m_transport.IsPending(); },
+                         [this] { clock->Advance(CChatRoomMenuDlg::kReplyTimeoutMs - 1); }));
+  steps.push_back(Expect("still waiting just before", [] { return MenuDlg() && MenuDlg()->Menu().IsBusy(); },
+                         [this] { clock->Advance(1); }));
+  steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); }, [] {
+    EXPECT_FALSE(MenuDlg()->IsWaiting());
+    EXPECT_EQ(nullptr, ShownProgress(MenuDlg()->Menu().GetProgress()));
+    Press(VK_TSOFT1);
+  }));
+  steps.push_back(Expect("the menu ended", [this] { return result == IDOK && accounts_test::ContactListShown(); }));
+  RunRoomsList(std::move(steps));
+}
+
 // ---- In a room ----------------------------------------------------------------------------------------
 
 TEST_F(RoomsTest, JoiningARoomOpensItsTabWithTheGreetingAndItsMenu) {
