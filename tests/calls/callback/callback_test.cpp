@@ -261,6 +261,7 @@ TEST_F(CallBackTest, OnlyItsOwnConfirmBoxPlacesThePaidCall) {
 
 // A missing number is refused with its own box and nothing is sent.
 struct MissingCase {
+  const char* name;
   const char16_t* destination;
   const char16_t* mobile;
   const char16_t* message;
@@ -289,9 +290,10 @@ TEST_P(CallBackMissingTest, MissingNumberIsRefusedWithoutARequest) {
 
 INSTANTIATE_TEST_SUITE_P(
     DestinationThenOrigin, CallBackMissingTest,
-    ::testing::Values(MissingCase{u"", u"13800000000", u"Destination Number is required."},
-                      MissingCase{u"", u"", u"Destination Number is required."},
-                      MissingCase{kDestination, u"", u"Origin Number is required."}));
+    ::testing::Values(MissingCase{"NoDestination", u"", u"13800000000", u"Destination Number is required."},
+                      MissingCase{"Neither", u"", u"", u"Destination Number is required."},
+                      MissingCase{"NoOrigin", kDestination, u"", u"Origin Number is required."}),
+    [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
 
 // The gateway's refusal is shown as it stands; the form stays, usable, and
 // the next Call Now starts at stage 1 again.
