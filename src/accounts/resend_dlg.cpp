@@ -72,16 +72,7 @@ void CReSendDlg::BuildForm() {
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
   const CString intro(kIntro);
-  RECT introRect{};
-  {
-    CClientDC dc(this);
-    CFont font;
-    const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
-    font.CreateFontIndirect(&lf);
-    CFont* old = dc.SelectObject(&font);
-    MeasureWrappedLabel(&dc, &introRect, intro, 4, 20, formRight);
-    dc.SelectObject(old);
-  }
+  const RECT introRect = MeasureToolkitLabel(this, intro, 4, 20, formRight);
   auto* text = m_form.Make<CTextLabel>();
   CreateWrappedLabel(text, introRect, this, kUnaddressedId, intro, FALSE, FALSE, kChildStyle);
   m_form.PlaceRow(ITEM_TEXT, FORM_LABEL, introRect.left, introRect.top, introRect.right, introRect.bottom, text);

@@ -1,11 +1,9 @@
 #include "messaging/create_chat_room_dlg.h"
 
-#include "afx/cdc.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
-#include "ui/screen_metrics.h"
 #include "ui/text_utils.h"
 
 namespace {
@@ -31,16 +29,7 @@ CRoomNameFormDlg::Setup CreateSetup() {
 CCreateChatRoomDlg::CCreateChatRoomDlg(CWnd* parent) : CRoomNameFormDlg(IDD_CREATE_ROOM, parent, CreateSetup()) {}
 
 void CCreateChatRoomDlg::PlaceRows(int w) {
-  RECT label{};
-  {
-    CClientDC dc(this);
-    CFont font;
-    const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
-    font.CreateFontIndirect(&lf);
-    CFont* old = dc.SelectObject(&font);
-    MeasureWrappedLabel(&dc, &label, res::LoadStringResource(IDS_NEW_ROOM_NAME), 4, 20, w);
-    dc.SelectObject(old);
-  }
+  const RECT label = MeasureToolkitLabel(this, res::LoadStringResource(IDS_NEW_ROOM_NAME), 4, 20, w);
   CreateLabelRow(label);
   const int y1 = label.bottom + 3;
   CreateNameRow(RECT{5, y1, w, y1 + 24});
