@@ -134,6 +134,16 @@ void SdlDisplay::Close() {
     if (core::GetThreadEventSource() == this) core::SetThreadEventSource(nullptr);
     installed_ = false;
   }
+  if (IsLost()) {
+    // With the X server gone, tearing the window down waits for answers
+    // that never come (the X library spins in its event wait). The handles
+    // are dropped instead: the process is ending without a display.
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    textureWidth_ = textureHeight_ = 0;
+    return;
+  }
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) {

@@ -18,8 +18,11 @@ void ClockWait::Set(std::uint64_t deadline) {
   std::shared_ptr<core::Clock> current = core::CurrentClock();
   auto virtualClock = std::dynamic_pointer_cast<core::VirtualClock>(current);
   if (!virtualClock) return;
-  virtualClock->EnterTimedWait(deadline);
+  // The time this wait has looked at is read before it is shown: read after,
+  // a test could move the clock in between, and this wait would take the
+  // new time for one it had already seen and never show itself again.
   shownAt_ = virtualClock->NowMs();
+  virtualClock->EnterTimedWait(deadline);
   deadline_ = deadline;
   clock_ = virtualClock;
 }

@@ -131,6 +131,11 @@ class SdlDisplay : public ::testing::Test {
     if (VirtualX::FindBinary().empty()) {
       GTEST_SKIP() << "no Xvfb binary on this machine (install the xvfb package to run this test)";
     }
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+      // SDL's video stays bound to the X server of an earlier test in this
+      // process, and that server is gone. CTest runs each test on its own.
+      GTEST_SKIP() << "SDL video already started by an earlier test in this process";
+    }
     ASSERT_TRUE(x.Start()) << "Xvfb did not start";
     setenv("DISPLAY", x.display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -225,12 +230,9 @@ TEST_F(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
 // The X server goes away while another thread keeps posting to the UI
 // thread, so that both threads talk to the display when it breaks (every
 // post wakes it). Nobody exits the process from a foreign thread: the UI
-// thread's loop ends with WM_QUIT (code 1), and the display closes.
-// Disabled: about one run in ten the UI loop stays in its wait after the X
-// server is gone (the wake that follows the loss does not reach it), and the
-// test hangs until CTest's time-out. Run it by hand with
-// --gtest_also_run_disabled_tests while that is being found.
-TEST_F(SdlDisplay, DISABLED_LostDisplayEndsTheUiLoopInOrder) {
+// thread's loop ends with WM_QUIT (code 1), and the display closes without
+// waiting on the dead connection.
+TEST_F(SdlDisplay, LostDisplayEndsTheUiLoopInOrder) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   display::SdlDisplay sdl;
   ASSERT_TRUE(sdl.Open()) << SDL_GetError();
