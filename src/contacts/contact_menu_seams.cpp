@@ -1,43 +1,16 @@
 #include "contacts/contact_menu_seams.h"
 
-#include "res/resource_ids.h"
-#include "ui/message_box.h"
+#include "accounts/account_screens.h"
+#include "calls/voip_call_dlg.h"
+#include "messaging/chat_menu_launch.h"
+#include "store/contact.h"
 
-namespace {
+INT_PTR OpenChatRoomList(CWnd* parent) { return OpenChatRoomsMenu(parent); }
 
-// What every placeholder shows; the user closes it with Back.
-void ShowNotAvailable(CWnd* parent, LPCTSTR title) {
-  ShowMessageBox(parent, title, u"This is not available yet.", MESSAGE_BOX_INFO, IDR_MENU_BACK);
-}
+INT_PTR OpenAddContactChooser(CWnd* parent) { return OpenAddContact(parent); }
 
-}  // namespace
+INT_PTR OpenContactDetails(CWnd* parent, const CContact& contact) { return OpenContactDetails(parent, contact.m_id); }
 
-INT_PTR OpenChatRoomList(CWnd* parent) {
-  ShowNotAvailable(parent, u"Chat Rooms");
-  return IDCANCEL;
-}
+INT_PTR OpenImGatewayChooser(CWnd* parent) { return RunImGatewayChooser(parent); }
 
-INT_PTR OpenAddContactChooser(CWnd* parent) {
-  ShowNotAvailable(parent, u"Add Contact");
-  return IDOK;
-}
-
-INT_PTR OpenContactDetails(CWnd* parent, const CContact& /*contact*/) {
-  ShowNotAvailable(parent, u"View Details");
-  return IDOK;
-}
-
-INT_PTR OpenInviteFriend(CWnd* parent) {
-  ShowNotAvailable(parent, u"Invite Friend");
-  return IDCANCEL;
-}
-
-INT_PTR OpenImGatewayChooser(CWnd* parent) {
-  ShowNotAvailable(parent, u"Other IM");
-  return IDCANCEL;
-}
-
-INT_PTR OpenVoipCall(CWnd* parent, const CString& /*destination*/) {
-  ShowNotAvailable(parent, u"Make Call");
-  return IDCANCEL;
-}
+INT_PTR OpenVoipCall(CWnd* parent, const CString& destination) { return OpenVoIPCallDialog(parent, destination); }

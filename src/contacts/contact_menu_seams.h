@@ -1,16 +1,14 @@
 #pragma once
 
-// The screens the contact menu opens that are built elsewhere, one function
-// each, so the menu's code does not change when a real screen takes a
-// placeholder's place. Each runs its screen modally over `parent` and
-// returns the screen's own end code; the comment of each says which code
-// means that something was done (the menu then ends) and which that the
-// user went back (the menu stays open).
-//
-// Until the screens exist, each shows a plain "not available" box and
-// returns the code for "the user went back".
+// The screens the contact menu opens that live in other folders, one
+// function each. Each runs its screen modally over `parent` and returns the
+// screen's own end code; the comment of each says which code means that
+// something was done (the menu then ends) and which that the user went back
+// (the menu stays open). Inviting a friend is `OpenInviteFriend` of
+// contact_dialogs.h (IDOK: the invitation was sent).
 
 #include "afx/cstring.h"
+#include "contacts/contact_dialogs.h"
 #include "core/message.h"  // IDOK, IDCANCEL
 #include "core/win_types.h"
 
@@ -29,9 +27,6 @@ INT_PTR OpenAddContactChooser(CWnd* parent);
 // The details of a contact (its names, identities, mobile number and ids).
 // IDCANCEL: the details were updated in the contact store; IDOK: back.
 INT_PTR OpenContactDetails(CWnd* parent, const CContact& contact);
-
-// Inviting a friend by SMS. IDOK: the invitation was sent.
-INT_PTR OpenInviteFriend(CWnd* parent);
 
 // The IM gateway chooser (sign in, sign out, set up the four gateways).
 // IDOK: an action finished.

@@ -9,6 +9,7 @@
 #include "contacts/contact_menu_result.h"
 #include "contacts/main_menu_dlg.h"
 #include "core/clock.h"
+#include "messaging/emotes_dlg.h"
 #include "net/network_codes.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
@@ -512,6 +513,49 @@ void CContactsDlg::ApplyChatMenuResult(const ContactMenuResult& result) {
   } else if (result.action == u"Add to Contact List") {
     CMainDlg* main = GetMainDlg();
     if (main && Store()) InsertAddedContact(m_tree, *Store(), *main);
+  } else if (result.action == u"Send Photo") {
+    SendPhotoToCurrentTab(result.argument, false);
+  } else if (result.action == u"From Scrapbook") {
+    SendPhotoToCurrentTab(result.argument, true);
+  } else if (result.action == u"Insert Username") {
+    m_chats->AppendToInput(m_tabBar->GetCurrent(), result.argument);
+  } else if (result.action == u"Insert Emoticon") {
+    StopPoll();
+    CString code;
+    CEmotesDlg picker(this);
+    picker.SetResult(&code);
+    const INT_PTR end = picker.DoModal();
+    if (!m_hWnd) return;
+    if (end == IDOK && !code.IsEmpty()) m_chats->AppendToInput(m_tabBar->GetCurrent(), code);
+    StartPoll();
+  }
+}
+
+void CContactsDlg::SendPhotoToCurrentTab(const CString& item, bool fromScrapbook) {
+  const ChatTab tab = m_tabBar->GetCurrentTab();
+  // Private chats on each network, then group chats; a chat room takes no
+  // photos.
+  static constexpr int kPrivateChannels[] = {MSG_CHANNEL_OWN, MSG_CHANNEL_MSN, MSG_CHANNEL_AIM, MSG_CHANNEL_YAHOO,
+                                             MSG_CHANNEL_GTALK};
+  ChatMessageRecord record;
+  if (tab.kind >= CHAT_TAB_PRIVATE && tab.kind <= CHAT_TAB_GTALK) {
+    record.channel = kPrivateChannels[tab.kind - CHAT_TAB_PRIVATE];
+    record.chatKind = 1;  // private
+  } else if (tab.kind == CHAT_TAB_GROUP) {
+    record.channel = MSG_CHANNEL_OWN;
+    record.chatKind = 2;  // group chat
+  } else {
+    return;
+  }
+  record.sender = ReadUsername();
+  record.peer = tab.name;
+  record.groupId = ReadDecimal(tab.title);
+  if (fromScrapbook) {
+    record.text = item;
+    record.messageKind = CHAT_MESSAGE_SCRAPBOOK;
+    m_chats->SendScrapbookPhoto(tab.index, record);
+  } else {
+    m_chats->SendPhotoFromFile(tab.index, record, item);
   }
 }
 

@@ -67,6 +67,9 @@ class CContactsDlg : public CStackedDialog {
   void ShowPresenceChange(int contactId);
   void ApplyMenuResult(const ContactMenuResult& result);
   void ApplyChatMenuResult(const ContactMenuResult& result);
+  // Sends a picture file (a device path) or a scrapbook item into the
+  // current chat tab; a chat room's tab takes none.
+  void SendPhotoToCurrentTab(const CString& item, bool fromScrapbook);
 
   // ---- State, for tests ----
   CContactTree& GetTree() { return m_tree; }

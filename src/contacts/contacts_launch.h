@@ -24,7 +24,7 @@ struct ContactMenuResult {
 // IDOK when an action finished (with or without a result), else IDCANCEL.
 INT_PTR RunContactMenu(CWnd* parent, CContactTree* tree, int mode, const CString& startCommand,
                        ContactMenuResult* result);
-// The menu of a chat tab of that kind and name.
+// The menu of a chat tab of that kind and name (messaging/chat_menu_launch.cpp).
 INT_PTR RunChatMenu(CWnd* parent, int tabKind, const CString& chatName, ContactMenuResult* result);
 // Someone added the user to their list: allow, reject or look at them.
 INT_PTR RunContactRequest(CWnd* parent, const CString& requester, const CString& profileAddress);

@@ -2,7 +2,7 @@
 
 #include "app/main_dlg.h"
 #include "contacts/contact_checks.h"
-#include "messaging/list_menu_dlg.h"
+#include "contacts/popup_menu_dlg.h"
 #include "ui/list_menu_item.h"
 
 std::vector<GroupChoice> StoreGroups() {
@@ -20,15 +20,17 @@ std::vector<GroupChoice> StoreGroups() {
   return groups;
 }
 
-bool ChooseGroup(CWnd* parent, const CString& title, UINT /*menuId*/, const std::vector<GroupChoice>& groups,
+bool ChooseGroup(CWnd* parent, const CString& title, UINT menuId, const std::vector<GroupChoice>& groups,
                  GroupChoice* out) {
   if (groups.empty()) return false;
-  CListMenuDlg menu(parent);
+  CPopupMenuDlg menu(parent);
   menu.SetTitle(title);
+  menu.SetMode(POPUP_MODE_LIST);
+  menu.SetSoftKeyMenu(menuId);
   for (const GroupChoice& group : groups) {
     CString argument;
     argument.Format(u"%d", group.groupId);
-    menu.AddItem(group.name, argument, MENU_ICON_NONE, 1, 0);
+    menu.AddMenuItem(group.name, argument, MENU_ICON_NONE, 1, 0);
   }
   MenuItemData result;
   menu.SetResult(&result);

@@ -72,6 +72,8 @@ class CListMenuDlg : public CStackedDialog {
   void OpenItemUrl(const CString& address);
   // Writes the action and its value into the opener's record, then IDOK.
   void EndWithResult(const CString& action, const CString& argument);
+  // The opener's record, or null.
+  MenuItemData* Result() const { return m_result; }
 
   DECLARE_MESSAGE_MAP()
 

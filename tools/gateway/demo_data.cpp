@@ -182,11 +182,6 @@ short ImUserField(ImNetwork n) {
 
 }  // namespace
 
-const std::vector<DemoRoom>& Rooms() {
-  static const std::vector<DemoRoom> rooms = {{"Lobby", 50, 12}, {"Music", 30, 7}, {"Travel", 30, 3}};
-  return rooms;
-}
-
 int NetworkCode(ImNetwork n) {
   switch (n) {
     case ImNetwork::kMsn: return NET_MSN;
@@ -484,6 +479,7 @@ std::vector<ScriptedReply> DemoState::Handle(const CPacket& request) {
 // The rest of what a client may ask during a session: every request gets
 // the reply type the client waits for, so no screen is left waiting.
 std::vector<ScriptedReply> DemoState::SessionReply(const CPacket& request) {
+  if (auto rooms = m_rooms.Handle(request, CurrentUser())) return std::move(*rooms);
   auto text = [&](short n) { return request.GetField(n).GetString().ToUtf8(); };
   switch (request.GetType()) {
     case PKT_GET_HELP:
@@ -526,7 +522,6 @@ std::vector<ScriptedReply> DemoState::SessionReply(const CPacket& request) {
     case PKT_RENAME_GROUP:
     case PKT_MOVE_CONTACT:
     case PKT_REJECT_CONTACT_REQUEST:
-    case PKT_LEAVE_ROOM:
     case PKT_LEAVE_GROUP_CHAT:
     case PKT_VOIP_READY:
       return {Reply(OkPacket(""))};
@@ -547,22 +542,6 @@ std::vector<ScriptedReply> DemoState::SessionReply(const CPacket& request) {
       return {Reply(OkPacket(""))};
     case PKT_UPLOAD_PHOTO:
       return {Reply(OkPacket("Your photo was uploaded."))};
-    case PKT_GET_ROOMS: {
-      std::vector<ScriptedReply> out;
-      for (const DemoRoom& room : Rooms()) {
-        out.push_back(Reply(Build("PKT_ROOM", {{1, room.name}, {3, room.capacity}, {4, room.users}})));
-      }
-      out.push_back(Reply(Build("PKT_ROOM_PAGES", {{1, 1}})));
-      return out;
-    }
-    case PKT_JOIN_ROOM:
-      return {Reply(OkPacket("You joined " + text(1) + "."))};
-    case PKT_CREATE_ROOM:
-      return {Reply(OkPacket("The room " + text(1) + " was created."))};
-    case PKT_KICK_USER:
-      return {Reply(ErrorPacket("Only the room's owner may do that."))};
-    case PKT_GET_ROOM_USERS:
-      return {Reply(Build("PKT_ROOM_USERS", {{2, "anna;bob;" + CurrentUser() + ";"}}))};
     case PKT_START_GROUP_CHAT:
     case PKT_INVITE_TO_GROUP_CHAT: {
       const bool start = request.GetType() == PKT_START_GROUP_CHAT;

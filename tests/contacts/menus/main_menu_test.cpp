@@ -13,7 +13,12 @@
 #include "menu_steps.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "accounts/other_im_dlg.h"
 #include "calls/make_call_dlg.h"
+#include "contacts/add_contact_dlg.h"
+#include "contacts/invite_friend_dlg.h"
+#include "contacts/view_detail_dlg.h"
+#include "messaging/chat_room_menu_dlg.h"
 #include "messaging/sms_dlg.h"
 #include "pages/search_profile_dlg.h"
 #include "ui/title_bar.h"
@@ -523,20 +528,32 @@ TEST_F(MainMenuTest, APostponedActivationAsksFirstAndContinueOpensTheActivation)
   RunApplication(std::move(steps));
 }
 
-TEST_F(MainMenuTest, ScreensBuiltElsewhereSayTheyAreNotAvailableAndTheMenuStays) {
-  const std::pair<std::function<HTREEITEM(CContactTree&)>, const char16_t*> cases[] = {
-      {ChatRooms, u"Open Chat Rooms"}, {ChatRooms, u"Invite Friend"}, {ChatRooms, u"Other IM"},
-      {ChatRooms, u"Add Contact"},     {Contact(kAlice), u"View Details"},
+// Each entry that opens a screen of another folder opens that screen over
+// the menu; closing it leaves the list in order.
+TEST_F(MainMenuTest, EntriesOpenTheirScreensOverTheMenu) {
+  struct Case {
+    std::function<HTREEITEM(CContactTree&)> node;
+    const char16_t* item;
+    std::function<CWnd*()> screen;
+  };
+  const Case cases[] = {
+      {ChatRooms, u"Open Chat Rooms", [] { return ShownOnStack<CChatRoomMenuDlg>(); }},
+      {ChatRooms, u"Invite Friend", [] { return ShownOnStack<CInviteFriend>(); }},
+      {ChatRooms, u"Other IM", [] { return ShownOnStack<COtherIMDlg>(); }},
+      {ChatRooms, u"Add Contact", [] { return ShownOnStack<CAddContactDlg>(); }},
+      {Contact(kAlice), u"View Details", [] { return ShownOnStack<CViewDetailDlg>(); }},
   };
   auto steps = Ready();
-  for (const auto& [node, item] : cases) {
-    Append(steps, OpenMenuOn(node));
-    steps.push_back(Choose<CMainMenuDlg>(item));
-    steps.push_back(Expect("not available",
-                           [] { return TopBox() && TopBox()->GetText() == u"This is not available yet."; },
-                           [] { Press(VK_TSOFT1); }));
-    steps.push_back(Expect("the menu stays", [] { return MainMenu() != nullptr; }, [] { Press(VK_TSOFT1); }));
-    steps.push_back(Expect("closed after " + CString(item).ToUtf8(), [] { return MenusClosed(); }));
+  for (const Case& c : cases) {
+    Append(steps, OpenMenuOn(c.node));
+    steps.push_back(Choose<CMainMenuDlg>(c.item));
+    const std::string name = CString(c.item).ToUtf8();
+    steps.push_back(Expect("the screen of " + name, [&c] { return c.screen() != nullptr; },
+                           [&c] { c.screen()->PostMessage(WM_COMMAND, IDCANCEL, 0); }));
+    steps.push_back(Expect("the screen of " + name + " closed", [&c] { return c.screen() == nullptr; }, [] {
+      if (MainMenu()) MainMenu()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+    }));
+    steps.push_back(Expect("the list after " + name, [] { return MenusClosed(); }));
   }
   RunApplication(std::move(steps));
 }
