@@ -623,12 +623,11 @@ TEST_F(MainMenuTest, ActivatingChatRoomsOpensTheRoomListAtOnceAndBackLeavesTheRo
     Tree().SetFocus();
     Press(VK_RETURN);
   }));
-  steps.push_back(Expect("the room list over the menu",
-                         [] { return TopBox() && TopBox()->GetText() == u"This is not available yet."; },
+  steps.push_back(Expect("the room list over the menu", [] { return ShownOnStack<CChatRoomMenuDlg>() != nullptr; },
                          [] {
                            ASSERT_NE(nullptr, OnStack<CMainMenuDlg>());
                            EXPECT_EQ(MAIN_MENU_ROOMS, OnStack<CMainMenuDlg>()->GetMode());
-                           Press(VK_TSOFT1);
+                           ShownOnStack<CChatRoomMenuDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
                          }));
   steps.push_back(Expect("the Chat Rooms menu stays", [] { return MainMenu() != nullptr; }, [] {
     EXPECT_EQ(CString(u"Open Chat Rooms"), MainMenu()->Menu().GetItemText(0));
