@@ -1,6 +1,6 @@
 #include "accounts/im_gateway.h"
 
-#include "net/network_codes.h"
+#include "store/network_codes.h"
 #include "res/resource_ids.h"
 
 namespace {

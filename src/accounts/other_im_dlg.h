@@ -6,7 +6,7 @@
 // Back.
 
 #include "accounts/im_popup_list.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 
 class COtherIMDlg : public CStackedDialog {
  public:

@@ -5,7 +5,7 @@
 #include "accounts/account_screens.h"
 #include "accounts/im_gateway.h"
 #include "afx/cdc.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "contacts/contact_checks.h"
 #include "net/packet.h"

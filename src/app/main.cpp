@@ -33,7 +33,7 @@
 #include "core/device_root.h"
 #include "core/message.h"
 #include "display/sdl_display.h"
-#include "net/net_resolver.h"
+#include "inet/net_resolver.h"
 #include "res/resources.h"
 #include "shell/caption_strip.h"
 #include "store/settings_store.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "afx/cdc.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/screen_launch.h"
 #include "app/startup_settings.h"
 #include "calls/voip_client_factory.h"

@@ -7,7 +7,7 @@
 // once a contact was added (here or by a child form), IDOK on Back.
 
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
 
 class CProgressDlg;

@@ -6,7 +6,7 @@
 // last added contact. End codes: IDCANCEL once the contact was added, IDOK
 // on Back.
 
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
 
 class CProgressDlg;

@@ -7,7 +7,7 @@
 // End codes: IDCANCEL once the contact was added, IDOK on Back.
 
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
 
 class CProgressDlg;

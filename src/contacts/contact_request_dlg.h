@@ -8,7 +8,7 @@
 // (IDCANCEL).
 
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
 #include "ui/reply_timer.h"
 

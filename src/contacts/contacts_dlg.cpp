@@ -3,14 +3,14 @@
 #include <future>
 
 #include "afx/ccritical_section.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "contacts/chat_manager_windows.h"
 #include "contacts/contact_menu_result.h"
 #include "contacts/main_menu_dlg.h"
 #include "core/clock.h"
 #include "messaging/emotes_dlg.h"
-#include "net/network_codes.h"
+#include "store/network_codes.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "res/resource_ids.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "afx/cimage_list.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "contacts/chat_windows.h"
 #include "contacts/contact_tree.h"
 #include "contacts/contacts_launch.h"

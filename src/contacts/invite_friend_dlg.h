@@ -5,7 +5,7 @@
 // sends PKT_INVITE_FRIEND and shows the gateway's answer under "Success".
 // End codes: IDOK after a successful invitation, IDCANCEL on Back.
 
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
 #include "ui/reply_timer.h"
 

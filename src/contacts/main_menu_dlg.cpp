@@ -1,7 +1,7 @@
 #include "contacts/main_menu_dlg.h"
 
 #include "accounts/account_screens.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "calls/make_call_dlg.h"
 #include "contacts/contact_menu_result.h"

@@ -1,8 +1,8 @@
 #include "contacts/popup_menu_dlg.h"
 
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
-#include "net/network_codes.h"
+#include "store/network_codes.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"

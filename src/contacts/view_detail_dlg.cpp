@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "contacts/contact_checks.h"
 #include "contacts/contact_form_rows.h"

@@ -7,7 +7,7 @@
 // contact store. End codes: IDCANCEL once updated, IDOK on Back.
 
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
 
 class CProgressDlg;

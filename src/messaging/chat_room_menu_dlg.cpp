@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "messaging/chat_menu_launch.h"
 #include "messaging/create_chat_room_dlg.h"

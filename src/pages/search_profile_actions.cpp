@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "core/message.h"
 #include "net/packet.h"
 #include "net/packet_types.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "core/clock.h"
 #include "core/device_root.h"

@@ -28,7 +28,7 @@
 
 #include "afx/cdc.h"
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "pages/page_item.h"
 #include "pages/page_layout.h"
 #include "ui/form_item.h"

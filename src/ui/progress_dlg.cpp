@@ -1,7 +1,7 @@
 #include "ui/progress_dlg.h"
 
 #include "afx/cdc.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "gdi/gdi.h"
 #include "gdi/images.h"

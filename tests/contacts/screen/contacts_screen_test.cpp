@@ -11,7 +11,7 @@
 
 #include "app/dispatcher/dispatcher_fixture.h"
 #include "contacts/contacts_dlg.h"
-#include "net/network_codes.h"
+#include "store/network_codes.h"
 #include "store/settings_store.h"
 #include "ui/progress_dlg.h"
 

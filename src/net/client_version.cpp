@@ -1,4 +1,4 @@
-#include "app/version.h"
+#include "net/client_version.h"
 
 namespace app_version {
 

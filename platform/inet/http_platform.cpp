@@ -1,7 +1,7 @@
-#include "net/http_platform.h"
+#include "inet/http_platform.h"
 
 #include "core/clock.h"
-#include "net/net_resolver.h"
+#include "inet/net_resolver.h"
 
 namespace http_client {
 

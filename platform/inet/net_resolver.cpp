@@ -1,4 +1,4 @@
-#include "net/net_resolver.h"
+#include "inet/net_resolver.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -10,8 +10,8 @@
 
 #include "core/clock.h"
 #include "http_server.h"
-#include "net/net_resolver.h"
-#include "net/wininet.h"
+#include "inet/net_resolver.h"
+#include "inet/wininet.h"
 
 using gateway::BodyFraming;
 using gateway::HttpFault;

@@ -14,8 +14,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "net/net_resolver.h"
-#include "net/winsock.h"
+#include "inet/net_resolver.h"
+#include "inet/winsock.h"
 
 namespace winsock {
 

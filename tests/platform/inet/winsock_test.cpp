@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "loopback_listener.h"
-#include "net/connmgr.h"
-#include "net/net_resolver.h"
-#include "net/winsock.h"
+#include "inet/connmgr.h"
+#include "inet/net_resolver.h"
+#include "inet/winsock.h"
 #include "support/system_probe.h"
 
 using namespace winsock;

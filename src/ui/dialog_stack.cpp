@@ -1,4 +1,4 @@
-#include "app/dialog_stack.h"
+#include "ui/dialog_stack.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 // (for example with its owner), so the stack never keeps a dead screen.
 
 #include "afx/cdialog.h"
-#include "app/dialog_stack.h"
+#include "ui/dialog_stack.h"
 
 class CStackedDialog : public CDialog {
  public:

@@ -1,4 +1,4 @@
-#include "net/http_transfer.h"
+#include "inet/http_transfer.h"
 
 #include <curl/curl.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "net/http_platform.h"
-#include "net/wininet.h"
+#include "inet/http_platform.h"
+#include "inet/wininet.h"
 
 namespace http_client {
 namespace {

@@ -1,4 +1,4 @@
-#include "net/connmgr.h"
+#include "inet/connmgr.h"
 
 #include <cstdint>
 #include <mutex>

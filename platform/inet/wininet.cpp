@@ -1,4 +1,4 @@
-#include "net/wininet.h"
+#include "inet/wininet.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/utf.h"
-#include "net/http_transfer.h"
+#include "inet/http_transfer.h"
 
 namespace {
 

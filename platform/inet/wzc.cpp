@@ -1,4 +1,4 @@
-#include "net/wzc.h"
+#include "inet/wzc.h"
 
 #include <cstring>
 #include <map>

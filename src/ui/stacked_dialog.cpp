@@ -1,4 +1,4 @@
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 
 #include "app/main_dlg.h"
 
