@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "ui/app_messages.h"
+#include "net/transport_messages.h"
 #include "core/clock.h"
 #include "core/message.h"
 #include "core/window.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "ui/app_messages.h"
+#include "net/transport_messages.h"
 #include "crypt/data_protection.h"
 #include "net/client_version.h"
 #include "core/clock.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "ui/app_messages.h"
+#include "net/transport_messages.h"
 #include "crypt/data_protection.h"
 #include "core/clock.h"
 #include "core/message.h"

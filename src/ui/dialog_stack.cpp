@@ -1,6 +1,7 @@
 #include "ui/dialog_stack.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "afx/cwnd.h"
 #include "core/message.h"
@@ -90,4 +91,16 @@ bool DialogStack::Contains(CWnd* dialog) {
 std::vector<DialogStackEntry> DialogStack::Snapshot() {
   CSingleLock lock(&m_dialogStackLock, TRUE);
   return m_dialogStack;
+}
+
+namespace {
+std::atomic<DialogStack*> g_openDialogStack{nullptr};
+}  // namespace
+
+DialogStack* OpenDialogStack() { return g_openDialogStack.load(); }
+
+void SetOpenDialogStack(DialogStack* stack) { g_openDialogStack.store(stack); }
+
+bool ReplaceOpenDialogStack(DialogStack* expected, DialogStack* stack) {
+  return g_openDialogStack.compare_exchange_strong(expected, stack);
 }

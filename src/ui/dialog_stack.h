@@ -64,3 +64,11 @@ class DialogStack {
   CCriticalSection m_dialogStackLock;
   std::vector<DialogStackEntry> m_dialogStack;
 };
+
+// The stack every stacked screen registers on: the main dialog's while it
+// exists (it installs its own when made and removes it when it goes), none
+// before or after, so a screen made without a main dialog stays off stacks.
+DialogStack* OpenDialogStack();
+void SetOpenDialogStack(DialogStack* stack);
+// Installs `stack` only if `expected` is installed; true when it was.
+bool ReplaceOpenDialogStack(DialogStack* expected, DialogStack* stack);

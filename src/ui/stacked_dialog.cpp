@@ -1,7 +1,5 @@
 #include "ui/stacked_dialog.h"
 
-#include "app/main_dlg.h"
-
 CStackedDialog::CStackedDialog(UINT templateId, CWnd* parent, DialogKind kind)
     : CDialog(templateId, parent), m_dialogKind(kind) {}
 
@@ -9,7 +7,7 @@ CStackedDialog::~CStackedDialog() { RemoveFromDialogStack(); }
 
 BOOL CStackedDialog::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (CMainDlg* main = GetMainDlg()) main->RegisterDialog(this, m_dialogKind);
+  if (DialogStack* stack = OpenDialogStack()) stack->Register(this, m_dialogKind);
   return TRUE;
 }
 
@@ -24,7 +22,7 @@ void CStackedDialog::OnCancel() {
 }
 
 void CStackedDialog::RemoveFromDialogStack() {
-  if (CMainDlg* main = GetMainDlg()) main->UnregisterDialog(this);
+  if (DialogStack* stack = OpenDialogStack()) stack->Unregister(this);
 }
 
 LRESULT CStackedDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
