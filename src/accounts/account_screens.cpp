@@ -4,6 +4,7 @@
 #include "accounts/connect_type_dlg.h"
 #include "accounts/forgot_detail_dlg.h"
 #include "accounts/msn_setup_dlg.h"
+#include "accounts/other_im_dlg.h"
 #include "accounts/register_dialog.h"
 #include "contacts/contacts_dlg.h"
 
@@ -40,6 +41,12 @@ INT_PTR RunActivationScreen(CWnd* parent) {
 INT_PTR RunImSetupScreen(CWnd* parent, UINT imStringId) {
   CMSNSetupDlg dialog(parent);
   dialog.SetIm(imStringId);
+  return dialog.DoModal();
+}
+
+// The IM gateway chooser ("IMs"), from the contact menu's "Other IM".
+INT_PTR RunImGatewayChooser(CWnd* parent) {
+  COtherIMDlg dialog(parent);
   return dialog.DoModal();
 }
 
