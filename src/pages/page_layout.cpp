@@ -439,7 +439,7 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
     case PAGE_TEXTAREA: {
       const PageTextArea& area = *item.Get<PageTextArea>();
       const int x = field_x(4);
-      rect = RECT{x, top, f, top + area.rows * kRowHeight};
+      rect = RECT{x, top, f, top + std::clamp(area.rows, 0, kMaxTextAreaRows) * kRowHeight};
       element_kind = FORM_EDIT;
       if (!create_) {
         Update(index, rect, nullptr);

@@ -43,6 +43,9 @@ class PageLayout {
   static constexpr int kTopY = 20;  // below the title bar
   static constexpr int kButtonWidth = 88;
   static constexpr int kRowHeight = 24;  // inputs, selects, one text-area row
+  // A text area is at most this many rows high, whatever the page asks:
+  // the page's number is outside input and must not overflow the layout.
+  static constexpr int kMaxTextAreaRows = 100;
   static constexpr int kSmallRowHeight = 18;  // buttons, check boxes
   static inline const char16_t* const kLinkHint = u"open link";
   static inline const char16_t* const kButtonHint = u"Go!";

@@ -98,6 +98,12 @@ TEST_F(LayoutTest, ElementsFlowByTheirKind) {
          EXPECT_EQ(l.At(0).bottom, l.At(0).top);
          EXPECT_EQ(l.At(0).right, kF);
        }},
+      {"a text area's rows are bounded", "<textarea rows=\"2147483647\"></textarea><textarea rows=\"-3\"></textarea>\n",
+       [](const PageLayout& l) {
+         ASSERT_EQ(l.Count(), 2);
+         EXPECT_EQ(l.At(0).bottom - l.At(0).top, PageLayout::kMaxTextAreaRows * PageLayout::kRowHeight);
+         EXPECT_EQ(l.At(1).bottom, l.At(1).top);
+       }},
       {"buttons and check boxes", "<input type=\"checkbox\" name=\"c\">Tick<input type=\"submit\" value=\"Go\">\n",
        [](const PageLayout& l) {
          ASSERT_EQ(l.Count(), 2);
