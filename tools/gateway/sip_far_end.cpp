@@ -185,11 +185,16 @@ struct SipFarEnd::Impl {
       return;
     }
 
+    // The contact's own expires parameter wins over the Expires header.
     std::uint32_t expires = pl_isset(&msg->expires) ? pl_u32(&msg->expires) : kDefaultExpires;
     std::string contact;
     if (const sip_hdr* hdr = sip_msg_hdr(msg, SIP_HDR_CONTACT)) {
       sip_addr addr{};
-      if (sip_addr_decode(&addr, &hdr->val) == 0) contact = Text(addr.auri);
+      if (sip_addr_decode(&addr, &hdr->val) == 0) {
+        contact = Text(addr.auri);
+        pl value;
+        if (msg_param_decode(&addr.params, "expires", &value) == 0) expires = pl_u32(&value);
+      }
     }
     if (contact.empty() && expires > 0) {
       sip_reply(stack, msg, 400, "Bad Request");
