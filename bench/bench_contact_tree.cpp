@@ -23,7 +23,7 @@
 #include "afx/cimage_list.h"
 #include "contacts/contact_tree.h"
 #include "core/platform_reset.h"
-#include "net/network_codes.h"
+#include "store/network_codes.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "store/contact_store.h"

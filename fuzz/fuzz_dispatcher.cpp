@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "core/clock.h"
 #include "core/device_root.h"

@@ -26,11 +26,11 @@
 #include <thread>
 #include <vector>
 
-#include "net/net_resolver.h"
+#include "inet/net_resolver.h"
 #include "net/packet.h"
 #include "net/packet_stream.h"
 #include "net/transport.h"
-#include "net/wininet.h"
+#include "inet/wininet.h"
 
 namespace {
 

@@ -15,6 +15,10 @@ Layers, lowest first (a file may include its own layer and those below):
 A folder name may exist under only one of platform/ and src/, so that an
 include such as "net/x.h" names one file. Exits non-zero and lists each
 include that breaks a rule.
+
+Screens still reach the session through the main dialog; until the session
+has an object of its own, the screens (and only they) may include the few
+app headers in SCREENS_MAY_INCLUDE.
 """
 
 import os
@@ -34,6 +38,8 @@ LAYER = {
     "app": 5,
 }
 PLATFORM = 0
+SCREENS = 4
+SCREENS_MAY_INCLUDE = {"app/main_dlg.h", "app/packet_dispatcher.h", "app/startup_settings.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -79,10 +85,8 @@ def main():
                     layer = layer_of_include(target)
                     if layer is None:
                         continue
-                    if layer > own:
+                    if layer > own and not (own == SCREENS and target in SCREENS_MAY_INCLUDE):
                         problems.append(f'{rel}: includes "{target}", a higher layer')
-                    elif layer == LAYER["app"] and own == LAYER["app"]:
-                        continue
 
     for p in problems:
         print(p)

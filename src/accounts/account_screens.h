@@ -1,9 +1,7 @@
 #pragma once
 
-// How the login screen starts the screens it opens. Each launcher lives in
-// its own file, so the login screen does not depend on the screens' classes.
-// Every screen here is built except the contact list, whose launcher shows
-// a plain placeholder that keeps the login flow going.
+// How the login screen starts the screens it opens, so the login screen
+// does not depend on the screens' classes.
 //
 // End codes follow the screens' own convention: the account screens
 // (registration, forgotten details, connection type) end with IDCANCEL when
@@ -33,3 +31,6 @@ INT_PTR RunImSetupScreen(CWnd* parent, UINT imStringId);
 // The contact list screen; the session runs inside it. It returns when the
 // session ends.
 INT_PTR RunContactsScreen(CWnd* parent);
+// The IM gateways popup ("IMs") and, from it, each gateway's actions (sign
+// in, sign out, set up, remove). IDOK: a sign-in succeeded; IDCANCEL: Back.
+INT_PTR RunImGatewayChooser(CWnd* parent);

@@ -10,7 +10,7 @@
 #include "accounts/register_connect.h"
 #include "afx/cdc.h"
 #include "afx/cstring_list.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "app/startup_settings.h"
 #include "net/packet_types.h"

@@ -1,7 +1,7 @@
 #include "accounts/connection_test_dlg.h"
 
 #include "accounts/login_welcome_dlg.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "net/packet_types.h"
 #include "net/transport.h"

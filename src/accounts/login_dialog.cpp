@@ -6,7 +6,7 @@
 
 #include "accounts/account_screens.h"
 #include "afx/cdc.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"

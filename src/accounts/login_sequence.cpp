@@ -23,7 +23,7 @@
 #include "accounts/has_wireless_interface.h"
 #include "core/memory_release.h"
 #include "gdi/gdi.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "net/login_reply.h"
 #include "net/packet.h"

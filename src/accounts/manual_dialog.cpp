@@ -3,7 +3,7 @@
 #include "accounts/login_welcome_dlg.h"
 #include "accounts/register_connect.h"
 #include "afx/cdc.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "net/packet_types.h"
 #include "net/transport.h"

@@ -13,7 +13,7 @@
 // an opener tells the two apart by looking at the session.
 
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
 

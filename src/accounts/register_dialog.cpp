@@ -5,7 +5,7 @@
 #include "accounts/register_connect.h"
 #include "afx/cdc.h"
 #include "afx/cstring_list.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "net/packet.h"
 #include "net/packet_types.h"

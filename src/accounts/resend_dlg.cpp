@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "afx/cdc.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "net/packet.h"
 #include "net/packet_types.h"

@@ -7,7 +7,7 @@
 // the request. IDCANCEL: Back, or a lost session closed it.
 
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/main_dlg.h"
-#include "net/winsock.h"
+#include "inet/winsock.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 

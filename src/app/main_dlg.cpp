@@ -2,9 +2,10 @@
 
 #include <atomic>
 
+#include "accounts/connect_type_dlg.h"
+#include "accounts/login_dialog.h"
 #include "afx/cdc.h"
-#include "app/app_messages.h"
-#include "app/screen_launch.h"
+#include "ui/app_messages.h"
 #include "app/startup_settings.h"
 #include "calls/voip_client_factory.h"
 #include "calls/voip_screens.h"
@@ -71,6 +72,7 @@ CMainDlg::CMainDlg(CWnd* parent) : CDialog(IDD_MAIN, parent) {
   ResetSession();
   m_rtcInitialized = 0;
   g_mainDlg.store(this);
+  SetOpenDialogStack(&m_dialogStack);
 }
 
 CMainDlg::~CMainDlg() {
@@ -79,6 +81,7 @@ CMainDlg::~CMainDlg() {
   if (m_hWnd) DestroyWindow();
   m_transport.Shutdown();
   DeleteBitmaps();
+  ReplaceOpenDialogStack(&m_dialogStack, nullptr);
   CMainDlg* self = this;
   g_mainDlg.compare_exchange_strong(self, nullptr);
 }
@@ -185,7 +188,9 @@ void CMainDlg::OnSplashEnd() {
   KillTimer(kTimerSplash);
   if (LoginSucceededBefore()) {
     m_firstRun = 0;
-    RunLoginDialog(this);
+    // The whole session runs inside the login screen.
+    CLoginDialog login(this);
+    login.DoModal();
     OnOK();
     return;
   }
@@ -201,7 +206,8 @@ void CMainDlg::OnSplashEnd() {
 // dialog must neither start the wizard nor end the application.
 LRESULT CMainDlg::OnPopupConfirmed(WPARAM wParam, LPARAM) {
   if (!m_firstRunQuestion.IsAnswer(wParam)) return 0;
-  if (RunConnectTypeWizard(this) == IDCANCEL) OnOK();
+  CConnectTypeDlg wizard(this);
+  if (wizard.DoModal() == IDCANCEL) OnOK();
   return 0;
 }
 

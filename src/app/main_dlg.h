@@ -15,7 +15,7 @@
 #include "afx/ccritical_section.h"
 #include "afx/cdialog.h"
 #include "afx/cstring.h"
-#include "app/dialog_stack.h"
+#include "ui/dialog_stack.h"
 #include "app/packet_dispatcher.h"
 #include "calls/voip_engine.h"
 #include "gdi/gdi_types.h"

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "afx/ccritical_section.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
-#include "net/network_codes.h"
+#include "store/network_codes.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "registry/registry.h"

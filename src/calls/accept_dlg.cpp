@@ -1,7 +1,7 @@
 #include "calls/accept_dlg.h"
 
 #include "afx/cdc.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "calls/voip_engine.h"
 #include "res/resource_ids.h"
 #include "shell/menu_bar.h"

@@ -7,7 +7,7 @@
 // or the caller hung up.
 
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 
 class CVoipEngine;
 

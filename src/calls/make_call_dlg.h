@@ -10,7 +10,7 @@
 // the call-back. IDCANCEL: Back, or a lost session closed it.
 
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
 #include "ui/popup_answer.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "calls/make_call_dlg.h"
 #include "calls/voip_engine.h"

@@ -11,7 +11,7 @@
 // any registration it started.
 
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
 #include "ui/popup_answer.h"
 

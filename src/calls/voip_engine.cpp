@@ -4,7 +4,7 @@
 #include <string>
 
 #include "afx/cwnd.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "core/message.h"
 #include "core/clock.h"
 #include "core/window.h"

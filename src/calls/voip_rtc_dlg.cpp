@@ -1,7 +1,7 @@
 #include "calls/voip_rtc_dlg.h"
 
 #include "afx/cdc.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "calls/voip_engine.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"

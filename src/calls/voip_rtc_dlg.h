@@ -7,7 +7,7 @@
 // ends the window. Back leaves the call as it is: only Hangup ends it.
 
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
 
 class CVoipEngine;

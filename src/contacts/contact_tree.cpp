@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/app_messages.h"
-#include "net/network_codes.h"
+#include "ui/app_messages.h"
+#include "store/network_codes.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "store/contact.h"

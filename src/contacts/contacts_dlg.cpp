@@ -3,11 +3,14 @@
 #include <future>
 
 #include "afx/ccritical_section.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
-#include "contacts/chat_log_windows.h"
+#include "contacts/chat_manager_windows.h"
+#include "contacts/contact_menu_result.h"
+#include "contacts/main_menu_dlg.h"
 #include "core/clock.h"
-#include "net/network_codes.h"
+#include "messaging/emotes_dlg.h"
+#include "store/network_codes.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "res/resource_ids.h"
@@ -30,7 +33,6 @@ constexpr int kMaxChats = 64;
 CString Text(const CPacket& row, short number) { return row.GetField(number).GetString(); }
 int Int(const CPacket& row, short number) { return row.GetField(number).GetInt(); }
 int Byte(const CPacket& row, short number) { return row.GetField(number).GetByte(); }
-int Short(const CPacket& row, short number) { return row.GetField(number).GetShort(); }
 
 CString Bounded(const CString& text) {
   return text.GetLength() > CContactsDlg::kMaxTabName ? text.Left(CContactsDlg::kMaxTabName) : text;
@@ -105,14 +107,6 @@ const char16_t* PresenceSuffix(int presence) {
   }
 }
 
-// The contact menu's variant for the caret item's image.
-int MenuModeFor(int image) {
-  if (image == TREE_IMAGE_CHAT_ROOMS) return 0;
-  if (image == TREE_IMAGE_MAIL || image == TREE_IMAGE_MAIL_UNREAD) return 1;
-  if (image == TREE_IMAGE_GROUP_EXPANDED || image == TREE_IMAGE_GROUP_COLLAPSED) return 2;
-  return IsOfflineImage(image) ? 4 : 3;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CContactsDlg, CStackedDialog)
@@ -140,7 +134,7 @@ END_MESSAGE_MAP()
 CContactsDlg::CContactsDlg(CWnd* parent, IChatWindows* chats)
     : CStackedDialog(IDD_CONTACTS, parent, DIALOG_KIND_NORMAL), m_chats(chats) {
   if (!m_chats) {
-    m_ownChats = std::make_unique<ChatLogWindows>();
+    m_ownChats = std::make_unique<ChatManagerWindows>();
     m_chats = m_ownChats.get();
   }
   m_orientation = GetScreenOrientation();
@@ -462,10 +456,10 @@ LRESULT CContactsDlg::OnMailCountChanged(WPARAM, LPARAM) {
 void CContactsDlg::OnMenu() {
   if (!m_keysEnabled || m_loggingOut) return;
   m_noPopupOpen = 0;
-  const int mode = MenuModeFor(m_tree.GetSelectedImage());
+  const int mode = MainMenuModeFor(m_tree.GetSelectedImage());
   StopPoll();
   ContactMenuResult result;
-  const INT_PTR end = RunContactMenu(this, mode, CString(), &result);
+  const INT_PTR end = RunContactMenu(this, &m_tree, mode, CString(), &result);
   if (!m_hWnd) return;
   StartPoll();
   ShowCurrentView();
@@ -476,7 +470,13 @@ void CContactsDlg::OnMenu() {
 }
 
 void CContactsDlg::ApplyMenuResult(const ContactMenuResult& result) {
-  if (result.action == u"Exit") Logout();
+  if (result.action == u"Exit") {
+    Logout();
+  } else if (result.action == u"Chat") {
+    OpenChatWithSelected();
+  } else if (CMainDlg* main = GetMainDlg(); main && Store()) {
+    ApplyContactMenuResult(m_tree, *Store(), *main, result, MailCount());
+  }
 }
 
 void CContactsDlg::OnChatMenu() {
@@ -512,16 +512,50 @@ void CContactsDlg::ApplyChatMenuResult(const ContactMenuResult& result) {
     m_tabBar->SelectTab(CHAT_TAB_PRIVATE, name);
   } else if (result.action == u"Add to Contact List") {
     CMainDlg* main = GetMainDlg();
-    CContactStore* store = Store();
-    if (!main || !store || !main->m_contactAdded) return;
-    main->m_contactAdded = 0;
-    CContact contact;
-    if (!store->FindById(main->m_addedContactId, &contact)) return;
-    if (HTREEITEM node =
-            m_tree.AddContactSorted(main->m_addedContactName, main->m_addedGroupName, GetPresenceIcon(contact),
-                                    TREE_IMAGE_GROUP_EXPANDED, main->m_addedContactId, main->m_addedGroupId)) {
-      m_tree.SelectItem(node);
-    }
+    if (main && Store()) InsertAddedContact(m_tree, *Store(), *main);
+  } else if (result.action == u"Send Photo") {
+    SendPhotoToCurrentTab(result.argument, false);
+  } else if (result.action == u"From Scrapbook") {
+    SendPhotoToCurrentTab(result.argument, true);
+  } else if (result.action == u"Insert Username") {
+    m_chats->AppendToInput(m_tabBar->GetCurrent(), result.argument);
+  } else if (result.action == u"Insert Emoticon") {
+    StopPoll();
+    CString code;
+    CEmotesDlg picker(this);
+    picker.SetResult(&code);
+    const INT_PTR end = picker.DoModal();
+    if (!m_hWnd) return;
+    if (end == IDOK && !code.IsEmpty()) m_chats->AppendToInput(m_tabBar->GetCurrent(), code);
+    StartPoll();
+  }
+}
+
+void CContactsDlg::SendPhotoToCurrentTab(const CString& item, bool fromScrapbook) {
+  const ChatTab tab = m_tabBar->GetCurrentTab();
+  // Private chats on each network, then group chats; a chat room takes no
+  // photos.
+  static constexpr int kPrivateChannels[] = {MSG_CHANNEL_OWN, MSG_CHANNEL_MSN, MSG_CHANNEL_AIM, MSG_CHANNEL_YAHOO,
+                                             MSG_CHANNEL_GTALK};
+  ChatMessageRecord record;
+  if (tab.kind >= CHAT_TAB_PRIVATE && tab.kind <= CHAT_TAB_GTALK) {
+    record.channel = kPrivateChannels[tab.kind - CHAT_TAB_PRIVATE];
+    record.chatKind = 1;  // private
+  } else if (tab.kind == CHAT_TAB_GROUP) {
+    record.channel = MSG_CHANNEL_OWN;
+    record.chatKind = 2;  // group chat
+  } else {
+    return;
+  }
+  record.sender = ReadUsername();
+  record.peer = tab.name;
+  record.groupId = ReadDecimal(tab.title);
+  if (fromScrapbook) {
+    record.text = item;
+    record.messageKind = CHAT_MESSAGE_SCRAPBOOK;
+    m_chats->SendScrapbookPhoto(tab.index, record);
+  } else {
+    m_chats->SendPhotoFromFile(tab.index, record, item);
   }
 }
 
@@ -592,7 +626,7 @@ int CContactsDlg::OpenChatRooms() {
   m_noPopupOpen = 0;
   StopPoll();
   ContactMenuResult result;
-  const INT_PTR end = RunContactMenu(this, 0, u"Open Chat Rooms", &result);
+  const INT_PTR end = RunContactMenu(this, &m_tree, 0, u"Open Chat Rooms", &result);
   if (!m_hWnd) return 1;
   StartPoll();
   ShowCurrentView();
@@ -623,7 +657,7 @@ int CContactsDlg::OpenTab(ChatTabType kind, const CString& name, const CString& 
   return index;
 }
 
-CContactsDlg::TabKey CContactsDlg::TabForMessage(const RoutedChatMessage& message) {
+CContactsDlg::TabKey CContactsDlg::TabForMessage(const ChatMessageRecord& message) {
   TabKey key;
   switch (message.chatKind) {
     case 1:
@@ -646,14 +680,15 @@ CContactsDlg::TabKey CContactsDlg::TabForMessage(const RoutedChatMessage& messag
   return key;
 }
 
-void CContactsDlg::RouteIncomingMessage(const RoutedChatMessage& message, bool last) {
+void CContactsDlg::RouteIncomingMessage(const ChatMessageRecord& message, bool last) {
   if (!m_tabBar) return;
   const TabKey key = TabForMessage(message);
   if (key.kind == CHAT_TAB_NONE) return;
   int index = m_tabBar->FindTab(key.kind, key.name);
   if (index < 0) {
     const CString label = key.kind == CHAT_TAB_GROUP ? CString(u"Group Chat") : Bounded(message.sender);
-    index = OpenTab(key.kind, key.name, Decimal(message.groupId), label);
+    // A message without a group id titles its tab 0.
+    index = OpenTab(key.kind, key.name, Decimal(message.groupId == -1 ? 0 : message.groupId), label);
     if (index < 0) return;
     if (key.kind == CHAT_TAB_ROOM) {
       m_tabBar->SelectTab(key.kind, key.name);
@@ -676,7 +711,7 @@ void CContactsDlg::ShowPresenceChange(int contactId) {
   if (!PrivateTabOf(contact, &kind, &name) || name.IsEmpty()) return;
   const int index = m_tabBar->FindTab(kind, Bounded(name));
   if (index < 0) return;
-  RoutedChatMessage line;
+  ChatMessageRecord line;
   line.channel = 1;
   line.sender = name;
   line.chatKind = 1;
@@ -798,17 +833,7 @@ void CContactsDlg::OnMessage(short id) {
   std::vector<CPacket> rows = Take(main->m_hWnd, PKT_MESSAGE, id);
   const std::size_t n = rows.size();
   for (std::size_t i = 0; i < n && m_hWnd; ++i) {
-    const CPacket& row = rows[i];
-    RoutedChatMessage message;
-    message.channel = Byte(row, 1);
-    message.sender = Text(row, 2);
-    message.chatKind = Byte(row, 3);
-    message.peer = Text(row, 4);
-    message.groupId = Int(row, 5);
-    message.messageKind = Short(row, 6);
-    message.text = Text(row, 8);
-    message.infoFlag = Byte(row, 9);
-    message.emoticonKeys = Text(row, 11);
+    const ChatMessageRecord message = ChatMessageFromPacket(rows[i]);
     RouteIncomingMessage(message, i + 1 == n);
   }
 }

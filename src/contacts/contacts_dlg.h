@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "afx/cimage_list.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "contacts/chat_windows.h"
 #include "contacts/contact_tree.h"
 #include "contacts/contacts_launch.h"
@@ -48,7 +48,8 @@ class CContactsDlg : public CStackedDialog {
   // Names from the gateway longer than this are cut before they key a tab.
   static constexpr int kMaxTabName = 259;
 
-  // `chats` stays the caller's; null: the screen keeps its own.
+  // `chats` stays the caller's; null: the screen keeps its own chat views
+  // (ChatManagerWindows).
   explicit CContactsDlg(CWnd* parent, IChatWindows* chats = nullptr);
   ~CContactsDlg() override;
 
@@ -62,10 +63,13 @@ class CContactsDlg : public CStackedDialog {
   int OpenChatWithSelected();
   int OpenMail();
   int OpenChatRooms();
-  void RouteIncomingMessage(const RoutedChatMessage& message, bool last);
+  void RouteIncomingMessage(const ChatMessageRecord& message, bool last);
   void ShowPresenceChange(int contactId);
   void ApplyMenuResult(const ContactMenuResult& result);
   void ApplyChatMenuResult(const ContactMenuResult& result);
+  // Sends a picture file (a device path) or a scrapbook item into the
+  // current chat tab; a chat room's tab takes none.
+  void SendPhotoToCurrentTab(const CString& item, bool fromScrapbook);
 
   // ---- State, for tests ----
   CContactTree& GetTree() { return m_tree; }
@@ -106,7 +110,7 @@ class CContactsDlg : public CStackedDialog {
     ChatTabType kind = CHAT_TAB_NONE;
     CString name;
   };
-  static TabKey TabForMessage(const RoutedChatMessage& message);
+  static TabKey TabForMessage(const ChatMessageRecord& message);
 
   void CreateTabBar();
   void CreateContactTree();

@@ -1,32 +1,17 @@
 #include "contacts/contacts_launch.h"
 
 #include "afx/cdialog.h"
+#include "contacts/contact_dialogs.h"
+#include "pages/page_screens.h"
 #include "res/resource_ids.h"
 #include "ui/message_box.h"
 
-// Until the menus, the contact request screen and the page viewer exist,
-// each seam offers the one thing a user cannot do without: the contact
-// menu offers to log out, a chat's menu to close the chat. The others say
-// what arrived and do nothing more.
+// The screens the contact list opens itself. A chat's menu is the chat menu
+// (messaging/chat_menu_launch.cpp); the contact menu is
+// contact_menu_launch.cpp.
 
-INT_PTR RunContactMenu(CWnd* parent, int /*mode*/, const CString& /*startCommand*/, ContactMenuResult* result) {
-  if (!AskConfirmation(parent, IDR_MENU_NO_OK, u"Menu", u"Log out and exit?")) return IDCANCEL;
-  if (result) *result = ContactMenuResult{u"Exit", CString()};
-  return IDOK;
+INT_PTR RunContactRequest(CWnd* parent, const CString& requester, const CString& profileAddress) {
+  return OpenContactRequest(parent, requester, profileAddress);
 }
 
-INT_PTR RunChatMenu(CWnd* parent, int /*tabKind*/, const CString& chatName, ContactMenuResult* result) {
-  CString text;
-  text.Format(u"Close the chat with %s?", static_cast<LPCTSTR>(chatName));
-  if (!AskConfirmation(parent, IDR_MENU_NO_OK, u"Menu", text)) return IDCANCEL;
-  if (result) *result = ContactMenuResult{u"Close Chat", CString()};
-  return IDOK;
-}
-
-INT_PTR RunContactRequest(CWnd* parent, const CString& requester, const CString& /*profileAddress*/) {
-  CString text;
-  text.Format(u"%s has added you to his/her contact list.", static_cast<LPCTSTR>(requester));
-  return ShowInfoBox(parent, IDR_MENU_CLOSE, u"Contact Request", text);
-}
-
-INT_PTR RunPageViewer(CWnd* /*parent*/, const CString& /*address*/) { return IDCANCEL; }
+INT_PTR RunPageViewer(CWnd* parent, const CString& address) { return OpenPageViewer(parent, address); }

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "messaging/emoticon_replies.h"
 #include "messaging/emoticon_store.h"

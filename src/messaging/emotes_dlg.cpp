@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "afx/cdc.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "messaging/emoticon_registry.h"
 #include "messaging/emoticon_replies.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
 
 class CInputBox;

@@ -341,6 +341,12 @@ CString ListMenu::GetItemArgument(int index) const {
   return e ? e->item->GetArgument() : CString();
 }
 
+void ListMenu::SetItemArgument(int index, const CString& argument) {
+  for (Entry& e : m_items) {
+    if (e.position == index) e.item->Data().argument = argument;
+  }
+}
+
 int ListMenu::HitTest(POINT point) const {
   for (const Entry& e : m_items) {
     if (CRect(e.rect).PtInRect(point)) return e.position;

@@ -97,6 +97,9 @@ class ListMenu {
   int IsServerItem(int index) const;
   CString GetItemText(int index) const;
   CString GetItemArgument(int index) const;
+  // Replaces the argument (the value drawn beside the text) of the item
+  // with that position number; nothing for a number no item has.
+  void SetItemArgument(int index, const CString& argument);
   // The first item containing the point, -1 for none.
   int HitTest(POINT point) const;
   // Whether the item is drawn: wholly between the top and the list bottom.

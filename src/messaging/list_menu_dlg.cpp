@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "afx/cdc.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "ui/form_keys.h"
 #include "res/resource_ids.h"
 #include "ui/form_layout.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "messaging/list_menu.h"
 #include "ui/list_menu_item.h"
 
@@ -72,6 +72,8 @@ class CListMenuDlg : public CStackedDialog {
   void OpenItemUrl(const CString& address);
   // Writes the action and its value into the opener's record, then IDOK.
   void EndWithResult(const CString& action, const CString& argument);
+  // The opener's record, or null.
+  MenuItemData* Result() const { return m_result; }
 
   DECLARE_MESSAGE_MAP()
 

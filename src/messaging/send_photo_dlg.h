@@ -8,7 +8,7 @@
 // with IDCANCEL, so nothing is sent.
 
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
 
 class CSendPhotoDlg : public CStackedDialog {

@@ -8,7 +8,7 @@
 
 #include "afx/cdc.h"
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
 
 class CInputBox;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "net/network_codes.h"
+#include "store/network_codes.h"
 
 // ---- Replies and control -------------------------------------------------
 inline constexpr std::int16_t PKT_ERROR = 0;              // g>c 2 text

@@ -9,11 +9,11 @@
 #include <map>
 #include <string>
 
-#include "app/app_messages.h"
+#include "net/transport_messages.h"
 #include "core/clock.h"
 #include "core/message.h"
 #include "core/window.h"
-#include "net/connmgr.h"
+#include "inet/connmgr.h"
 #include "net/packet_types.h"
 #include "store/debug_log.h"
 

@@ -36,8 +36,8 @@
 #include "net/packet.h"
 #include "net/gateway_lost.h"
 #include "net/packet_stream.h"
-#include "net/transport_mode.h"
-#include "net/winsock.h"
+#include "store/transport_mode.h"
+#include "inet/winsock.h"
 
 class CTransport;
 struct ImAccountBlock;  // net/packet_builders.h (the request builders use it)

@@ -8,9 +8,9 @@
 #include <string>
 #include <system_error>
 
-#include "app/app_messages.h"
+#include "net/transport_messages.h"
 #include "crypt/data_protection.h"
-#include "app/version.h"
+#include "net/client_version.h"
 #include "core/clock.h"
 #include "core/device_root.h"
 #include "core/message.h"
@@ -18,7 +18,7 @@
 #include "net/downloads.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
-#include "net/wininet.h"
+#include "inet/wininet.h"
 
 namespace {
 

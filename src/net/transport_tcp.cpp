@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_messages.h"
+#include "net/transport_messages.h"
 #include "crypt/data_protection.h"
 #include "core/clock.h"
 #include "core/message.h"
-#include "net/connmgr.h"
+#include "inet/connmgr.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 

@@ -1,6 +1,6 @@
 #include "pages/check_box_menu.h"
 
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "res/resource_ids.h"
 #include "shell/menu_bar.h"
 #include "ui/form_keys.h"

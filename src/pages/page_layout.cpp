@@ -59,9 +59,15 @@ PageLayout::PageLayout(CWnd* parent) : parent_(parent) {
   const LOGFONT bold = MakeToolkitLogFont(FontWeight::Bold, FontUnderline::No);
   normal_font_.CreateFontIndirect(&normal);
   bold_font_.CreateFontIndirect(&bold);
+  if (measure_dc_.CreateCompatibleDC(nullptr)) {
+    measure_old_font_ = ::SelectObject(measure_dc_.m_hDC, normal_font_.m_hObject);
+  }
 }
 
-PageLayout::~PageLayout() { Clear(); }
+PageLayout::~PageLayout() {
+  Clear();
+  if (measure_dc_.m_hDC && measure_old_font_) ::SelectObject(measure_dc_.m_hDC, measure_old_font_);
+}
 
 void PageLayout::Clear() {
   // Windows first (children of the viewer), then the objects.
@@ -77,6 +83,16 @@ void PageLayout::Clear() {
   ResetFlow();
 }
 
+void PageLayout::ShowInView(int top, int bottom, int keep) {
+  for (int i = 0; i < Count(); ++i) {
+    const FormItem& it = items_[static_cast<std::size_t>(i)];
+    if (!it.control || !it.control->m_hWnd) continue;
+    const bool in_view = i == keep || (it.bottom > top && it.top < bottom);
+    const bool shown = (it.control->GetStyle() & WS_VISIBLE) != 0;
+    if (in_view != shown) it.control->ShowWindow(in_view ? SW_SHOWNA : SW_HIDE);
+  }
+}
+
 void PageLayout::ResetFlow() {
   centred_.clear();
   cursor_y_ = kTopY;
@@ -89,11 +105,9 @@ void PageLayout::ResetFlow() {
 }
 
 RECT PageLayout::MeasureText(const CString& text, bool bold, int x, int top, int width, CStringList* lines) {
-  CClientDC dc(parent_);
-  CFont* old = dc.SelectObject(bold ? &bold_font_ : &normal_font_);
+  ::SelectObject(measure_dc_.m_hDC, (bold ? bold_font_ : normal_font_).m_hObject);
   RECT rect{};
-  WrapTextWithEdit(parent_, &dc, &rect, text, x, top, width, lines);
-  dc.SelectObject(old);
+  WrapTextWithEdit(parent_, &measure_dc_, &rect, text, x, top, width, lines);
   return rect;
 }
 
@@ -119,6 +133,9 @@ RECT PageLayout::MeasureFlowText(const CString& text, bool bold, int x, int top,
 void PageLayout::Build(std::vector<PageItem>& items, CTitleBar* title) {
   width_ = GetScreenW();
   form_width_ = GetFormWidth();
+  CRect client;
+  if (parent_ && parent_->m_hWnd) parent_->GetClientRect(&client);
+  view_bottom_ = client.bottom;
   title_ = title;
   create_ = true;
   const std::size_t first = page_items_.size();
@@ -238,6 +255,9 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
     return image_on_line_ && !beside_image_ && last_.right <= image_right_ ? image_right_ + 5 : last_.right + 1;
   };
   auto field_x = [&](int line_x) { return same_line ? last_.right + 1 : line_x; };
+  // Controls below the parent's client area start hidden (ShowInView shows
+  // them when the page scrolls there).
+  auto style = [&] { return rect.top < view_bottom_ ? kFormControlStyle : kFormControlStyle & ~WS_VISIBLE; };
 
   switch (kind) {
     case PAGE_TEXT: {
@@ -255,7 +275,7 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
         break;
       }
       auto label = std::make_unique<CTextLabel>();
-      CreateLabel(label.get(), rect, parent_, index, run.text, FALSE, run.style == STYLE_UNDERLINE, kFormControlStyle);
+      CreateLabel(label.get(), rect, parent_, index, run.text, FALSE, run.style == STYLE_UNDERLINE, style());
       label->SetTextColour(run.colour);
       label->SetBold(bold);
       label->SetLines(lines);
@@ -277,7 +297,7 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
         break;
       }
       auto label = std::make_unique<CTextLabel>();
-      CreateLabel(label.get(), rect, parent_, index, link.text, TRUE, FALSE, kFormControlStyle);
+      CreateLabel(label.get(), rect, parent_, index, link.text, TRUE, FALSE, style());
       label->SetBold(bold);
       label->SetLinkTarget(link.target);
       label->SetHintText(kLinkHint);
@@ -299,7 +319,7 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
         break;
       }
       auto label = std::make_unique<CTextLabel>();
-      CreateLabel(label.get(), rect, parent_, index, link.text, TRUE, FALSE, kFormControlStyle);
+      CreateLabel(label.get(), rect, parent_, index, link.text, TRUE, FALSE, style());
       label->SetHintText(kLinkHint);
       label->SetActionArgument(link.value);
       label->SetLinkTarget(link.href);
@@ -326,7 +346,7 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
       }
       images_.push_back(PendingImage{image.source, index, CString()});
       auto box = std::make_unique<CInputBox>();
-      CreatePicture(box.get(), rect, parent_, index, image.centred ? TRUE : FALSE, kFormControlStyle);
+      CreatePicture(box.get(), rect, parent_, index, image.centred ? TRUE : FALSE, style());
       control = std::move(box);
       break;
     }
@@ -341,7 +361,7 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
       }
       auto box = std::make_unique<CCheckBox>();
       CreateCheckBox(box.get(), rect, parent_, index, check.label, check.checked ? TRUE : FALSE, FALSE,
-                     kFormControlStyle);
+                     style());
       box->SetElementId(item_index);
       box->SetFieldName(check.name);
       control = std::move(box);
@@ -361,7 +381,7 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
       const bool has_selected = select.selected >= 0 && select.selected < static_cast<int>(select.options.size());
       const CString shown = has_selected ? select.options[static_cast<std::size_t>(select.selected)].text : CString();
       auto box = std::make_unique<CInputBox>();
-      CreateDropDown(box.get(), rect, parent_, index, shown, FALSE, kFormControlStyle);
+      CreateDropDown(box.get(), rect, parent_, index, shown, FALSE, style());
       std::vector<CInputBox::Option> options;
       options.reserve(select.options.size());
       for (const PageOption& o : select.options) options.emplace_back(o.text, o.value);
@@ -383,7 +403,7 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
       }
       auto box = std::make_unique<CInputBox>();
       CreateEditField(box.get(), rect, parent_, index, FALSE, input.password ? INPUT_PASSWORD : INPUT_TEXT, FALSE,
-                      kFormControlStyle);
+                      style());
       box->SetText(input.value, ALIGN_LEFT, 1);
       box->SetHintText(input.hint);
       box->SetFieldName(input.name);
@@ -408,7 +428,7 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
         break;
       }
       auto box = std::make_unique<CInputBox>();
-      CreateButton(box.get(), rect, parent_, index, button.caption, FALSE, kFormControlStyle);
+      CreateButton(box.get(), rect, parent_, index, button.caption, FALSE, style());
       box->SetFieldName(button.name);
       box->SetFormId(button.form_index);
       box->SetElementId(item_index);
@@ -426,7 +446,7 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
         break;
       }
       auto box = std::make_unique<CInputBox>();
-      CreateEditField(box.get(), rect, parent_, index, FALSE, INPUT_TEXT_AREA, FALSE, kFormControlStyle);
+      CreateEditField(box.get(), rect, parent_, index, FALSE, INPUT_TEXT_AREA, FALSE, style());
       box->SetText(area.text, ALIGN_CENTRE, 1);
       box->SetFieldName(area.name);
       box->SetHintText(area.hint);
@@ -449,7 +469,12 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
       }
     }
     AddElement(std::move(control), rect, element_kind);
-    if (focus_found_ && focus_ == index) FocusFormItem(Items(), Count(), index);
+    if (focus_found_ && focus_ == index) {
+      if (CWnd* focused = items_.back().control; focused && focused->m_hWnd && !(focused->GetStyle() & WS_VISIBLE)) {
+        focused->ShowWindow(SW_SHOWNA);
+      }
+      FocusFormItem(Items(), Count(), index);
+    }
   } else {
     ++next_element_;
   }

@@ -65,6 +65,12 @@ class PageLayout {
   void Relayout();
   // Destroys every control and forgets the page.
   void Clear();
+  // Shows the controls that reach into the rows [top, bottom) of the
+  // parent's client area and hides the others; element `keep` (the focused
+  // one) is always shown. A hidden control costs the window
+  // system nothing when the page scrolls, so a long page scrolls as fast as
+  // a short one.
+  void ShowInView(int top, int bottom, int keep);
 
   FormItem* Items() { return items_.empty() ? nullptr : items_.data(); }
   const FormItem* Items() const { return items_.empty() ? nullptr : items_.data(); }
@@ -100,6 +106,11 @@ class PageLayout {
   CTitleBar* title_ = nullptr;  // during Build only
   CFont normal_font_;
   CFont bold_font_;
+  // Every text is measured in this one memory DC: the fonts alone decide
+  // the extents, while a DC of the viewer's window would work its visible
+  // region out (every control already made clipped away) for each element.
+  CDC measure_dc_;
+  HGDIOBJ measure_old_font_ = nullptr;
   // The page's items, kept so the page can flow again after a rotation.
   std::vector<PageItem> page_items_;
   bool create_ = true;     // building controls, or moving those there are
@@ -124,4 +135,5 @@ class PageLayout {
   int image_right_ = 0;
   int width_ = 0;       // W of this pass
   int form_width_ = 0;  // F of this pass
+  int view_bottom_ = 0;  // the parent's client bottom when the page is built
 };

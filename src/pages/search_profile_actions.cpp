@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "core/message.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
@@ -169,6 +169,7 @@ void CSearchProfileDlg::FocusPrevious() {
       ScrollFormUpWithBar(m_upArrow, m_downArrow, m_layout.Items(), count, kScrollStep);
     }
   }
+  ShowControlsInView();
   CheckInputPanel();
 }
 
@@ -187,6 +188,7 @@ void CSearchProfileDlg::FocusNext() {
       ScrollFormDownWithBar(m_upArrow, m_downArrow, m_layout.Items(), count, -kScrollStep);
     }
   }
+  ShowControlsInView();
   CheckInputPanel();
 }
 

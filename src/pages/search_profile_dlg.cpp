@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "core/clock.h"
 #include "core/device_root.h"
@@ -322,6 +322,7 @@ void CSearchProfileDlg::BuildFromBytes(const BYTE* bytes, std::size_t size) {
   }
   ShowFocusHint();
   m_layout.CenterRows();
+  ShowControlsInView();
   RaiseBars();
   StartImageDownloads();
 }
@@ -448,6 +449,7 @@ void CSearchProfileDlg::OnSize(UINT type, int cx, int cy) {
   for (int i = 0; i < count && m_focus >= 0 && !IsBottomVisible(m_focus) && m_downArrow->IsWindowVisible(); ++i) {
     ScrollFormDownWithBar(m_upArrow, m_downArrow, m_layout.Items(), count, -kScrollStep);
   }
+  ShowControlsInView();
 }
 
 void CSearchProfileDlg::OnSettingChange(UINT flags, LPCTSTR section) {
@@ -480,4 +482,11 @@ void CSearchProfileDlg::KeepFocusedVisible() {
     MoveFormItems(m_layout.Items(), count, client.bottom - item.bottom);
   }
   UpdateFormArrowsWithBar(m_layout.At(0), m_layout.At(count - 1), m_upArrow, m_downArrow);
+  ShowControlsInView();
+}
+
+void CSearchProfileDlg::ShowControlsInView() {
+  CRect client;
+  GetClientRect(&client);
+  m_layout.ShowInView(client.top, client.bottom, m_focus);
 }

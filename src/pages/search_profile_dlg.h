@@ -28,7 +28,7 @@
 
 #include "afx/cdc.h"
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "pages/page_item.h"
 #include "pages/page_layout.h"
 #include "ui/form_item.h"
@@ -166,6 +166,8 @@ class CSearchProfileDlg : public CStackedDialog {
   void DrawLoadingAnimation(CDC& dc, const CRect& client);
   void PlaceArrowsAfterRotation();
   void KeepFocusedVisible();
+  // Only the elements in the client area keep their windows shown.
+  void ShowControlsInView();
   void CheckInputPanel();
   // Fetches an address into the viewer (GET, or POST with form data).
   void Navigate(const CString& address, const CString* form_data, History history);

@@ -6,7 +6,7 @@
 
 #include "afx/cstring.h"
 #include "core/win_types.h"
-#include "net/network_codes.h"
+#include "store/network_codes.h"
 
 // Presence codes. A presence of 0 from the gateway means "offline" in a
 // contact row and is stored as PRESENCE_OFFLINE.

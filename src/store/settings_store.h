@@ -18,7 +18,7 @@
 
 #include "afx/cstring.h"
 #include "core/win_types.h"
-#include "net/transport_mode.h"
+#include "store/transport_mode.h"
 
 // Capacity, in characters, of the buffers callers pass to the text getters.
 inline constexpr int kSettingTextCapacity = 260;

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "net/wzc.h"
+#include "inet/wzc.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 // ui/popup_answer.h.
 
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "ui/popup_answer.h"
 
 class CDC;

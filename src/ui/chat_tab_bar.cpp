@@ -1,7 +1,7 @@
 #include "ui/chat_tab_bar.h"
 
 #include "afx/cdc.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "ui/buffered_paint.h"
 #include "ui/screen_metrics.h"
 

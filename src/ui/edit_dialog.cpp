@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "afx/cedit_messages.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "res/resource_ids.h"
 #include "ui/form_layout.h"
 #include "ui/screen_metrics.h"

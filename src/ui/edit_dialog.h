@@ -12,7 +12,7 @@
 
 #include "afx/cdc.h"
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 
 enum EditDialogMode {
   EDIT_MODE_PASSWORD = 0,  // masked, at most 20 characters

@@ -11,7 +11,7 @@
 
 #include "afx/crect.h"
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "ui/scrolling_text.h"
 
 class CDC;

@@ -1,6 +1,6 @@
 #include "ui/input_box.h"
 
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "gdi/images.h"
 #include "res/resource_ids.h"
 #include "ui/buffered_paint.h"

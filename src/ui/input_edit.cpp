@@ -1,6 +1,6 @@
 #include "ui/input_edit.h"
 
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 
 namespace {
 

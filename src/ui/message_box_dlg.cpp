@@ -1,7 +1,7 @@
 #include "ui/message_box_dlg.h"
 
 #include "afx/cdc.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "gdi/gdi.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"

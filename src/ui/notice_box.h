@@ -8,7 +8,7 @@
 // parent anything.
 
 #include "afx/cstring.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 
 class CDC;
 

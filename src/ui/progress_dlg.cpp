@@ -1,8 +1,8 @@
 #include "ui/progress_dlg.h"
 
 #include "afx/cdc.h"
-#include "app/app_messages.h"
-#include "app/main_dlg.h"
+#include "ui/app_messages.h"
+#include "ui/dialog_stack.h"
 #include "gdi/gdi.h"
 #include "gdi/images.h"
 #include "net/packet_types.h"
@@ -259,5 +259,5 @@ void CProgressDlg::OnPaint() {
 void CloseModelessProgress(CProgressDlg* progress) {
   if (!progress || !progress->m_hWnd) return;
   progress->DestroyWindow();
-  if (CMainDlg* main = GetMainDlg()) main->UnregisterDialog(progress);
+  if (DialogStack* stack = OpenDialogStack()) stack->Unregister(progress);
 }

@@ -14,7 +14,7 @@
 
 #include <mutex>
 
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "gdi/gdi_types.h"
 
 class CDC;

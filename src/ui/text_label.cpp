@@ -1,6 +1,6 @@
 #include "ui/text_label.h"
 
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "ui/buffered_paint.h"
 #include "ui/caption_fit.h"
 #include "ui/screen_metrics.h"

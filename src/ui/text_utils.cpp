@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "gdi/text_layout.h"
+#include "afx/cwnd.h"
+#include "ui/screen_metrics.h"
 
 namespace text_wrap {
 
@@ -285,4 +287,16 @@ void MeasureWrappedLabel(CDC* dc, RECT* rect, const CString& text, int left, int
   } else {
     rect->bottom = top + extent.cy;
   }
+}
+
+RECT MeasureToolkitLabel(CWnd* window, const CString& text, int left, int top, int width) {
+  RECT rect{};
+  CClientDC dc(window);
+  CFont font;
+  const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
+  font.CreateFontIndirect(&lf);
+  CFont* old = dc.SelectObject(&font);
+  MeasureWrappedLabel(&dc, &rect, text, left, top, width);
+  dc.SelectObject(old);
+  return rect;
 }

@@ -66,3 +66,5 @@ int WrapTextWithEdit(CWnd* parent, CDC* dc, RECT* rect, const CString& text, int
 // A quick height estimate: one line unless the text is more than 50 pixels
 // wider than the label, then a line per (width + 50) pixels, cy + 3 apart.
 void MeasureWrappedLabel(CDC* dc, RECT* rect, const CString& text, int left, int top, int width);
+// The same for a label of the toolkit's normal font on `window`.
+RECT MeasureToolkitLabel(CWnd* window, const CString& text, int left, int top, int width);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/main_dlg.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "registry/registry_admin.h"
 #include "store/settings_store.h"
 #include "core/clock.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "net/wzc.h"
+#include "inet/wzc.h"
 #include "support/temp_device_root.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "accounts/login_dialog.h"
 #include "core/input.h"
-#include "net/net_resolver.h"
+#include "inet/net_resolver.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "tcp_gateway.h"

@@ -4,7 +4,7 @@
 
 #include "accounts/login_dialog.h"
 #include "app/main_dlg.h"
-#include "net/transport_mode.h"
+#include "store/transport_mode.h"
 #include "store/settings_store.h"
 #include "support/contact_list_probe.h"
 #include "support/screen_steps.h"

@@ -182,11 +182,6 @@ short ImUserField(ImNetwork n) {
 
 }  // namespace
 
-const std::vector<DemoRoom>& Rooms() {
-  static const std::vector<DemoRoom> rooms = {{"Lobby", 50, 12}, {"Music", 30, 7}, {"Travel", 30, 3}};
-  return rooms;
-}
-
 int NetworkCode(ImNetwork n) {
   switch (n) {
     case ImNetwork::kMsn: return NET_MSN;
@@ -484,6 +479,7 @@ std::vector<ScriptedReply> DemoState::Handle(const CPacket& request) {
 // The rest of what a client may ask during a session: every request gets
 // the reply type the client waits for, so no screen is left waiting.
 std::vector<ScriptedReply> DemoState::SessionReply(const CPacket& request) {
+  if (auto rooms = m_rooms.Handle(request, CurrentUser())) return std::move(*rooms);
   auto text = [&](short n) { return request.GetField(n).GetString().ToUtf8(); };
   switch (request.GetType()) {
     case PKT_GET_HELP:
@@ -510,14 +506,22 @@ std::vector<ScriptedReply> DemoState::SessionReply(const CPacket& request) {
       std::lock_guard lock(m_mutex);
       return {Reply(Build("PKT_GROUP", {{1, m_nextId++}, {2, text(2)}}))};
     }
-    case PKT_ALLOW_CONTACT_REQUEST:
-      return {Reply(OkPacket(text(1) + " may now see you online."))};
+    case PKT_ALLOW_CONTACT_REQUEST: {
+      // Added back: the requester comes as a new contact of the chosen
+      // group; otherwise the OK is the whole answer.
+      if (request.GetField(2).GetByte() != 1) return {Reply(OkPacket(text(1) + " may now see you online."))};
+      std::lock_guard lock(m_mutex);
+      return {Reply(Build("PKT_CONTACT", {{1, m_nextId++},
+                                          {2, request.GetField(3).GetInt()},
+                                          {3, text(1)},
+                                          {12, text(1)},
+                                          {13, PRESENCE_ONLINE}}))};
+    }
     case PKT_DELETE_CONTACT:
     case PKT_DELETE_GROUP:
     case PKT_RENAME_GROUP:
     case PKT_MOVE_CONTACT:
     case PKT_REJECT_CONTACT_REQUEST:
-    case PKT_LEAVE_ROOM:
     case PKT_LEAVE_GROUP_CHAT:
     case PKT_VOIP_READY:
       return {Reply(OkPacket(""))};
@@ -538,22 +542,6 @@ std::vector<ScriptedReply> DemoState::SessionReply(const CPacket& request) {
       return {Reply(OkPacket(""))};
     case PKT_UPLOAD_PHOTO:
       return {Reply(OkPacket("Your photo was uploaded."))};
-    case PKT_GET_ROOMS: {
-      std::vector<ScriptedReply> out;
-      for (const DemoRoom& room : Rooms()) {
-        out.push_back(Reply(Build("PKT_ROOM", {{1, room.name}, {3, room.capacity}, {4, room.users}})));
-      }
-      out.push_back(Reply(Build("PKT_ROOM_PAGES", {{1, 1}})));
-      return out;
-    }
-    case PKT_JOIN_ROOM:
-      return {Reply(OkPacket("You joined " + text(1) + "."))};
-    case PKT_CREATE_ROOM:
-      return {Reply(OkPacket("The room " + text(1) + " was created."))};
-    case PKT_KICK_USER:
-      return {Reply(ErrorPacket("Only the room's owner may do that."))};
-    case PKT_GET_ROOM_USERS:
-      return {Reply(Build("PKT_ROOM_USERS", {{2, "anna;bob;" + CurrentUser() + ";"}}))};
     case PKT_START_GROUP_CHAT:
     case PKT_INVITE_TO_GROUP_CHAT: {
       const bool start = request.GetType() == PKT_START_GROUP_CHAT;
@@ -610,8 +598,13 @@ std::vector<ScriptedReply> DemoState::StoreImAccounts(const CPacket& request) {
     if (a.user != m_current) continue;
     for (int i = 0; i < kImNetworkCount; ++i) {
       const CPacketField* f = request.FindField(ImUserField(static_cast<ImNetwork>(i)));
-      // An enabled account without a user name comes as int 0 (4 zero bytes).
       if (!f || f->GetLength() == 0) continue;
+      // An enabled account without a user name comes as int 0 (4 zero
+      // bytes): the client removed it, and the gateway forgets it.
+      if (f->GetLength() == 4 && f->GetInt() == 0) {
+        a.imUser[i].clear();
+        continue;
+      }
       const std::string user = f->GetString().ToUtf8();
       if (user.find('\0') != std::string::npos || user.empty()) continue;
       a.imUser[i] = user;

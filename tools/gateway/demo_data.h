@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "demo_rooms.h"
 #include "net/packet.h"
 #include "tcp_gateway.h"
 
@@ -69,15 +70,6 @@ struct DemoEmoticon {
   std::vector<std::uint8_t> gif;
 };
 
-struct DemoRoom {
-  std::string name;
-  int capacity = 0;
-  int users = 0;
-};
-
-// The chat rooms every demo user sees.
-const std::vector<DemoRoom>& Rooms();
-
 // Every demo account; the first is the one `make run` suggests ("demo").
 const std::vector<DemoAccount>& Accounts();
 // By user name, compared without regard to ASCII case. Null when unknown.
@@ -117,6 +109,8 @@ class DemoState {
   // Where page addresses point ("http://host:port/"); the web server of the
   // gateway serves them.
   void SetPageBase(std::string base);
+  // The chat rooms of this run.
+  DemoRooms& ChatRooms() { return m_rooms; }
 
  private:
   std::vector<ScriptedReply> SignIn(const CPacket& request);
@@ -127,9 +121,12 @@ class DemoState {
   mutable std::mutex m_mutex;
   std::string m_current;
   std::vector<DemoAccount> m_accounts;  // copies: stored IM accounts change them
-  std::vector<std::string> m_blocked;
+  // Users the account has blocked; two to start with, so the settings
+  // menu's block list has something to unblock.
+  std::vector<std::string> m_blocked{"spam.bot", "old.flame"};
   int m_nextId = 1000;  // ids of contacts, groups and group chats added in this run
   std::string m_pageBase = "http://localhost/";
+  DemoRooms m_rooms;
 };
 
 // Installs the demo behaviour: per-account login check and replies for the

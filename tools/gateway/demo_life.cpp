@@ -5,7 +5,7 @@
 
 #include "catalogue.h"
 #include "demo_data.h"
-#include "net/network_codes.h"
+#include "store/network_codes.h"
 #include "tcp_gateway.h"
 
 namespace gateway::demo {

@@ -25,7 +25,7 @@
 #include "demo_data.h"
 #include "display/headless_display.h"
 #include "catalogue.h"
-#include "net/net_resolver.h"
+#include "inet/net_resolver.h"
 #include "net/packet_types.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"

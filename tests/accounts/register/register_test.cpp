@@ -13,7 +13,7 @@
 #include "accounts/login_dialog.h"
 #include "accounts/login_welcome_dlg.h"
 #include "accounts/connect_type_dlg.h"
-#include "net/net_resolver.h"
+#include "inet/net_resolver.h"
 #include "accounts/register_dialog.h"
 #include "app/main_dlg.h"
 #include "catalogue.h"

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "app/main_dlg.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "catalogue.h"
 #include "core/clock.h"
-#include "net/connmgr.h"
-#include "net/net_resolver.h"
+#include "inet/connmgr.h"
+#include "inet/net_resolver.h"
 #include "net/packet_types.h"
 #include "res/resource_ids.h"
 #include "tcp_gateway.h"

@@ -16,7 +16,7 @@
 
 #include "support/contact_list_probe.h"
 #include "accounts/login_dialog.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "calls/make_call_dlg.h"
 #include "catalogue.h"

@@ -11,7 +11,7 @@
 
 #include "app/dispatcher/dispatcher_fixture.h"
 #include "contacts/contacts_dlg.h"
-#include "net/network_codes.h"
+#include "store/network_codes.h"
 #include "store/settings_store.h"
 #include "ui/progress_dlg.h"
 
@@ -26,7 +26,7 @@ class RecordingChats : public IChatWindows {
   struct Chat {
     int kind = 0;
     CString name;
-    std::vector<RoutedChatMessage> messages;
+    std::vector<ChatMessageRecord> messages;
     std::vector<bool> scrolls;
   };
   std::vector<Chat> chats;  // id i at i - 1
@@ -49,13 +49,16 @@ class RecordingChats : public IChatWindows {
       chats[static_cast<std::size_t>(id - 1)].name = name;
     }
   }
-  void DeliverMessage(int id, const RoutedChatMessage& message, bool scroll) override {
+  void DeliverMessage(int id, const ChatMessageRecord& message, bool scroll) override {
     ASSERT_TRUE(id >= 1 && id <= GetCount()) << "a message for a chat that does not exist: " << id;
     chats[static_cast<std::size_t>(id - 1)].messages.push_back(message);
     chats[static_cast<std::size_t>(id - 1)].scrolls.push_back(scroll);
   }
   void RelayoutAll(bool) override {}
   void SetShowEmoticons(int) override {}
+  void AppendToInput(int, const CString&) override {}
+  void SendPhotoFromFile(int, const ChatMessageRecord&, const CString&) override {}
+  void SendScrapbookPhoto(int, const ChatMessageRecord&) override {}
   int GetCount() const override { return static_cast<int>(chats.size()); }
 };
 
@@ -302,7 +305,7 @@ TEST_F(ContactsScreenTest, KeysWaitASecondThenEnterOpensTheSelectedContactsChat)
 
 TEST_F(ContactsScreenTest, PresenceWhileAPopupIsOpenWaitsForActivationInOrder) {
   // The poll's dialogs count as open popups: a contact request arrives
-  // and, while its box is up, presence changes come in.
+  // and, while its screen is up, presence changes come in.
   {
     CSingleLock lock(&main->m_contactRequestLock, TRUE);
     main->m_pendingContactRequests.emplace_back(u"zed", u"http://profile");
@@ -310,7 +313,7 @@ TEST_F(ContactsScreenTest, PresenceWhileAPopupIsOpenWaitsForActivationInOrder) {
   std::vector<int> queuedWhileOpen;
   dialog_test::Script script;
   script.Then([&] {
-    // The poll's time comes; its box opens and runs the next steps.
+    // The poll's time comes; its screen opens and runs the next steps.
     clock_->Advance(CContactsDlg::kPollMs);
     screen->PostMessage(WM_TIMER, CContactsDlg::TIMER_CONTACTS_POLL);
     script.Continue();
@@ -324,7 +327,7 @@ TEST_F(ContactsScreenTest, PresenceWhileAPopupIsOpenWaitsForActivationInOrder) {
   script.Then([&] {
     queuedWhileOpen = screen->GetRefreshIds();
     EXPECT_EQ("Zero/Bob/5", NodeOf(11)) << "not redrawn yet";
-    core::InjectKeyPress(VK_TSOFT1);  // closes the box
+    core::InjectKeyPress(VK_TBACK);  // leaves the request screen unanswered
     script.Continue();
   });
   script.Start();

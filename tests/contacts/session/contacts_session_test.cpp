@@ -13,6 +13,7 @@
 #include "accounts/login_dialog.h"
 #include "app/main_dlg.h"
 #include "contacts/contacts_dlg.h"
+#include "contacts/main_menu_dlg.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "demo_data.h"
@@ -148,7 +149,16 @@ TEST_F(ContactsSessionTest, LogoutShowsItsProgressAndEndsTheApplicationAboutTwoS
   };
   auto steps = SignedIn();
   steps.push_back({"the Menu soft key", nullptr, [] { Press(VK_TSOFT1); }});
-  steps.push_back({"log out? Ok", [] { return Box(u"Menu") != nullptr; }, [] { Press(VK_TSOFT2); }});
+  // The menu of the Chat Rooms item; Up from its first item wraps to "Exit".
+  steps.push_back({"Exit in the menu",
+                   [] {
+                     auto* menu = dynamic_cast<CMainMenuDlg*>(Top());
+                     return menu && ::IsWindowVisible(menu->m_hWnd);
+                   },
+                   [] {
+                     Press(VK_UP);
+                     Press(VK_RETURN);
+                   }});
   steps.push_back({"the progress window on its thread",
                    [] {
                      CContactsDlg* screen = dynamic_cast<CContactsDlg*>(Top()) ? dynamic_cast<CContactsDlg*>(Top())

@@ -9,10 +9,10 @@
 
 #include "afx/afxwin.h"
 #include "afx/cimage_list.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "contacts/contact_tree.h"
 #include "core/platform_reset.h"
-#include "net/network_codes.h"
+#include "store/network_codes.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "store/contact_store.h"

@@ -18,7 +18,7 @@
 #include "support/script_driver.h"
 #include "support/session_steps.h"
 #include "app/main_dlg.h"
-#include "app/stacked_dialog.h"
+#include "ui/stacked_dialog.h"
 #include "catalogue.h"
 #include "core/clock.h"
 #include "core/input.h"

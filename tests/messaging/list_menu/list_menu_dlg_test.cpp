@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "afx/afxwin.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "app/packet_dispatcher.h"
 #include "core/clock.h"
 #include "core/input.h"

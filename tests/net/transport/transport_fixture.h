@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "core/clock.h"
 #include "core/message.h"
 #include "core/window.h"
-#include "net/connmgr.h"
-#include "net/net_resolver.h"
+#include "inet/connmgr.h"
+#include "inet/net_resolver.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "tcp_gateway.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "afx/afxwin.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/screen.h"

@@ -10,7 +10,7 @@
 #include "net/packet.h"
 #include "net/packet_stream.h"
 #include "net/packet_types.h"
-#include "net/wininet.h"
+#include "inet/wininet.h"
 #include "tcp_gateway.h"
 
 namespace {

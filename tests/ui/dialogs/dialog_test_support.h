@@ -15,7 +15,7 @@
 
 #include "afx/afxwin.h"
 #include "afx/cdc.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "core/device_root.h"
 #include "core/input.h"
 #include "core/platform_reset.h"

@@ -10,7 +10,7 @@
 
 #include "afx/cdc.h"
 #include "afx/cedit_control.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "core/input.h"
 #include "core/platform_reset.h"
 #include "core/screen.h"

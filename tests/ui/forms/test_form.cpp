@@ -1,7 +1,7 @@
 #include "test_form.h"
 
 #include "afx/cdc.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "res/resource_ids.h"
 #include "shell/menu_bar.h"
 #include "ui/form_layout.h"

@@ -12,7 +12,7 @@
 
 #include "afx/afxwin.h"
 #include "afx/cdc.h"
-#include "app/app_messages.h"
+#include "ui/app_messages.h"
 #include "core/clock.h"
 #include "core/platform_reset.h"
 #include "display/headless_display.h"

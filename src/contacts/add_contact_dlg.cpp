@@ -1,0 +1,167 @@
+#include "contacts/add_contact_dlg.h"
+
+#include <vector>
+
+#include "ui/app_messages.h"
+#include "app/main_dlg.h"
+#include "contacts/add_mobile_contact_dlg.h"
+#include "contacts/add_zintu_contact_dlg.h"
+#include "contacts/contact_checks.h"
+#include "contacts/contact_form_rows.h"
+#include "contacts/contact_reply.h"
+#include "net/packet.h"
+#include "net/packet_types.h"
+#include "net/transport.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "ui/edit_dialog.h"
+#include "ui/form_layout.h"
+#include "ui/message_box.h"
+#include "ui/progress_dlg.h"
+
+namespace {
+
+// The text entry's title for each gateway row.
+UINT PromptTitle(int row) {
+  switch (row) {
+    case CAddContactDlg::ITEM_MSN:
+      return IDS_MSN_USERNAME;
+    case CAddContactDlg::ITEM_YAHOO:
+      return IDS_YAHOO_ID;
+    case CAddContactDlg::ITEM_GTALK:
+      return IDS_GOOGLE_TALK_USERNAME;
+    default:
+      return IDS_AIM_USERNAME;
+  }
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CAddContactDlg, CStackedDialog)
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CAddContactDlg::OnContinue)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CAddContactDlg::OnBack)
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CAddContactDlg::OnFieldActivated)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CAddContactDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CAddContactDlg::OnProgressCancelled)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+CAddContactDlg::CAddContactDlg(CWnd* parent) : CStackedDialog(IDD_ADD_CONTACT, parent, DIALOG_KIND_NORMAL) {}
+
+BOOL CAddContactDlg::OnInitDialog() {
+  CStackedDialog::OnInitDialog();
+  HideDoneButton(m_hWnd, 0);
+  m_form.CreateTitle(res::LoadStringResource(IDS_ADD_CONTACT), static_cast<int>(kTitleBarId));
+  m_form.CreateArrows(kUpArrowId, kDownArrowId);
+  auto button = [](UINT id, UINT text, int right) {
+    return ContactFormRow{FORM_BUTTON, static_cast<int>(id), 6, right, 18, 5, res::LoadStringResource(text)};
+  };
+  const std::vector<ContactFormRow> rows = {
+      {FORM_LABEL, kUnaddressedId, 4, ContactFormRow::kFormRight, 17, 3, res::LoadStringResource(IDS_TYPE_OF_CONTACT)},
+      button(kZintuId, IDS_APP_NAME, 49),
+      button(kMobileId, IDS_MOBILE_NUMBER, 94),
+      button(kMsnId, IDS_GATEWAY_MSN, 38),
+      button(kYahooId, IDS_GATEWAY_YAHOO, 50),
+      button(kGtalkId, IDS_GATEWAY_GOOGLE_TALK, 80),
+      button(kAimId, IDS_GATEWAY_AIM, 40),
+  };
+  BuildContactFormRows(m_form, this, rows, ITEM_ZINTU);
+  // Every row acts: the bar keeps Back and Continue.
+  m_form.SetSoftKeyMenus(IDR_MENU_BACK_CONTINUE, IDR_MENU_BACK_CONTINUE, BackKey::kCancels);
+  return TRUE;
+}
+
+BOOL CAddContactDlg::PreTranslateMessage(MSG* msg) {
+  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
+}
+
+void CAddContactDlg::OnContinue() {
+  if (!m_form.IsBusy()) RunRow(m_form.FocusIndex());
+}
+
+void CAddContactDlg::OnBack() {
+  if (m_form.IsBusy()) return;
+  OnOK();
+}
+
+void CAddContactDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+  m_form.OnKey(ch, [this] { RunRow(m_form.FocusIndex()); });
+  CStackedDialog::OnKeyDown(ch, repeat, flags);
+}
+
+LRESULT CAddContactDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
+  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int row) { RunRow(row); });
+  return 0;
+}
+
+void CAddContactDlg::RunRow(int row) {
+  switch (row) {
+    case ITEM_ZINTU: {
+      CAddZintuConDlg form(this);
+      if (form.DoModal() == IDCANCEL && m_hWnd) OnCancel();
+      break;
+    }
+    case ITEM_MOBILE: {
+      AddConMPDlg form(this);
+      if (form.DoModal() == IDCANCEL && m_hWnd) OnCancel();
+      break;
+    }
+    case ITEM_MSN:
+    case ITEM_YAHOO:
+    case ITEM_GTALK:
+    case ITEM_AIM:
+      AskGatewayUser(row);
+      break;
+    default:
+      break;
+  }
+}
+
+void CAddContactDlg::AskGatewayUser(int row) {
+  CString userName;
+  CEditDialog prompt(this);
+  prompt.SetTitle(res::LoadStringResource(PromptTitle(row)));
+  prompt.SetText(u"");
+  prompt.SetMode(EDIT_MODE_TEXT);
+  prompt.SetResult(&userName);
+  if (prompt.DoModal() != IDOK || !m_hWnd) return;
+  SendGatewayContact(row, userName);
+}
+
+void CAddContactDlg::SendGatewayContact(int row, const CString& userName) {
+  if (userName.IsEmpty()) {
+    ShowContactError(this, u"user name is required");
+    return;
+  }
+  if (!contact_checks::IsUserName(userName)) {
+    ShowContactError(this, contact_checks::kBadUserName);
+    return;
+  }
+  CMainDlg* main = GetMainDlg();
+  if (!main) return;
+  m_form.OpenProgress(res::LoadStringResource(IDS_ADD_CONTACT), res::LoadStringResource(IDS_PROCESSING));
+  CTransport& transport = main->m_transport;
+  auto on = [&](int gatewayRow) -> LPCTSTR { return row == gatewayRow ? userName.GetString() : nullptr; };
+  // Only the group (0) and the one identity go: the gateway names the contact.
+  const int sent = m_form.Request().Send(transport, m_hWnd, [&] {
+    return transport.SendAddContact(m_hWnd, nullptr, nullptr, nullptr, on(ITEM_AIM), on(ITEM_MSN), on(ITEM_YAHOO),
+                                    on(ITEM_GTALK), 0, -1);
+  });
+  if (!sent) {
+    m_form.CloseProgress();
+    ShowConnectionError(this);
+  }
+}
+
+LRESULT CAddContactDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
+  if (TakeAddContactReply(this, m_form, wParam, lParam) == AddReplyOutcome::kAdded) OnCancel();
+  return 0;
+}
+
+LRESULT CAddContactDlg::OnProgressCancelled(WPARAM, LPARAM) {
+  m_form.SetBusy(false);
+  return 0;
+}
+
+void CAddContactDlg::OnPaint() { m_form.PaintBackground(FALSE); }

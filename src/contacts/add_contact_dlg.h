@@ -1,0 +1,64 @@
+#pragma once
+
+// CAddContactDlg: "Add Contact", the chooser of the kind of contact to add.
+// The own network and a mobile number open their own forms; a gateway row
+// (MSN, Yahoo!, Google Talk, AIM) asks for the gateway user name in the
+// text entry dialog and sends PKT_ADD_CONTACT itself. End codes: IDCANCEL
+// once a contact was added (here or by a child form), IDOK on Back.
+
+#include "afx/cstring.h"
+#include "ui/stacked_dialog.h"
+#include "ui/form_screen.h"
+
+class CProgressDlg;
+
+class CAddContactDlg : public CStackedDialog {
+ public:
+  enum Item {
+    ITEM_LABEL = 0,
+    ITEM_ZINTU = 1,
+    ITEM_MOBILE = 2,
+    ITEM_MSN = 3,
+    ITEM_YAHOO = 4,
+    ITEM_GTALK = 5,
+    ITEM_AIM = 6,
+    ITEM_COUNT = 7,
+  };
+  static constexpr UINT kTitleBarId = 650;
+  static constexpr UINT kZintuId = 651;
+  static constexpr UINT kMobileId = 652;
+  static constexpr UINT kMsnId = 653;
+  static constexpr UINT kYahooId = 654;
+  static constexpr UINT kGtalkId = 655;
+  static constexpr UINT kAimId = 656;
+  static constexpr UINT kUpArrowId = 657;
+  static constexpr UINT kDownArrowId = 658;
+
+  explicit CAddContactDlg(CWnd* parent = nullptr);
+
+  BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+
+  // ---- For tests ----
+  int GetFocusIndex() const { return m_form.FocusIndex(); }
+  bool IsBusy() const { return m_form.IsBusy(); }
+  CProgressDlg* GetProgress() const { return m_form.Progress(); }
+
+ protected:
+  afx_msg void OnContinue();
+  afx_msg void OnBack();
+  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
+  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnPaint();
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void RunRow(int row);
+  void AskGatewayUser(int row);
+  void SendGatewayContact(int row, const CString& userName);
+
+  CFormScreen m_form{*this};
+};

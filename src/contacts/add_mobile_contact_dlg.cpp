@@ -1,0 +1,141 @@
+#include "contacts/add_mobile_contact_dlg.h"
+
+#include <vector>
+
+#include "ui/app_messages.h"
+#include "app/main_dlg.h"
+#include "contacts/contact_checks.h"
+#include "contacts/contact_form_rows.h"
+#include "contacts/contact_reply.h"
+#include "contacts/group_chooser.h"
+#include "net/packet.h"
+#include "net/packet_types.h"
+#include "net/transport.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "ui/form_layout.h"
+#include "ui/input_box.h"
+#include "ui/message_box.h"
+#include "ui/progress_dlg.h"
+
+BEGIN_MESSAGE_MAP(AddConMPDlg, CStackedDialog)
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &AddConMPDlg::OnContinue)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &AddConMPDlg::OnBack)
+ON_COMMAND(ID_BACK_BACK, &AddConMPDlg::OnBack)
+ON_WM_HOTKEY()
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &AddConMPDlg::OnFieldActivated)
+ON_MESSAGE(WM_PACKET_ARRIVED, &AddConMPDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &AddConMPDlg::OnProgressCancelled)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+AddConMPDlg::AddConMPDlg(CWnd* parent) : CStackedDialog(IDD_ADD_MOBILE_CONTACT, parent, DIALOG_KIND_NORMAL) {}
+
+BOOL AddConMPDlg::OnInitDialog() {
+  CStackedDialog::OnInitDialog();
+  HideDoneButton(m_hWnd, 0);
+  m_form.CreateTitle(u"Add Mobile Number Contact", static_cast<int>(kTitleBarId));
+  m_form.CreateArrows(kUpArrowId, kDownArrowId);
+  using R = ContactFormRow;
+  const std::vector<ContactFormRow> rows = {
+      {FORM_LABEL, kUnaddressedId, 5, R::kFormRight, 17, 3, res::LoadStringResource(IDS_MOBILE_NUMBER)},
+      {FORM_EDIT, static_cast<int>(kMobileEditId), 4, R::kFormRight, 24, 5, CString(), INPUT_NUMBER},
+      {FORM_LABEL, kUnaddressedId, 5, R::kFormRight, 17, 3, res::LoadStringResource(IDS_DISPLAY_NAME)},
+      {FORM_EDIT, static_cast<int>(kNameEditId), 4, R::kFormRight, 24, 5, CString(), INPUT_TEXT},
+      {FORM_BUTTON, static_cast<int>(kContinueId), 4, 56, 18, 5, res::LoadStringResource(IDS_CONTINUE)},
+  };
+  BuildContactFormRows(m_form, this, rows, ITEM_MOBILE);
+  m_form.SetLockedWhileBusy({ITEM_MOBILE, ITEM_NAME});
+  m_form.SetActsAt([](int index) { return index == ITEM_CONTINUE; });
+  m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);
+  return TRUE;
+}
+
+BOOL AddConMPDlg::PreTranslateMessage(MSG* msg) {
+  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
+}
+
+CString AddConMPDlg::GetItemText(int index) const {
+  auto* box = dynamic_cast<CInputBox*>(m_form.RowControl(index));
+  return box ? box->GetText() : CString();
+}
+
+void AddConMPDlg::OnContinue() {
+  if (!m_form.IsBusy() && m_form.FocusIndex() == ITEM_CONTINUE) Submit();
+}
+
+void AddConMPDlg::OnBack() {
+  if (m_form.IsBusy()) return;
+  OnOK();
+}
+
+void AddConMPDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
+  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
+}
+
+void AddConMPDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+  m_form.OnKey(ch, [this] {
+    if (m_form.FocusIndex() == ITEM_CONTINUE) Submit();
+  });
+  CStackedDialog::OnKeyDown(ch, repeat, flags);
+}
+
+LRESULT AddConMPDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
+  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { Submit(); });
+  return 0;
+}
+
+void AddConMPDlg::Submit() {
+  const CString mobile = GetItemText(ITEM_MOBILE);
+  const CString name = GetItemText(ITEM_NAME);
+  if (mobile.IsEmpty()) {
+    ShowContactError(this, u"Mobile Number is required");
+    return;
+  }
+  if (name.IsEmpty()) {
+    ShowContactError(this, u"Display Name is required");
+    return;
+  }
+  if (!contact_checks::IsMobileNumber(mobile)) {
+    ShowContactError(this, contact_checks::kBadMobileNumber);
+    return;
+  }
+  if (!contact_checks::IsDisplayName(name)) {
+    ShowContactError(this, contact_checks::kBadDisplayName);
+    return;
+  }
+  ChooseGroupAndSend(mobile, name);
+}
+
+void AddConMPDlg::ChooseGroupAndSend(const CString& mobile, const CString& name) {
+  CMainDlg* main = GetMainDlg();
+  GroupChoice group;
+  if (!main || !ChooseGroup(this, u"Add Mobile Phone", IDR_MENU_BACK_FINISH, StoreGroups(), &group)) return;
+  main->m_addedGroupName = group.name;
+  main->m_addedGroupId = group.groupId;
+  m_form.OpenProgress(res::LoadStringResource(IDS_ADD_CONTACT), res::LoadStringResource(IDS_PROCESSING));
+  CTransport& transport = main->m_transport;
+  const int sent = m_form.Request().Send(transport, m_hWnd, [&] {
+    return transport.SendAddContact(m_hWnd, name, mobile, nullptr, nullptr, nullptr, nullptr, nullptr, group.groupId,
+                                    -1);
+  });
+  if (!sent) {
+    m_form.CloseProgress();
+    ShowConnectionError(this);
+  }
+}
+
+LRESULT AddConMPDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
+  if (TakeAddContactReply(this, m_form, wParam, lParam) == AddReplyOutcome::kAdded) OnCancel();
+  return 0;
+}
+
+LRESULT AddConMPDlg::OnProgressCancelled(WPARAM, LPARAM) {
+  // The progress window's own time-out or Back: the form is the user's
+  // again; a late answer is still acted on.
+  m_form.SetBusy(false);
+  return 0;
+}
+
+void AddConMPDlg::OnPaint() { m_form.PaintBackground(FALSE); }

@@ -1,0 +1,150 @@
+#include "contacts/add_zintu_contact_dlg.h"
+
+#include <vector>
+
+#include "ui/app_messages.h"
+#include "app/main_dlg.h"
+#include "contacts/contact_checks.h"
+#include "contacts/contact_form_rows.h"
+#include "contacts/contact_reply.h"
+#include "contacts/group_chooser.h"
+#include "net/packet.h"
+#include "net/packet_types.h"
+#include "net/transport.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "ui/check_box.h"
+#include "ui/form_layout.h"
+#include "ui/input_box.h"
+#include "ui/message_box.h"
+#include "ui/progress_dlg.h"
+
+BEGIN_MESSAGE_MAP(CAddZintuConDlg, CStackedDialog)
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CAddZintuConDlg::OnContinue)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CAddZintuConDlg::OnBack)
+ON_COMMAND(ID_BACK_BACK, &CAddZintuConDlg::OnBack)
+ON_WM_HOTKEY()
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CAddZintuConDlg::OnFieldActivated)
+ON_MESSAGE(WM_CHECKBOX_CLICKED, &CAddZintuConDlg::OnCheckBoxClicked)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CAddZintuConDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CAddZintuConDlg::OnProgressCancelled)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+CAddZintuConDlg::CAddZintuConDlg(CWnd* parent) : CStackedDialog(IDD_ADD_ZINTU_CONTACT, parent, DIALOG_KIND_NORMAL) {}
+
+BOOL CAddZintuConDlg::OnInitDialog() {
+  CStackedDialog::OnInitDialog();
+  HideDoneButton(m_hWnd, 0);
+  m_form.CreateTitle(res::LoadStringResource(IDS_ADD_ZINTU_CONTACT), static_cast<int>(kTitleBarId));
+  m_form.CreateArrows(kUpArrowId, kDownArrowId);
+  using R = ContactFormRow;
+  std::vector<ContactFormRow> rows = {
+      {FORM_LABEL, kUnaddressedId, 5, R::kFormRight, 17, 3, res::LoadStringResource(IDS_ZINTU_USERNAME)},
+      {FORM_EDIT, static_cast<int>(kUserEditId), 4, R::kFormRight, 24, 5, m_presetUserName, INPUT_TEXT},
+      {FORM_CHECKBOX, static_cast<int>(kShareId), 6, R::kFormRight, 18, 5, res::LoadStringResource(IDS_SHARE_MOBILE)},
+      {FORM_BUTTON, static_cast<int>(kContinueId), 4, 58, 18, 5, res::LoadStringResource(IDS_CONTINUE)},
+  };
+  BuildContactFormRows(m_form, this, rows, ITEM_USER);
+  m_form.SetLockedWhileBusy({ITEM_USER});
+  m_form.SetActsAt([](int index) { return index == ITEM_CONTINUE; });
+  m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);
+  return TRUE;
+}
+
+BOOL CAddZintuConDlg::PreTranslateMessage(MSG* msg) {
+  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
+}
+
+CString CAddZintuConDlg::GetUserText() const {
+  auto* box = dynamic_cast<CInputBox*>(m_form.RowControl(ITEM_USER));
+  return box ? box->GetText() : CString();
+}
+
+bool CAddZintuConDlg::IsShareChecked() const {
+  auto* box = dynamic_cast<CCheckBox*>(m_form.RowControl(ITEM_SHARE));
+  return box && box->State().IsChecked();
+}
+
+void CAddZintuConDlg::RunFocused() {
+  if (m_form.IsBusy()) return;
+  if (m_form.FocusIndex() == ITEM_CONTINUE) {
+    Submit();
+  } else if (m_form.FocusIndex() == ITEM_SHARE) {
+    ToggleShare();
+  }
+}
+
+void CAddZintuConDlg::ToggleShare() {
+  if (auto* box = dynamic_cast<CCheckBox*>(m_form.RowControl(ITEM_SHARE)))
+    box->SetCheck(IsShareChecked() ? FALSE : TRUE);
+}
+
+void CAddZintuConDlg::OnContinue() { RunFocused(); }
+
+void CAddZintuConDlg::OnBack() {
+  if (m_form.IsBusy()) return;
+  OnOK();
+}
+
+void CAddZintuConDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
+  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
+}
+
+void CAddZintuConDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+  m_form.OnKey(ch, [this] { RunFocused(); });
+  CStackedDialog::OnKeyDown(ch, repeat, flags);
+}
+
+LRESULT CAddZintuConDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
+  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { Submit(); });
+  return 0;
+}
+
+LRESULT CAddZintuConDlg::OnCheckBoxClicked(WPARAM wParam, LPARAM) {
+  if (m_form.IsBusy() || static_cast<UINT>(wParam) != kShareId) return 0;
+  m_form.ApplyFocus(ITEM_SHARE);
+  ToggleShare();
+  return 0;
+}
+
+void CAddZintuConDlg::Submit() {
+  const CString user = GetUserText();
+  if (user.IsEmpty()) {
+    ShowContactError(this, res::LoadStringResource(IDS_ZINTU_USERNAME_REQUIRED));
+    return;
+  }
+  if (!contact_checks::IsUserName(user)) {
+    ShowContactError(this, contact_checks::kBadUserName);
+    return;
+  }
+  CMainDlg* main = GetMainDlg();
+  GroupChoice group;
+  if (!main || !ChooseGroup(this, u"Add Zintu Contact", IDR_MENU_BACK_FINISH, StoreGroups(), &group)) return;
+  const int share = IsShareChecked() ? 1 : 0;
+  main->m_addedGroupName = group.name;
+  main->m_addedGroupId = group.groupId;
+  m_form.OpenProgress(res::LoadStringResource(IDS_ADD_CONTACT), res::LoadStringResource(IDS_PROCESSING));
+  CTransport& transport = main->m_transport;
+  const int sent = m_form.Request().Send(transport, m_hWnd, [&] {
+    return transport.SendAddContact(m_hWnd, nullptr, nullptr, user, nullptr, nullptr, nullptr, nullptr, group.groupId,
+                                    share);
+  });
+  if (!sent) {
+    m_form.CloseProgress();
+    ShowConnectionError(this);
+  }
+}
+
+LRESULT CAddZintuConDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
+  if (TakeAddContactReply(this, m_form, wParam, lParam) == AddReplyOutcome::kAdded) OnCancel();
+  return 0;
+}
+
+LRESULT CAddZintuConDlg::OnProgressCancelled(WPARAM, LPARAM) {
+  m_form.SetBusy(false);
+  return 0;
+}
+
+void CAddZintuConDlg::OnPaint() { m_form.PaintBackground(FALSE); }

@@ -1,0 +1,48 @@
+#pragma once
+
+// The contact a gateway reply (PKT_CONTACT) describes, read and checked
+// before it reaches the contact store: the add-contact screens, the contact
+// request and the contact details share it.
+
+#include <vector>
+
+#include "afx/cstring.h"
+#include "core/win_types.h"
+#include "store/contact.h"
+
+class CFormScreen;
+class CPacket;
+class CWnd;
+
+// Fills `out` from the reply (id 1, group id 2, display name 3, mobile
+// number 8, own-network user 12 with presence 13, MSN 14/15, AIM 16/17,
+// Yahoo! 18/19, Google Talk 22/23; no group name). False, with `out`
+// untouched, when the ids cannot name a contact (id 0 or less, group id
+// below 0) or a text fails its check.
+bool ContactFromReply(const CPacket& reply, CContact* out);
+
+// An added contact: into the main dialog's store, and recorded as the last
+// added one (name, id and group id of the reply; the contact list screen
+// adds its node when it is shown again). False when the reply was refused.
+bool StoreAddedContact(const CPacket& reply);
+
+// ---- What an add request's reply does to the screen that sent it ----
+
+enum class AddReplyOutcome {
+  kStay,   // an error (shown) or nothing of use: the screen stays
+  kAdded,  // the contact was added: the screen closes
+};
+
+// The reply to a PKT_ADD_CONTACT of `screen`, taken from the queue as
+// `rows` (its own replies only): PKT_ERROR shows the gateway's text under
+// "Error"; PKT_OK means added; PKT_CONTACT is stored (StoreAddedContact)
+// and means added, unless it fails its checks, which is shown as an error.
+AddReplyOutcome AnswerAddContact(CWnd* screen, short type, const std::vector<CPacket>& rows);
+
+// An add screen's WM_PACKET_ARRIVED: takes the screen's own replies of
+// that type (others are dropped), ends the wait and the progress window,
+// then answers as AnswerAddContact does. kStay when nothing was its own.
+AddReplyOutcome TakeAddContactReply(CWnd* screen, CFormScreen& form, WPARAM wParam, LPARAM lParam);
+
+// The error box of the contact screens: "Error" with the Back soft key.
+void ShowContactError(CWnd* screen, const CString& text);

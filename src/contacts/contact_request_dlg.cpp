@@ -1,0 +1,228 @@
+#include "contacts/contact_request_dlg.h"
+
+#include <vector>
+
+#include "ui/app_messages.h"
+#include "app/main_dlg.h"
+#include "contacts/contact_form_rows.h"
+#include "contacts/contact_reply.h"
+#include "contacts/contacts_launch.h"
+#include "contacts/group_chooser.h"
+#include "net/packet.h"
+#include "net/packet_types.h"
+#include "net/transport.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "ui/check_box.h"
+#include "ui/form_layout.h"
+#include "ui/input_box.h"
+#include "ui/message_box.h"
+#include "ui/progress_dlg.h"
+
+namespace {
+
+constexpr const char16_t* kTitle = u"Contact Request";
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CContactReqDlg, CStackedDialog)
+ON_COMMAND(ID_CONTINUE_CONTINUE, &CContactReqDlg::OnContinue)
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CContactReqDlg::OnFieldActivated)
+ON_MESSAGE(WM_CHECKBOX_CLICKED, &CContactReqDlg::OnCheckBoxClicked)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CContactReqDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CContactReqDlg::OnProgressCancelled)
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+CContactReqDlg::CContactReqDlg(CWnd* parent) : CStackedDialog(IDD_CONTACT_REQUEST, parent, DIALOG_KIND_NORMAL) {}
+
+CContactReqDlg::~CContactReqDlg() { m_timer.Stop(); }
+
+BOOL CContactReqDlg::OnInitDialog() {
+  CStackedDialog::OnInitDialog();
+  HideDoneButton(m_hWnd, 0);
+  m_form.CreateTitle(kTitle, static_cast<int>(kTitleBarId));
+  m_form.CreateArrows(kUpArrowId, kDownArrowId);
+  using R = ContactFormRow;
+  auto button = [](UINT id, const char16_t* text, int right) {
+    return ContactFormRow{FORM_BUTTON, static_cast<int>(id), 5, right, 18, 5, CString(text)};
+  };
+  const std::vector<ContactFormRow> rows = {
+      {FORM_LABEL, kUnaddressedId, 4, R::kFormRight, 0, 3, m_requester + u" has added you to his/her contact list."},
+      button(kAllowId, u"Allow", 50),
+      button(kRejectId, u"Reject", 57),
+      button(kViewUserId, u"View User", 72),
+      {FORM_CHECKBOX, static_cast<int>(kAddBackId), 5, R::kFormRight, 18, 3,
+       u"Add " + m_requester + u" to my contact list", INPUT_TEXT, true},
+      {FORM_CHECKBOX, static_cast<int>(kShareId), 5, R::kFormRight, 18, 3,
+       u"Share my mobile number with " + m_requester, INPUT_TEXT, false},
+  };
+  BuildContactFormRows(m_form, this, rows, ITEM_ALLOW);
+  // One soft key, "Continue ", runs the focused button; the Back key leaves
+  // the request for later.
+  m_form.SetSoftKeyMenus(IDR_MENU_CONTINUE, IDR_MENU_CONTINUE, BackKey::kCancels);
+  return TRUE;
+}
+
+BOOL CContactReqDlg::PreTranslateMessage(MSG* msg) {
+  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
+}
+
+bool CContactReqDlg::IsChecked(int item) const {
+  auto* box = dynamic_cast<CCheckBox*>(m_form.RowControl(item));
+  return box && box->State().IsChecked();
+}
+
+RECT CContactReqDlg::GetItemRect(int index) const {
+  if (index < 0 || index >= m_form.RowCount()) return RECT{};
+  const FormItem& item = m_form.Row(index);
+  return RECT{item.left, item.top, item.right, item.bottom};
+}
+
+void CContactReqDlg::Toggle(int item) {
+  if (auto* box = dynamic_cast<CCheckBox*>(m_form.RowControl(item))) box->SetCheck(IsChecked(item) ? FALSE : TRUE);
+}
+
+void CContactReqDlg::RunRow(int row, bool toggleBoxes) {
+  if (m_form.IsBusy()) return;
+  switch (row) {
+    case ITEM_ALLOW:
+      Allow();
+      break;
+    case ITEM_REJECT:
+      Reject();
+      break;
+    case ITEM_VIEW_USER:
+      ViewUser();
+      break;
+    case ITEM_ADD_BACK:
+    case ITEM_SHARE:
+      if (toggleBoxes) Toggle(row);
+      break;
+    default:
+      break;
+  }
+}
+
+void CContactReqDlg::OnContinue() { RunRow(m_form.FocusIndex(), false); }
+
+void CContactReqDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+  m_form.OnKey(ch, [this] { RunRow(m_form.FocusIndex(), true); });
+  CStackedDialog::OnKeyDown(ch, repeat, flags);
+}
+
+LRESULT CContactReqDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
+  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int row) { RunRow(row, false); });
+  return 0;
+}
+
+LRESULT CContactReqDlg::OnCheckBoxClicked(WPARAM wParam, LPARAM) {
+  if (m_form.IsBusy()) return 0;
+  const int item = static_cast<UINT>(wParam) == kAddBackId ? ITEM_ADD_BACK
+                   : static_cast<UINT>(wParam) == kShareId ? ITEM_SHARE
+                                                           : -1;
+  if (item < 0) return 0;
+  m_form.ApplyFocus(item);
+  Toggle(item);
+  return 0;
+}
+
+void CContactReqDlg::Allow() {
+  const std::vector<GroupChoice> groups = StoreGroups();
+  if (groups.empty()) return;
+  if (groups.size() == 1) {
+    SendAllow(groups.front().groupId);
+    return;
+  }
+  GroupChoice group;
+  if (ChooseGroup(this, u"Add to Group", IDR_MENU_BACK_SELECT, groups, &group)) SendAllow(group.groupId);
+}
+
+template <class SendFn>
+void CContactReqDlg::SendRequest(SendFn send) {
+  CMainDlg* main = GetMainDlg();
+  if (!main) return;
+  m_form.OpenProgress(kTitle, res::LoadStringResource(IDS_PROCESSING));
+  CTransport& transport = main->m_transport;
+  if (!m_form.Request().Send(transport, m_hWnd, [&] { return send(transport); })) {
+    m_form.CloseProgress();
+    ShowConnectionError(this);
+    return;
+  }
+  m_timer.Start();
+}
+
+void CContactReqDlg::SendAllow(int groupId) {
+  const int addBack = IsChecked(ITEM_ADD_BACK) ? 1 : 0;
+  const int share = IsChecked(ITEM_SHARE) ? 1 : 0;
+  SendRequest([&](CTransport& transport) {
+    return transport.SendAllowContactRequest(m_hWnd, m_requester, addBack, share, groupId);
+  });
+}
+
+void CContactReqDlg::Reject() {
+  SendRequest([&](CTransport& transport) {
+    return transport.SendStringPacket(m_hWnd, PKT_REJECT_CONTACT_REQUEST, m_requester);
+  });
+}
+
+void CContactReqDlg::ViewUser() {
+  if (m_profileUrl.IsEmpty()) return;
+  RunPageViewer(this, m_profileUrl);
+}
+
+LRESULT CContactReqDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
+  CTransport* transport = GetTransport();
+  const short type = static_cast<short>(wParam);
+  if (!transport || (type != PKT_ERROR && type != PKT_OK && type != PKT_CONTACT)) return 0;
+  std::vector<CPacket> rows;
+  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, rows)) return 0;
+  m_form.Request().Clear();
+  m_form.CloseProgress();
+  m_timer.Stop();
+  if (type == PKT_ERROR) {
+    ShowContactError(this, rows.front().GetField(2).GetString());
+    return 0;
+  }
+  if (type == PKT_CONTACT) {
+    CMainDlg* main = GetMainDlg();
+    CContact contact;
+    if (!ContactFromReply(rows.front(), &contact)) {
+      // The answer was given; only the contact it sent back is unusable.
+      ShowContactError(this, u"The contact could not be added to the list.");
+    } else if (main) {
+      main->m_contactStore.Insert(contact);
+      main->m_acceptedRequestPending = 1;
+      main->m_acceptedContactId = contact.m_id;
+    }
+  }
+  OnOK();
+  return 0;
+}
+
+LRESULT CContactReqDlg::OnProgressCancelled(WPARAM, LPARAM) {
+  m_timer.Stop();
+  m_form.SetBusy(false);
+  return 0;
+}
+
+void CContactReqDlg::OnTimer(UINT_PTR id) {
+  if (m_timer.IsThis(id)) {
+    // The gateway is slow: the form is the user's again; a late answer is
+    // still acted on.
+    m_form.CloseProgress();
+    m_timer.Stop();
+    return;
+  }
+  CStackedDialog::OnTimer(id);
+}
+
+void CContactReqDlg::OnDestroy() {
+  m_timer.Stop();
+  CStackedDialog::OnDestroy();
+}
+
+void CContactReqDlg::OnPaint() { m_form.PaintBackground(FALSE); }

@@ -1,0 +1,206 @@
+#include "contacts/view_detail_dlg.h"
+
+#include <vector>
+
+#include "ui/app_messages.h"
+#include "app/main_dlg.h"
+#include "contacts/contact_checks.h"
+#include "contacts/contact_form_rows.h"
+#include "contacts/contact_reply.h"
+#include "net/packet.h"
+#include "net/packet_types.h"
+#include "net/transport.h"
+#include "res/resource_ids.h"
+#include "res/resources.h"
+#include "ui/form_layout.h"
+#include "ui/input_box.h"
+#include "ui/message_box.h"
+#include "ui/progress_dlg.h"
+
+namespace {
+
+// A text that goes only when it is not empty.
+LPCTSTR WhenGiven(const CString& text) { return text.IsEmpty() ? nullptr : text.GetString(); }
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CViewDetailDlg, CStackedDialog)
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CViewDetailDlg::OnContinue)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CViewDetailDlg::OnBack)
+ON_COMMAND(ID_BACK_BACK, &CViewDetailDlg::OnBack)
+ON_WM_HOTKEY()
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CViewDetailDlg::OnFieldActivated)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CViewDetailDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CViewDetailDlg::OnProgressCancelled)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+CViewDetailDlg::CViewDetailDlg(CWnd* parent) : CStackedDialog(IDD_CONTACT_DETAILS, parent, DIALOG_KIND_NORMAL) {}
+
+void CViewDetailDlg::SetContactIds(int contactId, int groupId) {
+  m_contactId = contactId;
+  m_groupId = groupId;
+}
+
+void CViewDetailDlg::SetDetails(const CString& displayName, const CString& userName, const CString& mobileNumber,
+                                const CString& msnId, const CString& yahooId, const CString& gtalkId,
+                                const CString& aimId) {
+  m_displayName = displayName;
+  m_userName = userName;
+  m_mobileNumber = mobileNumber;
+  m_msnId = msnId;
+  m_yahooId = yahooId;
+  m_gtalkId = gtalkId;
+  m_aimId = aimId;
+}
+
+BOOL CViewDetailDlg::OnInitDialog() {
+  CStackedDialog::OnInitDialog();
+  HideDoneButton(m_hWnd, 0);
+  m_form.CreateTitle(u"Contact Details", static_cast<int>(kTitleBarId));
+  m_form.CreateArrows(kUpArrowId, kDownArrowId);
+  using R = ContactFormRow;
+  auto label = [](int id, const char16_t* text, int left = 5) {
+    return ContactFormRow{FORM_LABEL, id, left, R::kFormRight, 17, 3, CString(text)};
+  };
+  auto edit = [](int id, const CString& text, int type = INPUT_TEXT) {
+    return ContactFormRow{FORM_EDIT, id, 4, R::kFormRight, 24, 5, text, type};
+  };
+  ContactFormRow user = edit(ITEM_USER, m_userName);
+  user.framed = true;
+  const std::vector<ContactFormRow> rows = {
+      label(ITEM_NAME_LABEL, u"Display Name"),
+      edit(ITEM_NAME, m_displayName),
+      label(ITEM_USER_LABEL, u"zintu Username"),
+      user,
+      label(ITEM_MOBILE_LABEL, u"Mobile Number"),
+      edit(ITEM_MOBILE, m_mobileNumber, INPUT_NUMBER),
+      label(ITEM_MSN_LABEL, u"MSN Username"),
+      edit(ITEM_MSN, m_msnId),
+      label(ITEM_YAHOO_LABEL, u"Yahoo! ID", 6),
+      edit(ITEM_YAHOO, m_yahooId),
+      label(ITEM_GTALK_LABEL, u"Gtalk Username"),
+      edit(ITEM_GTALK, m_gtalkId),
+      label(ITEM_AIM_LABEL, u"AIM Username"),
+      edit(ITEM_AIM, m_aimId),
+      {FORM_BUTTON, ITEM_UPDATE, 6, 60, 18, 5, CString(u"Update")},
+  };
+  BuildContactFormRows(m_form, this, rows, ITEM_NAME);
+  m_form.SetLockedWhileBusy({ITEM_NAME, ITEM_MOBILE, ITEM_MSN, ITEM_YAHOO, ITEM_GTALK, ITEM_AIM});
+  m_form.SetActsAt([](int index) { return index == ITEM_UPDATE; });
+  m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);
+  return TRUE;
+}
+
+BOOL CViewDetailDlg::PreTranslateMessage(MSG* msg) {
+  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
+}
+
+CString CViewDetailDlg::GetItemText(int index) const {
+  auto* box = dynamic_cast<CInputBox*>(m_form.RowControl(index));
+  return box ? box->GetText() : CString();
+}
+
+void CViewDetailDlg::OnContinue() {
+  if (!m_form.IsBusy() && m_form.FocusIndex() == ITEM_UPDATE) SendUpdate();
+}
+
+void CViewDetailDlg::OnBack() {
+  if (m_form.IsBusy()) return;
+  OnOK();
+}
+
+void CViewDetailDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
+  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
+}
+
+void CViewDetailDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+  m_form.OnKey(ch, [this] {
+    if (m_form.FocusIndex() == ITEM_UPDATE) SendUpdate();
+  });
+  CStackedDialog::OnKeyDown(ch, repeat, flags);
+}
+
+LRESULT CViewDetailDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
+  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { SendUpdate(); });
+  return 0;
+}
+
+void CViewDetailDlg::SendUpdate() {
+  using namespace contact_checks;
+  const CString name = GetItemText(ITEM_NAME);
+  const CString mobile = GetItemText(ITEM_MOBILE);
+  const CString user = GetItemText(ITEM_USER);
+  const CString msn = GetItemText(ITEM_MSN);
+  const CString yahoo = GetItemText(ITEM_YAHOO);
+  const CString gtalk = GetItemText(ITEM_GTALK);
+  const CString aim = GetItemText(ITEM_AIM);
+  if (name.IsEmpty()) {
+    ShowContactError(this, u"Display Name is required.");
+    return;
+  }
+  if (!IsDisplayName(name)) {
+    ShowContactError(this, kBadDisplayName);
+    return;
+  }
+  if (!mobile.IsEmpty() && !IsMobileNumber(mobile)) {
+    ShowContactError(this, kBadMobileNumber);
+    return;
+  }
+  for (const CString* id : {&msn, &yahoo, &gtalk, &aim}) {
+    if (!id->IsEmpty() && !IsUserName(*id)) {
+      ShowContactError(this, kBadUserName);
+      return;
+    }
+  }
+  CMainDlg* main = GetMainDlg();
+  if (!main) return;
+  m_form.OpenProgress(u"Update Details", res::LoadStringResource(IDS_PROCESSING));
+  CTransport& transport = main->m_transport;
+  const int sent = m_form.Request().Send(transport, m_hWnd, [&] {
+    return transport.SendUpdateContact(m_hWnd, name, WhenGiven(mobile), WhenGiven(user), WhenGiven(msn),
+                                       WhenGiven(yahoo), WhenGiven(aim), WhenGiven(gtalk), m_contactId, m_groupId);
+  });
+  if (!sent) {
+    m_form.CloseProgress();
+    ShowConnectionError(this);
+  }
+}
+
+LRESULT CViewDetailDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
+  CTransport* transport = GetTransport();
+  const short type = static_cast<short>(wParam);
+  if (!transport || (type != PKT_ERROR && type != PKT_OK && type != PKT_CONTACT)) return 0;
+  std::vector<CPacket> rows;
+  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, rows)) return 0;
+  // Only the contact itself answers an update: an OK alone leaves the
+  // progress window up until the contact comes or the window gives up.
+  if (type == PKT_OK) return 0;
+  m_form.Request().Clear();
+  m_form.CloseProgress();
+  if (type == PKT_ERROR) {
+    ShowContactError(this, rows.front().GetField(2).GetString());
+    return 0;
+  }
+  CContact contact;
+  CMainDlg* main = GetMainDlg();
+  if (!ContactFromReply(rows.front(), &contact)) {
+    ShowContactError(this, contact_checks::kBadReply);
+    return 0;
+  }
+  if (main) {
+    main->m_contactStore.UpdateIdentities(contact.m_id, contact.m_displayName, contact.m_userName,
+                                          contact.m_mobileNumber, contact.m_msnId, contact.m_yahooId, contact.m_gtalkId,
+                                          contact.m_aimId);
+  }
+  OnCancel();
+  return 0;
+}
+
+LRESULT CViewDetailDlg::OnProgressCancelled(WPARAM, LPARAM) {
+  m_form.SetBusy(false);
+  return 0;
+}
+
+void CViewDetailDlg::OnPaint() { m_form.PaintBackground(FALSE); }

@@ -1,0 +1,112 @@
+// Contact details and inviting a friend, headless and with keys only, over
+// the demo session.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/main_dlg.h"
+#include "contacts/contact_dialogs.h"
+#include "contacts/invite_friend_dlg.h"
+#include "contacts/view_detail_dlg.h"
+#include "dialogs_session.h"
+#include "net/packet_types.h"
+#include "res/resource_ids.h"
+#include "tcp_gateway.h"
+#include "ui/message_box_dlg.h"
+
+namespace {
+
+using namespace test_support;
+using dialogs_test::DialogSessionTest;
+
+constexpr int kBruno = 102;  // own network "bruno" and MSN "bruno@msn.example"
+
+template <class T>
+T* Ready() {
+  T* screen = Top<T>();
+  return screen && !screen->IsBusy() ? screen : nullptr;
+}
+
+class DetailsInviteTest : public DialogSessionTest {};
+
+// The MSN field emptied and a new name: the update carries the name, the
+// own-network user as shown, no MSN field; the contact that answers it
+// goes into the store and closes the screen.
+TEST_F(DetailsInviteTest, DetailsUpdateSendsOnlyWhatIsFilledIn) {
+  gw.Script(PKT_UPDATE_CONTACT, {});
+  std::vector<Step> steps = {
+      Expect(
+          "the details", [] { return Ready<CViewDetailDlg>() != nullptr; },
+          [] {
+            CViewDetailDlg* screen = Ready<CViewDetailDlg>();
+            EXPECT_EQ(CString(u"Bruno"), screen->GetItemText(CViewDetailDlg::ITEM_NAME));
+            EXPECT_EQ(CString(u"bruno"), screen->GetItemText(CViewDetailDlg::ITEM_USER));
+            EXPECT_EQ(CString(u"bruno@msn.example"), screen->GetItemText(CViewDetailDlg::ITEM_MSN));
+            Type(u"2");
+            for (int i = 0; i < 3; ++i) Press(VK_DOWN);
+          }),
+      Expect(
+          "on MSN", [] { return Ready<CViewDetailDlg>()->GetFocusIndex() == CViewDetailDlg::ITEM_MSN; },
+          [] {
+            for (int i = 0; i < 17; ++i) Press(VK_TBACK);
+          }),
+      Expect(
+          "MSN emptied", [] { return Ready<CViewDetailDlg>()->GetItemText(CViewDetailDlg::ITEM_MSN).IsEmpty(); },
+          [] {
+            for (int i = 0; i < 4; ++i) Press(VK_DOWN);
+          }),
+      Expect(
+          "on Update", [] { return Ready<CViewDetailDlg>()->GetFocusIndex() == CViewDetailDlg::ITEM_UPDATE; },
+          [] { Press(VK_TSOFT2); }),
+      Expect(
+          "sent", [this] { return Asked(PKT_UPDATE_CONTACT) && OnStack<CViewDetailDlg>()->IsBusy(); },
+          [this] { Answer(PKT_UPDATE_CONTACT, "PKT_CONTACT 1=102 2=10 3=\"Bruno2\" 12=\"bruno\""); }),
+      Ended([] {
+        CContact bruno;
+        ASSERT_TRUE(GetMainDlg()->m_contactStore.FindById(kBruno, &bruno));
+        EXPECT_EQ(CString(u"Bruno2"), bruno.m_displayName);
+        EXPECT_TRUE(bruno.m_msnId.IsEmpty());
+      }),
+  };
+  Run([] { return OpenContactDetails(GetMainDlg(), kBruno); }, std::move(steps));
+  EXPECT_EQ(IDCANCEL, result);
+  const auto updates = Requests(gw, PKT_UPDATE_CONTACT);
+  ASSERT_EQ(1u, updates.size());
+  EXPECT_EQ((std::set<short>{1, 2, 3, 12}), FieldNumbers(updates[0]));
+  EXPECT_EQ(kBruno, updates[0].GetField(1).GetInt());
+  EXPECT_EQ(CString(u"Bruno2"), updates[0].GetField(3).GetString());
+  EXPECT_EQ(CString(u"bruno"), updates[0].GetField(12).GetString());
+}
+
+// The name starts as the session's user name; the gateway's text is shown
+// under "Success" and the screen ends with IDOK.
+TEST_F(DetailsInviteTest, InvitationShowsTheGatewaysText) {
+  std::vector<Step> steps = {
+      Expect(
+          "the form", [] { return Ready<CInviteFriend>() != nullptr; },
+          [] {
+            CInviteFriend* screen = Ready<CInviteFriend>();
+            EXPECT_EQ(CInviteFriend::ITEM_MOBILE, screen->GetFocusIndex());
+            EXPECT_EQ(GetMainDlg()->m_userName, screen->GetItemText(CInviteFriend::ITEM_NAME));
+            EXPECT_FALSE(screen->GetItemText(CInviteFriend::ITEM_NAME).IsEmpty());
+            Type(u"5559876");
+            Press(VK_DOWN);
+            Press(VK_DOWN);
+          }),
+      Expect(
+          "on the button", [] { return Ready<CInviteFriend>()->GetFocusIndex() == CInviteFriend::ITEM_SEND; },
+          [] { Press(VK_RETURN); }),
+      Expect(
+          "success", [] { return BoxShown(Text(IDS_SUCCESS), u"Your invitation was sent to 5559876."); },
+          [] { Press(VK_TSOFT1); }),
+      Ended(),
+  };
+  Run([] { return OpenInviteFriend(GetMainDlg()); }, std::move(steps));
+  EXPECT_EQ(IDOK, result);
+  const auto invites = Requests(gw, PKT_INVITE_FRIEND);
+  ASSERT_EQ(1u, invites.size());
+  EXPECT_EQ(CString(u"5559876"), invites[0].GetField(1).GetString());
+}
+
+}  // namespace
