@@ -86,6 +86,17 @@ class VoipSessionTest : public dialog_test::DialogFixture {
     });
   }
 
+  // The far end got the client's BYE and the disconnection box is up; its
+  // Close ends it.
+  Step ClientHungUp() {
+    return {"the far end got the BYE, the box says so",
+            [this] {
+              return FarEndSaw([](const Stats& s) { return s.byeReceived == 1; }) &&
+                     BoxSaying(u"The call was disconnected.");
+            },
+            [] { BoxSaying(u"The call was disconnected.")->PostMessage(WM_COMMAND, ID_CLOSE_CLOSE, 0); }};
+  }
+
   std::optional<core::ScopedVirtualClock> clock;
   gateway::TcpGateway gw;
   std::shared_ptr<gateway::demo::DemoState> demo;
@@ -133,12 +144,7 @@ TEST_F(VoipSessionTest, OfferedCallIsAnsweredHeldAndHungUpByKeys) {
                      Press(VK_DOWN);
                      Press(VK_RETURN);  // Hangup
                    }});
-  steps.push_back({"the far end got the BYE, the box says so",
-                   [this] {
-                     return FarEndSaw([](const Stats& s) { return s.byeReceived == 1; }) &&
-                            BoxSaying(u"The call was disconnected.");
-                   },
-                   [] { BoxSaying(u"The call was disconnected.")->PostMessage(WM_COMMAND, ID_CLOSE_CLOSE, 0); }});
+  steps.push_back(ClientHungUp());
   steps.push_back({"back at the list, unregistered",
                    [this] { return !Shown<VoIPRTCDlg>() && !FarEnd().IsRegistered("demo"); }, nullptr});
   test_support::RunApplication(std::move(steps));
@@ -198,12 +204,7 @@ TEST_F(VoipSessionTest, CallFromTheFormIsPlacedByTheGatewayAndAnswered) {
                      Press(VK_DOWN);
                      Press(VK_RETURN);  // Hangup
                    }});
-  steps.push_back({"the far end got the BYE",
-                   [this] {
-                     return FarEndSaw([](const Stats& s) { return s.byeReceived == 1; }) &&
-                            BoxSaying(u"The call was disconnected.");
-                   },
-                   [] { BoxSaying(u"The call was disconnected.")->PostMessage(WM_COMMAND, ID_CLOSE_CLOSE, 0); }});
+  steps.push_back(ClientHungUp());
   steps.push_back({"back on the form", [] { return !Shown<VoIPRTCDlg>() && Shown<CVoIPCallDlg>(); },
                    [] { Shown<CVoIPCallDlg>()->PostMessage(WM_COMMAND, ID_BACK_BACK, 0); }});
   steps.push_back({"the form closed", [] { return !Shown<CVoIPCallDlg>(); }, nullptr});
