@@ -57,8 +57,7 @@ BOOL AddConMPDlg::PreTranslateMessage(MSG* msg) {
 }
 
 CString AddConMPDlg::GetItemText(int index) const {
-  auto* box = dynamic_cast<CInputBox*>(m_form.RowControl(index));
-  return box ? box->GetText() : CString();
+  return m_form.RowText(index);
 }
 
 void AddConMPDlg::OnContinue() {

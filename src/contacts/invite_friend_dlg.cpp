@@ -63,8 +63,7 @@ BOOL CInviteFriend::PreTranslateMessage(MSG* msg) {
 }
 
 CString CInviteFriend::GetItemText(int index) const {
-  auto* box = dynamic_cast<CInputBox*>(m_form.RowControl(index));
-  return box ? box->GetText() : CString();
+  return m_form.RowText(index);
 }
 
 void CInviteFriend::OnContinue() {

@@ -98,8 +98,7 @@ BOOL CViewDetailDlg::PreTranslateMessage(MSG* msg) {
 }
 
 CString CViewDetailDlg::GetItemText(int index) const {
-  auto* box = dynamic_cast<CInputBox*>(m_form.RowControl(index));
-  return box ? box->GetText() : CString();
+  return m_form.RowText(index);
 }
 
 void CViewDetailDlg::OnContinue() {

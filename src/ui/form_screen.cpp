@@ -63,6 +63,11 @@ CWnd* CFormScreen::RowControl(int index) const {
   return Row(index).control;
 }
 
+CString CFormScreen::RowText(int index) const {
+  auto* box = dynamic_cast<CInputBox*>(RowControl(index));
+  return box ? box->GetText() : CString();
+}
+
 // ---- Focus ---------------------------------------------------------------------------------------
 
 void CFormScreen::StartFocus(int index) {

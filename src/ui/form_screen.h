@@ -90,6 +90,8 @@ class CFormScreen {
   // Places row `index` and gives back its rectangle.
   RECT PlaceRow(int index, FormItemKind kind, int left, int top, int right, int bottom, CWnd* control = nullptr);
   CWnd* RowControl(int index) const;
+  // The text of an input box row; empty for any other row.
+  CString RowText(int index) const;
   FormItem* Rows() { return m_rows.data(); }
 
   int FocusIndex() const { return m_focus; }
