@@ -74,7 +74,7 @@ fi
 echo "Test gateway on 127.0.0.1:$port, HTTP front on :$http_port, pages on :$web_port (its log: $root/gateway.log)."
 grep '^demo account:' "$log" || true
 
-args=(--device-root "$root" --gateway "gateway.demo:25"
+args=(--device-root "$root" --gateway "gateway.demo:25" --wifi
   --loopback "gateway.demo:25=$port" --loopback "gateway.demo:80=$http_port"
   --loopback "localhost:25=$port" --loopback "localhost:80=$http_port"
   --loopback "pages.demo:80=$web_port")

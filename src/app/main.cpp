@@ -2,6 +2,7 @@
 //
 //   zintu [--device-root DIR] [--headless] [--gateway HOST:PORT]
 //         [--loopback HOST:PORT=LOCALPORT]... [--user NAME] [--quit-after-ms N]
+//         [--wifi]
 //
 // --device-root DIR   the device's files and registry (default ./run)
 // --headless          no window; the screen is drawn in memory only
@@ -17,6 +18,8 @@
 // --user NAME         store NAME as the last user and mark a login as done
 //                     before, so the run starts at the login screen
 // --quit-after-ms N   end the run after N real milliseconds (smoke tests)
+// --wifi              the device has a Wi-Fi interface, connected, whatever
+//                     this machine has: calls over Wi-Fi can be tried
 
 #include <cerrno>
 #include <cstdint>
@@ -34,6 +37,8 @@
 #include "core/message.h"
 #include "display/sdl_display.h"
 #include "inet/net_resolver.h"
+#include "inet/wzc.h"
+#include "registry/registry.h"
 #include "res/resources.h"
 #include "shell/caption_strip.h"
 #include "store/settings_store.h"
@@ -47,6 +52,7 @@ struct Options {
   std::string gatewayPort;
   std::string user;
   long quitAfterMs = -1;
+  bool wifi = false;
   struct Loopback {
     std::string host;
     std::uint16_t port = 0;
@@ -58,7 +64,7 @@ struct Options {
 void PrintUsage(std::FILE* out, const char* program) {
   std::fprintf(out,
                "usage: %s [--device-root DIR] [--headless] [--gateway HOST:PORT] "
-               "[--loopback HOST:PORT=LOCALPORT]... [--user NAME] [--quit-after-ms N]\n",
+               "[--loopback HOST:PORT=LOCALPORT]... [--user NAME] [--quit-after-ms N] [--wifi]\n",
                program);
 }
 
@@ -104,6 +110,8 @@ int ParseArguments(int argc, char** argv, Options* options) {
       options->loopbacks.push_back(
           {value.substr(0, colon), static_cast<std::uint16_t>(std::stoi(value.substr(colon + 1, equals - colon - 1))),
            static_cast<std::uint16_t>(std::stoi(value.substr(equals + 1)))});
+    } else if (arg == "--wifi") {
+      options->wifi = true;
     } else if (arg == "--user" && hasValue) {
       options->user = argv[++i];
       if (options->user.empty() || options->user.size() > 64) {
@@ -128,6 +136,26 @@ int ParseArguments(int argc, char** argv, Options* options) {
 }
 
 void QuitTimerProc(HWND, UINT, UINT_PTR, DWORD) { ::PostQuitMessage(0); }
+
+// One wireless interface, as the network folder under the device root
+// shows it, and the hardware state "connected".
+bool SimulateWifi(const std::filesystem::path& deviceRoot) {
+  const std::filesystem::path net = std::filesystem::absolute(deviceRoot) / "wifi" / "net";
+  std::error_code error;
+  std::filesystem::create_directories(net / "wlan0" / "wireless", error);
+  if (error) return false;
+  WzcInstallDriver(std::make_shared<SystemWzcDriver>(net));
+  HKEY key = nullptr;
+  if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                     nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const DWORD connected = 19;
+  const bool ok = RegSetValueEx(key, u"Wifi", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&connected),
+                                sizeof(connected)) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return ok;
+}
 
 }  // namespace
 
@@ -158,6 +186,11 @@ int main(int argc, char** argv) {
                    options.deviceRoot.string().c_str());
       return 1;
     }
+  }
+
+  if (options.wifi && !SimulateWifi(options.deviceRoot)) {
+    std::fprintf(stderr, "cannot set up the Wi-Fi interface under %s\n", options.deviceRoot.string().c_str());
+    return 1;
   }
 
   if (!options.user.empty()) {

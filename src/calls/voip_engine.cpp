@@ -673,20 +673,29 @@ void CVoipEngine::OfferIncoming(const std::shared_ptr<rtc::IRTCSession>& session
   const int answer = m_host.runPrompt ? m_host.runPrompt(owner, text) : IDCANCEL;
   if (m_host.ring) m_host.ring(false);
   m_ringing = false;
-  if (owner->m_hWnd) ::PostMessage(owner->m_hWnd, WM_ACTIVATE, 1, 0);
+  // The screen under the prompt is told it is in front again, but only
+  // when no call window follows: an activation arriving while that window
+  // is up would take its focus, and its keys, away.
+  auto reactivateOwner = [owner] {
+    if (owner->m_hWnd) ::PostMessage(owner->m_hWnd, WM_ACTIVATE, 1, 0);
+  };
   if (answer == IDOK) {
     // The caller may have hung up meanwhile.
-    if (!m_inCall || session != m_offeredSession) return;
-    if (!Answer(session)) return;
+    if (!m_inCall || session != m_offeredSession || !Answer(session)) {
+      reactivateOwner();
+      return;
+    }
     CWnd* front = m_host.topDialog ? m_host.topDialog() : nullptr;
     if (!front) {
       session->Terminate(rtc::TerminateReason::kReject);
+      reactivateOwner();
       return;
     }
     if (m_host.runCallWindow) m_host.runCallWindow(front);
     if (front->m_hWnd) ::PostMessage(front->m_hWnd, WM_ACTIVATE, 1, 0);
     return;
   }
+  reactivateOwner();
   const bool rejected = m_callRejected;
   m_callRejected = false;
   if (session == m_offeredSession && m_inCall) {

@@ -36,6 +36,7 @@
 #include "demo_data.h"
 #include "demo_pages.h"
 #include "demo_life.h"
+#include "demo_voip.h"
 #include "tcp_gateway.h"
 
 namespace {
@@ -131,12 +132,26 @@ int main(int argc, char** argv) {
   gateway::TcpGateway gw;
   gw.SetPassword(password);
   std::shared_ptr<gateway::demo::DemoState> demoState;
+  std::shared_ptr<gateway::demo::DemoVoip> demoVoip;
   if (demo) {
     demoState = gateway::demo::Install(gw);
     if (extraContacts > 0) demoState->AddGeneratedContacts(extraContacts);
     demoState->SetPageBase("http://" + pageHost + "/");
     for (const auto& a : gateway::demo::Accounts())
       std::printf("demo account: %s / %s\n", a.user.c_str(), a.password.c_str());
+    // Calls: a SIP registrar and far end on a loopback address of its own.
+    demoVoip = gateway::demo::DemoVoip::Install(gw, demoState);
+    if (demoVoip) {
+      demoVoip->FarEnd().SetLog([](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+      });
+      std::printf("SIP registrar on %s:%u (the demo account is called %lld s after login)\n",
+                  demoVoip->FarEnd().Host().c_str(), demoVoip->FarEnd().Port(),
+                  static_cast<long long>(gateway::demo::DemoVoip::kOfferAfter.count()));
+    } else {
+      std::fprintf(stderr, "the SIP side did not start: no calls in this run\n");
+    }
   }
   gw.SetLog([](const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -184,9 +199,11 @@ int main(int argc, char** argv) {
       if (!answer.empty()) std::printf("%s\n", answer.c_str());
     }
     if (demoState) demoLife.Tick(gw, demoState->CurrentUser() == "demo", std::chrono::steady_clock::now());
+    if (demoVoip) demoVoip->Tick(gw, demoState->CurrentUser() == "demo", std::chrono::steady_clock::now());
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  if (demoVoip) demoVoip->FarEnd().Stop();
   gw.Stop();
   return 0;
 }

@@ -1,0 +1,221 @@
+// Whole calls, headless and driven by keys, between the application with its
+// real RTC client and the demo gateway with its SIP side, all on loopback:
+// the login reply names the gateway's registrar; an offered call is
+// registered for, prompted, answered, held and hung up; a call placed from
+// the VoIP call form comes back from the gateway and is answered. The SIP
+// and RTP side runs in real time, so every step waits for what the far end
+// saw, within the script's real-time budget.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "app/main_dlg.h"
+#include "calls/accept_dlg.h"
+#include "calls/voip_call_dlg.h"
+#include "calls/voip_rtc_dlg.h"
+#include "core/clock.h"
+#include "core/input.h"
+#include "demo_data.h"
+#include "demo_voip.h"
+#include "net/packet_types.h"
+#include "registry/registry.h"
+#include "res/resource_ids.h"
+#include "store/settings_store.h"
+#include "support/screen_steps.h"
+#include "support/session_steps.h"
+#include "tcp_gateway.h"
+#include "ui/dialogs/dialog_test_support.h"
+#include "ui/message_box_dlg.h"
+
+namespace {
+
+using gateway::SipFarEnd;
+using test_support::Step;
+using Stats = SipFarEnd::Stats;
+
+void Press(UINT vk) { core::InjectKeyPress(vk); }
+
+template <class T>
+T* Shown() {
+  return dialog_test::FindOne<T>();
+}
+
+CPopupMsgDlg* BoxSaying(const CString& text) {
+  auto* box = dialog_test::FindOne<CPopupMsgDlg>();
+  return box && box->GetText() == text ? box : nullptr;
+}
+
+class VoipSessionTest : public dialog_test::DialogFixture {
+ protected:
+  void SetUp() override {
+    // The call's audio goes to SDL's silent driver on a machine without sound.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    dialog_test::DialogFixture::SetUp();
+    clock.emplace();
+    ASSERT_TRUE(gw.Start());
+    demo = gateway::demo::Install(gw);
+    voip = gateway::demo::DemoVoip::Install(gw, demo);
+    ASSERT_NE(voip, nullptr) << "the gateway's SIP side did not start";
+    WriteServerAndPort(u"127.0.0.1", CString::FromUtf8(std::to_string(gw.Port())));
+    WriteConnectType(TRANSPORT_TCP);
+    WriteLoginSuccessRecord(1);
+  }
+  void TearDown() override {
+    dialog_test::DialogFixture::TearDown();
+    voip->FarEnd().Stop();
+    gw.Stop();
+  }
+
+  SipFarEnd& FarEnd() { return voip->FarEnd(); }
+  bool FarEndSaw(const std::function<bool(const Stats&)>& what) { return what(FarEnd().GetStats()); }
+
+  // Logged in as demo with keys; the device has Wi-Fi, and its state is
+  // "connected" for the call form.
+  std::vector<Step> SignedIn() {
+    return accounts_test::LoginAsDemo(*clock, nullptr, [] {
+      GetMainDlg()->m_wifiPresent = 1;
+      HKEY key = nullptr;
+      RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                     nullptr);
+      const DWORD connected = 19;
+      RegSetValueEx(key, u"Wifi", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&connected), sizeof(connected));
+      RegCloseKey(key);
+    });
+  }
+
+  // The far end got the client's BYE and the disconnection box is up; its
+  // Close ends it.
+  Step ClientHungUp() {
+    return {"the far end got the BYE, the box says so",
+            [this] {
+              return FarEndSaw([](const Stats& s) { return s.byeReceived == 1; }) &&
+                     BoxSaying(u"The call was disconnected.");
+            },
+            [] { BoxSaying(u"The call was disconnected.")->PostMessage(WM_COMMAND, ID_CLOSE_CLOSE, 0); }};
+  }
+
+  std::optional<core::ScopedVirtualClock> clock;
+  gateway::TcpGateway gw;
+  std::shared_ptr<gateway::demo::DemoState> demo;
+  std::shared_ptr<gateway::demo::DemoVoip> voip;
+};
+
+TEST_F(VoipSessionTest, LoginReplyNamesTheRegistrarOnItsOwnLoopbackAddress) {
+  const std::optional<gateway::LoginAccount> account = voip->Lookup("demo");
+  ASSERT_TRUE(account.has_value());
+  const std::string servers = account->loginOk.GetField(5).GetString().ToUtf8();
+  EXPECT_EQ(servers, "1:" + FarEnd().Host() + ";");
+  EXPECT_EQ(FarEnd().Host().rfind("127.", 0), 0u);
+  EXPECT_NE(FarEnd().Host(), "127.0.0.1");
+  // The rest of the reply is the demo account's.
+  EXPECT_EQ(account->loginOk.GetField(1).GetString().ToUtf8(), gateway::demo::FindAccount("demo")->mobile);
+}
+
+TEST_F(VoipSessionTest, OfferedCallIsAnsweredHeldAndHungUpByKeys) {
+  CString promptText;
+  CString holdStatus;
+  auto steps = SignedIn();
+  steps.push_back({"the gateway offers a call", nullptr, [this] { ASSERT_TRUE(voip->Offer(gw, "alice")); }});
+  steps.push_back({"the prompt, once the far end calls",
+                   [this] { return Shown<CAcceptDlg>() && FarEndSaw([](const Stats& s) { return s.callsPlaced == 1; }); },
+                   [&] {
+                     promptText = Shown<CAcceptDlg>()->GetText();
+                     Press(VK_RETURN);  // accept
+                   }});
+  steps.push_back({"the call window, answered, the tone and the voice flowing",
+                   [this] {
+                     return Shown<VoIPRTCDlg>() && FarEndSaw([](const Stats& s) {
+                              return s.callsAnswered == 1 && s.rtpSent >= 5 && s.rtpReceived >= 5;
+                            });
+                   },
+                   [] { Press(VK_RETURN); }});  // Hold has the focus
+  steps.push_back({"the far end is held",
+                   [this] { return FarEndSaw([](const Stats& s) { return s.holds == 1; }); },
+                   [&] {
+                     holdStatus = Shown<VoIPRTCDlg>() ? Shown<VoIPRTCDlg>()->GetStatus() : CString();
+                     Press(VK_RETURN);  // UnHold
+                   }});
+  steps.push_back({"the far end is resumed",
+                   [this] { return FarEndSaw([](const Stats& s) { return s.resumes == 1; }); },
+                   [] {
+                     Press(VK_DOWN);
+                     Press(VK_RETURN);  // Hangup
+                   }});
+  steps.push_back(ClientHungUp());
+  steps.push_back({"back at the list, unregistered",
+                   [this] { return !Shown<VoIPRTCDlg>() && !FarEnd().IsRegistered("demo"); }, nullptr});
+  test_support::RunApplication(std::move(steps));
+
+  EXPECT_EQ(promptText, u"alice call you ,Accept ?");
+  EXPECT_EQ(holdStatus, u"Hold Success.");
+  const Stats stats = FarEnd().GetStats();
+  EXPECT_GE(stats.challenges, 1);
+  EXPECT_EQ(stats.refusals, 0);
+  EXPECT_EQ(stats.byeSent, 0);
+  const auto ready = test_support::Requests(gw, PKT_VOIP_READY);
+  ASSERT_EQ(ready.size(), 1u);
+  EXPECT_EQ(ready[0].GetField(3).GetString().ToUtf8(), FarEnd().Host());
+}
+
+TEST_F(VoipSessionTest, FarEndHangsUpAfterTheCallsLength) {
+  FarEnd().SetCallLength(std::chrono::milliseconds(300));
+  auto steps = SignedIn();
+  steps.push_back({"the gateway offers a call", nullptr, [this] { ASSERT_TRUE(voip->Offer(gw, "alice")); }});
+  steps.push_back({"the prompt", [] { return Shown<CAcceptDlg>() != nullptr; }, [] { Press(VK_RETURN); }});
+  steps.push_back({"the far end's BYE ends the call",
+                   [this] {
+                     return FarEndSaw([](const Stats& s) { return s.byeSent == 1; }) &&
+                            BoxSaying(u"The call was disconnected.");
+                   },
+                   [] { BoxSaying(u"The call was disconnected.")->PostMessage(WM_COMMAND, ID_CLOSE_CLOSE, 0); }});
+  steps.push_back({"the window closed", [] { return !Shown<VoIPRTCDlg>(); }, nullptr});
+  test_support::RunApplication(std::move(steps));
+  EXPECT_EQ(FarEnd().GetStats().byeReceived, 0);
+}
+
+TEST_F(VoipSessionTest, CallFromTheFormIsPlacedByTheGatewayAndAnswered) {
+  CString confirmText;
+  auto steps = SignedIn();
+  steps.push_back({"open the VoIP call form", nullptr, [] { OpenVoIPCallDialog(GetMainDlg(), u"bob"); }});
+  steps.push_back({"the form", [] { return Shown<CVoIPCallDlg>() != nullptr; },
+                   [] {
+                     Press(VK_DOWN);  // the check box
+                     Press(VK_DOWN);  // "Call Now"
+                     Press(VK_RETURN);
+                   }});
+  steps.push_back({"registered, the gateway's terms",
+                   [] {
+                     auto* box = dialog_test::FindOne<CPopupMsgDlg>();
+                     return box && box->GetTitle() == test_support::Text(IDS_CONFIRM);
+                   },
+                   [&] {
+                     confirmText = dialog_test::FindOne<CPopupMsgDlg>()->GetText();
+                     dialog_test::FindOne<CPopupMsgDlg>()->PostMessage(WM_COMMAND, ID_BACKCONTINUE_CONTINUE, 0);
+                   }});
+  steps.push_back({"the gateway's call, answered in the call window",
+                   [this] {
+                     return Shown<VoIPRTCDlg>() &&
+                            FarEndSaw([](const Stats& s) { return s.callsAnswered == 1 && s.rtpReceived >= 5; });
+                   },
+                   [] {
+                     Press(VK_DOWN);
+                     Press(VK_RETURN);  // Hangup
+                   }});
+  steps.push_back(ClientHungUp());
+  steps.push_back({"back on the form", [] { return !Shown<VoIPRTCDlg>() && Shown<CVoIPCallDlg>(); },
+                   [] { Shown<CVoIPCallDlg>()->PostMessage(WM_COMMAND, ID_BACK_BACK, 0); }});
+  steps.push_back({"the form closed", [] { return !Shown<CVoIPCallDlg>(); }, nullptr});
+  test_support::RunApplication(std::move(steps));
+
+  EXPECT_EQ(confirmText, u"Calls to bob over Wi-Fi are free on the demo gateway. Continue?");
+  const auto calls = test_support::Requests(gw, PKT_VOIP_CALL);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].GetField(5).GetByte(), VOIP_CALL_FIRST_REQUEST);
+  EXPECT_EQ(calls[1].GetField(5).GetByte(), VOIP_CALL_CONFIRMED);
+  EXPECT_EQ(FarEnd().GetStats().callsPlaced, 1);
+}
+
+}  // namespace
