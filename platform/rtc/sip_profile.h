@@ -13,7 +13,7 @@ struct SipProfile {
   std::string key;
   std::string account;   // digest user name
   std::string password;  // digest password
-  std::string uri;       // "sip:user@host:port" as written
+  std::string uri;       // "sip:user@host:port", as the profile gives it
   std::string displayName;
   std::string registrarHost;  // host of the registrar's address
   int registrarPort = 5060;

@@ -27,7 +27,7 @@ class CWnd;
 
 // One image element waiting for its picture.
 struct PendingImage {
-  CString source;  // the image's "src=" value as written in the page
+  CString source;  // the image's "src=" value, unresolved
   int element = -1;
   CString local_file;  // the downloaded file's device path; empty until it arrives
 };

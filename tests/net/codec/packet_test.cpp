@@ -195,7 +195,7 @@ TEST(PacketCodec, TruncatedAtEveryCutIsIncomplete) {
     EXPECT_GT(used, cut) << "cut " << cut;
     EXPECT_LE(used, wire.size()) << "cut " << cut;
   }
-  // The spec'd examples: 5 bytes -> used 9; a field cut after its length ->
+  // Two known cases: 5 bytes -> used 9; a field cut after its length ->
   // used covers the whole of its data.
   CPacket q;
   std::size_t used = 0;
