@@ -50,7 +50,7 @@ constexpr int kWarmUpKeys = 20;
 
 CLoginDialog* Login() {
   CMainDlg* main = GetMainDlg();
-  return main ? dynamic_cast<CLoginDialog*>(main->m_pLoginDlg) : nullptr;
+  return main ? dynamic_cast<CLoginDialog*>(main->LoginDialog()) : nullptr;
 }
 
 bool LoginIdle() {
@@ -138,7 +138,7 @@ int MeasureMemory(const std::string& gatewayProgram, int contacts, bool window) 
   // Measured while the session runs, its threads and connection included.
   steps.push_back({"a second later", [&] { return Clock::now() >= settled; },
                    [&] {
-                     stored = GetMainDlg()->m_contactStore.GetCount();
+                     stored = GetMainDlg()->Session().Contacts().GetCount();
                      rss = bench_support::ResidentMb();
                      hwm = bench_support::PeakResidentMb();
                      threads = bench_support::ThreadCount();

@@ -67,7 +67,7 @@ struct World {
     if (!main->Create(IDD_MAIN, nullptr)) std::abort();
     main->KillTimer(CMainDlg::kTimerSplash);
     // Small bounds, so the inputs reach them.
-    main->m_transport.SetIncomingLimits(64, 64 * 1024);
+    main->Session().Transport().SetIncomingLimits(64, 64 * 1024);
   }
 };
 
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<ContactsStandIn> contacts;
   if (data[0] & 2) {
     contacts = std::make_unique<ContactsStandIn>(main.GetSafeHwnd());
-    main.m_hContactsDlg = contacts->GetSafeHwnd();
+    main.Session().SetContactsWindow(contacts->GetSafeHwnd());
   }
 
   CPacketStream stream;
@@ -98,28 +98,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CPacket packet;
     if (stream.Next(packet) != CPacketStream::Result::kPacket) break;
     if (http) {
-      main.m_transport.RouteHttpPacket(packet);
+      main.Session().Transport().RouteHttpPacket(packet);
     } else {
-      main.m_transport.RouteTcpPacket(packet);
+      main.Session().Transport().RouteTcpPacket(packet);
     }
-    if (main.m_transport.IncomingCount() > 64) std::abort();
+    if (main.Session().Transport().IncomingCount() > 64) std::abort();
   }
   Pump();
 
-  if (main.m_pendingContactRequests.size() > CPacketDispatcher::kMaxPendingContactRequests ||
-      main.m_fileReceiveQueue.size() > CPacketDispatcher::kMaxReceivedFiles ||
-      main.GetDispatcher().GetServerMenuEntries().size() > CPacketDispatcher::kMaxServerMenuEntries) {
+  CSession& session = main.Session();
+  if (session.ContactRequests().Size() > CSession::kMaxPendingContactRequests ||
+      session.ReceivedFiles().Size() > CSession::kMaxReceivedFiles ||
+      session.ServerMenuEntries().size() > CSession::kMaxServerMenuEntries) {
     std::abort();
   }
 
   // Back to a fresh session for the next input.
-  main.m_hContactsDlg = nullptr;
+  main.Session().SetContactsWindow(nullptr);
   contacts.reset();
-  for (int tick = 0; tick < 3; ++tick) main.m_transport.AgeIncomingPackets();
+  for (int tick = 0; tick < 3; ++tick) main.Session().Transport().AgeIncomingPackets();
   main.ResetSession();
-  main.m_contactStore.Clear();
-  main.m_pendingContactRequests.clear();
-  main.m_fileReceiveQueue.clear();
   RegistryWipe();
   Pump();
   return 0;

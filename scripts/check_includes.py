@@ -8,17 +8,13 @@ Layers, lowest first (a file may include its own layer and those below):
   res, store                   resources; settings, contacts and codes
   net                          the session engine (codec, transport)
   ui                           the screen toolkit and the open-dialog stack
-  accounts, calls, contacts,   the screens
-  messaging, pages
+  accounts, calls, contacts,   the screens, and the session they share
+  messaging, pages, session
   app                          the application: main dialog and start-up
 
 A folder name may exist under only one of platform/ and src/, so that an
 include such as "net/x.h" names one file. Exits non-zero and lists each
 include that breaks a rule.
-
-Screens still reach the session through the main dialog; until the session
-has an object of its own, the screens (and only they) may include the few
-app headers in SCREENS_MAY_INCLUDE.
 """
 
 import os
@@ -35,11 +31,10 @@ LAYER = {
     "contacts": 4,
     "messaging": 4,
     "pages": 4,
+    "session": 4,
     "app": 5,
 }
 PLATFORM = 0
-SCREENS = 4
-SCREENS_MAY_INCLUDE = {"app/main_dlg.h", "app/packet_dispatcher.h", "app/startup_settings.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -85,7 +80,7 @@ def main():
                     layer = layer_of_include(target)
                     if layer is None:
                         continue
-                    if layer > own and not (own == SCREENS and target in SCREENS_MAY_INCLUDE):
+                    if layer > own:
                         problems.append(f'{rel}: includes "{target}", a higher layer')
 
     for p in problems:

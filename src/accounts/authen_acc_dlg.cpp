@@ -5,7 +5,7 @@
 #include "accounts/resend_dlg.h"
 #include "afx/cdc.h"
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
@@ -194,7 +194,7 @@ void CAuthenAccDlg::OpenResendDialog() {
 }
 
 void CAuthenAccDlg::RemindLater() {
-  if (CMainDlg* main = GetMainDlg()) main->m_activationPostponed = 1;
+  if (CSession* session = GetSession()) session->SetActivationPostponed(true);
   OnOK();
 }
 

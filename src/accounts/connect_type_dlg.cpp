@@ -11,8 +11,7 @@
 #include "afx/cdc.h"
 #include "afx/cstring_list.h"
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
-#include "app/startup_settings.h"
+#include "session/session.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
@@ -47,8 +46,8 @@ constexpr int kButtonHeight = 18;
 constexpr int kButtonStep = 23;
 
 bool FirstRun() {
-  CMainDlg* main = GetMainDlg();
-  return main && main->m_firstRun != 0;
+  CSession* session = GetSession();
+  return session && session->FirstRun();
 }
 
 }  // namespace
@@ -242,16 +241,16 @@ void CConnectTypeDlg::RunSelected() {
 void CConnectTypeDlg::TestTcpConnection() {
   // The device's own gateway: the built-in host and "25" until the device
   // is pointed elsewhere (see the decisions).
-  StartTcp(StartupGatewayHost(), ParseSavedPort(StartupGatewayPort()));
+  StartTcp(ReadBuiltInServer(), ParseSavedPort(ReadBuiltInPort()));
 }
 
 void CConnectTypeDlg::TestHttpConnection() { StartHttp(); }
 
 void CConnectTypeDlg::SaveTestedConnection() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
-  if (main->m_connectType == TRANSPORT_TCP) WriteServerAndPort(StartupGatewayHost(), StartupGatewayPort());
-  WriteConnectType(main->m_connectType);
+  CSession* session = GetSession();
+  if (!session) return;
+  if (session->ConnectType() == TRANSPORT_TCP) WriteServerAndPort(ReadBuiltInServer(), ReadBuiltInPort());
+  WriteConnectType(session->ConnectType());
 }
 
 // On the first run the wizard is the application's first screen: Login or

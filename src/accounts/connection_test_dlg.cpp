@@ -2,7 +2,7 @@
 
 #include "accounts/login_welcome_dlg.h"
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resources.h"
@@ -22,11 +22,11 @@ CConnectionTestDlg::CConnectionTestDlg(UINT templateId, CWnd* parent, UINT_PTR t
     : CDialog(templateId, parent), m_timerId(timerId), m_progressTitle(progressTitle), m_progressText(progressText) {}
 
 void CConnectionTestDlg::StartTcp(const CString& host, int port) {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
+  CSession* session = GetSession();
+  if (!session) return;
   m_form.OpenProgress(res::LoadStringResource(m_progressTitle), res::LoadStringResource(m_progressText));
-  main->m_connectType = TRANSPORT_TCP;
-  CTransport& transport = main->m_transport;
+  session->SetConnectType(TRANSPORT_TCP);
+  CTransport& transport = session->Transport();
   transport.SetNotifyWindow(m_hWnd);
   transport.SetMode(TRANSPORT_TCP);
   if (!transport.Connect(host, port)) {
@@ -37,12 +37,12 @@ void CConnectionTestDlg::StartTcp(const CString& host, int port) {
 }
 
 void CConnectionTestDlg::StartHttp() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
-  CTransport& transport = main->m_transport;
+  CSession* session = GetSession();
+  if (!session) return;
+  CTransport& transport = session->Transport();
   transport.CloseSocket();  // any TCP connection goes first
   m_form.OpenProgress(res::LoadStringResource(m_progressTitle), res::LoadStringResource(m_progressText));
-  main->m_connectType = TRANSPORT_HTTP;
+  session->SetConnectType(TRANSPORT_HTTP);
   transport.SetNotifyWindow(m_hWnd);
   transport.SetMode(TRANSPORT_HTTP);
   if (!transport.EstablishConnection() || !SendPing()) {
@@ -71,20 +71,20 @@ LRESULT CConnectionTestDlg::OnGatewayConnected(WPARAM, LPARAM) {
 LRESULT CConnectionTestDlg::OnGatewayLost(WPARAM, LPARAM) {
   if (m_passed) return 0;
   StopTimer();
-  CMainDlg* main = GetMainDlg();
-  Fail(main && main->m_connectType == TRANSPORT_TCP);
+  CSession* session = GetSession();
+  Fail(session && session->ConnectType() == TRANSPORT_TCP);
   return 0;
 }
 
 LRESULT CConnectionTestDlg::OnPingAnswered(WPARAM, LPARAM) {
-  CMainDlg* main = GetMainDlg();
-  if (!main || m_passed) return 0;
+  CSession* session = GetSession();
+  if (!session || m_passed) return 0;
   m_passed = true;
   StopTimer();
   m_form.CloseProgress();
-  if (main->m_connectType == TRANSPORT_TCP) main->m_transport.CloseSocket();
+  if (session->ConnectType() == TRANSPORT_TCP) session->Transport().CloseSocket();
   SaveTestedConnection();
-  if (main->m_firstRun) {
+  if (session->FirstRun()) {
     CLoginWelcomeDlg welcome(this);
     if (welcome.DoModal() == IDCANCEL) {
       EndAfterWelcome();

@@ -6,7 +6,7 @@
 #include "afx/cdc.h"
 #include "afx/cstring_list.h"
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"

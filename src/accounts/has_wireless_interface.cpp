@@ -1,12 +1,12 @@
 #include "accounts/has_wireless_interface.h"
 
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "store/debug_log.h"
 #include "store/wifi_probe.h"
 
 int HasWirelessInterface() {
-  CMainDlg* main = GetMainDlg();
-  if (main) main->m_wifiPresent = 0;
+  CSession* session = GetSession();
+  if (session) session->SetWifiPresent(false);
   WzcInterfaceList interfaces;
   if (WZCEnumInterfaces(&interfaces) != 0) {
     WriteBugLog("WZCEnumInterfaces error.\n");
@@ -14,7 +14,7 @@ int HasWirelessInterface() {
   }
   if (interfaces.count > 0) {
     WriteBugLog("WZCEnumInterfaces num > 0.\n");
-    if (main) main->m_wifiPresent = 1;
+    if (session) session->SetWifiPresent(true);
     return 1;
   }
   WriteBugLog("WZCEnumInterfaces num = 0.\n");

@@ -6,13 +6,13 @@
 namespace {
 
 constexpr ImGateway kGateways[kImGatewayCount] = {
-    {IDS_GATEWAY_MSN, ImAccountBlock::MSN, NET_MSN, &CMainDlg::m_msnConfigured, u"MSN", u"Connecting to MSN",
+    {IDS_GATEWAY_MSN, ImAccountBlock::MSN, NET_MSN, u"MSN", u"Connecting to MSN",
      u"Disconnecting from MSN", u"MSN Setup"},
-    {IDS_GATEWAY_YAHOO, ImAccountBlock::YAHOO, NET_YAHOO, &CMainDlg::m_yahooConfigured, u"Yahoo!",
+    {IDS_GATEWAY_YAHOO, ImAccountBlock::YAHOO, NET_YAHOO, u"Yahoo!",
      u"Connecting to Yahoo!", u"Disconnecting from Yahoo!", u"Yahoo! Setup"},
-    {IDS_GATEWAY_GOOGLE_TALK, ImAccountBlock::GTALK, NET_GTALK, &CMainDlg::m_gtalkConfigured, u"Google Talk",
+    {IDS_GATEWAY_GOOGLE_TALK, ImAccountBlock::GTALK, NET_GTALK, u"Google Talk",
      u"Connecting to Google Talk", u"Disconnecting from Google Talk", u"Gtalk Setup"},
-    {IDS_GATEWAY_AIM, ImAccountBlock::AIM, NET_AIM, &CMainDlg::m_aimConfigured, u"AIM", u"Connecting to AIM",
+    {IDS_GATEWAY_AIM, ImAccountBlock::AIM, NET_AIM, u"AIM", u"Connecting to AIM",
      u"Disconnecting from AIM", u"AIM Setup"},
 };
 

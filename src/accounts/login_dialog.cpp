@@ -7,7 +7,7 @@
 #include "accounts/account_screens.h"
 #include "afx/cdc.h"
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "shell/menu_bar.h"
@@ -100,17 +100,14 @@ CLoginDialog::~CLoginDialog() = default;
 BOOL CLoginDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   HideDoneButton(m_hWnd, 0);
-  if (CMainDlg* main = GetMainDlg()) {
-    main->m_hLoginDlg = m_hWnd;
-    main->SetLoginDialog(this);
-  }
+  if (CSession* session = GetSession()) session->SetLoginDialog(this);
   BuildForm();
   return TRUE;
 }
 
 void CLoginDialog::OnDestroy() {
   CDialog::OnDestroy();
-  if (CMainDlg* main = GetMainDlg()) main->ClearLoginDialog(this);
+  if (CSession* session = GetSession()) session->ClearLoginDialog(this);
 }
 
 BOOL CLoginDialog::PreTranslateMessage(MSG* msg) {

@@ -24,7 +24,7 @@
 #include "core/memory_release.h"
 #include "gdi/gdi.h"
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "net/login_reply.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
@@ -43,20 +43,19 @@ struct ImGateway {
   UINT stringId;
   int (*readSetting)();
   LONG (*writeSetting)(int);
-  int CMainDlg::*configured;
-  int slot;  // in CMainDlg::m_imAccounts
+  int slot;  // in the session's IM-account block
   int network;
   const char16_t* progressText;
 };
 
 const ImGateway kImGateways[] = {
-    {1, IDS_GATEWAY_MSN, &ReadMsnSetting, &WriteMsnSetting, &CMainDlg::m_msnConfigured, ImAccountBlock::MSN,
+    {1, IDS_GATEWAY_MSN, &ReadMsnSetting, &WriteMsnSetting, ImAccountBlock::MSN,
      NET_MSN, u"Connecting to MSN"},
-    {2, IDS_GATEWAY_YAHOO, &ReadYahooSetting, &WriteYahooSetting, &CMainDlg::m_yahooConfigured,
+    {2, IDS_GATEWAY_YAHOO, &ReadYahooSetting, &WriteYahooSetting,
      ImAccountBlock::YAHOO, NET_YAHOO, u"Connecting to Yahoo!"},
-    {4, IDS_GATEWAY_GOOGLE_TALK, &ReadGoogleTalkSetting, &WriteGoogleTalkSetting, &CMainDlg::m_gtalkConfigured,
+    {4, IDS_GATEWAY_GOOGLE_TALK, &ReadGoogleTalkSetting, &WriteGoogleTalkSetting,
      ImAccountBlock::GTALK, NET_GTALK, u"Connecting to Google Talk"},
-    {8, IDS_GATEWAY_AIM, &ReadAimSetting, &WriteAimSetting, &CMainDlg::m_aimConfigured, ImAccountBlock::AIM,
+    {8, IDS_GATEWAY_AIM, &ReadAimSetting, &WriteAimSetting, ImAccountBlock::AIM,
      NET_AIM, u"Connecting to AIM"},
 };
 
@@ -86,8 +85,8 @@ void FlushRows(CContactStore& store, std::vector<CContact>& rows, std::unordered
 // ---- Start ---------------------------------------------------------------------
 
 void CLoginDialog::StartLogin() {
-  CMainDlg* main = GetMainDlg();
-  if (!main || m_form.IsBusy()) return;
+  CSession* session = GetSession();
+  if (!session || m_form.IsBusy()) return;
   const CString userName = GetItemText(ITEM_USERNAME);
   const CString password = GetItemText(ITEM_PASSWORD);
   if (userName.IsEmpty()) {
@@ -109,7 +108,6 @@ void CLoginDialog::StartLogin() {
   const bool savePassword = IsItemChecked(ITEM_SAVE_PASSWORD);
   WriteCredentials(userName, savePassword ? static_cast<LPCTSTR>(password) : u"");
   WriteLoginSuccessRecord(1);
-  main->m_password = password;
   WritePasswordSetting(savePassword ? 1 : 0);
   WriteSignIn(IsItemChecked(ITEM_INVISIBLE) ? 1 : 0);
   WriteMsnSetting(IsItemChecked(ITEM_MSN) ? 1 : 0);
@@ -119,8 +117,8 @@ void CLoginDialog::StartLogin() {
   WriteShowOffline(IsItemChecked(ITEM_SHOW_OFFLINE) ? 1 : 0);
 
   const int connectType = ReadConnectType();
-  main->m_connectType = connectType;
-  CTransport& transport = main->m_transport;
+  session->SetConnectType(connectType);
+  CTransport& transport = session->Transport();
   transport.SetMode(connectType);
   transport.SetNotifyWindow(m_hWnd);
 
@@ -139,12 +137,12 @@ void CLoginDialog::StartLogin() {
 }
 
 bool CLoginDialog::SendLoginRequest() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return false;
+  CSession* session = GetSession();
+  if (!session) return false;
   const int presence = ReadSignIn() == 1 ? PRESENCE_OFFLINE : PRESENCE_ONLINE;
   const CString userName = GetItemText(ITEM_USERNAME);
   const CString password = GetItemText(ITEM_PASSWORD);
-  return main->m_transport.SendLogin(m_hWnd, userName, password, presence, HasWirelessInterface(), 12,
+  return session->Transport().SendLogin(m_hWnd, userName, password, presence, HasWirelessInterface(), 12,
                                      GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 0) != 0;
 }
 
@@ -253,8 +251,8 @@ LRESULT CLoginDialog::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 }
 
 void CLoginDialog::OnLoginReply(const CPacket& packet) {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
+  CSession* session = GetSession();
+  if (!session) return;
   const std::optional<LoginReply> reply = DecodeLoginReply(packet);
   if (!reply) {
     // A malformed reply is no login: the half-made session ends as a given
@@ -267,36 +265,22 @@ void CLoginDialog::OnLoginReply(const CPacket& packet) {
   ApplyLoginReply(*reply);
   // Every login starts from an empty list: what an earlier session or
   // account left behind must not mix with this one's.
-  main->m_contactStore.Clear();
+  session->Contacts().Clear();
   if (CProgressDlg* progress = OpenProgressWindow()) progress->SetRequestType(PKT_GET_CONTACT_LIST);
   m_loginState = LoginState::kDownloading;
-  if (!main->m_transport.SendEmptyPacket(m_hWnd, PKT_GET_CONTACT_LIST)) FailWithConnectionError(true);
+  if (!session->Transport().SendEmptyPacket(m_hWnd, PKT_GET_CONTACT_LIST)) FailWithConnectionError(true);
 }
 
 void CLoginDialog::ApplyLoginReply(const LoginReply& reply) {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
-  main->FreeSessionInfo();
-  main->m_userName = GetItemText(ITEM_USERNAME);
-  main->m_userPassword = GetItemText(ITEM_PASSWORD);
-  main->m_mobileNumber = reply.mobileNumber;
-  main->m_accountActivated = reply.accountActivated ? 1 : 0;
-  main->m_announcement = reply.announcement;
-  main->m_showAnnouncement = reply.showAnnouncement;
-  main->m_sipServerList = reply.sipServerList;
-  main->LoadSipServerList();
-  main->m_msnConfigured = reply.msnConfigured ? 1 : 0;
-  main->m_aimConfigured = reply.aimConfigured ? 1 : 0;
-  main->m_yahooConfigured = reply.yahooConfigured ? 1 : 0;
-  main->m_mailUrl = reply.mailUrl;
-  main->m_newMailCount = reply.newMailCount;
-  main->m_gtalkConfigured = reply.gtalkConfigured ? 1 : 0;
+  CSession* session = GetSession();
+  if (!session) return;
+  session->SignIn(GetItemText(ITEM_USERNAME), GetItemText(ITEM_PASSWORD), reply);
 }
 
 void CLoginDialog::OnGroupRows(const std::vector<CPacket>& rows) {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
-  CContactStore& store = main->m_contactStore;
+  CSession* session = GetSession();
+  if (!session) return;
+  CContactStore& store = session->Contacts();
   // New headers are collected and put into the store in one go; a group
   // seen again first sees the ones collected before it.
   std::vector<CContact> batch;
@@ -320,9 +304,9 @@ void CLoginDialog::OnGroupRows(const std::vector<CPacket>& rows) {
 }
 
 void CLoginDialog::OnContactRows(const std::vector<CPacket>& rows) {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
-  CContactStore& store = main->m_contactStore;
+  CSession* session = GetSession();
+  if (!session) return;
+  CContactStore& store = session->Contacts();
   // New contacts are collected and put into the store in one go (one sort
   // for the whole download); a contact seen again is updated in place, after
   // the ones collected before it are in.
@@ -351,23 +335,23 @@ void CLoginDialog::OnContactRows(const std::vector<CPacket>& rows) {
 }
 
 void CLoginDialog::OnContactListEnd() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
+  CSession* session = GetSession();
+  if (!session) return;
   // The download's rows are all in the store and their packets freed: the
   // memory they took goes back to the system (megabytes for a long list).
   core::ReleaseFreeMemory();
   CloseProgress();
   m_loginState = LoginState::kScreens;
-  if (main->m_accountActivated == 0) {
-    main->m_activationPostponed = 0;
+  if (!session->Account().accountActivated) {
+    session->SetActivationPostponed(false);
     RunActivationScreen(this);
     if (!SessionAlive()) {
       AbandonLogin();
       return;
     }
   }
-  if (main->m_showAnnouncement == 1) {
-    const CString announcement = main->m_announcement;
+  if (session->Account().showAnnouncement == 1) {
+    const CString announcement = session->Account().announcement;
     ShowInfoBox(this, IDR_MENU_CONTINUE, Text(IDS_ANNOUNCEMENT), announcement);
     if (!SessionAlive()) {
       AbandonLogin();
@@ -410,16 +394,16 @@ void CLoginDialog::RunChain() {
 }
 
 void CLoginDialog::SignInNextIm() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
+  CSession* session = GetSession();
+  if (!session) return;
   for (const auto& g : kImGateways) {
     if (!g.readSetting() || (m_imDone & g.bit)) continue;
     m_imDone |= g.bit;
-    if (main->*g.configured) {
+    if (session->ImConfigured(g.slot)) {
       SignInIm(g.stringId);
       return;
     }
-    ImAccount& account = main->m_imAccounts.accounts[g.slot];
+    ImAccount& account = session->ImAccounts().accounts[g.slot];
     account.userName.Empty();
     account.password.Empty();
     const INT_PTR result = RunImSetupScreen(this, g.stringId);
@@ -434,17 +418,17 @@ void CLoginDialog::SignInNextIm() {
 }
 
 void CLoginDialog::SignInIm(UINT stringId) {
-  CMainDlg* main = GetMainDlg();
+  CSession* session = GetSession();
   const ImGateway* gateway = GatewayByString(stringId);
-  if (!main || !gateway) return;
-  main->CloseAlertDialogs();
+  if (!session || !gateway) return;
+  if (DialogStack* stack = OpenDialogStack()) stack->CloseAlerts();
   m_imRequestSent = 1;
   if (!OpenProgressWindow()) OpenProgress();
   CProgressDlg* progress = m_form.Progress();
   progress->SetTitle(Text(IDS_CONNECT));
   progress->SwitchSoftKeys();
   progress->SetText(gateway->progressText);
-  if (!main->m_transport.SendImSignInOut(m_hWnd, PKT_IM_SIGN_IN, gateway->network, 1, ReadShowOffline())) {
+  if (!session->Transport().SendImSignInOut(m_hWnd, PKT_IM_SIGN_IN, gateway->network, 1, ReadShowOffline())) {
     // The chain stops here; the contact list screen is not opened.
     m_imRequestSent = 0;
     FailWithConnectionError(false);
@@ -452,15 +436,15 @@ void CLoginDialog::SignInIm(UINT stringId) {
 }
 
 void CLoginDialog::FinishLogin() {
-  CMainDlg* main = GetMainDlg();
-  if (!main || !SessionAlive()) {
+  CSession* session = GetSession();
+  if (!session || !SessionAlive()) {
     AbandonLogin();
     return;
   }
   for (const auto& g : kImGateways) {
     if (m_imCancelled & g.bit) g.writeSetting(0);
   }
-  main->CloseAlertDialogs();
+  if (DialogStack* stack = OpenDialogStack()) stack->CloseAlerts();
   m_loginState = LoginState::kContacts;
   RunContactsScreen(this);
   m_loginState = LoginState::kIdle;
@@ -481,8 +465,8 @@ void CLoginDialog::AbandonLogin() {
   // The main dialog ends a lost session (closing its screens and showing the
   // error) when it hears of the loss; when it has not yet, it does so now,
   // so the user is told even if every screen is already closed by then.
-  CMainDlg* main = GetMainDlg();
-  if (main && !main->m_userName.IsEmpty()) main->ReturnToLogin();
+  CSession* session = GetSession();
+  if (session && !session->UserName().IsEmpty()) session->ReturnToLogin();
 }
 
 void CLoginDialog::FailWithConnectionError(bool closeSocket) {
@@ -496,8 +480,8 @@ void CLoginDialog::FailWithConnectionError(bool closeSocket) {
 }
 
 bool CLoginDialog::IsTcpMode() const {
-  CMainDlg* main = GetMainDlg();
-  return main && main->m_connectType == TRANSPORT_TCP;
+  CSession* session = GetSession();
+  return session && session->ConnectType() == TRANSPORT_TCP;
 }
 
 // ---- Progress window -----------------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include "accounts/login_dialog.h"
 #include "afx/cdc.h"
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "store/transport_mode.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -71,8 +71,8 @@ void CLoginWelcomeDlg::BuildForm() {
   m_downArrow = new CInputBox();
   CreateDownArrow(m_downArrow, downRect, this, kDownArrowId, kChildStyle);
 
-  CMainDlg* main = GetMainDlg();
-  const bool tcp = main && main->m_connectType == TRANSPORT_TCP;
+  CSession* session = GetSession();
+  const bool tcp = session && session->ConnectType() == TRANSPORT_TCP;
   const CString result = res::LoadStringResource(tcp ? IDS_TCP_TEST_OK : IDS_HTTP_TEST_OK);
   RECT resultRect{};
   {
@@ -159,15 +159,15 @@ void CLoginWelcomeDlg::FocusNext() {
 }
 
 void CLoginWelcomeDlg::OpenSelected() {
-  CMainDlg* main = GetMainDlg();
+  CSession* session = GetSession();
   if (m_focusIndex == ITEM_LOGIN) {
-    if (main) main->m_firstRun = 0;
+    if (session) session->SetFirstRun(false);
     CLoginDialog login(this);
     login.DoModal();
     CDialog::OnCancel();
   } else if (m_focusIndex == ITEM_REGISTRATION) {
     if (RunRegisterScreen(this) != IDCANCEL) return;
-    if (main) main->m_firstRun = 0;
+    if (session) session->SetFirstRun(false);
     CLoginDialog login(this);
     login.DoModal();
     CDialog::OnCancel();

@@ -4,7 +4,7 @@
 #include "accounts/register_connect.h"
 #include "afx/cdc.h"
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
@@ -39,12 +39,6 @@ constexpr RowSpec kRows[CManualDialog::ITEM_COUNT] = {
     {FORM_EDIT, 4, kFormRight, 24, 5},
     {FORM_BUTTON, 6, 60, 18, 0},
 };
-
-// The host and port texts keep 259 characters (their 260-character fields
-// include the terminator); longer text is cut.
-CString Limit(const CString& text) {
-  return text.GetLength() < CMainDlg::kHostCapacity ? text : text.Left(CMainDlg::kHostCapacity - 1);
-}
 
 // The port as a TCP port number, or 0 when the text is not one: digits only
 // (blanks around them allowed), 1 to 65535. A number the socket would cut to
@@ -93,9 +87,9 @@ BOOL CManualDialog::PreTranslateMessage(MSG* msg) {
 }
 
 void CManualDialog::BuildForm() {
-  CMainDlg* main = GetMainDlg();
-  const CString host = main ? main->m_host : CString();
-  const CString port = main ? main->m_port : CString();
+  CSession* session = GetSession();
+  const CString host = session ? session->Host() : CString();
+  const CString port = session ? session->Port() : CString();
   const int formRight = GetFormWidth();
 
   m_form.SetRowCount(ITEM_COUNT);
@@ -181,8 +175,8 @@ LRESULT CManualDialog::OnFieldActivated(WPARAM wParam, LPARAM) {
 // ---- The test -------------------------------------------------------------------------------
 
 void CManualDialog::TestConnection() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
+  CSession* session = GetSession();
+  if (!session) return;
   const CString server = GetServerText();
   const CString portText = GetPortText();
   if (server.IsEmpty()) {
@@ -198,15 +192,14 @@ void CManualDialog::TestConnection() {
     ShowAccountError(this, u"Port must be a number from 1 to 65535.");
     return;
   }
-  main->m_host = Limit(server);
-  main->m_port = Limit(portText);
-  StartTcp(main->m_host, port);
+  session->SetServer(server, portText);
+  StartTcp(session->Host(), port);
 }
 
 void CManualDialog::SaveTestedConnection() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
-  WriteServerAndPort(main->m_host, main->m_port);
+  CSession* session = GetSession();
+  if (!session) return;
+  WriteServerAndPort(session->Host(), session->Port());
   WriteConnectType(TRANSPORT_TCP);
 }
 

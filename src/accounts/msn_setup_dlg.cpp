@@ -4,7 +4,8 @@
 
 #include "afx/cdc.h"
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "accounts/im_gateway.h"
+#include "session/session.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
@@ -24,30 +25,6 @@ namespace {
 
 constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
 constexpr int kFormRight = -1;
-
-// What the screen needs to know of each gateway.
-struct Gateway {
-  UINT stringId;
-  ImAccountBlock::Slot slot;
-  const char16_t* title;
-  int CMainDlg::*configured;
-};
-
-constexpr Gateway kGateways[] = {
-    {IDS_GATEWAY_MSN, ImAccountBlock::MSN, u"MSN Setup", &CMainDlg::m_msnConfigured},
-    {IDS_GATEWAY_YAHOO, ImAccountBlock::YAHOO, u"Yahoo! Setup", &CMainDlg::m_yahooConfigured},
-    {IDS_GATEWAY_GOOGLE_TALK, ImAccountBlock::GTALK, u"Gtalk Setup", &CMainDlg::m_gtalkConfigured},
-    {IDS_GATEWAY_AIM, ImAccountBlock::AIM, u"AIM Setup", &CMainDlg::m_aimConfigured},
-};
-
-// Null for an id that names no gateway: the screen then shows an empty
-// form and stores nothing.
-const Gateway* FindGateway(int stringId) {
-  for (const Gateway& g : kGateways) {
-    if (static_cast<int>(g.stringId) == stringId) return &g;
-  }
-  return nullptr;
-}
 
 struct RowSpec {
   FormItemKind kind;
@@ -106,14 +83,14 @@ BOOL CMSNSetupDlg::PreTranslateMessage(MSG* msg) {
 // ---- Form ----------------------------------------------------------------------------------
 
 void CMSNSetupDlg::BuildForm() {
-  const Gateway* gateway = FindGateway(m_imStringId);
-  CMainDlg* main = GetMainDlg();
-  if (gateway && main) {
-    const ImAccount& account = main->m_imAccounts.accounts[gateway->slot];
+  const ImGateway* gateway = FindImGateway(m_imStringId);
+  CSession* session = GetSession();
+  if (gateway && session) {
+    const ImAccount& account = session->ImAccounts().accounts[gateway->slot];
     m_userName = account.userName;
     m_password = account.password;
   }
-  m_title = gateway ? CString(gateway->title) : CString();
+  m_title = gateway ? CString(gateway->setupTitle) : CString();
   // Only MSN user names need an example; for the others the hint row is
   // hidden and takes no room.
   const bool showHint = gateway && gateway->slot == ImAccountBlock::MSN;
@@ -229,17 +206,17 @@ void CMSNSetupDlg::Save() {
     ShowError(this, u"Password is required.");
     return;
   }
-  if (!FindGateway(m_imStringId) || !GetMainDlg()) return;
+  if (!FindImGateway(m_imStringId) || !GetSession()) return;
   StoreAccount();
   SendAccounts();
 }
 
 void CMSNSetupDlg::StoreAccount() {
-  const Gateway* gateway = FindGateway(m_imStringId);
-  CMainDlg* main = GetMainDlg();
-  if (!gateway || !main) return;
+  const ImGateway* gateway = FindImGateway(m_imStringId);
+  CSession* session = GetSession();
+  if (!gateway || !session) return;
   ReadEdits();
-  ImAccount& account = main->m_imAccounts.accounts[gateway->slot];
+  ImAccount& account = session->ImAccounts().accounts[gateway->slot];
   if (!m_userName.IsEmpty()) account.userName = m_userName;
   if (!m_password.IsEmpty()) account.password = m_password;
   // The account takes part in every later PKT_SET_IM_ACCOUNTS of this
@@ -248,11 +225,11 @@ void CMSNSetupDlg::StoreAccount() {
 }
 
 void CMSNSetupDlg::SendAccounts() {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
+  CSession* session = GetSession();
+  if (!session) return;
   m_form.OpenProgress(m_title, res::LoadStringResource(IDS_PROCESSING));
-  CTransport& transport = main->m_transport;
-  if (!m_form.Request().Send(transport, m_hWnd, [&] { return transport.SendImAccounts(m_hWnd, &main->m_imAccounts); })) {
+  CTransport& transport = session->Transport();
+  if (!m_form.Request().Send(transport, m_hWnd, [&] { return transport.SendImAccounts(m_hWnd, &session->ImAccounts()); })) {
     m_form.CloseProgress();
     ShowConnectionError(this);
     return;
@@ -280,9 +257,9 @@ LRESULT CMSNSetupDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
     // with the next save of any gateway.
     ShowError(this, rows.front().GetField(2).GetString());
   } else {
-    const Gateway* gateway = FindGateway(m_imStringId);
-    CMainDlg* main = GetMainDlg();
-    if (gateway && main) main->*gateway->configured = 1;
+    const ImGateway* gateway = FindImGateway(m_imStringId);
+    CSession* session = GetSession();
+    if (gateway && session) session->SetImConfigured(gateway->slot, true);
     OnOK();
   }
   return 0;

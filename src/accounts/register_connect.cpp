@@ -1,7 +1,7 @@
 #include "accounts/register_connect.h"
 
 #include "afx/cwnd.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -9,11 +9,11 @@
 #include "ui/message_box.h"
 
 SelfConnect ConnectForAccountScreen(CWnd* window) {
-  CMainDlg* main = GetMainDlg();
-  if (!main || !window) return SelfConnect::kFailed;
+  CSession* session = GetSession();
+  if (!session || !window) return SelfConnect::kFailed;
   const int connectType = ReadConnectType();
-  main->m_connectType = connectType;
-  CTransport& transport = main->m_transport;
+  session->SetConnectType(connectType);
+  CTransport& transport = session->Transport();
   transport.SetMode(connectType);
   transport.SetNotifyWindow(window->m_hWnd);
   if (connectType == TRANSPORT_TCP) {

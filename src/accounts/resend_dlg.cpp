@@ -5,7 +5,7 @@
 
 #include "afx/cdc.h"
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
@@ -74,8 +74,8 @@ BOOL CReSendDlg::PreTranslateMessage(MSG* msg) {
 }
 
 void CReSendDlg::BuildForm() {
-  CMainDlg* main = GetMainDlg();
-  const CString mobile = main ? main->m_mobileNumber : CString();
+  CSession* session = GetSession();
+  const CString mobile = session ? session->Account().mobileNumber : CString();
   const int formRight = GetFormWidth();
 
   m_form.SetRowCount(ITEM_COUNT);

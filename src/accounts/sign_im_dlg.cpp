@@ -6,7 +6,7 @@
 #include "accounts/im_gateway.h"
 #include "afx/cdc.h"
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "contacts/contact_checks.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
@@ -63,8 +63,8 @@ const ImGateway* CSignIMDlg::Gateway() const { return FindImGateway(m_imStringId
 
 bool CSignIMDlg::IsConfigured() const {
   const ImGateway* gateway = Gateway();
-  CMainDlg* main = GetMainDlg();
-  return gateway && main && main->*gateway->configured;
+  CSession* session = GetSession();
+  return gateway && session && session->ImConfigured(gateway->slot);
 }
 
 // ---- Keys ------------------------------------------------------------------------------------
@@ -134,10 +134,10 @@ void CSignIMDlg::CloseProgress() {
 
 template <class SendFn>
 void CSignIMDlg::SendRequest(const CString& title, const CString& text, SendFn send) {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
+  CSession* session = GetSession();
+  if (!session) return;
   OpenProgress(title, text);
-  CTransport& transport = main->m_transport;
+  CTransport& transport = session->Transport();
   if (!m_request.Send(transport, m_hWnd, [&] { return send(transport); })) {
     CloseProgress();
     ShowConnectionError(this);
@@ -166,9 +166,9 @@ void CSignIMDlg::SignOut() {
 }
 
 void CSignIMDlg::EditAccount() {
-  CMainDlg* main = GetMainDlg();
-  if (!main || !Gateway()) return;
-  if (main->m_imDetailsLoaded) {
+  CSession* session = GetSession();
+  if (!session || !Gateway()) return;
+  if (session->ImDetailsLoaded()) {
     OpenSetupDialog();
     return;
   }
@@ -191,9 +191,9 @@ void CSignIMDlg::ConfirmRemove() {
 
 void CSignIMDlg::RemoveAccount() {
   const ImGateway* gateway = Gateway();
-  CMainDlg* main = GetMainDlg();
-  if (!gateway || !main) return;
-  ImAccount& account = main->m_imAccounts.accounts[gateway->slot];
+  CSession* session = GetSession();
+  if (!gateway || !session) return;
+  ImAccount& account = session->ImAccounts().accounts[gateway->slot];
   m_savedUserName = account.userName;
   m_savedPassword = account.password;
   m_savedEnabled = account.enabled;
@@ -202,15 +202,15 @@ void CSignIMDlg::RemoveAccount() {
   account.enabled = 1;
   m_removePending = true;
   SendRequest(u"IM Details", res::LoadStringResource(IDS_PROCESSING),
-              [&](CTransport& transport) { return transport.SendImAccounts(m_hWnd, &main->m_imAccounts); });
+              [&](CTransport& transport) { return transport.SendImAccounts(m_hWnd, &session->ImAccounts()); });
   if (!m_busy) RestoreRemovedAccount();
 }
 
 void CSignIMDlg::RestoreRemovedAccount() {
   const ImGateway* gateway = Gateway();
-  CMainDlg* main = GetMainDlg();
-  if (m_removePending && gateway && main) {
-    ImAccount& account = main->m_imAccounts.accounts[gateway->slot];
+  CSession* session = GetSession();
+  if (m_removePending && gateway && session) {
+    ImAccount& account = session->ImAccounts().accounts[gateway->slot];
     account.userName = m_savedUserName;
     account.password = m_savedPassword;
     account.enabled = m_savedEnabled;
@@ -231,9 +231,9 @@ void CSignIMDlg::OpenSetupDialog() {
 // ---- Replies ----------------------------------------------------------------------------------------
 
 void CSignIMDlg::ReadImAccounts(const CPacket& reply) {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
-  ImAccountBlock& block = main->m_imAccounts;
+  CSession* session = GetSession();
+  if (!session) return;
+  ImAccountBlock& block = session->ImAccounts();
   struct Where {
     ImAccountBlock::Slot slot;
     short field;
@@ -246,7 +246,7 @@ void CSignIMDlg::ReadImAccounts(const CPacket& reply) {
   }
   block.text = reply.GetField(12).GetString();
   block.number = reply.GetField(6).GetInt();
-  main->m_imDetailsLoaded = 1;
+  session->SetImDetailsLoaded();
 }
 
 LRESULT CSignIMDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
@@ -258,7 +258,7 @@ LRESULT CSignIMDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   m_request.Clear();
   m_timer.Stop();
   CloseProgress();
-  CMainDlg* main = GetMainDlg();
+  CSession* session = GetSession();
   const ImGateway* gateway = Gateway();
   if (type == PKT_ERROR) {
     RestoreRemovedAccount();
@@ -276,17 +276,17 @@ LRESULT CSignIMDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
     OnCancel();  // signed in
     return 0;
   }
-  if (m_removePending && main && gateway) {
-    main->*gateway->configured = 0;
+  if (m_removePending && session && gateway) {
+    session->SetImConfigured(gateway->slot, false);
     // The gateway has forgotten the account: nothing of it goes with the
     // next save of another gateway.
-    main->m_imAccounts.accounts[gateway->slot].enabled = 0;
+    session->ImAccounts().accounts[gateway->slot].enabled = 0;
     m_savedUserName.Empty();
     m_savedPassword.Empty();
   }
-  if (main && gateway) {
-    main->m_contactStore.RemoveNetwork(gateway->network);
-    main->m_contactListChanged = 1;
+  if (session && gateway) {
+    session->Contacts().RemoveNetwork(gateway->network);
+    session->MarkContactListChanged();
   }
   m_removePending = false;
   m_signOutPending = false;

@@ -28,30 +28,9 @@ namespace {
 // object and a test that builds a new one starts clean.
 std::atomic<CMainDlg*> g_mainDlg{nullptr};
 
-// Overwrites a secret before it is let go, so it does not linger in freed
-// memory.
-void WipeString(CString& text) {
-  const int length = text.GetLength();
-  if (length > 0) {
-    LPTSTR buffer = text.GetBuffer(length);
-    for (int i = 0; i < length; ++i) buffer[i] = 0;
-    text.ReleaseBuffer(0);
-  }
-  text.Empty();
-}
-
-CString LimitText(const CString& text) {
-  return text.GetLength() < CMainDlg::kHostCapacity ? text : text.Left(CMainDlg::kHostCapacity - 1);
-}
-
 }  // namespace
 
 CMainDlg* GetMainDlg() { return g_mainDlg.load(); }
-
-CTransport* GetTransport() {
-  CMainDlg* main = GetMainDlg();
-  return main ? main->GetTransportPtr() : nullptr;
-}
 
 BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
   ON_WM_PAINT()
@@ -67,10 +46,7 @@ END_MESSAGE_MAP()
 
 CMainDlg::CMainDlg(CWnd* parent) : CDialog(IDD_MAIN, parent) {
   m_hIcon = gdi::LoadImageFromMemory(core::FindIconResource(IDI_MAINFRAME));
-  m_showSplash = 1;
   m_splashBitmap = ::LoadBitmap(nullptr, MAKEINTRESOURCE(IDB_SPLASH));
-  ResetSession();
-  m_rtcInitialized = 0;
   g_mainDlg.store(this);
   SetOpenDialogStack(&m_dialogStack);
 }
@@ -79,7 +55,7 @@ CMainDlg::~CMainDlg() {
   // A window still open here would be destroyed by the base class after
   // this object's members are gone; shut it down while they still exist.
   if (m_hWnd) DestroyWindow();
-  m_transport.Shutdown();
+  m_session.Transport().Shutdown();
   DeleteBitmaps();
   ReplaceOpenDialogStack(&m_dialogStack, nullptr);
   CMainDlg* self = this;
@@ -94,9 +70,10 @@ BOOL CMainDlg::OnInitDialog() {
 
   // A transport that fails to start refuses every request; the screens
   // then report connection errors, so the main dialog goes on.
-  m_transport.Init();
-  m_transport.SetMainWindow(m_hWnd);
-  m_transport.SetUnsolicitedTypeFilter(&CPacketDispatcher::TakesType);
+  CTransport& transport = m_session.Transport();
+  transport.Init();
+  transport.SetMainWindow(m_hWnd);
+  transport.SetUnsolicitedTypeFilter(&CPacketDispatcher::TakesType);
   // A settings save that fails (a full disk) is told to the user: the
   // values would otherwise come back as they were at the next start.
   RegistrySetSaveFailedHandler([window = m_hWnd, posted = &m_saveFailurePosted](LONG) {
@@ -106,13 +83,12 @@ BOOL CMainDlg::OnInitDialog() {
   popup::CreateBar(m_hWnd, 0, 1);
 
   m_statusText = res::LoadStringResource(IDS_LOADING);
-  m_host = LimitText(StartupGatewayHost());
-  m_port = LimitText(StartupGatewayPort());
+  m_session.SetServer(StartupGatewayHost(), StartupGatewayPort());
 
   SetTimer(kTimerKeepAwake, kKeepAwakeMs);
   SetTimer(kTimerSplash, kSplashMs);
 
-  LoadEmoticons();
+  m_session.Emoticons().LoadEmoticons();
   StartVoipEngine();
   return TRUE;
 }
@@ -131,9 +107,9 @@ DWORD ReadSystemState(LPCTSTR key, LPCTSTR value) {
 void CMainDlg::StartVoipEngine() {
   VoipHost host;
   host.mainWindow = [this] { return GetSafeHwnd(); };
-  host.transport = [this] { return &m_transport; };
-  host.userName = [this] { return m_userName; };
-  host.userPassword = [this] { return m_userPassword; };
+  host.transport = [this] { return &m_session.Transport(); };
+  host.userName = [this] { return m_session.UserName(); };
+  host.userPassword = [this] { return m_session.UserPassword(); };
   host.topDialog = [this] { return GetTopDialog(); };
   host.createClient = [] { return CreateVoipRtcClient(); };
   host.runPrompt = [](CWnd* owner, const CString& text) { return RunIncomingCallPrompt(owner, text); };
@@ -143,21 +119,18 @@ void CMainDlg::StartVoipEngine() {
   host.activeCallCount = [] { return ReadSystemState(u"System\\State\\Phone", u"Active Call Count"); };
   host.readSipAddress = [] { return ReadSipAddress(); };
   host.writeSipAddress = [](const CString& address) { WriteSipAddress(address); };
-  m_voipEngine = std::make_unique<CVoipEngine>(std::move(host));
-  m_rtcInitialized = m_voipEngine->VoIP_Init() ? 1 : 0;
+  auto engine = std::make_unique<CVoipEngine>(std::move(host));
+  engine->VoIP_Init();
+  CVoipEngine* started = engine.get();
+  m_session.SetVoipEngine(std::move(engine));
 
   VoipDispatchState& voip = m_dispatcher.Voip();
-  CVoipEngine* engine = m_voipEngine.get();
-  voip.OnGatewayReply = [engine](WPARAM type, LPARAM id) { return engine->OnGatewayReply(type, id); };
-  voip.OnIncomingOffer = [engine](const IncomingCallOffer& offer) {
-    engine->OnIncomingOffer(IncomingVoipCall{offer.caller, offer.callerDetail, offer.sipServerId,
+  voip.OnGatewayReply = [started](WPARAM type, LPARAM id) { return started->OnGatewayReply(type, id); };
+  voip.OnIncomingOffer = [started](const IncomingCallOffer& offer) {
+    started->OnIncomingOffer(IncomingVoipCall{offer.caller, offer.callerDetail, offer.sipServerId,
                                              offer.sipServerAddress, offer.callKind});
   };
-  voip.CallWindowOpen = [engine] { return engine->CallWindowOpen(); };
-}
-
-void CMainDlg::LoadSipServerList() {
-  if (m_voipEngine) m_voipEngine->LoadSipServerList(m_sipServerList);
+  voip.CallWindowOpen = [started] { return started->CallWindowOpen(); };
 }
 
 void CMainDlg::OnPaint() {
@@ -171,7 +144,7 @@ void CMainDlg::OnPaint() {
 }
 
 void CMainDlg::OnTimer(UINT_PTR id) {
-  if (m_voipEngine && m_voipEngine->OnTimer(id)) return;
+  if (CVoipEngine* voip = m_session.Voip(); voip && voip->OnTimer(id)) return;
   if (id == kTimerKeepAwake) {
     // The phone has no idle timer of its own to reset here; the timer is
     // kept so the run's timing stays as the device's.
@@ -183,18 +156,18 @@ void CMainDlg::OnTimer(UINT_PTR id) {
 }
 
 void CMainDlg::OnSplashEnd() {
-  m_showSplash = 0;
+  m_showSplash = false;
   RedrawWindow();
   KillTimer(kTimerSplash);
   if (LoginSucceededBefore()) {
-    m_firstRun = 0;
+    m_session.SetFirstRun(false);
     // The whole session runs inside the login screen.
     CLoginDialog login(this);
     login.DoModal();
     OnOK();
     return;
   }
-  m_firstRun = 1;
+  m_session.SetFirstRun(true);
   popup::CreateBar(m_hWnd, IDR_MENU_EXIT_CONTINUE, 16);
   WriteFirstRunDefaults();
   const CString title = res::LoadStringResource(IDS_APP_NAME);
@@ -222,8 +195,8 @@ LRESULT CMainDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CMainDlg::OnMailCount(WPARAM wParam, LPARAM) {
-  m_newMailCount = static_cast<int>(wParam);
-  if (m_hContactsDlg) ::SendMessage(m_hContactsDlg, WM_MAIL_COUNT_CHANGED, 0, 0);
+  m_session.SetNewMailCount(static_cast<int>(wParam));
+  if (HWND contacts = m_session.ContactsWindow()) ::SendMessage(contacts, WM_MAIL_COUNT_CHANGED, 0, 0);
   return 0;
 }
 
@@ -244,30 +217,26 @@ LRESULT CMainDlg::OnSettingsNotSaved(WPARAM, LPARAM) {
 
 void CMainDlg::OnDestroy() {
   RegistrySetSaveFailedHandler(nullptr);
-  if (m_voipEngine) {
+  if (CVoipEngine* engine = m_session.Voip()) {
     VoipDispatchState& voip = m_dispatcher.Voip();
     voip.OnGatewayReply = nullptr;
     voip.OnIncomingOffer = nullptr;
     voip.CallWindowOpen = nullptr;
-    m_voipEngine->VoIP_Shutdown();
+    engine->VoIP_Shutdown();
   }
   CDialog::OnDestroy();
-  {
-    CSingleLock lock(&m_contactRequestLock, TRUE);
-    m_pendingContactRequests.clear();
-  }
+  m_session.ContactRequests().Clear();
   m_dialogStack.Clear();
   DeleteBitmaps();
-  m_rtcInitialized = 0;
-  FreeSessionInfo();
+  m_session.SignOut();
   KillTimer(kTimerKeepAwake);
-  if (m_connectType == TRANSPORT_TCP) m_transport.CloseSocket();
-  m_transport.Shutdown();
+  if (m_session.ConnectType() == TRANSPORT_TCP) m_session.Transport().CloseSocket();
+  m_session.Transport().Shutdown();
 }
 
 void CMainDlg::DeleteBitmaps() {
   // Loading an empty list empties the picture table and deletes its bitmaps.
-  m_emoticons.LoadEmoticonBitmaps(CString());
+  m_session.Emoticons().LoadEmoticonBitmaps(CString());
   if (m_splashBitmap) {
     ::DeleteObject(m_splashBitmap);
     m_splashBitmap = nullptr;
@@ -278,51 +247,10 @@ void CMainDlg::DeleteBitmaps() {
   }
 }
 
-void CMainDlg::FreeSessionInfo() {
-  WipeString(m_userPassword);
-  m_mobileNumber.Empty();
-  m_accountActivated = 0;
-  m_msnConfigured = 0;
-  m_gtalkConfigured = 0;
-  m_yahooConfigured = 0;
-  m_aimConfigured = 0;
-  m_showAnnouncement = 0;
-  m_announcement.Empty();
-  m_mailUrl.Empty();
-  m_newMailCount = 0;
-  m_sipServerList.Empty();
-  m_userName.Empty();
-}
-
 void CMainDlg::ResetSession() {
-  // A call in progress is hung up and its registration dropped first.
-  if (m_voipEngine) m_voipEngine->ResetSession();
-  FreeSessionInfo();
-  m_hContactsDlg = nullptr;
-  m_imDetailsLoaded = 0;
-  m_voipRtcDlgOpen = 0;
-  m_contactListChanged = 0;
-  m_acceptedRequestPending = 0;
-  m_acceptedContactId = 0;
-  m_contactAdded = 0;
-  m_activationPostponed = 0;
-  for (auto& account : m_imAccounts.accounts) {
-    WipeString(account.password);
-  }
-  m_imAccounts = ImAccountBlock{};
+  m_session.Reset();
   m_dispatcher.ResetSession();
   m_dialogStack.Clear();
-  {
-    CSingleLock lock(&m_contactRequestLock, TRUE);
-    m_pendingContactRequests.clear();
-  }
-  {
-    CSingleLock lock(&m_fileReceiveLock, TRUE);
-    m_fileReceiveQueue.clear();
-  }
-  // Contacts and presences of the last session would otherwise show until
-  // the next list arrives, including contacts deleted in the meantime.
-  m_contactStore.Clear();
 }
 
 void CMainDlg::SetLoginDialog(CDialog* loginDlg) {
@@ -334,13 +262,7 @@ void CMainDlg::ClearLoginDialog(CDialog* loginDlg) {
   if (m_pLoginDlg == loginDlg) m_pLoginDlg = nullptr;
 }
 
-void CMainDlg::RegisterDialog(CWnd* dialog, DialogKind kind) { m_dialogStack.Register(dialog, kind); }
-
-void CMainDlg::UnregisterDialog(CWnd* dialog) { m_dialogStack.Unregister(dialog); }
-
 void CMainDlg::CloseAllDialogs() { m_dialogStack.CloseAll(); }
-
-void CMainDlg::CloseAlertDialogs() { m_dialogStack.CloseAlerts(); }
 
 CWnd* CMainDlg::GetTopDialog() {
   if (CWnd* top = m_dialogStack.TopNormal()) return top;
@@ -356,7 +278,7 @@ void CMainDlg::OnSessionEnded() {
 void CMainDlg::EndSession(EndNotice notice) {
   CloseAllDialogs();
   ResetSession();
-  m_transport.SetNotifyWindow(m_hLoginDlg);
+  m_session.Transport().SetNotifyWindow(m_hLoginDlg);
   CWnd* owner = m_pLoginDlg;
   if (notice == EndNotice::kConnectionError) {
     ShowConnectionError(owner);
@@ -364,5 +286,3 @@ void CMainDlg::EndSession(EndNotice notice) {
     ShowConnectionLost(owner);
   }
 }
-
-void CMainDlg::LoadEmoticons() { m_emoticons.LoadEmoticons(); }

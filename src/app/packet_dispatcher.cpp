@@ -65,11 +65,12 @@ CPacketDispatcher::CPacketDispatcher(CMainDlg& main) : m_main(main) {
   m_voip.VoIP_Register = [] { return 0; };
   m_voip.BuildSipIdentity = [] { return 0; };
   m_voip.GetActiveCallCount = [] { return ReadActiveCallCount(); };
-  m_voip.HasSipServers = [this] { return !m_main.m_sipServerList.IsEmpty(); };
+  m_voip.HasSipServers = [this] { return !Session().Account().sipServerList.IsEmpty(); };
 }
 
+CSession& CPacketDispatcher::Session() { return m_main.Session(); }
+
 void CPacketDispatcher::ResetSession() {
-  m_serverMenuEntries.clear();
   m_waitingBoxes.clear();
   m_voip.m_hVoipCallDlg = nullptr;
   m_voip.m_callMode = 0;
@@ -164,12 +165,12 @@ LRESULT CPacketDispatcher::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 
 std::vector<CPacket> CPacketDispatcher::TakeRows(short type, short id) {
   std::vector<CPacket> rows;
-  m_main.m_transport.TakePackets(m_main.GetSafeHwnd(), type, id, rows);
+  Session().Transport().TakePackets(m_main.GetSafeHwnd(), type, id, rows);
   return rows;
 }
 
 HWND CPacketDispatcher::ContactsScreen() const {
-  HWND contacts = m_main.m_hContactsDlg;
+  HWND contacts = m_main.Session().ContactsWindow();
   return contacts && ::IsWindow(contacts) ? contacts : nullptr;
 }
 
@@ -233,8 +234,8 @@ void CPacketDispatcher::OnImStatus(short id) {
   // Only the four gateways have sessions of their own; a code for the
   // service's own network (or an unknown one) must not empty the store.
   if (IsImNetwork(network)) {
-    m_main.m_contactStore.RemoveNetwork(network);
-    m_main.m_contactListChanged = 1;
+    Session().Contacts().RemoveNetwork(network);
+    Session().MarkContactListChanged();
   }
   WaitingBox box;
   box.kind = BoxKind::kNotice;
@@ -307,14 +308,14 @@ void CPacketDispatcher::OnGroup(short id) {
     // before the header; only a header can be renamed, so without one the
     // header is made now.
     CContact found;
-    if (m_main.m_contactStore.FindByGroupId(groupId, &found) && found.IsGroupHeader()) {
-      m_main.m_contactStore.RenameGroup(groupId, name);
+    if (Session().Contacts().FindByGroupId(groupId, &found) && found.IsGroupHeader()) {
+      Session().Contacts().RenameGroup(groupId, name);
       continue;
     }
     CContact header;
     header.Construct(0, groupId, CString(), CString(), CString(), 0, CString(), CString(), CString(),
                      CString(), 0, 0, 0, 0, name);
-    m_main.m_contactStore.Insert(header);
+    Session().Contacts().Insert(header);
     if (HWND contacts = ContactsScreen()) {
       ::SendMessage(contacts, WM_GROUP_ADDED, static_cast<WPARAM>(groupId), 0);
     }
@@ -324,7 +325,7 @@ void CPacketDispatcher::OnGroup(short id) {
 void CPacketDispatcher::OnContact(short id, LPARAM lParam) {
   for (const CPacket& row : TakeRows(PKT_CONTACT, id)) {
     const int contactId = Int(row, 1);
-    CContactStore& store = m_main.m_contactStore;
+    CContactStore& store = Session().Contacts();
     CContact known;
     if (store.FindById(contactId, &known)) {
       store.UpdateIdentities(contactId, Text(row, 3), Text(row, 12), Text(row, 8), Text(row, 14),
@@ -352,7 +353,7 @@ void CPacketDispatcher::OnPresence(short id, WPARAM wParam, LPARAM lParam) {
     return;
   }
   for (const CPacket& row : TakeRows(PKT_PRESENCE, id)) {
-    m_main.m_contactStore.UpdatePresence(Int(row, 1), Byte(row, 2), Byte(row, 3), Byte(row, 5),
+    Session().Contacts().UpdatePresence(Int(row, 1), Byte(row, 2), Byte(row, 3), Byte(row, 5),
                                          Byte(row, 4), Byte(row, 7));
   }
 }
@@ -361,17 +362,13 @@ void CPacketDispatcher::OnPresence(short id, WPARAM wParam, LPARAM lParam) {
 
 void CPacketDispatcher::OnContactRequest(short id) {
   for (const CPacket& row : TakeRows(PKT_CONTACT_REQUEST, id)) {
-    CSingleLock lock(&m_main.m_contactRequestLock, TRUE);
-    if (m_main.m_pendingContactRequests.size() >= kMaxPendingContactRequests) break;
-    m_main.m_pendingContactRequests.emplace_back(Text(row, 1), Text(row, 2));
+    if (!Session().ContactRequests().Push({Text(row, 1), Text(row, 2)})) break;
   }
 }
 
 void CPacketDispatcher::OnFileReceived(short id) {
   for (const CPacket& row : TakeRows(PKT_FILE_RECEIVED, id)) {
-    CSingleLock lock(&m_main.m_fileReceiveLock, TRUE);
-    if (m_main.m_fileReceiveQueue.size() >= kMaxReceivedFiles) break;
-    m_main.m_fileReceiveQueue.emplace_back(Text(row, 4), Text(row, 5));
+    if (!Session().ReceivedFiles().Push({Text(row, 4), Text(row, 5)})) break;
   }
 }
 
@@ -380,9 +377,9 @@ void CPacketDispatcher::OnFileReceived(short id) {
 void CPacketDispatcher::OnVoipIncoming(short id) {
   // Without Wi-Fi, during a phone call or while a call window is up the
   // offer is not taken; it ages out.
-  if (!m_main.m_wifiPresent) return;
+  if (!Session().WifiPresent()) return;
   if (m_voip.GetActiveCallCount && m_voip.GetActiveCallCount() != 0) return;
-  if (m_main.m_voipRtcDlgOpen || (m_voip.CallWindowOpen && m_voip.CallWindowOpen())) return;
+  if (m_voip.CallWindowOpen && m_voip.CallWindowOpen()) return;
 
   const std::vector<CPacket> rows = TakeRows(PKT_VOIP_INCOMING, id);
   if (rows.empty()) return;
@@ -408,17 +405,9 @@ void CPacketDispatcher::OnVoipIncoming(short id) {
 
 // ---- Menus and emoticons ---------------------------------------------------------------------
 
-void CPacketDispatcher::AddServerMenuEntry(int category, int positionKey, const CString& text,
-                                           const CString& address) {
-  if (m_serverMenuEntries.size() >= kMaxServerMenuEntries) return;
-  // The entry's page is the service's: its host gets the page headers.
-  m_main.m_transport.AddPageHostOf(address);
-  m_serverMenuEntries.push_back(ServerMenuEntry{category, positionKey, text, address});
-}
-
 void CPacketDispatcher::OnMenuEntry(short id) {
   for (const CPacket& row : TakeRows(PKT_MENU_ENTRY, id)) {
-    AddServerMenuEntry(Int(row, 1), Int(row, 2), Text(row, 3), Text(row, 4));
+    Session().AddServerMenuEntry(ServerMenuEntry{Int(row, 1), Int(row, 2), Text(row, 3), Text(row, 4)});
   }
 }
 
@@ -429,5 +418,5 @@ void CPacketDispatcher::OnEmoticonList(short id) {
   // hot-key list changed, and it refuses every code that could name
   // anything but its own value in the alias key or a file outside the
   // picture cache.
-  m_main.GetEmoticons().ApplyEmoticonList(Text(rows.front(), 1), Text(rows.front(), 2));
+  Session().Emoticons().ApplyEmoticonList(Text(rows.front(), 1), Text(rows.front(), 2));
 }

@@ -24,15 +24,7 @@
 
 class CMainDlg;
 class CPacket;
-
-// A menu entry the gateway defines (category, place in its menu, text and
-// the page it opens); the contact and chat menus show them.
-struct ServerMenuEntry {
-  int category = 0;
-  int positionKey = 0;
-  CString text;
-  CString address;
-};
+class CSession;
 
 // The last incoming VoIP call offer, as the gateway sent it.
 struct IncomingCallOffer {
@@ -80,12 +72,6 @@ class CPacketDispatcher {
   // Alerts and notices wait their turn; more than this many waiting (a
   // flood) are dropped.
   static constexpr std::size_t kMaxWaitingBoxes = 16;
-  // What the session keeps for later is bounded: contact requests and
-  // received files waiting for the contact list screen, and the server's
-  // menu entries. Beyond these the gateway's further rows are dropped.
-  static constexpr std::size_t kMaxPendingContactRequests = 64;
-  static constexpr std::size_t kMaxReceivedFiles = 64;
-  static constexpr std::size_t kMaxServerMenuEntries = 128;
 
   explicit CPacketDispatcher(CMainDlg& main);
   CPacketDispatcher(const CPacketDispatcher&) = delete;
@@ -100,16 +86,11 @@ class CPacketDispatcher {
   // transaction id in its low 16 bits.
   LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
 
-  // Appends an entry to the server-defined menu entries (none beyond
-  // kMaxServerMenuEntries).
-  void AddServerMenuEntry(int category, int positionKey, const CString& text, const CString& address);
-  const std::vector<ServerMenuEntry>& GetServerMenuEntries() const { return m_serverMenuEntries; }
-
   VoipDispatchState& Voip() { return m_voip; }
   const VoipDispatchState& Voip() const { return m_voip; }
 
-  // Part of the main dialog's session reset: the server menu entries, the
-  // VoIP call state and any alert still waiting to be shown are dropped.
+  // Part of the main dialog's session reset: the VoIP call state and any
+  // alert still waiting to be shown are dropped.
   void ResetSession();
 
  private:
@@ -149,8 +130,10 @@ class CPacketDispatcher {
 
   void VoipUnregister();
 
+  // The session's state, through the main dialog that owns both.
+  CSession& Session();
+
   CMainDlg& m_main;
-  std::vector<ServerMenuEntry> m_serverMenuEntries;
   VoipDispatchState m_voip;
   std::deque<WaitingBox> m_waitingBoxes;
   bool m_showingBox = false;

@@ -4,7 +4,7 @@
 
 #include "afx/cdc.h"
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
@@ -93,9 +93,9 @@ void MakeCallDlg::CreateForm() {
 
   auto* origin = m_form.Make<CInputBox>();
   // The own mobile number is the usual origin.
-  CMainDlg* main = GetMainDlg();
+  CSession* session = GetSession();
   CreateEditFieldWithText(origin, m_form.PlaceRow(ITEM_ORIGIN, FORM_EDIT, 4, 89, w, 113, origin), this,
-                          static_cast<int>(kOriginEditId), main ? main->m_mobileNumber : CString(), FALSE,
+                          static_cast<int>(kOriginEditId), session ? session->Account().mobileNumber : CString(), FALSE,
                           INPUT_NUMBER, FALSE, kChildStyle);
 
   auto* callNow = m_form.Make<CInputBox>();

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "calls/make_call_dlg.h"
 #include "calls/voip_engine.h"
 #include "net/packet.h"
@@ -129,9 +129,9 @@ void CVoIPCallDlg::CreateForm() {
   // In VoIP mode the origin is the own number, shown and not edited: its
   // row is a label row.
   auto* origin = m_form.Make<CInputBox>();
-  CMainDlg* main = GetMainDlg();
+  CSession* session = GetSession();
   CreateEditFieldWithText(origin, m_form.PlaceRow(ITEM_ORIGIN, FORM_LABEL, 4, 89, w, 113, origin), this,
-                          static_cast<int>(kOriginEditId), main ? main->m_mobileNumber : CString(), FALSE,
+                          static_cast<int>(kOriginEditId), session ? session->Account().mobileNumber : CString(), FALSE,
                           INPUT_NUMBER, FALSE, kChildStyle);
   auto* useVoip = m_form.Make<CCheckBox>();
   CreateCheckBox(useVoip, m_form.PlaceRow(ITEM_USE_VOIP, FORM_CHECKBOX, 6, 118, w, 136, useVoip), this,
@@ -365,9 +365,9 @@ void CVoIPCallDlg::OnTimer(UINT_PTR id) {
   if (m_engine.InCall()) return;
   m_form.CloseProgress();
   m_engine.CancelAttempt();
-  CMainDlg* main = GetMainDlg();
+  CSession* session = GetSession();
   const CString text = Limited(CString(u"We were unable to connect your call from ") +
-                                   (main ? main->m_userName : CString()) + CString(u" to ") + GetDestinationText(),
+                                   (session ? session->UserName() : CString()) + CString(u" to ") + GetDestinationText(),
                                kMaxText);
   ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), text, MESSAGE_BOX_ERROR, IDR_MENU_CLOSE);
 }
@@ -399,9 +399,9 @@ void CVoIPCallDlg::OnDestroy() {
 void CVoIPCallDlg::OnPaint() { m_form.PaintBackground(FALSE); }
 
 INT_PTR OpenVoIPCallDialog(CWnd* parent, LPCTSTR destination) {
-  CMainDlg* main = GetMainDlg();
-  if (!main || !main->GetVoipEngine()) return IDCANCEL;
-  CVoIPCallDlg form(*main->GetVoipEngine(), parent);
+  CSession* session = GetSession();
+  if (!session || !session->Voip()) return IDCANCEL;
+  CVoIPCallDlg form(*session->Voip(), parent);
   form.SetDestination(destination);
   return form.DoModal();
 }

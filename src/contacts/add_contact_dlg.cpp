@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "contacts/add_mobile_contact_dlg.h"
 #include "contacts/add_zintu_contact_dlg.h"
 #include "contacts/contact_checks.h"
@@ -138,10 +138,10 @@ void CAddContactDlg::SendGatewayContact(int row, const CString& userName) {
     ShowContactError(this, contact_checks::kBadUserName);
     return;
   }
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
+  CSession* session = GetSession();
+  if (!session) return;
   m_form.OpenProgress(res::LoadStringResource(IDS_ADD_CONTACT), res::LoadStringResource(IDS_PROCESSING));
-  CTransport& transport = main->m_transport;
+  CTransport& transport = session->Transport();
   auto on = [&](int gatewayRow) -> LPCTSTR { return row == gatewayRow ? userName.GetString() : nullptr; };
   // Only the group (0) and the one identity go: the gateway names the contact.
   const int sent = m_form.Request().Send(transport, m_hWnd, [&] {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "contacts/contact_checks.h"
 #include "contacts/contact_form_rows.h"
 #include "contacts/contact_reply.h"
@@ -119,14 +119,12 @@ void CAddZintuConDlg::Submit() {
     ShowContactError(this, contact_checks::kBadUserName);
     return;
   }
-  CMainDlg* main = GetMainDlg();
+  CSession* session = GetSession();
   GroupChoice group;
-  if (!main || !ChooseGroup(this, u"Add Zintu Contact", IDR_MENU_BACK_FINISH, StoreGroups(), &group)) return;
+  if (!session || !ChooseGroup(this, u"Add Zintu Contact", IDR_MENU_BACK_FINISH, StoreGroups(), &group)) return;
   const int share = IsShareChecked() ? 1 : 0;
-  main->m_addedGroupName = group.name;
-  main->m_addedGroupId = group.groupId;
   m_form.OpenProgress(res::LoadStringResource(IDS_ADD_CONTACT), res::LoadStringResource(IDS_PROCESSING));
-  CTransport& transport = main->m_transport;
+  CTransport& transport = session->Transport();
   const int sent = m_form.Request().Send(transport, m_hWnd, [&] {
     return transport.SendAddContact(m_hWnd, nullptr, nullptr, user, nullptr, nullptr, nullptr, nullptr, group.groupId,
                                     share);

@@ -1,6 +1,6 @@
 #include "contacts/contact_dialogs.h"
 
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "contacts/add_contact_dlg.h"
 #include "contacts/add_mobile_contact_dlg.h"
 #include "contacts/add_zintu_contact_dlg.h"
@@ -36,9 +36,9 @@ INT_PTR OpenContactRequest(CWnd* parent, const CString& requester, const CString
 }
 
 INT_PTR OpenContactDetails(CWnd* parent, int contactId) {
-  CMainDlg* main = GetMainDlg();
+  CSession* session = GetSession();
   CContact contact;
-  if (!main || contactId <= 0 || !main->m_contactStore.FindById(contactId, &contact)) return IDOK;
+  if (!session || contactId <= 0 || !session->Contacts().FindById(contactId, &contact)) return IDOK;
   CViewDetailDlg dialog(parent);
   dialog.SetContactIds(contact.m_id, contact.m_groupId);
   dialog.SetDetails(contact.m_displayName, contact.m_userName, contact.m_mobileNumber, contact.m_msnId,

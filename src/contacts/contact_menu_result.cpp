@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "contacts/contact_tree.h"
 #include "contacts/contacts_launch.h"
 #include "store/contact_store.h"
@@ -70,26 +70,26 @@ int ReadDecimal(const CString& text) {
   return static_cast<int>(value);
 }
 
-void InsertAddedContact(CContactTree& tree, CContactStore& store, CMainDlg& main) {
-  if (!main.m_contactAdded) return;
-  main.m_contactAdded = 0;
+void InsertAddedContact(CContactTree& tree, CContactStore& store, CSession& session) {
+  const std::optional<AddedContact> added = session.TakeAddedContact();
+  if (!added) return;
   CContact contact;
-  if (!store.FindById(main.m_addedContactId, &contact)) return;
+  if (!store.FindById(added->contactId, &contact)) return;
   // The group the gateway put the contact in, by the name the store has
   // for it: a name left over from an earlier add never names a new group.
-  CString groupName = GroupNameOf(store, main.m_addedGroupId);
-  if (HTREEITEM node = tree.AddContactSorted(main.m_addedContactName, groupName, GetPresenceIcon(contact),
-                                             TREE_IMAGE_GROUP_EXPANDED, main.m_addedContactId, main.m_addedGroupId)) {
+  CString groupName = GroupNameOf(store, added->groupId);
+  if (HTREEITEM node = tree.AddContactSorted(added->name, groupName, GetPresenceIcon(contact),
+                                             TREE_IMAGE_GROUP_EXPANDED, added->contactId, added->groupId)) {
     tree.SelectItem(node);
   }
 }
 
-void ApplyContactMenuResult(CContactTree& tree, CContactStore& store, CMainDlg& main,
+void ApplyContactMenuResult(CContactTree& tree, CContactStore& store, CSession& session,
                             const ContactMenuResult& result, int mailCount) {
   const CString& action = result.action;
   const int id = result.nodeData;
   if (action == u"Add Contact") {
-    InsertAddedContact(tree, store, main);
+    InsertAddedContact(tree, store, session);
   } else if (action == u"Add Group") {
     const int split = result.argument.Find(u';');
     if (split < 0) return;

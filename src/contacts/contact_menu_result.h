@@ -10,7 +10,7 @@
 
 class CContactStore;
 class CContactTree;
-class CMainDlg;
+class CSession;
 struct ContactMenuResult;
 
 // The decimal number at the start of the text (an optional sign, then
@@ -19,10 +19,10 @@ int ReadDecimal(const CString& text);
 
 // "Add Contact", "Add Group", "Delete Contact", "Delete Group", "Move to
 // Group", "Rename Group", "View Details"; other actions are the screen's.
-void ApplyContactMenuResult(CContactTree& tree, CContactStore& store, CMainDlg& main,
+void ApplyContactMenuResult(CContactTree& tree, CContactStore& store, CSession& session,
                             const ContactMenuResult& result, int mailCount);
 
-// A contact just added (the main dialog's m_contactAdded and m_added*):
+// The contact the session noted as just added, if any (the note is taken):
 // its node goes into its group, under the group's name as the store knows
-// it for that group id, and gets the caret. Clears m_contactAdded.
-void InsertAddedContact(CContactTree& tree, CContactStore& store, CMainDlg& main);
+// it for that group id, and gets the caret.
+void InsertAddedContact(CContactTree& tree, CContactStore& store, CSession& session);

@@ -19,9 +19,8 @@ class CWnd;
 // the user left the list with Back.
 INT_PTR OpenChatRoomList(CWnd* parent);
 
-// The add-contact chooser. IDCANCEL: a contact was added (the main
-// dialog's m_contactAdded, m_addedContactId, m_addedContactName and
-// m_addedGroupId say which); IDOK: the user went back.
+// The add-contact chooser. IDCANCEL: a contact was added (the session's
+// added-contact note says which); IDOK: the user went back.
 INT_PTR OpenAddContactChooser(CWnd* parent);
 
 // The details of a contact (its names, identities, mobile number and ids).

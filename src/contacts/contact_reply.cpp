@@ -1,7 +1,7 @@
 #include "contacts/contact_reply.h"
 
 #include "afx/cwnd.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "contacts/contact_checks.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
@@ -41,14 +41,11 @@ bool ContactFromReply(const CPacket& reply, CContact* out) {
 }
 
 bool StoreAddedContact(const CPacket& reply) {
-  CMainDlg* main = GetMainDlg();
+  CSession* session = GetSession();
   CContact contact;
-  if (!main || !ContactFromReply(reply, &contact)) return false;
-  main->m_contactStore.Insert(contact);
-  main->m_addedContactName = contact.m_displayName;
-  main->m_addedContactId = contact.m_id;
-  main->m_addedGroupId = contact.m_groupId;
-  main->m_contactAdded = 1;
+  if (!session || !ContactFromReply(reply, &contact)) return false;
+  session->Contacts().Insert(contact);
+  session->NoteAddedContact(AddedContact{contact.m_displayName, contact.m_id, contact.m_groupId});
   return true;
 }
 

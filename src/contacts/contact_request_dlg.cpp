@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "contacts/contact_form_rows.h"
 #include "contacts/contact_reply.h"
 #include "contacts/contacts_launch.h"
@@ -143,10 +143,10 @@ void CContactReqDlg::Allow() {
 
 template <class SendFn>
 void CContactReqDlg::SendRequest(SendFn send) {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
+  CSession* session = GetSession();
+  if (!session) return;
   m_form.OpenProgress(kTitle, res::LoadStringResource(IDS_PROCESSING));
-  CTransport& transport = main->m_transport;
+  CTransport& transport = session->Transport();
   if (!m_form.Request().Send(transport, m_hWnd, [&] { return send(transport); })) {
     m_form.CloseProgress();
     ShowConnectionError(this);
@@ -188,15 +188,14 @@ LRESULT CContactReqDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (type == PKT_CONTACT) {
-    CMainDlg* main = GetMainDlg();
+    CSession* session = GetSession();
     CContact contact;
     if (!ContactFromReply(rows.front(), &contact)) {
       // The answer was given; only the contact it sent back is unusable.
       ShowContactError(this, u"The contact could not be added to the list.");
-    } else if (main) {
-      main->m_contactStore.Insert(contact);
-      main->m_acceptedRequestPending = 1;
-      main->m_acceptedContactId = contact.m_id;
+    } else if (session) {
+      session->Contacts().Insert(contact);
+      session->NoteAcceptedRequest(contact.m_id);
     }
   }
   OnOK();

@@ -4,7 +4,7 @@
 
 #include "afx/ccritical_section.h"
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "contacts/chat_manager_windows.h"
 #include "contacts/contact_menu_result.h"
 #include "contacts/main_menu_dlg.h"
@@ -146,13 +146,13 @@ CContactsDlg::~CContactsDlg() {
 }
 
 CContactStore* CContactsDlg::Store() {
-  CMainDlg* main = GetMainDlg();
-  return main ? &main->m_contactStore : nullptr;
+  CSession* session = GetSession();
+  return session ? &session->Contacts() : nullptr;
 }
 
 int CContactsDlg::MailCount() const {
-  CMainDlg* main = GetMainDlg();
-  return main ? main->m_newMailCount : 0;
+  CSession* session = GetSession();
+  return session ? session->Account().newMailCount : 0;
 }
 
 // ---- Start ------------------------------------------------------------------------------------
@@ -165,7 +165,7 @@ BOOL CContactsDlg::OnInitDialog() {
   CreateContactTree();
   LayoutChats();
   CreateSoftKeys();
-  if (CMainDlg* main = GetMainDlg()) main->m_hContactsDlg = m_hWnd;
+  if (CSession* session = GetSession()) session->SetContactsWindow(m_hWnd);
   StartPoll();
   return TRUE;
 }
@@ -354,16 +354,11 @@ void CContactsDlg::Poll() {
 bool CContactsDlg::ShowContactRequests() {
   bool shown = false;
   for (;;) {
-    CMainDlg* main = GetMainDlg();
-    if (!main || !m_hWnd) break;
-    std::pair<CString, CString> entry;
-    {
-      CSingleLock lock(&main->m_contactRequestLock, TRUE);
-      if (main->m_pendingContactRequests.empty()) break;
-      entry = main->m_pendingContactRequests.front();
-      main->m_pendingContactRequests.erase(main->m_pendingContactRequests.begin());
-    }
-    RunContactRequest(this, entry.first, entry.second);
+    CSession* session = GetSession();
+    if (!session || !m_hWnd) break;
+    std::optional<NoticeQueue::Notice> request = session->ContactRequests().Pop();
+    if (!request) break;
+    RunContactRequest(this, request->first, request->second);
     shown = true;
   }
   return shown;
@@ -372,17 +367,12 @@ bool CContactsDlg::ShowContactRequests() {
 bool CContactsDlg::ShowFileReceives() {
   bool shown = false;
   for (;;) {
-    CMainDlg* main = GetMainDlg();
-    if (!main || !m_hWnd) break;
-    std::pair<CString, CString> entry;
-    {
-      CSingleLock lock(&main->m_fileReceiveLock, TRUE);
-      if (main->m_fileReceiveQueue.empty()) break;
-      entry = main->m_fileReceiveQueue.front();
-      main->m_fileReceiveQueue.erase(main->m_fileReceiveQueue.begin());
-    }
-    if (AskConfirmation(this, IDR_MENU_NO_OK, u"File Receive", entry.first) && m_hWnd) {
-      RunPageViewer(this, entry.second);
+    CSession* session = GetSession();
+    if (!session || !m_hWnd) break;
+    std::optional<NoticeQueue::Notice> file = session->ReceivedFiles().Pop();
+    if (!file) break;
+    if (AskConfirmation(this, IDR_MENU_NO_OK, u"File Receive", file->first) && m_hWnd) {
+      RunPageViewer(this, file->second);
     }
     shown = true;
   }
@@ -393,21 +383,17 @@ void CContactsDlg::OnActivate(UINT state, CWnd* other, BOOL minimized) {
   CStackedDialog::OnActivate(state, other, minimized);
   if (state != WA_ACTIVE && state != WA_CLICKACTIVE) return;
   ApplyRefreshes();
-  CMainDlg* main = GetMainDlg();
+  CSession* session = GetSession();
   CContactStore* store = Store();
-  if (main && store && main->m_contactListChanged) {
-    m_tree.RebuildContactTree(*store, MailCount());
-    main->m_contactListChanged = 0;
-  }
-  if (main && store && main->m_acceptedRequestPending) {
+  if (session && store && session->TakeContactListChanged()) m_tree.RebuildContactTree(*store, MailCount());
+  if (std::optional<int> accepted = session && store ? session->TakeAcceptedRequest() : std::nullopt) {
     CContact contact;
-    if (store->FindById(main->m_acceptedContactId, &contact)) {
+    if (store->FindById(*accepted, &contact)) {
       if (HTREEITEM node = m_tree.AddContactSorted(contact.m_displayName, CString(), GetPresenceIcon(contact),
                                                    TREE_IMAGE_GROUP_EXPANDED, contact.m_id, contact.m_groupId)) {
         m_tree.SelectItem(node);
       }
     }
-    main->m_acceptedRequestPending = 0;
   }
   ShowCurrentView();
 }
@@ -474,8 +460,8 @@ void CContactsDlg::ApplyMenuResult(const ContactMenuResult& result) {
     Logout();
   } else if (result.action == u"Chat") {
     OpenChatWithSelected();
-  } else if (CMainDlg* main = GetMainDlg(); main && Store()) {
-    ApplyContactMenuResult(m_tree, *Store(), *main, result, MailCount());
+  } else if (CSession* session = GetSession(); session && Store()) {
+    ApplyContactMenuResult(m_tree, *Store(), *session, result, MailCount());
   }
 }
 
@@ -511,8 +497,8 @@ void CContactsDlg::ApplyChatMenuResult(const ContactMenuResult& result) {
     if (m_tabBar->FindTab(CHAT_TAB_PRIVATE, name) < 0) OpenTab(CHAT_TAB_PRIVATE, name, u"-1", name);
     m_tabBar->SelectTab(CHAT_TAB_PRIVATE, name);
   } else if (result.action == u"Add to Contact List") {
-    CMainDlg* main = GetMainDlg();
-    if (main && Store()) InsertAddedContact(m_tree, *Store(), *main);
+    CSession* session = GetSession();
+    if (session && Store()) InsertAddedContact(m_tree, *Store(), *session);
   } else if (result.action == u"Send Photo") {
     SendPhotoToCurrentTab(result.argument, false);
   } else if (result.action == u"From Scrapbook") {
@@ -614,8 +600,8 @@ int CContactsDlg::OpenMail() {
   const int image = m_tree.GetSelectedImage();
   if (image != TREE_IMAGE_MAIL && image != TREE_IMAGE_MAIL_UNREAD) return 0;
   StopPoll();
-  CMainDlg* main = GetMainDlg();
-  RunPageViewer(this, main ? main->m_mailUrl : CString());
+  CSession* session = GetSession();
+  RunPageViewer(this, session ? session->Account().mailUrl : CString());
   if (m_hWnd) StartPoll();
   return 1;
 }
@@ -739,8 +725,8 @@ LRESULT CContactsDlg::OnOpenGroupChat(WPARAM wParam, LPARAM lParam) {
 
 std::vector<CPacket> CContactsDlg::Take(HWND owner, short type, short id) {
   std::vector<CPacket> rows;
-  CMainDlg* main = GetMainDlg();
-  if (main && owner) main->m_transport.TakePackets(owner, type, id, rows);
+  CSession* session = GetSession();
+  if (session && owner) session->Transport().TakePackets(owner, type, id, rows);
   return rows;
 }
 
@@ -815,10 +801,10 @@ void CContactsDlg::OnGroupReply(short id) {
 
 void CContactsDlg::OnPresence(short id) {
   CloseProgress();
-  CMainDlg* main = GetMainDlg();
+  CSession* session = GetSession();
   CContactStore* store = Store();
-  if (!main || !store) return;
-  for (const CPacket& row : Take(main->m_hWnd, PKT_PRESENCE, id)) {
+  if (!session || !store) return;
+  for (const CPacket& row : Take(session->MainWindow(), PKT_PRESENCE, id)) {
     const int contactId = Int(row, 1);
     if (store->UpdatePresence(contactId, Byte(row, 2), Byte(row, 3), Byte(row, 5), Byte(row, 4), Byte(row, 7))) {
       ShowPresenceChange(contactId);
@@ -828,9 +814,9 @@ void CContactsDlg::OnPresence(short id) {
 }
 
 void CContactsDlg::OnMessage(short id) {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
-  std::vector<CPacket> rows = Take(main->m_hWnd, PKT_MESSAGE, id);
+  CSession* session = GetSession();
+  if (!session) return;
+  std::vector<CPacket> rows = Take(session->MainWindow(), PKT_MESSAGE, id);
   const std::size_t n = rows.size();
   for (std::size_t i = 0; i < n && m_hWnd; ++i) {
     const ChatMessageRecord message = ChatMessageFromPacket(rows[i]);
@@ -839,9 +825,9 @@ void CContactsDlg::OnMessage(short id) {
 }
 
 void CContactsDlg::OnGroupChatOpened(short id) {
-  CMainDlg* main = GetMainDlg();
-  if (!main || !m_tabBar) return;
-  std::vector<CPacket> rows = Take(main->m_hWnd, PKT_GROUP_CHAT_OPENED, id);
+  CSession* session = GetSession();
+  if (!session || !m_tabBar) return;
+  std::vector<CPacket> rows = Take(session->MainWindow(), PKT_GROUP_CHAT_OPENED, id);
   if (rows.empty()) return;
   const CString groupChat = Bounded(Text(rows.front(), 1));
   const CString peer = Bounded(Text(rows.front(), 2));
@@ -885,7 +871,7 @@ void CContactsDlg::Logout() {
     ::PostThreadMessage(uiThread, WM_NULL, 0, 0);  // wakes the wait below
   });
   m_progressThreadId = threadId.get();
-  if (CMainDlg* main = GetMainDlg()) main->m_transport.SendEmptyPacket(m_hWnd, PKT_LOGOUT);
+  if (CSession* session = GetSession()) session->Transport().SendEmptyPacket(m_hWnd, PKT_LOGOUT);
 }
 
 void CContactsDlg::CloseProgress() {
@@ -922,6 +908,6 @@ void CContactsDlg::OnDestroy() {
   KillTimer(TIMER_LOGOUT_QUIT);
   EndProgressThread();
   m_chats->DestroyAll();
-  if (CMainDlg* main = GetMainDlg(); main && main->m_hContactsDlg == m_hWnd) main->m_hContactsDlg = nullptr;
+  if (CSession* session = GetSession()) session->ClearContactsWindow(m_hWnd);
   CStackedDialog::OnDestroy();
 }

@@ -1,15 +1,15 @@
 #include "contacts/group_chooser.h"
 
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "contacts/contact_checks.h"
 #include "contacts/popup_menu_dlg.h"
 #include "ui/list_menu_item.h"
 
 std::vector<GroupChoice> StoreGroups() {
   std::vector<GroupChoice> groups;
-  CMainDlg* main = GetMainDlg();
-  if (!main) return groups;
-  CContactStore& store = main->m_contactStore;
+  CSession* session = GetSession();
+  if (!session) return groups;
+  CContactStore& store = session->Contacts();
   const int count = store.GetCount();
   for (int i = 0; i < count; ++i) {
     CContact record;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "contacts/contact_checks.h"
 #include "contacts/contact_form_rows.h"
 #include "contacts/contact_reply.h"
@@ -40,14 +40,14 @@ BOOL CInviteFriend::OnInitDialog() {
   HideDoneButton(m_hWnd, 0);
   m_form.CreateTitle(res::LoadStringResource(IDS_INVITE_FRIEND), static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
-  CMainDlg* main = GetMainDlg();
+  CSession* session = GetSession();
   using R = ContactFormRow;
   const std::vector<ContactFormRow> rows = {
       {FORM_LABEL, kUnaddressedId, 4, R::kFormRight, 0, 5, res::LoadStringResource(IDS_INVITE_HINT)},
       {FORM_LABEL, kUnaddressedId, 5, R::kFormRight, 17, 3, res::LoadStringResource(IDS_MOBILE_NUMBER)},
       {FORM_EDIT, static_cast<int>(kMobileEditId), 4, R::kFormRight, 24, 5, CString(), INPUT_NUMBER},
       {FORM_LABEL, kUnaddressedId, 5, R::kFormRight, 17, 3, res::LoadStringResource(IDS_YOUR_NAME)},
-      {FORM_EDIT, static_cast<int>(kNameEditId), 4, R::kFormRight, 24, 5, main ? main->m_userName : CString(),
+      {FORM_EDIT, static_cast<int>(kNameEditId), 4, R::kFormRight, 24, 5, session ? session->UserName() : CString(),
        INPUT_TEXT},
       {FORM_BUTTON, static_cast<int>(kSendId), 6, 85, 18, 5, res::LoadStringResource(IDS_INVITE_FRIEND)},
   };
@@ -115,10 +115,10 @@ void CInviteFriend::SendInvitation() {
     ShowContactError(this, contact_checks::kBadDisplayName);
     return;
   }
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
+  CSession* session = GetSession();
+  if (!session) return;
   m_form.OpenProgress(res::LoadStringResource(IDS_INVITE_FRIEND), res::LoadStringResource(IDS_RETRIEVING_INFO));
-  CTransport& transport = main->m_transport;
+  CTransport& transport = session->Transport();
   if (!m_form.Request().Send(transport, m_hWnd, [&] { return transport.SendInviteFriend(m_hWnd, mobile, name); })) {
     m_form.CloseProgress();
     ShowConnectionError(this);

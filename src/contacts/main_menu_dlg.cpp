@@ -2,7 +2,7 @@
 
 #include "accounts/account_screens.h"
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "calls/make_call_dlg.h"
 #include "contacts/contact_menu_result.h"
 #include "contacts/contact_menu_seams.h"
@@ -33,8 +33,7 @@ CString Decimal(int value) {
   return text;
 }
 
-CMainDlg* Main() { return GetMainDlg(); }
-CContactStore* Store() { return Main() ? &Main()->m_contactStore : nullptr; }
+CContactStore* Store() { return GetSession() ? &GetSession()->Contacts() : nullptr; }
 
 // A text made only of blanks counts as empty.
 bool IsBlank(const CString& text) {
@@ -259,8 +258,8 @@ void CMainMenuDlg::OpenChatRooms() {
 }
 
 void CMainMenuDlg::OpenMail() {
-  CMainDlg* main = Main();
-  ShowPageAndEnd(main ? main->m_mailUrl : CString());
+  CSession* session = GetSession();
+  ShowPageAndEnd(session ? session->Account().mailUrl : CString());
 }
 
 void CMainMenuDlg::ToggleGroup() {
@@ -280,10 +279,10 @@ void CMainMenuDlg::ToggleGroup() {
 }
 
 bool CMainMenuDlg::CheckAccountActivated() {
-  CMainDlg* main = Main();
-  if (!main || !main->m_activationPostponed) return true;
+  CSession* session = GetSession();
+  if (!session || !session->ActivationPostponed()) return true;
   if (AskConfirmation(this, IDR_MENU_BACK_CONTINUE, u"Info", u"You need to activate your account first.") && m_hWnd) {
-    main->m_activationPostponed = 0;
+    session->SetActivationPostponed(false);
     RunActivationScreen(this);
     if (m_hWnd) OnOK();
   }
@@ -296,8 +295,8 @@ CString CMainMenuDlg::PresetNumber() const {
 
 void CMainMenuDlg::MakeCall() {
   if (!CheckAccountActivated()) return;
-  CMainDlg* main = Main();
-  if (ReadInstalledVersion() == kVoipEdition && main && main->m_wifiPresent) {
+  CSession* session = GetSession();
+  if (ReadInstalledVersion() == kVoipEdition && session && session->WifiPresent()) {
     if (OpenVoipCall(this, PresetNumber()) == IDOK && m_hWnd) OnOK();
     return;
   }
@@ -347,7 +346,6 @@ void CMainMenuDlg::AddContact() {
 
 void CMainMenuDlg::ViewDetails() {
   if (!IsContactMode() || !m_contactFound) return;
-  if (CMainDlg* main = Main()) main->m_viewedContactName = m_contact.m_displayName;
   // The details screen ends with IDCANCEL when it updated the contact.
   if (OpenContactDetails(this, m_contact) == IDCANCEL && m_hWnd) EndWithResult(u"View Details", CString());
 }

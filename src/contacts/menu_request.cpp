@@ -1,9 +1,9 @@
 #include "contacts/menu_request.h"
 
 bool MenuRequest::TakeReply(WPARAM wParam, LPARAM lParam, CPacket* reply) {
-  CMainDlg* main = GetMainDlg();
+  CSession* session = GetSession();
   std::vector<CPacket> replies;
-  if (!main || !m_request.TakeReplies(main->m_transport, m_owner.m_hWnd, wParam, lParam, replies)) return false;
+  if (!session || !m_request.TakeReplies(session->Transport(), m_owner.m_hWnd, wParam, lParam, replies)) return false;
   Close();
   if (reply) *reply = std::move(replies.front());
   return true;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "afx/cstring.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "messaging/list_menu.h"
 #include "net/packet.h"
 #include "net/transport.h"
@@ -26,8 +26,8 @@ class MenuRequest {
   // True when it was queued.
   template <class SendFn>
   bool Send(const CString& title, const CString& text, SendFn send) {
-    CMainDlg* main = GetMainDlg();
-    CTransport* transport = main ? &main->m_transport : nullptr;
+    CSession* session = GetSession();
+    CTransport* transport = session ? &session->Transport() : nullptr;
     m_menu.OpenProgress();
     if (CProgressDlg* progress = m_menu.GetProgress()) {
       progress->SetTitle(title);

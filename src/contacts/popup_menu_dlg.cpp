@@ -1,7 +1,7 @@
 #include "contacts/popup_menu_dlg.h"
 
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "store/network_codes.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
@@ -189,15 +189,15 @@ void CPopupMenuDlg::OnSettingsSelect() {
   if (text == u"Save Password") {
     ToggleSetting(s, &ReadOnOffPassword, &WritePasswordSetting);
     // The password of this session is kept only while saving is on.
-    CMainDlg* main = GetMainDlg();
-    WritePassword(ReadPasswordSetting() && main ? static_cast<LPCTSTR>(main->m_password) : u"");
+    CSession* session = GetSession();
+    WritePassword(ReadPasswordSetting() && session ? static_cast<LPCTSTR>(session->UserPassword()) : u"");
   } else if (text == u"Sound") {
     ToggleSetting(s, &ReadSoundSetting, &WriteSoundSetting);
   } else if (text == u"Emoticons") {
     ToggleSetting(s, &ReadEmoticonsSetting, &WriteEmoticonsSetting);
   } else if (text == u"Clear Cache") {
     WriteCacheSettings(0);
-    if (CMainDlg* main = GetMainDlg()) main->GetEmoticons().ClearCachedFlags();
+    if (CSession* session = GetSession()) session->Emoticons().ClearCachedFlags();
     ShowInfoBox(this, IDR_MENU_BACK, u"Zintu", u"System Cache is clear!");
   } else if (text == u"Blocked Users") {
     RequestBlockedUsers();

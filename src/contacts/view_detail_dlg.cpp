@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "contacts/contact_checks.h"
 #include "contacts/contact_form_rows.h"
 #include "contacts/contact_reply.h"
@@ -153,10 +153,10 @@ void CViewDetailDlg::SendUpdate() {
       return;
     }
   }
-  CMainDlg* main = GetMainDlg();
-  if (!main) return;
+  CSession* session = GetSession();
+  if (!session) return;
   m_form.OpenProgress(u"Update Details", res::LoadStringResource(IDS_PROCESSING));
-  CTransport& transport = main->m_transport;
+  CTransport& transport = session->Transport();
   const int sent = m_form.Request().Send(transport, m_hWnd, [&] {
     return transport.SendUpdateContact(m_hWnd, name, WhenGiven(mobile), WhenGiven(user), WhenGiven(msn),
                                        WhenGiven(yahoo), WhenGiven(aim), WhenGiven(gtalk), m_contactId, m_groupId);
@@ -183,13 +183,13 @@ LRESULT CViewDetailDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   CContact contact;
-  CMainDlg* main = GetMainDlg();
+  CSession* session = GetSession();
   if (!ContactFromReply(rows.front(), &contact)) {
     ShowContactError(this, contact_checks::kBadReply);
     return 0;
   }
-  if (main) {
-    main->m_contactStore.UpdateIdentities(contact.m_id, contact.m_displayName, contact.m_userName,
+  if (session) {
+    session->Contacts().UpdateIdentities(contact.m_id, contact.m_displayName, contact.m_userName,
                                           contact.m_mobileNumber, contact.m_msnId, contact.m_yahooId, contact.m_gtalkId,
                                           contact.m_aimId);
   }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "messaging/emoticon_replies.h"
 #include "messaging/emoticon_store.h"
 #include "net/packet_builders.h"
@@ -493,8 +493,8 @@ LRESULT CChat::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 
 EmoticonStore* CChat::Emoticons() const {
   if (m_store) return m_store;
-  CMainDlg* main = GetMainDlg();
-  return main ? &main->GetEmoticons() : nullptr;
+  CSession* session = GetSession();
+  return session ? &session->Emoticons() : nullptr;
 }
 
 LRESULT CChat::OnRequestPictures(WPARAM, LPARAM) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "messaging/chat_menu_launch.h"
 #include "messaging/create_chat_room_dlg.h"
 #include "messaging/picture_source.h"
@@ -162,8 +162,8 @@ void CChatRoomMenuDlg::BuildFirstLevel() {
 void CChatRoomMenuDlg::BuildChatMenu() {
   if (m_mode == CHAT_MENU_PRIVATE) {
     Add(kViewProfile);
-    CMainDlg* main = GetMainDlg();
-    if (!main || !main->m_contactStore.ContainsUserName(m_name)) Add(kAddToContacts);
+    CSession* session = GetSession();
+    if (!session || !session->Contacts().ContainsUserName(m_name)) Add(kAddToContacts);
     Add(kInviteUser);
     Add(kBlockUser);
   }
@@ -250,11 +250,11 @@ void CChatRoomMenuDlg::ShowParticipants(const CString& field) {
 }
 
 void CChatRoomMenuDlg::ShowInviteList() {
-  CMainDlg* main = GetMainDlg();
+  CSession* session = GetSession();
   std::vector<CContact> eligible;
-  if (main) {
+  if (session) {
     const CString self = ReadUsername();
-    CContactStore& store = main->m_contactStore;
+    CContactStore& store = session->Contacts();
     const int count = store.GetCount();
     for (int i = 0; i < count; ++i) {
       CContact contact;

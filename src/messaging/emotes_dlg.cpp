@@ -4,7 +4,7 @@
 
 #include "afx/cdc.h"
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "messaging/emoticon_registry.h"
 #include "messaging/emoticon_replies.h"
 #include "messaging/emoticon_store.h"
@@ -44,8 +44,8 @@ CEmotesDlg::CEmotesDlg(CWnd* parent) : CStackedDialog(IDD_EMOTICONS, parent) {
 
 EmoticonStore* CEmotesDlg::Emoticons() const {
   if (m_store) return m_store;
-  CMainDlg* main = GetMainDlg();
-  return main ? &main->GetEmoticons() : nullptr;
+  CSession* session = GetSession();
+  return session ? &session->Emoticons() : nullptr;
 }
 
 // ---- Opening and layout ------------------------------------------------------------------------

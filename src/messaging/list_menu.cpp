@@ -5,8 +5,7 @@
 
 #include "afx/cdc.h"
 #include "afx/cdialog.h"
-#include "app/main_dlg.h"
-#include "app/packet_dispatcher.h"
+#include "session/session.h"
 #include "res/resource_ids.h"
 #include "ui/buffered_paint.h"
 #include "ui/form_layout.h"
@@ -401,10 +400,10 @@ int ListMenu::AddServerItems(int category, const std::vector<ServerMenuEntry>& e
 }
 
 int ListMenu::AddServerItems(int category) {
-  CMainDlg* main = GetMainDlg();
-  if (!main) return 0;
+  CSession* session = GetSession();
+  if (!session) return 0;
   // A copy: inserting runs no loop, but the list must not change under us.
-  const std::vector<ServerMenuEntry> entries = main->GetDispatcher().GetServerMenuEntries();
+  const std::vector<ServerMenuEntry> entries = session->ServerMenuEntries();
   return AddServerItems(category, entries);
 }
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"

@@ -5,7 +5,7 @@
 #include "afx/cdc.h"
 #include "afx/cedit_messages.h"
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
@@ -247,8 +247,8 @@ void CSmsDlg::SendSms() {
     return;
   }
   OpenProgress();
-  CMainDlg* main = GetMainDlg();
-  const CString sender = main ? main->m_mobileNumber : CString();
+  CSession* session = GetSession();
+  const CString sender = session ? session->Account().mobileNumber : CString();
   CTransport* transport = GetTransport();
   const int queued = transport ? m_form.Request().Send(*transport, m_hWnd, [&] {
     return transport->SendDirectMessage(m_hWnd, kSmsChannel, sender, number, -1, message, nullptr, 0, 1);

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "ui/app_messages.h"
-#include "app/main_dlg.h"
+#include "session/session.h"
 #include "core/clock.h"
 #include "core/device_root.h"
 #include "net/packet_types.h"

@@ -100,7 +100,7 @@ TEST_F(AppStartupTest, FirstRunShowsTheSplashForTwoSecondsThenTheFirstRunMessage
       Expect("the main dialog", [] { return MainShown(); },
              [this] {
                EXPECT_TRUE(GetMainDlg()->IsShowingSplash());
-               EXPECT_TRUE(GetMainDlg()->m_transport.IsRunning());
+               EXPECT_TRUE(GetMainDlg()->Session().Transport().IsRunning());
                (*clock)->Advance(CMainDlg::kSplashMs - 1);
              }),
       // The UI thread has handled whatever was due by its next idle moment.
@@ -118,7 +118,7 @@ TEST_F(AppStartupTest, FirstRunShowsTheSplashForTwoSecondsThenTheFirstRunMessage
                EXPECT_EQ(box->GetStyle(), MESSAGE_BOX_FULL);
                EXPECT_EQ(box->GetMenuId(), IDR_MENU_EXIT_CONTINUE);
                EXPECT_FALSE(GetMainDlg()->IsShowingSplash());
-               EXPECT_EQ(GetMainDlg()->m_firstRun, 1);
+               EXPECT_TRUE(GetMainDlg()->Session().FirstRun());
                EXPECT_EQ(ReadPasswordSetting(), 1);
                EXPECT_EQ(ReadSoundSetting(), 1);
                EXPECT_EQ(ReadEmoticonsSetting(), 1);
@@ -164,7 +164,7 @@ TEST_F(AppStartupTest, AfterASuccessfulLoginTheLoginPathRunsInstead) {
       // Some screen other than the first-run message opens over the main dialog.
       Expect("a screen over the main dialog", [] { return ScreenOpenOverMain(nullptr); },
              [] {
-               EXPECT_EQ(GetMainDlg()->m_firstRun, 0);
+               EXPECT_FALSE(GetMainDlg()->Session().FirstRun());
                for (CPopupMsgDlg* box : FindVisible<CPopupMsgDlg>()) {
                  EXPECT_NE(box->GetText(), res::LoadStringResource(IDS_FIRST_RUN));
                }

@@ -52,7 +52,7 @@ class FakeLogin : public CDialog {
   explicit FakeLogin(CMainDlg* main) : CDialog(IDD_LOGIN, main), main_(main) {}
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
-    main_->SetLoginDialog(this);
+    main_->Session().SetLoginDialog(this);
     return TRUE;
   }
   std::vector<UINT> received;
@@ -60,7 +60,7 @@ class FakeLogin : public CDialog {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_POPUP_DISMISSED || message == WM_POPUP_CONFIRMED) received.push_back(message);
-    if (message == WM_DESTROY) main_->ClearLoginDialog(this);
+    if (message == WM_DESTROY) main_->Session().ClearLoginDialog(this);
     return CDialog::WindowProc(message, wParam, lParam);
   }
 
@@ -95,9 +95,10 @@ CContact SomeContact(int id) {
 
 TEST_F(MainDlgTest, TheMainDialogIsTheSharedHub) {
   EXPECT_EQ(GetMainDlg(), main_.get());
-  EXPECT_EQ(GetTransport(), main_->GetTransportPtr());
-  EXPECT_EQ(main_->m_transport.GetMainWindow(), main_->GetSafeHwnd());
-  EXPECT_EQ(main_->m_statusText, u"Loading...");
+  EXPECT_EQ(GetTransport(), &main_->Session().Transport());
+  EXPECT_EQ(GetSession(), &main_->Session());
+  EXPECT_EQ(main_->Session().Transport().GetMainWindow(), main_->GetSafeHwnd());
+  EXPECT_EQ(main_->StatusText(), u"Loading...");
   EXPECT_TRUE(main_->IsShowingSplash());
   main_.reset();
   EXPECT_EQ(GetMainDlg(), nullptr);
@@ -129,13 +130,13 @@ TEST_F(MainDlgTest, TheSplashIsDrawnCentredAboveTheMiddle) {
 }
 
 TEST_F(MainDlgTest, AnEmptyHotKeyListLoadsNoEmoticons) {
-  EXPECT_TRUE(main_->GetEmoticons().aliases().empty());
-  EXPECT_TRUE(main_->GetEmoticons().bitmaps().empty());
+  EXPECT_TRUE(main_->Session().Emoticons().aliases().empty());
+  EXPECT_TRUE(main_->Session().Emoticons().bitmaps().empty());
 }
 
 TEST_F(MainDlgTest, MailCountWithTheContactListClosedOnlyStoresIt) {
   main_->SendMessage(WM_MAIL_COUNT, 3, 0);
-  EXPECT_EQ(main_->m_newMailCount, 3);
+  EXPECT_EQ(main_->Session().Account().newMailCount, 3);
 }
 
 TEST_F(MainDlgTest, ResetSessionFreesTheLoginReplyButKeepsTheOpenLoginDialog) {
@@ -143,24 +144,24 @@ TEST_F(MainDlgTest, ResetSessionFreesTheLoginReplyButKeepsTheOpenLoginDialog) {
   Script script;
   CWnd* topAfterReset = nullptr;
   script.Then([&] {
-    main_->m_userName = u"ann";
-    main_->m_userPassword = u"secret";
-    main_->m_announcement = u"Hello";
-    main_->m_newMailCount = 7;
-    main_->m_hContactsDlg = main_->GetSafeHwnd();
-    main_->m_contactStore.Insert(SomeContact(5));
+    LoginReply reply;
+    reply.announcement = u"Hello";
+    reply.newMailCount = 7;
+    main_->Session().SignIn(u"ann", u"secret", reply);
+    main_->Session().SetContactsWindow(main_->GetSafeHwnd());
+    main_->Session().Contacts().Insert(SomeContact(5));
     main_->ResetSession();
     topAfterReset = main_->GetTopDialog();
     login.EndDialog(IDOK);
   });
   script.Start();
   login.DoModal();
-  EXPECT_TRUE(main_->m_userName.IsEmpty());
-  EXPECT_TRUE(main_->m_userPassword.IsEmpty());
-  EXPECT_TRUE(main_->m_announcement.IsEmpty());
-  EXPECT_EQ(main_->m_newMailCount, 0);
-  EXPECT_EQ(main_->m_hContactsDlg, nullptr);
-  EXPECT_EQ(main_->m_contactStore.GetCount(), 0);
+  EXPECT_TRUE(main_->Session().UserName().IsEmpty());
+  EXPECT_TRUE(main_->Session().UserPassword().IsEmpty());
+  EXPECT_TRUE(main_->Session().Account().announcement.IsEmpty());
+  EXPECT_EQ(main_->Session().Account().newMailCount, 0);
+  EXPECT_EQ(main_->Session().ContactsWindow(), nullptr);
+  EXPECT_EQ(main_->Session().Contacts().GetCount(), 0);
   // Alerts and prompts of the next login still find their owner.
   EXPECT_EQ(topAfterReset, &login);
   // Once the login dialog is gone, nobody is on top.
@@ -195,7 +196,7 @@ TEST_F(MainDlgTest, ALostSessionClosesEveryScreenFromTheTopThenShowsTheError) {
                             LossCase{"session ended", true, IDS_CONNECTION_LOST}}) {
     SCOPED_TRACE(c.name);
     g_closed.clear();
-    main_->m_contactStore.Insert(SomeContact(9));
+    main_->Session().Contacts().Insert(SomeContact(9));
     FakeLogin login(main_.get());
     FakeScreen a("A", &login), b("B", &a), cScreen("C", &b);
     std::unique_ptr<CProgressDlg> progress;
@@ -252,8 +253,8 @@ TEST_F(MainDlgTest, ALostSessionClosesEveryScreenFromTheTopThenShowsTheError) {
     EXPECT_EQ(stackDuringBox, 1u);  // only the error box itself
     EXPECT_NE(topDuringBox, nullptr);
     EXPECT_EQ(login.received, std::vector<UINT>{WM_POPUP_DISMISSED});
-    EXPECT_EQ(main_->m_transport.GetNotifyWindow(), loginHwnd);
-    EXPECT_EQ(main_->m_contactStore.GetCount(), 0);
+    EXPECT_EQ(main_->Session().Transport().GetNotifyWindow(), loginHwnd);
+    EXPECT_EQ(main_->Session().Contacts().GetCount(), 0);
     EXPECT_TRUE(main_->GetDialogStack().Empty());
   }
 }
@@ -281,7 +282,7 @@ TEST_F(MainDlgTest, CloseAlertDialogsClosesAlertsAndNoticesOnly) {
   FakeScreen notice("notice", main_.get(), DIALOG_KIND_IM_SESSION);
   FakeScreen alert2("alert2", main_.get(), DIALOG_KIND_ALERT);
   for (FakeScreen* d : {&screen, &alert1, &notice, &alert2}) ASSERT_TRUE(d->Create(IDD_ALERT, main_.get()));
-  main_->CloseAlertDialogs();
+  main_->GetDialogStack().CloseAlerts();
   EXPECT_EQ(g_closed, (std::vector<std::string>{"alert2", "notice", "alert1"}));
   auto left = main_->GetDialogStack().Snapshot();
   ASSERT_EQ(left.size(), 1u);
@@ -299,11 +300,11 @@ TEST_F(MainDlgTest, TheTopDialogSkipsProgressAlertAndNoticeBoxes) {
     ASSERT_TRUE(progress.Create(IDD_PROGRESS, main_.get()));
     ASSERT_TRUE(alert.Create(IDD_ALERT, main_.get()));
     tops.push_back(main_->GetTopDialog());  // only a progress window and an alert
-    main_->RegisterDialog(&screen, DIALOG_KIND_NORMAL);
-    main_->UnregisterDialog(&alert);
-    main_->RegisterDialog(&alert, DIALOG_KIND_ALERT);
+    main_->GetDialogStack().Register(&screen, DIALOG_KIND_NORMAL);
+    main_->GetDialogStack().Unregister(&alert);
+    main_->GetDialogStack().Register(&alert, DIALOG_KIND_ALERT);
     tops.push_back(main_->GetTopDialog());  // the screen under the alert
-    main_->UnregisterDialog(&login);        // never on the stack: changes nothing
+    main_->GetDialogStack().Unregister(&login);        // never on the stack: changes nothing
     EXPECT_EQ(main_->GetDialogStack().Size(), 3u);
     login.EndDialog(IDOK);
   });

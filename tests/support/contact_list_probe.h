@@ -12,7 +12,7 @@ namespace accounts_test {
 
 inline CLoginDialog* LoginScreen() {
   CMainDlg* main = GetMainDlg();
-  return main ? dynamic_cast<CLoginDialog*>(main->m_pLoginDlg) : nullptr;
+  return main ? dynamic_cast<CLoginDialog*>(main->LoginDialog()) : nullptr;
 }
 
 // The login screen is up, in front, and waiting for nothing.

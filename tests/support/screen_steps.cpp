@@ -58,7 +58,7 @@ CString ErrorTitle() { return res::LoadStringResource(IDS_ERROR); }
 
 CLoginDialog* Login() {
   CMainDlg* main = GetMainDlg();
-  return main ? dynamic_cast<CLoginDialog*>(main->m_pLoginDlg) : nullptr;
+  return main ? dynamic_cast<CLoginDialog*>(main->LoginDialog()) : nullptr;
 }
 
 bool LoginIdle() {

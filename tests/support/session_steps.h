@@ -27,7 +27,7 @@ using test_support::Step;
 
 inline CLoginDialog* Login() {
   CMainDlg* main = GetMainDlg();
-  return main ? dynamic_cast<CLoginDialog*>(main->m_pLoginDlg) : nullptr;
+  return main ? dynamic_cast<CLoginDialog*>(main->LoginDialog()) : nullptr;
 }
 
 inline bool LoginIdle() {

@@ -81,7 +81,7 @@ class ActivationTest : public SessionFixture {
     return {
         {"the announcement", [] { return BoxShown(AnnouncementTitle()); },
          [=] {
-           if (postponedAtAnnouncement) *postponedAtAnnouncement = GetMainDlg()->m_activationPostponed;
+           if (postponedAtAnnouncement) *postponedAtAnnouncement = GetMainDlg()->Session().ActivationPostponed();
            Press(VK_TSOFT1);
          }},
         {"the contact list", [] { return accounts_test::ContactListShown(); }, nullptr},
@@ -141,7 +141,7 @@ TEST_F(ActivationTest, ScreenOpensWithEnterCodeFocused) {
          EXPECT_GT(dialog->GetTextLabel()->GetLineCount(), 1);
          EXPECT_EQ(CAuthenAccDlg::kRemindLaterId,
                    static_cast<UINT>(dialog->GetItemControl(CAuthenAccDlg::ITEM_REMIND_LATER)->GetDlgCtrlID()));
-         EXPECT_EQ(0, GetMainDlg()->m_activationPostponed);
+         EXPECT_FALSE(GetMainDlg()->Session().ActivationPostponed());
          EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "activation_screen.png"));
        }},
   };
@@ -219,7 +219,7 @@ TEST_F(ActivationTest, BusyIgnoresTapsAndCancelledProgressReturnsToWaiting) {
                      EXPECT_EQ(CString(u"Authenticate Account"), Top<CProgressDlg>()->GetTitle());
                      // A tap on "Remind me later" while busy: nothing.
                      ::SendMessage(dialog->m_hWnd, WM_FIELD_ACTIVATED, CAuthenAccDlg::kRemindLaterId, 0);
-                     EXPECT_EQ(0, GetMainDlg()->m_activationPostponed);
+                     EXPECT_FALSE(GetMainDlg()->Session().ActivationPostponed());
                      EXPECT_NE(nullptr, OnStack<CAuthenAccDlg>());
                      Press(VK_TSOFT1);  // Back on the progress window
                    }});
@@ -424,7 +424,7 @@ TEST_P(ActivationLostTest, SessionLostEndsTheLogin) {
   int postponed = -1;
   steps.push_back({"the connection error", [] { return BoxShown(ErrorTitle()); },
                    [&] {
-                     postponed = GetMainDlg()->m_activationPostponed;
+                     postponed = GetMainDlg()->Session().ActivationPostponed();
                      EXPECT_EQ(nullptr, OnStack<CAuthenAccDlg>());
                      EXPECT_EQ(nullptr, OnStack<CReSendDlg>());
                      EXPECT_EQ(nullptr, OnStack<CEditDialog>());

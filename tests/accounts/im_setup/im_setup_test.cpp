@@ -142,8 +142,8 @@ TEST_F(ImSetupTest, AimAccountTypedDuringLoginIsStoredOnTheGatewayAndSignedIn) {
   steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [] {
                            CMainDlg* main = GetMainDlg();
-                           EXPECT_EQ(1, main->m_aimConfigured);
-                           const ImAccount& aim = main->m_imAccounts.accounts[ImAccountBlock::AIM];
+                           EXPECT_TRUE(main->Session().ImConfigured(ImAccountBlock::AIM));
+                           const ImAccount& aim = main->Session().ImAccounts().accounts[ImAccountBlock::AIM];
                            EXPECT_EQ(CString(u"aim_demo"), aim.userName);
                            EXPECT_EQ(1, aim.enabled);
                            EXPECT_EQ(0, Login()->GetImCancelled());
@@ -195,8 +195,8 @@ TEST_P(ImSetupBackTest, BackGivesTheGatewayUpAndSendsNothing) {
   steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [] {
                            EXPECT_EQ(8, Login()->GetImCancelled());
-                           EXPECT_EQ(0, GetMainDlg()->m_aimConfigured);
-                           EXPECT_EQ(0, GetMainDlg()->m_imAccounts.accounts[ImAccountBlock::AIM].enabled);
+                           EXPECT_FALSE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::AIM));
+                           EXPECT_EQ(0, GetMainDlg()->Session().ImAccounts().accounts[ImAccountBlock::AIM].enabled);
                          }));
   Run({CLoginDialog::ITEM_AIM, CLoginDialog::ITEM_MSN}, std::move(steps));
   EXPECT_TRUE(Requests(gw, PKT_SET_IM_ACCOUNTS).empty());
@@ -233,7 +233,7 @@ TEST_F(ImSetupTest, EmptyUserNameOrPasswordIsRefusedWithoutARequest) {
   steps.push_back(Expect("the setup again, the user name kept", [] { return SetupReady(u"AIM Setup"); },
                          [] {
                            EXPECT_EQ(CString(u"aim_demo"), ImSetup()->GetUserText());
-                           EXPECT_EQ(0, GetMainDlg()->m_imAccounts.accounts[ImAccountBlock::AIM].enabled)
+                           EXPECT_EQ(0, GetMainDlg()->Session().ImAccounts().accounts[ImAccountBlock::AIM].enabled)
                                << "nothing stored in the block";
                            Press(VK_TSOFT1);  // Back (Save is focused: Back, Continue)
                          }));
@@ -285,8 +285,8 @@ TEST_F(ImSetupTest, RefusedMsnSaveStaysInTheBlockAndGoesAgainWithTheAimSave) {
   steps.push_back(Expect("the MSN setup stays, usable", [] { return SetupReady(u"MSN Setup"); },
                          [] {
                            EXPECT_FALSE(ImSetup()->IsTimerRunning());
-                           EXPECT_EQ(0, GetMainDlg()->m_msnConfigured);
-                           const ImAccount& msn = GetMainDlg()->m_imAccounts.accounts[ImAccountBlock::MSN];
+                           EXPECT_FALSE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::MSN));
+                           const ImAccount& msn = GetMainDlg()->Session().ImAccounts().accounts[ImAccountBlock::MSN];
                            EXPECT_EQ(CString(u"demo@msn.example"), msn.userName);
                            EXPECT_EQ(1, msn.enabled);
                            Press(VK_TSOFT1);  // Back: MSN is given up for this login
@@ -303,8 +303,8 @@ TEST_F(ImSetupTest, RefusedMsnSaveStaysInTheBlockAndGoesAgainWithTheAimSave) {
   for (auto& s : FillAndSave(u"AIM Setup", u"aim_demo", u"aim-pw")) steps.push_back(std::move(s));
   steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
                          [] {
-                           EXPECT_EQ(1, GetMainDlg()->m_aimConfigured);
-                           EXPECT_EQ(0, GetMainDlg()->m_msnConfigured);
+                           EXPECT_TRUE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::AIM));
+                           EXPECT_FALSE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::MSN));
                          }));
   Run({CLoginDialog::ITEM_MSN, CLoginDialog::ITEM_AIM}, std::move(steps));
 
@@ -347,7 +347,7 @@ TEST_F(ImSetupTest, SilentGatewayClosesOnlyTheProgressAfterFortySeconds) {
                            EXPECT_EQ(nullptr, TopBox()) << "no message";
                            EXPECT_FALSE(ImSetup()->IsTimerRunning());
                            EXPECT_EQ(CString(u"aim_demo"), ImSetup()->GetUserText());
-                           EXPECT_TRUE(GetMainDlg()->m_transport.IsLoggedIn());
+                           EXPECT_TRUE(GetMainDlg()->Session().Transport().IsLoggedIn());
                            Press(VK_TSOFT1);
                          }));
   steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); }));
@@ -437,8 +437,8 @@ TEST_F(ImSetupTest, EditingAStoredAccountShowsItsUserNameAndEndsWithOk) {
              [&] {
                CMainDlg* main = GetMainDlg();
                // As a PKT_IM_ACCOUNTS reply leaves the block.
-               main->m_imAccounts.accounts[ImAccountBlock::YAHOO].userName = u"demo_yahoo";
-               main->m_yahooConfigured = 0;
+               main->Session().ImAccounts().accounts[ImAccountBlock::YAHOO].userName = u"demo_yahoo";
+               main->Session().SetImConfigured(ImAccountBlock::YAHOO, false);
                // Opened as the gateway action popup's Add/Edit IM opens it:
                // from a message handler, modally, over the running session.
                opener = std::make_unique<OpenerWindow>();
@@ -469,7 +469,7 @@ TEST_F(ImSetupTest, EditingAStoredAccountShowsItsUserNameAndEndsWithOk) {
   steps.push_back(Expect("the setup ended with IDOK", [&] { return result != -1; },
                          [&] {
                            EXPECT_EQ(IDOK, result);
-                           EXPECT_EQ(1, GetMainDlg()->m_yahooConfigured);
+                           EXPECT_TRUE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::YAHOO));
                            EXPECT_EQ(nullptr, ImSetup());
                            EXPECT_TRUE(accounts_test::ContactListShown()) << "back to the screen underneath";
                          }));

@@ -101,7 +101,7 @@ class LoginTest : public SessionFixture {
 int CountContacts(bool headers) {
   int n = 0;
   CContact c;
-  for (int i = 0; GetMainDlg()->m_contactStore.GetAt(i, &c); ++i) n += c.IsGroupHeader() == headers ? 1 : 0;
+  for (int i = 0; GetMainDlg()->Session().Contacts().GetAt(i, &c); ++i) n += c.IsGroupHeader() == headers ? 1 : 0;
   return n;
 }
 
@@ -137,12 +137,12 @@ TEST_F(LoginTest, KeysOnlyFromEmptyFormToTheContactList) {
                          [&] {
                            contacts = CountContacts(false);
                            groups = CountContacts(true);
-                           EXPECT_EQ(CString(u"demo"), GetMainDlg()->m_userName);
-                           EXPECT_EQ(1, GetMainDlg()->m_accountActivated);
-                           EXPECT_EQ(1, GetMainDlg()->m_msnConfigured);
-                           EXPECT_EQ(0, GetMainDlg()->m_aimConfigured);
-                           EXPECT_EQ(2, GetMainDlg()->m_newMailCount);
-                           EXPECT_TRUE(GetMainDlg()->m_transport.IsLoggedIn());
+                           EXPECT_EQ(CString(u"demo"), GetMainDlg()->Session().UserName());
+                           EXPECT_TRUE(GetMainDlg()->Session().Account().accountActivated);
+                           EXPECT_TRUE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::MSN));
+                           EXPECT_FALSE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::AIM));
+                           EXPECT_EQ(2, GetMainDlg()->Session().Account().newMailCount);
+                           EXPECT_TRUE(GetMainDlg()->Session().Transport().IsLoggedIn());
                            EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "login_contact_list.png"));
                          }));
   Run(std::move(steps));
@@ -166,7 +166,7 @@ TEST_F(LoginTest, WrongPasswordShowsTheGatewaysTextUnderError) {
                            Press(VK_TSOFT1);  // Back
                          }));
   steps.push_back(Expect("the login screen again", [] { return LoginIdle(); },
-                         [] { EXPECT_TRUE(GetMainDlg()->m_transport.IsClosed()); }));
+                         [] { EXPECT_TRUE(GetMainDlg()->Session().Transport().IsClosed()); }));
   Run(std::move(steps));
   EXPECT_EQ(CString(u"Wrong user name or password."), text);
   EXPECT_EQ(1, ReadLoginSuccessRecord()) << "written before any reply";
@@ -213,15 +213,15 @@ void LoginTest::SignInToAMalformedReply(bool http) {
   steps.push_back(Expect("the error box", [] { return BoxShown(res::LoadStringResource(IDS_ERROR)); },
                          [&] {
                            text = TopBox()->GetText();
-                           EXPECT_TRUE(GetMainDlg()->m_mobileNumber.IsEmpty());
-                           EXPECT_FALSE(GetMainDlg()->m_transport.IsLoggedIn());
+                           EXPECT_TRUE(GetMainDlg()->Session().Account().mobileNumber.IsEmpty());
+                           EXPECT_FALSE(GetMainDlg()->Session().Transport().IsLoggedIn());
                            Press(VK_TSOFT1);
                          }));
   steps.push_back(Expect("the login screen again", [] { return LoginIdle(); },
                          [http] {
                            EXPECT_EQ(CLoginDialog::LoginState::kIdle, Login()->GetLoginState());
                            if (!http) {
-                             EXPECT_TRUE(GetMainDlg()->m_transport.IsClosed());
+                             EXPECT_TRUE(GetMainDlg()->Session().Transport().IsClosed());
                            }
                          }));
   Run(std::move(steps));
@@ -387,7 +387,7 @@ TEST_F(LoginTest, AGatewaySignInThatTimesOutOverHttpLogsTheSessionOut) {
                          [this] { clock->Advance(CProgressDlg::TimeoutFor(LoginProgress()->GetRequestType())); }));
   steps.push_back(Expect("the login screen, the session logged out",
                          [this] { return LoginIdle() && gw.WaitForRequest(PKT_LOGOUT, 0); },
-                         [] { EXPECT_FALSE(GetMainDlg()->m_transport.IsLoggedIn()) << "still polled"; }));
+                         [] { EXPECT_FALSE(GetMainDlg()->Session().Transport().IsLoggedIn()) << "still polled"; }));
   Run(std::move(steps));
   NetResolverReset();
 }
@@ -471,7 +471,7 @@ TEST_F(LoginTest, EveryLoginStartsWithAnEmptyContactStore) {
   steps.push_back({"log in again", nullptr, [] { Press(VK_TSOFT2); }});
   steps.push_back(Expect("bob's (empty) list", [] { return accounts_test::ContactListShown(); },
                          [&] {
-                           EXPECT_EQ(CString(u"bob"), GetMainDlg()->m_userName);
+                           EXPECT_EQ(CString(u"bob"), GetMainDlg()->Session().UserName());
                            afterSecond = CountContacts(false) + CountContacts(true);
                          }));
   Run(std::move(steps));
@@ -581,7 +581,7 @@ TEST_F(LoginTest, ProgressBackAbandonsTheLoginAndSilenceEndsInTheConnectionError
                          [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("idle, no message", [] { return LoginIdle() && !TopBox(); },
                          [] {
-                           EXPECT_TRUE(GetMainDlg()->m_transport.IsClosed());
+                           EXPECT_TRUE(GetMainDlg()->Session().Transport().IsClosed());
                            Press(VK_TSOFT2);  // Login is still focused: try again
                          }));
   // Once the login request is out and the transport's send thread is in its

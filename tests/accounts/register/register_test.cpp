@@ -441,7 +441,7 @@ TEST_F(RegisterTest, WelcomeScreenRegistrationLeadsToTheLoginScreen) {
   all.push_back(Expect("the login screen with the new account", [] { return LoginActive(); },
                        [] {
                          EXPECT_EQ(CString(u"first"), Login()->GetItemText(CLoginDialog::ITEM_USERNAME));
-                         EXPECT_EQ(0, GetMainDlg()->m_firstRun);
+                         EXPECT_FALSE(GetMainDlg()->Session().FirstRun());
                        }));
   RunAll(std::move(all));
   EXPECT_EQ(1, ReadLoginSuccessRecord());

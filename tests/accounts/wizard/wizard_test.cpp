@@ -144,7 +144,7 @@ TEST_F(WizardTest, FirstRunTcpTestSavesAndGoesOnToWelcomeAndLogin) {
                EXPECT_EQ(TRANSPORT_TCP, ReadConnectType());
                EXPECT_EQ(Text(IDS_TCP_TEST_OK), Welcome()->GetResultText());
                EXPECT_EQ(CLoginWelcomeDlg::ITEM_LOGIN, Welcome()->GetFocusIndex());
-               EXPECT_TRUE(GetMainDlg()->m_transport.IsClosed()) << "the test connection is closed";
+               EXPECT_TRUE(GetMainDlg()->Session().Transport().IsClosed()) << "the test connection is closed";
                EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "login_welcome.png"));
                Press(VK_TBACK);  // the hardware Back key: back to the wizard, not the end
              }),
@@ -159,7 +159,7 @@ TEST_F(WizardTest, FirstRunTcpTestSavesAndGoesOnToWelcomeAndLogin) {
              [] { return Welcome() && Welcome()->GetFocusIndex() == CLoginWelcomeDlg::ITEM_LOGIN; },
              [] { Press(VK_TSOFT2); }),
       Expect("the login screen", [] { return LoginActive(); },
-             [] { EXPECT_EQ(0, GetMainDlg()->m_firstRun); }),
+             [] { EXPECT_FALSE(GetMainDlg()->Session().FirstRun()); }),
   };
   Run(std::move(steps), true);
   EXPECT_EQ(TRANSPORT_TCP, ReadConnectType());

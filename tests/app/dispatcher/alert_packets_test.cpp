@@ -224,7 +224,7 @@ TEST_F(DispatcherTest, SessionEndedClosesEveryScreenAndTellsTheLoginDialog) {
   EXPECT_TRUE(FindVisible<CPopupMsgDlg>().empty());
 
   QuestionScreen& screen = OpenScreen();
-  main->GetDispatcher().AddServerMenuEntry(1, 1, u"Games", u"http://g");
+  main->Session().AddServerMenuEntry({1, 1, u"Games", u"http://g"});
   const HWND screenWindow = screen.GetSafeHwnd();
   Deliver(Build("PKT_SESSION_ENDED", {}));
   CString title, text;
@@ -246,8 +246,8 @@ TEST_F(DispatcherTest, SessionEndedClosesEveryScreenAndTellsTheLoginDialog) {
   EXPECT_EQ(text, u"Connection to sever is lost. Please reconnect.");
   EXPECT_EQ(parent, &login);
   EXPECT_TRUE(screenGone);
-  EXPECT_EQ(main->m_transport.GetNotifyWindow(), login.GetSafeHwnd());
-  EXPECT_TRUE(main->GetDispatcher().GetServerMenuEntries().empty());
+  EXPECT_EQ(main->Session().Transport().GetNotifyWindow(), login.GetSafeHwnd());
+  EXPECT_TRUE(main->Session().ServerMenuEntries().empty());
 }
 
 }  // namespace

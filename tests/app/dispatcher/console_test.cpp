@@ -41,9 +41,9 @@ TEST_F(DispatcherTest, ConsoleLinesReachTheClientAsUnsolicitedPackets) {
   EXPECT_EQ(gateway::RunConsoleCommand(gw, "PKT_MENU_ENTRY 1=2 2=5 3=\"Games\" 4=\"http://m/g\"").rfind("sent", 0), 0u);
   ASSERT_TRUE(PollUntil([&] {
     Pump();
-    return !Dispatcher().GetServerMenuEntries().empty();
+    return !main->Session().ServerMenuEntries().empty();
   }));
-  EXPECT_EQ(Dispatcher().GetServerMenuEntries()[0].text, u"Games");
+  EXPECT_EQ(main->Session().ServerMenuEntries()[0].text, u"Games");
 }
 
 TEST_F(DispatcherTest, ConsoleRefusesWhatItCannotBuildAndIgnoresComments) {
@@ -61,7 +61,7 @@ TEST_F(DispatcherTest, ConsoleRefusesWhatItCannotBuildAndIgnoresComments) {
       EXPECT_TRUE(answer.empty());
     }
   }
-  EXPECT_EQ(main->m_transport.IncomingCount(), 0u);
+  EXPECT_EQ(main->Session().Transport().IncomingCount(), 0u);
 
   EXPECT_EQ(gateway::RunConsoleCommand(gw, "close"), "connection closed");
   ASSERT_TRUE(gw.WaitForDisconnect());

@@ -139,7 +139,7 @@ TEST_F(DispatcherTest, PresenceGoesToTheOpenContactListScreen_OtherwiseToTheStor
 
   // No screen: applied, own / MSN / Yahoo! from fields 2, 3 and 5.
   contacts.reset();
-  main->m_hContactsDlg = nullptr;
+  main->Session().SetContactsWindow(nullptr);
   Handle(presence);
   const CContact ann = Find(Store(), 3);
   EXPECT_EQ(ann.m_presence, PRESENCE_BUSY);
@@ -164,13 +164,13 @@ TEST_F(DispatcherTest, ImGatewaySessionEndRemovesThatNetworkOnly) {
   // Status 1 changes nothing and shows nothing.
   Handle(Build("PKT_IM_STATUS", {FieldValue(1, NET_YAHOO), FieldValue(2, 1), FieldValue(3, "up")}));
   EXPECT_EQ(Store().GetCount(), 3);
-  EXPECT_EQ(main->m_contactListChanged, 0);
+  EXPECT_FALSE(main->Session().ContactListChanged());
   EXPECT_EQ(Waiting(PKT_IM_STATUS), 0u);
 
   // Status 2 for the service's own network is no gateway session: the store stays.
   Handle(Build("PKT_IM_STATUS", {FieldValue(1, NET_OWN), FieldValue(2, 2), FieldValue(3, "odd")}));
   EXPECT_EQ(Store().GetCount(), 3);
-  EXPECT_EQ(main->m_contactListChanged, 0);
+  EXPECT_FALSE(main->Session().ContactListChanged());
 
   // Status 2 for Yahoo! (no screen to show the notice over).
   Handle(Build("PKT_IM_STATUS", {FieldValue(1, NET_YAHOO), FieldValue(2, 2), FieldValue(3, "bye")}));
@@ -178,7 +178,7 @@ TEST_F(DispatcherTest, ImGatewaySessionEndRemovesThatNetworkOnly) {
   EXPECT_EQ(Store().FindById(1, &c), 0);
   EXPECT_EQ(Find(Store(), 2).m_yahooPresence, PRESENCE_OFFLINE);
   EXPECT_EQ(Find(Store(), 3).m_msnId, u"m3");
-  EXPECT_EQ(main->m_contactListChanged, 1);
+  EXPECT_TRUE(main->Session().ContactListChanged());
 }
 
 TEST_F(DispatcherTest, ContactRequestsAndReceivedFilesAreQueuedInOrder) {
@@ -186,8 +186,8 @@ TEST_F(DispatcherTest, ContactRequestsAndReceivedFilesAreQueuedInOrder) {
           Build("PKT_CONTACT_REQUEST", {FieldValue(1, "eve"), FieldValue(2, "http://p/eve")}),
           Build("PKT_FILE_RECEIVED", {FieldValue(4, "Bob sends a.jpg. Open?"), FieldValue(5, "http://f/1")})});
   using Pairs = std::vector<std::pair<CString, CString>>;
-  EXPECT_EQ(main->m_pendingContactRequests, (Pairs{{u"bob", u"http://p/bob"}, {u"eve", u"http://p/eve"}}));
-  EXPECT_EQ(main->m_fileReceiveQueue, (Pairs{{u"Bob sends a.jpg. Open?", u"http://f/1"}}));
+  EXPECT_EQ(main->Session().ContactRequests().Snapshot(), (Pairs{{u"bob", u"http://p/bob"}, {u"eve", u"http://p/eve"}}));
+  EXPECT_EQ(main->Session().ReceivedFiles().Snapshot(), (Pairs{{u"Bob sends a.jpg. Open?", u"http://f/1"}}));
   EXPECT_EQ(Waiting(PKT_CONTACT_REQUEST) + Waiting(PKT_FILE_RECEIVED), 0u);
 }
 
@@ -217,7 +217,7 @@ TEST_F(DispatcherTest, ChatTrafficIsForwardedToTheContactListScreen_OrLeftToAgeO
 TEST_F(DispatcherTest, TypesNobodyHandlesAreDroppedOnArrival) {
   Handle({Build("PKT_ROOM_PAGES", {FieldValue(1, 3)}), Build("PKT_ALERT", {FieldValue(1, 9), FieldValue(2, "x")})});
   EXPECT_EQ(Waiting(PKT_ROOM_PAGES), 0u);
-  EXPECT_EQ(main->m_transport.IncomingCount(), 0u);
+  EXPECT_EQ(main->Session().Transport().IncomingCount(), 0u);
   // Every type the dispatcher handles is kept.
   for (short type : {PKT_ERROR, PKT_OK, PKT_ALERT, PKT_IM_STATUS, PKT_SESSION_ENDED, PKT_GROUP, PKT_CONTACT,
                      PKT_PRESENCE, PKT_CONTACT_REQUEST, PKT_MESSAGE, PKT_GROUP_CHAT_OPENED, PKT_FILE_RECEIVED,
@@ -246,16 +246,16 @@ TEST_F(DispatcherTest, KeptRowsAreCapped) {
   } cases[] = {
       {"PKT_CONTACT_REQUEST",
        [](int i) { return std::vector<gateway::FieldValue>{FieldValue(1, "u" + std::to_string(i)), FieldValue(2, "p")}; },
-       CPacketDispatcher::kMaxPendingContactRequests, [&] { return main->m_pendingContactRequests.size(); }},
+       CSession::kMaxPendingContactRequests, [&] { return main->Session().ContactRequests().Size(); }},
       {"PKT_FILE_RECEIVED",
        [](int i) { return std::vector<gateway::FieldValue>{FieldValue(4, "f" + std::to_string(i)), FieldValue(5, "a")}; },
-       CPacketDispatcher::kMaxReceivedFiles, [&] { return main->m_fileReceiveQueue.size(); }},
+       CSession::kMaxReceivedFiles, [&] { return main->Session().ReceivedFiles().Size(); }},
       {"PKT_MENU_ENTRY",
        [](int i) {
          return std::vector<gateway::FieldValue>{FieldValue(1, 1), FieldValue(2, i), FieldValue(3, "m"),
                                                  FieldValue(4, "http://m/" + std::to_string(i))};
        },
-       CPacketDispatcher::kMaxServerMenuEntries, [&] { return Dispatcher().GetServerMenuEntries().size(); }},
+       CSession::kMaxServerMenuEntries, [&] { return main->Session().ServerMenuEntries().size(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -264,15 +264,15 @@ TEST_F(DispatcherTest, KeptRowsAreCapped) {
     for (std::size_t i = 0; i < c.cap + 10; ++i) {
       CPacket row = Build(c.type, c.fields(static_cast<int>(i)));
       row.SetWindow(Main());
-      main->m_transport.PushIncoming(row);
+      main->Session().Transport().PushIncoming(row);
     }
     Dispatcher().OnPacketArrived(static_cast<WPARAM>(first.GetType()), 0);
     EXPECT_EQ(c.kept(), c.cap);
     EXPECT_EQ(Waiting(first.GetType()), 0u);
   }
-  EXPECT_EQ(main->m_pendingContactRequests.front().first, u"u0");
-  EXPECT_EQ(main->m_pendingContactRequests.back().first,
-            CString::FromUtf8("u" + std::to_string(CPacketDispatcher::kMaxPendingContactRequests - 1)));
+  EXPECT_EQ(main->Session().ContactRequests().Snapshot().front().first, u"u0");
+  EXPECT_EQ(main->Session().ContactRequests().Snapshot().back().first,
+            CString::FromUtf8("u" + std::to_string(CSession::kMaxPendingContactRequests - 1)));
 }
 
 }  // namespace

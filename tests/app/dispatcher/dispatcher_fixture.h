@@ -117,7 +117,7 @@ class FakeLogin : public CDialog {
   explicit FakeLogin(CMainDlg* main) : CDialog(IDD_LOGIN, main), main_(main) {}
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
-    main_->SetLoginDialog(this);
+    main_->Session().SetLoginDialog(this);
     return TRUE;
   }
   std::vector<Heard> heard;
@@ -125,7 +125,7 @@ class FakeLogin : public CDialog {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_ACTIVATE) heard.push_back({message, wParam, lParam});
-    if (message == WM_DESTROY) main_->ClearLoginDialog(this);
+    if (message == WM_DESTROY) main_->Session().ClearLoginDialog(this);
     return CDialog::WindowProc(message, wParam, lParam);
   }
 
@@ -164,11 +164,11 @@ class DispatcherTest : public dialog_test::DialogFixture {
     notify = std::make_unique<Listener>();
     // The marker is a type the main window drops on arrival; the tests let
     // it through, and only it.
-    main->m_transport.SetUnsolicitedTypeFilter(
+    main->Session().Transport().SetUnsolicitedTypeFilter(
         [](short type) { return type == kMarkerType || CPacketDispatcher::TakesType(type); });
-    main->m_transport.SetMode(TRANSPORT_TCP);
-    main->m_transport.SetNotifyWindow(notify->GetSafeHwnd());
-    main->m_transport.Connect(u"gw.test", 25);
+    main->Session().Transport().SetMode(TRANSPORT_TCP);
+    main->Session().Transport().SetNotifyWindow(notify->GetSafeHwnd());
+    main->Session().Transport().Connect(u"gw.test", 25);
     ASSERT_TRUE(PollUntil([&] {
       Pump();
       return !notify->Of(WM_GATEWAY_CONNECTED).empty();
@@ -190,7 +190,7 @@ class DispatcherTest : public dialog_test::DialogFixture {
   }
 
   HWND Main() const { return main->GetSafeHwnd(); }
-  CContactStore& Store() { return main->m_contactStore; }
+  CContactStore& Store() { return main->Session().Contacts(); }
   CPacketDispatcher& Dispatcher() { return main->GetDispatcher(); }
 
   static bool PollUntil(const std::function<bool()>& done, int capMs = kCapMs) {
@@ -221,7 +221,7 @@ class DispatcherTest : public dialog_test::DialogFixture {
     // dropped) every packet before it.
     std::vector<CPacket> marker;
     ASSERT_TRUE(PollUntil([&] {
-      main->m_transport.TakePackets(Main(), kMarkerType, 0, marker);
+      main->Session().Transport().TakePackets(Main(), kMarkerType, 0, marker);
       return !marker.empty();
     }));
     ASSERT_EQ(marker.size(), 1u);
@@ -239,14 +239,14 @@ class DispatcherTest : public dialog_test::DialogFixture {
   std::size_t Waiting(short type) {
     std::vector<CPacket> taken;
     // Look without taking: take them and put them back.
-    main->m_transport.TakePackets(Main(), type, 0, taken);
-    for (const CPacket& p : taken) main->m_transport.PushIncoming(p);
+    main->Session().Transport().TakePackets(Main(), type, 0, taken);
+    for (const CPacket& p : taken) main->Session().Transport().PushIncoming(p);
     return taken.size();
   }
 
   FakeContactsScreen& OpenContactsScreen() {
     contacts = std::make_unique<FakeContactsScreen>(Main());
-    main->m_hContactsDlg = contacts->GetSafeHwnd();
+    main->Session().SetContactsWindow(contacts->GetSafeHwnd());
     return *contacts;
   }
 

@@ -71,9 +71,9 @@ TEST_F(SessionPacketsTest, IncomingCallIsLeftToAgeOutWhenItCannotBeAnswered) {
     SCOPED_TRACE(c.name);
     FakeEngine engine;
     engine.Attach(Dispatcher().Voip());
-    main->m_wifiPresent = c.wifi;
+    main->Session().SetWifiPresent(c.wifi);
     SetActiveCallCount(c.activeCalls);
-    main->m_voipRtcDlgOpen = c.callWindowOpen;
+    Dispatcher().Voip().CallWindowOpen = [open = c.callWindowOpen] { return open != 0; };
     Handle(Offer("bob", 7, "sip.example:5060"));
     EXPECT_EQ(Waiting(PKT_VOIP_INCOMING), 1u);
     EXPECT_EQ(Dispatcher().Voip().m_incomingCall.caller, u"");
@@ -89,7 +89,7 @@ TEST_F(SessionPacketsTest, IncomingCallIsLeftToAgeOutWhenItCannotBeAnswered) {
 TEST_F(SessionPacketsTest, IncomingCallIsStoredAndStartsTheRegistration) {
   FakeEngine engine;
   engine.Attach(Dispatcher().Voip());
-  main->m_wifiPresent = 1;
+  main->Session().SetWifiPresent(1);
   Handle(Offer("bob", 7, "sip.example:5060"));
 
   const VoipDispatchState& voip = Dispatcher().Voip();
@@ -116,7 +116,7 @@ TEST_F(SessionPacketsTest, FailedRegistrationUnregistersAndIsNotRunning) {
   FakeEngine engine;
   engine.registerResult = 0;
   engine.Attach(Dispatcher().Voip());
-  main->m_wifiPresent = 1;
+  main->Session().SetWifiPresent(1);
   Handle(Offer("bob", 7, "sip.example"));
   EXPECT_EQ(engine.registered, 1);
   EXPECT_EQ(engine.unregistered, 1);
@@ -127,7 +127,7 @@ TEST_F(SessionPacketsTest, WithoutSipServersTheOfferIsOnlyKept) {
   // The engine is not attached: no SIP servers in this session.
   Dispatcher().Voip().OnIncomingOffer = nullptr;
   Dispatcher().Voip().OnGatewayReply = nullptr;
-  main->m_wifiPresent = 1;
+  main->Session().SetWifiPresent(1);
   Handle(Offer("bob", 7, "sip.example"));
   EXPECT_EQ(Dispatcher().Voip().m_incomingCall.caller, u"bob");
   EXPECT_EQ(Dispatcher().Voip().m_sipServer, u"");
@@ -180,9 +180,9 @@ TEST_F(SessionPacketsTest, RepliesGoToTheVoipCallDialogOnlyInCallMode2) {
     EXPECT_EQ(engine.unregistered, 1);
     EXPECT_EQ(Waiting(PKT_OK), 1u);
     EXPECT_EQ(Waiting(PKT_ERROR), 1u);
-    main->m_transport.AgeIncomingPackets();
-    main->m_transport.AgeIncomingPackets();
-    main->m_transport.AgeIncomingPackets();
+    main->Session().Transport().AgeIncomingPackets();
+    main->Session().Transport().AgeIncomingPackets();
+    main->Session().Transport().AgeIncomingPackets();
   }
 }
 
@@ -199,7 +199,7 @@ TEST_F(SessionPacketsTest, ServerMenuEntriesAreKeptInArrivalOrderUntilTheSession
                                    FieldValue(4, "http://m/games")}),
           Build("PKT_MENU_ENTRY", {FieldValue(1, 1), FieldValue(2, 10), FieldValue(3, "News"),
                                    FieldValue(4, "http://m/news")})});
-  const auto& entries = Dispatcher().GetServerMenuEntries();
+  const auto& entries = main->Session().ServerMenuEntries();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].category, 2);
   EXPECT_EQ(entries[0].positionKey, 30);
@@ -207,14 +207,14 @@ TEST_F(SessionPacketsTest, ServerMenuEntriesAreKeptInArrivalOrderUntilTheSession
   EXPECT_EQ(entries[0].address, u"http://m/games");
   EXPECT_EQ(entries[1].text, u"News");
   main->ResetSession();
-  EXPECT_TRUE(Dispatcher().GetServerMenuEntries().empty());
+  EXPECT_TRUE(main->Session().ServerMenuEntries().empty());
 }
 
 TEST_F(SessionPacketsTest, EmoticonListReloadsTheTablesOnlyWhenTheHotKeyListChanged) {
   Handle(Build("PKT_EMOTICON_LIST", {FieldValue(1, ":) :("), FieldValue(2, ":-)")}));
   EXPECT_EQ(ReadHotKeyList(), u":) :(");
   EXPECT_EQ(ReadAlternateHotKeyList(), u":-)");
-  const auto& aliases = main->GetEmoticons().aliases();
+  const auto& aliases = main->Session().Emoticons().aliases();
   EXPECT_EQ(aliases.size(), 3u);
   EXPECT_EQ(aliases.count(u":-)"), 1u);
 
@@ -239,7 +239,7 @@ TEST_F(SessionPacketsTest, EmoticonCodesAndNamesThatWouldLeaveTheirPlaceAreRefus
   const std::string longCode(kMaxEmoticonCodeLength + 1, 'x');
   Handle(Build("PKT_EMOTICON_LIST",
                {FieldValue(1, ":) HotKeyList a\x01" "b " + longCode), FieldValue(2, "alternatehotkeylist ;)")}));
-  const auto& aliases = main->GetEmoticons().aliases();
+  const auto& aliases = main->Session().Emoticons().aliases();
   EXPECT_EQ(aliases.count(u":)"), 1u);
   EXPECT_EQ(aliases.count(u";)"), 1u);
   // Codes that would be another value of the key, or no proper value name.
@@ -250,7 +250,7 @@ TEST_F(SessionPacketsTest, EmoticonCodesAndNamesThatWouldLeaveTheirPlaceAreRefus
   // The lists are the gateway's; the alias values are untouched by them.
   EXPECT_EQ(ReadEmoticonAlias(u";)"), u"");
   // No picture is looked for under the name that leaves the cache.
-  EXPECT_EQ(main->GetEmoticons().bitmaps().count(CString(evil)), 0u);
+  EXPECT_EQ(main->Session().Emoticons().bitmaps().count(CString(evil)), 0u);
 }
 
 }  // namespace

@@ -101,8 +101,13 @@ class CallBackTest : public SessionFixture {
     // Opened as the contact menus open it: from a message handler, modally,
     // over the running session.
     std::vector<Step> all = LoggedInSession([this, destination, mobile] {
-      if (mobile) GetMainDlg()->m_mobileNumber = *mobile;
-      ownMobile = GetMainDlg()->m_mobileNumber;
+      if (mobile) {
+        CSession& session = GetMainDlg()->Session();
+        LoginReply reply = session.Account();
+        reply.mobileNumber = *mobile;
+        session.SignIn(session.UserName(), session.UserPassword(), reply);
+      }
+      ownMobile = GetMainDlg()->Session().Account().mobileNumber;
       opener = std::make_unique<OpenerWindow>();
       opener->Post([this, destination] {
         MakeCallDlg form(GetMainDlg());
@@ -345,7 +350,7 @@ TEST_F(CallBackTest, SilentGatewayTimesOutAfterEightySeconds) {
     // The gateway ends the connection's wait but never answers the form.
     Answer(PKT_CALL_BACK, "PKT_PING_REPLY");
   }));
-  steps.push_back(Expect("the connection's wait has ended", [] { return !GetMainDlg()->m_transport.IsPending(); },
+  steps.push_back(Expect("the connection's wait has ended", [] { return !GetMainDlg()->Session().Transport().IsPending(); },
                          [this] { clock->Advance(MakeCallDlg::kReplyTimeoutMs - 1); }));
   steps.push_back(Expect("still waiting a moment before 80 s", [] { return FormProgress() != nullptr; },
                          [this] {
@@ -381,7 +386,7 @@ TEST_F(CallBackTest, CancelledProgressGivesTheFormBack) {
     // The gateway ends the connection's wait but never answers the form.
     Answer(PKT_CALL_BACK, "PKT_PING_REPLY");
   }));
-  steps.push_back(Expect("the connection's wait has ended", [] { return !GetMainDlg()->m_transport.IsPending(); },
+  steps.push_back(Expect("the connection's wait has ended", [] { return !GetMainDlg()->Session().Transport().IsPending(); },
                          [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("the form, usable", [] { return FormReady() && FormProgress() == nullptr; },
                          [this] {

@@ -52,12 +52,12 @@ class VoipEngineTest : public dispatch_test::DispatcherTest {
     host = std::make_unique<EngineHost>();
     // Packets nobody asked for reach the engine's host, as they reach the
     // main dialog in the application.
-    main->m_transport.SetMainWindow(host->GetSafeHwnd());
+    main->Session().Transport().SetMainWindow(host->GetSafeHwnd());
     form = std::make_unique<dispatch_test::Listener>();
     screen = &OpenScreen();
     VoipHost h;
     h.mainWindow = [this] { return host->GetSafeHwnd(); };
-    h.transport = [this] { return &main->m_transport; };
+    h.transport = [this] { return &main->Session().Transport(); };
     h.userName = [this] { return userName; };
     h.userPassword = [this] { return password; };
     h.topDialog = [this]() -> CWnd* { return noScreen ? nullptr : screen; };

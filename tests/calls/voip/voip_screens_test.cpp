@@ -47,11 +47,10 @@ class VoipScreensTest : public dispatch_test::DispatcherTest {
     DispatcherTest::SetUp();
     gw.Script(PKT_VOIP_READY, {});
     gw.Script(PKT_VOIP_CALL, {});
-    main->m_userName = u"alice";
-    main->m_userPassword = u"pw";
-    main->m_sipServerList = u"1:10.0.0.5;";
-    main->LoadSipServerList();
-    main->m_wifiPresent = 1;
+    LoginReply reply;
+    reply.sipServerList = u"1:10.0.0.5;";
+    main->Session().SignIn(u"alice", u"pw", reply);
+    main->Session().SetWifiPresent(true);
     OpenScreen();
   }
   void TearDown() override {
@@ -77,7 +76,7 @@ class VoipScreensTest : public dispatch_test::DispatcherTest {
 };
 
 TEST_F(VoipScreensTest, IncomingCallIsAcceptedHeldAndHungUpByKeys) {
-  ASSERT_TRUE(main->GetVoipEngine()->IsInitialized());
+  ASSERT_TRUE(main->Session().Voip()->IsInitialized());
   OfferReady();
   auto session = std::make_shared<FakeSession>();
   CString promptText;
@@ -138,7 +137,7 @@ TEST_F(VoipScreensTest, IncomingCallIsAcceptedHeldAndHungUpByKeys) {
   EXPECT_EQ(session->terminations, std::vector<rtc::TerminateReason>{rtc::TerminateReason::kNormal});
   EXPECT_EQ(boxText, u"The call was disconnected.");
   EXPECT_EQ(dialog_test::FindOne<VoIPRTCDlg>(), nullptr);
-  EXPECT_FALSE(main->GetVoipEngine()->IsBusy());
+  EXPECT_FALSE(main->Session().Voip()->IsBusy());
 }
 
 TEST_F(VoipScreensTest, RejectedPromptTurnsTheCallDown) {
@@ -209,8 +208,8 @@ TEST_F(VoipScreensTest, OutgoingCallFromTheFormIsConfirmedAnsweredAndHungUp) {
         // inside the "Confirm" box it opens.
         ASSERT_TRUE(PollUntil([&] {
           std::vector<CPacket> taken;
-          main->m_transport.TakePackets(Main(), PKT_OK, lastReplyId, taken);
-          for (const CPacket& p : taken) main->m_transport.PushIncoming(p);
+          main->Session().Transport().TakePackets(Main(), PKT_OK, lastReplyId, taken);
+          for (const CPacket& p : taken) main->Session().Transport().PushIncoming(p);
           return !taken.empty();
         }));
         script.Continue();

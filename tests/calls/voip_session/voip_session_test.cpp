@@ -76,7 +76,7 @@ class VoipSessionTest : public dialog_test::DialogFixture {
   // "connected" for the call form.
   std::vector<Step> SignedIn() {
     return accounts_test::LoginAsDemo(*clock, nullptr, [] {
-      GetMainDlg()->m_wifiPresent = 1;
+      GetMainDlg()->Session().SetWifiPresent(1);
       HKEY key = nullptr;
       RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                      nullptr);

@@ -54,7 +54,8 @@ Step TakeFirstGroup() {
 
 CContact Added() {
   CContact contact;
-  EXPECT_TRUE(GetMainDlg()->m_contactStore.FindById(GetMainDlg()->m_addedContactId, &contact));
+  EXPECT_TRUE(GetMainDlg()->Session().AddedContactNote() &&
+              GetMainDlg()->Session().Contacts().FindById(GetMainDlg()->Session().AddedContactNote()->contactId, &contact));
   return contact;
 }
 
@@ -90,7 +91,7 @@ TEST_P(GatewayRowTest, NameTypedInThePromptIsAddedOnThatNetwork) {
     bool found = false;
     for (const CString& id : ids) found = found || id == CString(c.user);
     EXPECT_TRUE(found);
-    EXPECT_EQ(1, GetMainDlg()->m_contactAdded);
+    EXPECT_TRUE(GetMainDlg()->Session().AddedContactNote());
   }));
   Run([] { return OpenAddContact(GetMainDlg()); }, std::move(steps));
 
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Mobile Number: number, name, a group from the chooser; both screens close.
 TEST_F(AddContactTest, MobileNumberContactGoesIntoTheChosenGroup) {
-  CString firstGroup;
+  int firstGroup = -1;
   std::vector<Step> steps = {Expect("the chooser", [] { return Ready<CAddContactDlg>(); })};
   Append(steps, FocusDown<CAddContactDlg>(CAddContactDlg::ITEM_MOBILE));
   steps.push_back({"Enter", nullptr, [] { Press(VK_RETURN); }});
@@ -121,7 +122,7 @@ TEST_F(AddContactTest, MobileNumberContactGoesIntoTheChosenGroup) {
       "the mobile form", [] { return Ready<AddConMPDlg>(); },
       [&] {
         EXPECT_EQ(AddConMPDlg::ITEM_MOBILE, Top<AddConMPDlg>()->GetFocusIndex());
-        firstGroup = StoreGroups().front().name;
+        firstGroup = StoreGroups().front().groupId;
         Type(u"5551234");
         Press(VK_DOWN);
         Type(u"Pat");
@@ -136,7 +137,7 @@ TEST_F(AddContactTest, MobileNumberContactGoesIntoTheChosenGroup) {
     const CContact contact = Added();
     EXPECT_EQ(CString(u"Pat"), contact.m_displayName);
     EXPECT_EQ(CString(u"5551234"), contact.m_mobileNumber);
-    EXPECT_EQ(firstGroup, GetMainDlg()->m_addedGroupName);
+    EXPECT_EQ(firstGroup, contact.m_groupId);
     EXPECT_EQ(nullptr, OnStack<AddConMPDlg>());
   }));
   Run([] { return OpenAddContact(GetMainDlg()); }, std::move(steps));
@@ -255,7 +256,7 @@ TEST_F(AddContactTest, GatewayErrorKeepsTheForm) {
       "the form stays", [] { return Ready<CAddZintuConDlg>(); },
       [] {
         EXPECT_EQ(CString(u"taken"), Top<CAddZintuConDlg>()->GetUserText());
-        EXPECT_EQ(0, GetMainDlg()->m_contactAdded);
+        EXPECT_FALSE(GetMainDlg()->Session().AddedContactNote());
       }));
   Run([] { return OpenAddZintuContact(GetMainDlg(), CString()); }, std::move(steps));
   const auto adds = Requests(gw, PKT_ADD_CONTACT);

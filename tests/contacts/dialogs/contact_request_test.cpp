@@ -39,7 +39,7 @@ class ContactRequestTest : public DialogSessionTest {
       EXPECT_TRUE(gw.SendUnsolicited(*packet));
     });
     all.push_back(Expect(
-        "queued", [] { return !GetMainDlg()->m_pendingContactRequests.empty(); },
+        "queued", [] { return !GetMainDlg()->Session().ContactRequests().Snapshot().empty(); },
         [this] { clock->Advance(CContactsDlg::kPollMs); }));
     all.push_back(Expect("the request screen", [] { return Request() != nullptr; }));
     Append(all, std::move(steps));
@@ -66,11 +66,10 @@ TEST_F(ContactRequestTest, AllowedIntoTheChosenGroupAndAddedBack) {
           "Add to Group", [] { return Top<CListMenuDlg>() != nullptr; }, [] { Press(VK_RETURN); }),
       Expect(
           "closed, the contact stored",
-          [] { return OnStack<CContactReqDlg>() == nullptr && GetMainDlg()->m_acceptedRequestPending == 0; },
+          [] { return OnStack<CContactReqDlg>() == nullptr && !GetMainDlg()->Session().AcceptedRequest(); },
           [] {
-            CContact ivan;
-            EXPECT_TRUE(GetMainDlg()->m_contactStore.FindById(GetMainDlg()->m_acceptedContactId, &ivan));
-            EXPECT_EQ(CString(u"ivan"), ivan.m_userName);
+            // The contact list took the note and shows the new contact.
+            EXPECT_EQ(1, GetMainDlg()->Session().Contacts().ContainsUserName(u"ivan"));
           }),
   };
   RunFromGateway(std::move(steps));

@@ -64,7 +64,7 @@ TEST_F(DetailsInviteTest, DetailsUpdateSendsOnlyWhatIsFilledIn) {
           [this] { Answer(PKT_UPDATE_CONTACT, "PKT_CONTACT 1=102 2=10 3=\"Bruno2\" 12=\"bruno\""); }),
       Ended([] {
         CContact bruno;
-        ASSERT_TRUE(GetMainDlg()->m_contactStore.FindById(kBruno, &bruno));
+        ASSERT_TRUE(GetMainDlg()->Session().Contacts().FindById(kBruno, &bruno));
         EXPECT_EQ(CString(u"Bruno2"), bruno.m_displayName);
         EXPECT_TRUE(bruno.m_msnId.IsEmpty());
       }),
@@ -88,7 +88,7 @@ TEST_F(DetailsInviteTest, InvitationShowsTheGatewaysText) {
           [] {
             CInviteFriend* screen = Ready<CInviteFriend>();
             EXPECT_EQ(CInviteFriend::ITEM_MOBILE, screen->GetFocusIndex());
-            EXPECT_EQ(GetMainDlg()->m_userName, screen->GetItemText(CInviteFriend::ITEM_NAME));
+            EXPECT_EQ(GetMainDlg()->Session().UserName(), screen->GetItemText(CInviteFriend::ITEM_NAME));
             EXPECT_FALSE(screen->GetItemText(CInviteFriend::ITEM_NAME).IsEmpty());
             Type(u"5559876");
             Press(VK_DOWN);

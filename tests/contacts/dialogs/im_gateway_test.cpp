@@ -34,10 +34,10 @@ CSignIMDlg* Actions() {
 
 bool InStore(int id) {
   CContact contact;
-  return GetMainDlg()->m_contactStore.FindById(id, &contact) != 0;
+  return GetMainDlg()->Session().Contacts().FindById(id, &contact) != 0;
 }
 
-const ImAccount& Msn() { return GetMainDlg()->m_imAccounts.accounts[ImAccountBlock::MSN]; }
+const ImAccount& Msn() { return GetMainDlg()->Session().ImAccounts().accounts[ImAccountBlock::MSN]; }
 
 class ImGatewayTest : public DialogSessionTest {
  protected:
@@ -82,7 +82,7 @@ TEST_F(ImGatewayTest, SignOutKeepsThePopupAndSignInClosesBoth) {
       "signed out", [] { return Actions() && !InStore(kHana); },
       [] {
         EXPECT_TRUE(InStore(kBruno));
-        EXPECT_EQ(1, GetMainDlg()->m_contactListChanged);
+        EXPECT_TRUE(GetMainDlg()->Session().ContactListChanged());
         Press(VK_UP);
       }));
   steps.push_back(Expect(
@@ -118,7 +118,7 @@ TEST_F(ImGatewayTest, DeclinedRemovalLeavesNothingForTheNextSave) {
         EXPECT_FALSE(Actions()->IsRemovePending());
         EXPECT_EQ(before.enabled, Msn().enabled);
         EXPECT_EQ(before.userName, Msn().userName);
-        EXPECT_EQ(1, GetMainDlg()->m_msnConfigured);
+        EXPECT_TRUE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::MSN));
         Press(VK_TSOFT1);  // Back to the chooser
       }));
   steps.push_back(Expect(
@@ -142,7 +142,7 @@ TEST_F(ImGatewayTest, DeclinedRemovalLeavesNothingForTheNextSave) {
         return setup && !setup->IsBusy() && setup->GetUserText() == CString(u"demo_yahoo");
       },
       [] {
-        EXPECT_EQ(1, GetMainDlg()->m_imDetailsLoaded);
+        EXPECT_TRUE(GetMainDlg()->Session().ImDetailsLoaded());
         Press(VK_DOWN);
         Type(u"y-secret");
         Press(VK_DOWN);
@@ -173,7 +173,7 @@ TEST_F(ImGatewayTest, ConfirmedRemovalForgetsTheAccountAndItsContacts) {
   steps.push_back(Expect(
       "the question", [] { return BoxShown(u"Remove IM"); }, [] { Press(VK_TSOFT2); }));
   steps.push_back(Expect(
-      "removed", [] { return Actions() && GetMainDlg()->m_msnConfigured == 0; },
+      "removed", [] { return Actions() && !GetMainDlg()->Session().ImConfigured(ImAccountBlock::MSN); },
       [] {
         EXPECT_FALSE(InStore(kHana));
         EXPECT_TRUE(InStore(kBruno));
@@ -203,8 +203,8 @@ TEST_F(ImGatewayTest, FailedRemovalRestoresTheAccount) {
   ImAccount before;
   std::vector<Step> steps = MsnActionsAt(CSignIMDlg::ACTION_REMOVE);
   steps.push_back({"Remove IM", nullptr, [&] {
-                     GetMainDlg()->m_imAccounts.accounts[ImAccountBlock::MSN].userName = u"demo@msn.example";
-                     GetMainDlg()->m_imAccounts.accounts[ImAccountBlock::MSN].password = u"kept";
+                     GetMainDlg()->Session().ImAccounts().accounts[ImAccountBlock::MSN].userName = u"demo@msn.example";
+                     GetMainDlg()->Session().ImAccounts().accounts[ImAccountBlock::MSN].password = u"kept";
                      before = Msn();
                      Press(VK_RETURN);
                    }});
@@ -222,7 +222,7 @@ TEST_F(ImGatewayTest, FailedRemovalRestoresTheAccount) {
         EXPECT_EQ(before.userName, Msn().userName);
         EXPECT_EQ(before.password, Msn().password);
         EXPECT_EQ(before.enabled, Msn().enabled);
-        EXPECT_EQ(1, GetMainDlg()->m_msnConfigured);
+        EXPECT_TRUE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::MSN));
         EXPECT_TRUE(InStore(kHana));
       }));
   RunChooser(std::move(steps));

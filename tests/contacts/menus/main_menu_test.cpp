@@ -34,7 +34,7 @@ namespace {
 using namespace test_support;
 using namespace menus_test;
 
-CContactStore& Store() { return GetMainDlg()->m_contactStore; }
+CContactStore& Store() { return GetMainDlg()->Session().Contacts(); }
 
 HTREEITEM ChatRooms(CContactTree& tree) { return tree.GetChatRoomsItem(); }
 HTREEITEM Mail(CContactTree& tree) { return tree.GetMailItem(); }
@@ -154,8 +154,8 @@ TEST_F(MainMenuTest, ServerEntryOfTheContactsGoesThirdAndOpensItsPageWithTheCont
   CString opened;
   auto steps = Ready();
   steps.push_back(Expect("a server entry", nullptr, [] {
-    GetMainDlg()->GetDispatcher().AddServerMenuEntry(1, 2, u"Gifts", u"http://127.0.0.1:9/gifts?");
-    GetMainDlg()->GetDispatcher().AddServerMenuEntry(1, 99, u"Beyond", u"http://127.0.0.1:9/x");
+    GetMainDlg()->Session().AddServerMenuEntry({1, 2, u"Gifts", u"http://127.0.0.1:9/gifts?"});
+    GetMainDlg()->Session().AddServerMenuEntry({1, 99, u"Beyond", u"http://127.0.0.1:9/x"});
   }));
   Append(steps, OpenMenuOn(Contact(kAlice)));
   steps.push_back(Expect("third item", [] { return MainMenu() != nullptr; }, [] {
@@ -502,7 +502,7 @@ TEST_F(MainMenuTest, CallsAndSmsOpenTheirScreensWithTheContactsNumber) {
 
 TEST_F(MainMenuTest, APostponedActivationAsksFirstAndContinueOpensTheActivation) {
   auto steps = Ready();
-  steps.push_back(Expect("activation postponed", nullptr, [] { GetMainDlg()->m_activationPostponed = 1; }));
+  steps.push_back(Expect("activation postponed", nullptr, [] { GetMainDlg()->Session().SetActivationPostponed(true); }));
   Append(steps, OpenMenuOn(Contact(kAlice)));
   steps.push_back(Choose<CMainMenuDlg>(u"Send SMS"));
   steps.push_back(Expect("the question", [] { return BoxShown(u"Info"); }, [] {
@@ -511,7 +511,7 @@ TEST_F(MainMenuTest, APostponedActivationAsksFirstAndContinueOpensTheActivation)
   }));
   steps.push_back(Expect("no SMS screen", [] { return MainMenu() != nullptr; }, [] {
     EXPECT_EQ(nullptr, OnStack<CSmsDlg>());
-    EXPECT_EQ(1, GetMainDlg()->m_activationPostponed);
+    EXPECT_TRUE(GetMainDlg()->Session().ActivationPostponed());
   }));
   steps.push_back(Choose<CMainMenuDlg>(u"Make Call"));
   steps.push_back(Expect("the question again", [] { return BoxShown(u"Info"); }, [] { Press(VK_TSOFT2); }));
@@ -520,7 +520,7 @@ TEST_F(MainMenuTest, APostponedActivationAsksFirstAndContinueOpensTheActivation)
     return top && !dynamic_cast<CMainMenuDlg*>(top) && !dynamic_cast<CPopupMsgDlg*>(top) &&
            !dynamic_cast<CContactsDlg*>(top);
   }, [] {
-    EXPECT_EQ(0, GetMainDlg()->m_activationPostponed);
+    EXPECT_FALSE(GetMainDlg()->Session().ActivationPostponed());
     EXPECT_EQ(nullptr, OnStack<MakeCallDlg>());
     TopOfStack()->PostMessage(WM_COMMAND, IDCANCEL, 0);
   }));
@@ -570,12 +570,7 @@ TEST_F(MainMenuTest, AnAddedContactGoesIntoTheGroupTheStoreNamesForItsId) {
     added.m_displayName = u"Ines";
     added.m_userName = u"ines";
     Store().Insert(added);
-    main->m_contactAdded = 1;
-    main->m_addedContactId = 555;
-    main->m_addedContactName = u"Ines";
-    main->m_addedGroupId = kFamily;
-    // Left over from an earlier add into another group.
-    main->m_addedGroupName = u"Stale";
+    main->Session().NoteAddedContact(AddedContact{u"Ines", 555, kFamily});
     List()->ApplyMenuResult(ContactMenuResult{u"Add Contact", CString(), -1});
   }));
   steps.push_back(Expect("under Family", nullptr, [] {
@@ -584,10 +579,7 @@ TEST_F(MainMenuTest, AnAddedContactGoesIntoTheGroupTheStoreNamesForItsId) {
     EXPECT_EQ(Tree().FindGroup(kFamily), Tree().GetParentItem(node));
     EXPECT_EQ(CString(u"Family"), Tree().GetItemText(Tree().GetParentItem(node)));
     EXPECT_EQ(node, Tree().GetSelectedItem());
-    EXPECT_EQ(0, GetMainDlg()->m_contactAdded);
-    for (HTREEITEM g = Tree().GetRootItem(); g; g = Tree().GetNextSiblingItem(g)) {
-      EXPECT_NE(CString(u"Stale"), Tree().GetItemText(g));
-    }
+    EXPECT_FALSE(GetMainDlg()->Session().AddedContactNote());
   }));
   RunApplication(std::move(steps));
 }

@@ -87,7 +87,7 @@ TEST_F(PopupSettingsTest, TogglesWriteTheSettingAndShowTheNewValue) {
     }));
   }
   steps.push_back(Expect("the password follows Save Password", [] { return Popup() != nullptr; }, [] {
-    EXPECT_EQ(ReadPasswordSetting() ? GetMainDlg()->m_password : CString(), ReadPassword());
+    EXPECT_EQ(ReadPasswordSetting() ? GetMainDlg()->Session().UserPassword() : CString(), ReadPassword());
     const int grey = IndexOf(Popup()->Menu(), u"Current Connection");
     EXPECT_EQ(0, Popup()->Menu().IsItemSelectable(grey));
     EXPECT_EQ(CString(u"TCP"), Popup()->Menu().GetItemArgument(grey));
@@ -148,8 +148,8 @@ TEST_F(PopupSettingsTest, AnEmptyBlockListIsSaidAndTheSettingsStay) {
 TEST_F(PopupSettingsTest, ServerEntryClearCacheAndAbout) {
   auto steps = Ready();
   steps.push_back(Expect("server entries", nullptr, [] {
-    GetMainDlg()->GetDispatcher().AddServerMenuEntry(3, 2, u"Themes", u"http://127.0.0.1:9/themes");
-    GetMainDlg()->GetDispatcher().AddServerMenuEntry(3, 50, u"Nowhere", u"http://127.0.0.1:9/x");
+    GetMainDlg()->Session().AddServerMenuEntry({3, 2, u"Themes", u"http://127.0.0.1:9/themes"});
+    GetMainDlg()->Session().AddServerMenuEntry({3, 50, u"Nowhere", u"http://127.0.0.1:9/x"});
   }));
   Append(steps, OpenSettings());
   steps.push_back(Expect("the server entry between Sound and Blocked Users", [] { return Popup() != nullptr; }, [] {

@@ -306,10 +306,7 @@ TEST_F(ContactsScreenTest, KeysWaitASecondThenEnterOpensTheSelectedContactsChat)
 TEST_F(ContactsScreenTest, PresenceWhileAPopupIsOpenWaitsForActivationInOrder) {
   // The poll's dialogs count as open popups: a contact request arrives
   // and, while its screen is up, presence changes come in.
-  {
-    CSingleLock lock(&main->m_contactRequestLock, TRUE);
-    main->m_pendingContactRequests.emplace_back(u"zed", u"http://profile");
-  }
+  main->Session().ContactRequests().Push({u"zed", u"http://profile"});
   std::vector<int> queuedWhileOpen;
   dialog_test::Script script;
   script.Then([&] {

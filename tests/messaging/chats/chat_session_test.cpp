@@ -97,7 +97,7 @@ class ChatHost : public CStackedDialog {
 
   BOOL OnInitDialog() override {
     CStackedDialog::OnInitDialog();
-    GetMainDlg()->m_hContactsDlg = m_hWnd;
+    GetMainDlg()->Session().SetContactsWindow(m_hWnd);
     CRect client;
     GetClientRect(&client);
     const RECT area{0, 20, client.right, client.bottom};
@@ -107,7 +107,7 @@ class ChatHost : public CStackedDialog {
     return FALSE;
   }
   void OnCancel() override {
-    GetMainDlg()->m_hContactsDlg = nullptr;
+    GetMainDlg()->Session().SetContactsWindow(nullptr);
     chats.DestroyAll();
     CStackedDialog::OnCancel();
   }
@@ -274,7 +274,7 @@ TEST_F(ChatSessionTest, ConversationBothWaysWithEmoticonPictures) {
       Expect("the picture arrived and is drawn",
              [] {
                CChat* chat = ChatOf(1);
-               return GetMainDlg()->GetEmoticons().LookupBitmap(u":)") != nullptr && chat &&
+               return GetMainDlg()->Session().Emoticons().LookupBitmap(u":)") != nullptr && chat &&
                       chat->SegmentRect(0, 2).right > 0;
              },
              [&] {
@@ -399,7 +399,7 @@ TEST_F(ChatSessionTest, ThePickerFetchesMissingPicturesOneByOneAndInsertsTheChos
              [] {
                CEmotesDlg* picker = dialog_test::FindOne<CEmotesDlg>();
                return picker && picker->GetPendingCount() == 0 && picker->SelectedCode() == u":)" &&
-                      GetMainDlg()->GetEmoticons().FindCachedBitmap(u";)") != nullptr;
+                      GetMainDlg()->Session().Emoticons().FindCachedBitmap(u";)") != nullptr;
              },
              [] {
                Press(VK_RIGHT);

@@ -13,7 +13,7 @@
 
 #include "afx/afxwin.h"
 #include "ui/app_messages.h"
-#include "app/packet_dispatcher.h"
+#include "session/session.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/screen.h"

@@ -309,7 +309,7 @@ TEST_F(RoomsTest, HelpOfBothFormsAndItsTimeOutInVirtualTime) {
       // The connection's own wait ends; the form's does not.
       Answer(PKT_GET_HELP, "PKT_PING_REPLY");
     }));
-    steps.push_back(Expect("the connection's wait has ended", [] { return !GetMainDlg()->m_transport.IsPending(); },
+    steps.push_back(Expect("the connection's wait has ended", [] { return !GetMainDlg()->Session().Transport().IsPending(); },
                            [this, c] { clock->Advance(c.EndsAt() - 1); }));
     steps.push_back(Expect("still waiting just before", [] { return OnStack<CRoomNameFormDlg>()->IsBusy(); },
                            [this] { clock->Advance(1); }));
@@ -407,7 +407,7 @@ TEST_F(RoomsTest, ARoomsRequestWithoutAnswerTimesOutInVirtualTime) {
   Append(steps, Choose(u"More Rooms"));
   steps.push_back(Expect("asking", [this] { return MenuDlg() && MenuDlg()->IsTimerRunning() && Requests(gw, PKT_GET_ROOMS).size() == 2; },
                          [this] { Answer(PKT_GET_ROOMS, "PKT_PING_REPLY"); }));
-  steps.push_back(Expect("the connection's wait has ended", [] { return !GetMainDlg()->m_transport.IsPending(); },
+  steps.push_back(Expect("the connection's wait has ended", [] { return !GetMainDlg()->Session().Transport().IsPending(); },
                          [this] { clock->Advance(CChatRoomMenuDlg::kReplyTimeoutMs - 1); }));
   steps.push_back(Expect("still waiting just before", [] { return MenuDlg() && MenuDlg()->Menu().IsBusy(); },
                          [this] { clock->Advance(1); }));

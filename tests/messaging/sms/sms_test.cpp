@@ -142,7 +142,7 @@ TEST_F(SmsTest, TypedSmsReachesTheGatewayOnChannelTwoAndEndsWithOk) {
       Expect("the confirmation", [] { return BoxShown(u"Sending SMS..."); },
              [&] {
                EXPECT_EQ(CString(u"Your SMS has been sent."), TopBox()->GetText());
-               mobile = GetMainDlg()->m_mobileNumber;
+               mobile = GetMainDlg()->Session().Account().mobileNumber;
                Press(VK_TSOFT1);
              }),
       Expect("the screen ended with IDOK", [this] { return result != -1; },

@@ -592,6 +592,9 @@ struct LostCase {
   const char* logged;
 };
 
+// Test names carry the case's name, never the bytes of its callback.
+void PrintTo(const LostCase& c, std::ostream* os) { *os << c.name; }
+
 class LostNoticeTest : public TransportTest, public ::testing::WithParamInterface<LostCase> {
  protected:
   test_support::TempDeviceRoot root;  // the debug log goes here

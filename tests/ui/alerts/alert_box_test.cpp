@@ -125,7 +125,7 @@ TEST_F(AlertBoxTest, BoxesRegisterWithTheirKindsAndTheSessionCanCloseThem) {
   // Two alerts and a notice, each opened inside the one before, over a screen.
   CDialog screen(IDD_MESSAGE_BOX, nullptr);
   ASSERT_TRUE(screen.Create(IDD_MESSAGE_BOX, nullptr));
-  main.RegisterDialog(&screen, DIALOG_KIND_NORMAL);
+  main.GetDialogStack().Register(&screen, DIALOG_KIND_NORMAL);
 
   std::vector<DialogKind> kinds;
   CWnd* top = nullptr;
@@ -143,7 +143,7 @@ TEST_F(AlertBoxTest, BoxesRegisterWithTheirKindsAndTheSessionCanCloseThem) {
       .Then([&] {
         for (const DialogStackEntry& e : main.GetDialogStack().Snapshot()) kinds.push_back(e.kind);
         top = main.GetTopDialog();
-        main.CloseAlertDialogs();
+        main.GetDialogStack().CloseAlerts();
       });
   script.Start();
   EXPECT_EQ(ShowAlert(&screen, IDR_MENU_CONTINUE, u"Info", u"One", ALERT_TYPE_INFO), IDCANCEL);
@@ -155,7 +155,7 @@ TEST_F(AlertBoxTest, BoxesRegisterWithTheirKindsAndTheSessionCanCloseThem) {
   EXPECT_EQ(top, &screen);
   ASSERT_EQ(main.GetDialogStack().Size(), 1u);
   EXPECT_EQ(main.GetDialogStack().Snapshot()[0].dialog, &screen);
-  main.UnregisterDialog(&screen);
+  main.GetDialogStack().Unregister(&screen);
   screen.DestroyWindow();
 }
 
