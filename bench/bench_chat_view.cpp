@@ -86,9 +86,8 @@ void BM_ChatViewAddAndPaint(benchmark::State& state) {
     benchmark::DoNotOptimize(chat->Layout().TotalLines());
   }
   state.SetItemsProcessed(state.iterations() * kMessages);
-  state.counters["per_message"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kMessages), benchmark::Counter::kIsRate |
-                                                                               benchmark::Counter::kInvert);
+  state.counters["per_message"] = benchmark::Counter(static_cast<double>(state.iterations() * kMessages),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   core::ResetPlatformForTests();
 }
 BENCHMARK(BM_ChatViewAddAndPaint)->Unit(benchmark::kMillisecond);
@@ -122,9 +121,8 @@ void BM_PlainLogDrawTextBaseline(benchmark::State& state) {
     dc.SelectObject(old);
   }
   state.SetItemsProcessed(state.iterations() * kMessages);
-  state.counters["per_message"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kMessages), benchmark::Counter::kIsRate |
-                                                                               benchmark::Counter::kInvert);
+  state.counters["per_message"] = benchmark::Counter(static_cast<double>(state.iterations() * kMessages),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   core::ResetPlatformForTests();
 }
 BENCHMARK(BM_PlainLogDrawTextBaseline)->Unit(benchmark::kMillisecond);

@@ -175,8 +175,8 @@ MemoryFigures RunMemoryChild(int contacts, bool window) {
   if (!out) return f;
   char line[512];
   while (std::fgets(line, sizeof line, out)) {
-    if (std::sscanf(line, "memory rss=%lf hwm=%lf threads=%d records=%d", &f.rss, &f.hwm, &f.threads,
-                    &f.records) == 4) {
+    if (std::sscanf(line, "memory rss=%lf hwm=%lf threads=%d records=%d", &f.rss, &f.hwm, &f.threads, &f.records) ==
+        4) {
       f.ok = true;
     } else {
       std::fputs(line, stderr);
@@ -202,7 +202,8 @@ std::vector<double> MeasureKeyToFrame(const std::string& gatewayProgram, std::st
     if (!measuring) return;
     if (pending) {
       // The first keys warm the glyph cache and the code paths: not counted.
-      if (++keys > kWarmUpKeys) samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+      if (++keys > kWarmUpKeys)
+        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
       pending = false;
       if (Login()->GetFocusIndex() == focusBefore) wrongFocus = true;
     }

@@ -47,16 +47,14 @@ std::vector<CContact> MakeContacts(int n, unsigned seed) {
     CContact c;
     bool msn = rng() % 3 == 0;
     c.Construct(id, 1 + static_cast<int>(rng() % kGroups), RandomName(rng), u"", RandomName(rng),
-                static_cast<int>(rng() % 5), msn ? CString(u"m") : CString(), u"", u"", u"",
-                msn ? 1 : 0, 0, 0, 0, u"");
+                static_cast<int>(rng() % 5), msn ? CString(u"m") : CString(), u"", u"", u"", msn ? 1 : 0, 0, 0, 0, u"");
     out.push_back(c);
   }
   return out;
 }
 
 benchmark::Counter PerOp(double ops) {
-  return benchmark::Counter(ops, benchmark::Counter::kIsIterationInvariantRate |
-                                     benchmark::Counter::kInvert);
+  return benchmark::Counter(ops, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_InsertAndSort(benchmark::State& state) {
@@ -181,7 +179,8 @@ struct SortKey {
 std::size_t CollectAndSortOnce(const std::vector<CContact>& records) {
   std::unordered_map<int, std::pair<std::u16string, int>> headers;
   for (std::size_t i = 0; i < records.size(); ++i)
-    if (records[i].IsGroupHeader()) headers.emplace(records[i].m_groupId, std::pair(FoldedName(records[i].m_groupName), static_cast<int>(i)));
+    if (records[i].IsGroupHeader())
+      headers.emplace(records[i].m_groupId, std::pair(FoldedName(records[i].m_groupName), static_cast<int>(i)));
   std::vector<std::pair<SortKey, CContact>> sorted;
   sorted.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -190,7 +189,12 @@ std::size_t CollectAndSortOnce(const std::vector<CContact>& records) {
     if (c.IsGroupHeader()) {
       key = {0, FoldedName(c.m_groupName), -static_cast<int>(i), 0, {}, 0};
     } else if (auto h = headers.find(c.m_groupId); h != headers.end()) {
-      key = {0, h->second.first, -h->second.second, c.IsOnline() ? 1 : 2, FoldedName(c.m_displayName), -static_cast<long>(i)};
+      key = {0,
+             h->second.first,
+             -h->second.second,
+             c.IsOnline() ? 1 : 2,
+             FoldedName(c.m_displayName),
+             -static_cast<long>(i)};
     } else {
       key = {1, {}, 0, 0, {}, static_cast<long>(i)};
     }

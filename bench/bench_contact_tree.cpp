@@ -11,22 +11,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
 #include <random>
-#include <unistd.h>
 #include <vector>
 
 #include "afx/afxwin.h"
 #include "afx/cimage_list.h"
 #include "contacts/contact_tree.h"
 #include "core/platform_reset.h"
-#include "store/network_codes.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "store/contact_store.h"
+#include "store/network_codes.h"
 
 namespace {
 
@@ -122,8 +122,11 @@ void BM_StoreLoadOnly(benchmark::State& state) {
   }
   state.SetComplexityN(n);
 }
-BENCHMARK(BM_StoreLoadOnly)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(
-    benchmark::oNLogN);
+BENCHMARK(BM_StoreLoadOnly)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
 void BM_DownKeyToPaintedFrame(benchmark::State& state) {
   Screen screen;
@@ -157,7 +160,8 @@ void BM_PresenceStorm(benchmark::State& state) {
       screen.store.UpdatePresence(id, presence == 2 ? PRESENCE_OFFLINE : presence, 0, 0, 0, 0);
       screen.tree.RefreshContactNode(screen.store, id);
       screen.Paint();
-      longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      longest = std::max(longest,
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
   }
   state.counters["longest_frame_ms"] = longest;

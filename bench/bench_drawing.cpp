@@ -22,9 +22,9 @@
 
 #include "afx/cdc.h"
 #include "gdi/font_engine.h"
+#include "support/ratio_table.h"
 #include "ui/screen_metrics.h"
 #include "ui/text_utils.h"
-#include "support/ratio_table.h"
 
 namespace {
 
@@ -227,7 +227,8 @@ void RegisterComparisons() {
   bench_support::Compare(
       "wrap 5,000 chars / 10 x 500 chars (growth)",
       [wrapFrame, longText](std::int64_t reps) {
-        for (std::int64_t i = 0; i < reps; ++i) benchmark::DoNotOptimize(WrapTextToWidth(&wrapFrame->dc, *longText, 200));
+        for (std::int64_t i = 0; i < reps; ++i)
+          benchmark::DoNotOptimize(WrapTextToWidth(&wrapFrame->dc, *longText, 200));
       },
       [wrapFrame, shortText](std::int64_t reps) {
         for (std::int64_t i = 0; i < reps * 10; ++i)

@@ -47,7 +47,7 @@ CPacket MakePacket(int kind) {
       f.InitString(8, u"See you at eight at the usual place? Bring the photos from Sunday :)");
       p.AddField(f);
       break;
-    default: {  // 150 KB photo
+    default: {                          // 150 KB photo
       std::vector<BYTE> photo(150000);  // 150 KB, inside the 153600-byte limit
       for (std::size_t i = 0; i < photo.size(); ++i) photo[i] = static_cast<BYTE>(i * 31);
       f.InitShort(1, 1);

@@ -101,7 +101,8 @@ class Report : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      const double per_iteration_ns = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1e3);
+      const double per_iteration_ns =
+          run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1e3);
       if (run.benchmark_name().find("LayoutLargePage") != std::string::npos) g_layout_ms = per_iteration_ns / 1e6;
       if (run.benchmark_name().find("KeyPressToPaintedFrame") != std::string::npos) g_frame_us = per_iteration_ns / 1e3;
     }
@@ -114,9 +115,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Report report;
   benchmark::RunSpecifiedBenchmarks(&report);
-  std::printf("page viewer: layout of the 1 MB page (%d elements) %.1f ms per page; one key press to a painted "
-              "frame %.1f us\n",
-              g_elements, g_layout_ms, g_frame_us);
+  std::printf(
+      "page viewer: layout of the 1 MB page (%d elements) %.1f ms per page; one key press to a painted "
+      "frame %.1f us\n",
+      g_elements, g_layout_ms, g_frame_us);
   benchmark::Shutdown();
   return 0;
 }

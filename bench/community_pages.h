@@ -13,11 +13,19 @@ namespace bench_pages {
 // entities, links, a special link and a line break.
 inline std::string Block(int i) {
   const std::string n = std::to_string(i);
-  return "<center><img src=\"http://img.test/a/" + n + ".jpg\" width=\"48\" height=\"48\"></center>\n"
-         "<b>Member " + n + "</b> &amp; friends &lt;online&gt;<br>\n"
-         "<p style=\"color:#255\">Status: writing a longer line of text about the day &copy; " + n + "</p>\n"
-         "<a href=\"/profile.php?id=" + n + "\">Profile</a> | <a href=\"scrap.php?id=" + n + "\"><i>Scrapbook</i></a><br>\n"
-         "<tag id=\"" + n + "\" type=\"2\">Add as contact</tag>\n";
+  return "<center><img src=\"http://img.test/a/" + n +
+         ".jpg\" width=\"48\" height=\"48\"></center>\n"
+         "<b>Member " +
+         n +
+         "</b> &amp; friends &lt;online&gt;<br>\n"
+         "<p style=\"color:#255\">Status: writing a longer line of text about the day &copy; " +
+         n +
+         "</p>\n"
+         "<a href=\"/profile.php?id=" +
+         n + "\">Profile</a> | <a href=\"scrap.php?id=" + n +
+         "\"><i>Scrapbook</i></a><br>\n"
+         "<tag id=\"" +
+         n + "\" type=\"2\">Add as contact</tag>\n";
 }
 
 inline std::string Form() {

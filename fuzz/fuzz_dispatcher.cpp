@@ -15,7 +15,6 @@
 #include <memory>
 #include <vector>
 
-#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "core/clock.h"
 #include "core/device_root.h"
@@ -26,6 +25,7 @@
 #include "registry/registry_admin.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "ui/app_messages.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 // and that many bytes of raw reply.
 
 #include <arpa/inet.h>
-#include <sys/time.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "inet/net_resolver.h"
+#include "inet/wininet.h"
 #include "net/packet.h"
 #include "net/packet_stream.h"
 #include "net/transport.h"
-#include "inet/wininet.h"
 
 namespace {
 
@@ -118,9 +118,9 @@ bool Exchange(CPacketStream& stream, CTransport& transport, std::size_t limit) {
   HINTERNET connection =
       session ? InternetConnect(session, u"reply.test", 80, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0) : nullptr;
   LPCTSTR accept[] = {u"*/*", nullptr};
-  HINTERNET request = connection ? HttpOpenRequest(connection, u"POST", u"SID", u"HTTP/1.1", nullptr, accept,
-                                                   INTERNET_FLAG_RELOAD, 0)
-                                 : nullptr;
+  HINTERNET request =
+      connection ? HttpOpenRequest(connection, u"POST", u"SID", u"HTTP/1.1", nullptr, accept, INTERNET_FLAG_RELOAD, 0)
+                 : nullptr;
   bool ok = false;
   if (request) {
     HttpAddRequestHeaders(request, u"Content-Type:image/gif", static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD);

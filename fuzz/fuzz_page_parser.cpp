@@ -31,18 +31,29 @@ Result Run(const std::uint8_t* data, std::size_t size) {
 
 bool RecordMatchesKind(const PageItem& item) {
   switch (item.kind) {
-    case PAGE_LINK_TEXT: return item.Get<PageLinkText>() != nullptr;
-    case PAGE_IMAGE: return item.Get<PageImage>() != nullptr;
-    case PAGE_TITLE: return item.Get<CString>() != nullptr;
-    case PAGE_SPECIAL_LINK: return item.Get<PageSpecialLink>() != nullptr;
+    case PAGE_LINK_TEXT:
+      return item.Get<PageLinkText>() != nullptr;
+    case PAGE_IMAGE:
+      return item.Get<PageImage>() != nullptr;
+    case PAGE_TITLE:
+      return item.Get<CString>() != nullptr;
+    case PAGE_SPECIAL_LINK:
+      return item.Get<PageSpecialLink>() != nullptr;
     case PAGE_LINE_BREAK:
-    case PAGE_PARAGRAPH_END: return !item.HasRecord();
-    case PAGE_TEXT: return item.Get<PageTextRun>() != nullptr;
-    case PAGE_CHECKBOX: return item.Get<PageCheckBox>() != nullptr;
-    case PAGE_SELECT: return item.Get<PageSelect>() != nullptr;
-    case PAGE_INPUT: return item.Get<PageTextInput>() != nullptr;
-    case PAGE_BUTTON: return item.Get<PageButton>() != nullptr;
-    case PAGE_TEXTAREA: return item.Get<PageTextArea>() != nullptr;
+    case PAGE_PARAGRAPH_END:
+      return !item.HasRecord();
+    case PAGE_TEXT:
+      return item.Get<PageTextRun>() != nullptr;
+    case PAGE_CHECKBOX:
+      return item.Get<PageCheckBox>() != nullptr;
+    case PAGE_SELECT:
+      return item.Get<PageSelect>() != nullptr;
+    case PAGE_INPUT:
+      return item.Get<PageTextInput>() != nullptr;
+    case PAGE_BUTTON:
+      return item.Get<PageButton>() != nullptr;
+    case PAGE_TEXTAREA:
+      return item.Get<PageTextArea>() != nullptr;
   }
   return false;
 }

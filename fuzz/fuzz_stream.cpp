@@ -18,8 +18,8 @@ struct Outcome {
   bool failed = false;
 };
 
-Outcome Feed(const std::uint8_t* data, std::size_t size, const std::uint8_t* cuts,
-             std::size_t cutCount, std::size_t limit) {
+Outcome Feed(const std::uint8_t* data, std::size_t size, const std::uint8_t* cuts, std::size_t cutCount,
+             std::size_t limit) {
   CPacketStream stream(limit);
   Outcome out;
   std::size_t pos = 0;

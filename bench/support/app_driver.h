@@ -6,12 +6,12 @@
 // the driver passes every wait and idle moment on to the SDL display, so
 // frames are shown as in a normal run.
 
+#include <sys/types.h>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "core/event_source.h"

@@ -15,8 +15,8 @@ struct Row {
   std::string what;
   bool paired = false;
   bool measured = false;  // a filtered-out comparison never runs
-  double ours = 0;  // ns per rep (paired) or the value
-  double peer = 0;  // ns per rep (paired)
+  double ours = 0;        // ns per rep (paired) or the value
+  double peer = 0;        // ns per rep (paired)
   std::string unit;
   Goal goal = Goal::kNone;
   double goalValue = 0;
@@ -49,9 +49,12 @@ double TimeNs(const Body& body, std::int64_t reps) {
 
 std::string Duration(double ns) {
   char buf[32];
-  if (ns < 1e3) std::snprintf(buf, sizeof buf, "%.1f ns", ns);
-  else if (ns < 1e6) std::snprintf(buf, sizeof buf, "%.2f us", ns / 1e3);
-  else std::snprintf(buf, sizeof buf, "%.2f ms", ns / 1e6);
+  if (ns < 1e3)
+    std::snprintf(buf, sizeof buf, "%.1f ns", ns);
+  else if (ns < 1e6)
+    std::snprintf(buf, sizeof buf, "%.2f us", ns / 1e3);
+  else
+    std::snprintf(buf, sizeof buf, "%.2f ms", ns / 1e6);
   return buf;
 }
 
@@ -119,31 +122,34 @@ void Compare(const std::string& what, Body ours, Body peer, Goal goal, double go
   row.goalValue = goalRatio;
   row.note = note;
   AnyBenchmark() = true;
-  benchmark::RegisterBenchmark(("vs/" + what).c_str(), [what, ours, peer](benchmark::State& state) {
-    // A batch long enough for the clock: at least 200 us of our side.
-    ours(1);
-    peer(1);
-    std::int64_t reps = 1;
-    while (reps < (std::int64_t{1} << 26) && TimeNs(ours, reps) < 200e3) reps *= 2;
-    double oursNs = 0, peerNs = 0;
-    std::int64_t count = 0;
-    for (auto _ : state) {
-      const double o = TimeNs(ours, reps);
-      const double p = TimeNs(peer, reps);
-      oursNs += o;
-      peerNs += p;
-      count += reps;
-      state.SetIterationTime((o + p) / 1e9);
-    }
-    if (count == 0) return;
-    Row& r = RowFor(what);
-    r.measured = true;
-    r.ours = oursNs / static_cast<double>(count);
-    r.peer = peerNs / static_cast<double>(count);
-    state.counters["ours_ns"] = r.ours;
-    state.counters["peer_ns"] = r.peer;
-    state.counters["ratio"] = r.peer > 0 ? r.ours / r.peer : 0;
-  })->UseManualTime()->MinTime(0.5);
+  benchmark::RegisterBenchmark(("vs/" + what).c_str(),
+                               [what, ours, peer](benchmark::State& state) {
+                                 // A batch long enough for the clock: at least 200 us of our side.
+                                 ours(1);
+                                 peer(1);
+                                 std::int64_t reps = 1;
+                                 while (reps < (std::int64_t{1} << 26) && TimeNs(ours, reps) < 200e3) reps *= 2;
+                                 double oursNs = 0, peerNs = 0;
+                                 std::int64_t count = 0;
+                                 for (auto _ : state) {
+                                   const double o = TimeNs(ours, reps);
+                                   const double p = TimeNs(peer, reps);
+                                   oursNs += o;
+                                   peerNs += p;
+                                   count += reps;
+                                   state.SetIterationTime((o + p) / 1e9);
+                                 }
+                                 if (count == 0) return;
+                                 Row& r = RowFor(what);
+                                 r.measured = true;
+                                 r.ours = oursNs / static_cast<double>(count);
+                                 r.peer = peerNs / static_cast<double>(count);
+                                 state.counters["ours_ns"] = r.ours;
+                                 state.counters["peer_ns"] = r.peer;
+                                 state.counters["ratio"] = r.peer > 0 ? r.ours / r.peer : 0;
+                               })
+      ->UseManualTime()
+      ->MinTime(0.5);
 }
 
 void Record(const std::string& what, double value, const std::string& unit, Goal goal, double goalValue,

@@ -23,8 +23,8 @@ namespace bench_support {
 using Body = std::function<void(std::int64_t reps)>;
 
 enum class Goal {
-  kNone,     // shown for information
-  kAtMost,   // met when the value (or ratio) is at most the goal
+  kNone,    // shown for information
+  kAtMost,  // met when the value (or ratio) is at most the goal
 };
 
 // Registers "vs/<what>": ours and peer alternately. The goal is on the ratio

@@ -85,11 +85,21 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ object) {
   if (CGdiObject* t = FindTemporary(object)) return t;
   CGdiObject* made;
   switch (::GetObjectType(object)) {
-    case OBJ_PEN: made = new CPen; break;
-    case OBJ_BRUSH: made = new CBrush; break;
-    case OBJ_FONT: made = new CFont; break;
-    case OBJ_BITMAP: made = new CBitmap; break;
-    default: made = new CGdiObject; break;
+    case OBJ_PEN:
+      made = new CPen;
+      break;
+    case OBJ_BRUSH:
+      made = new CBrush;
+      break;
+    case OBJ_FONT:
+      made = new CFont;
+      break;
+    case OBJ_BITMAP:
+      made = new CBitmap;
+      break;
+    default:
+      made = new CGdiObject;
+      break;
   }
   made->m_hObject = object;
   AddTemporary(object, made);

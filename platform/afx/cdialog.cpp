@@ -10,16 +10,15 @@
 #include "core/screen.h"
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-  ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
-  ON_COMMAND(IDOK, &CDialog::OnOK)
-  ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
-  ON_WM_CLOSE()
+ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
+ON_COMMAND(IDOK, &CDialog::OnOK)
+ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CDialog::CDialog() = default;
 
-CDialog::CDialog(UINT template_id, CWnd* parent)
-    : m_nIDTemplate(template_id), m_pParentWnd(parent) {}
+CDialog::CDialog(UINT template_id, CWnd* parent) : m_nIDTemplate(template_id), m_pParentWnd(parent) {}
 
 CDialog::~CDialog() = default;
 
@@ -37,8 +36,8 @@ HWND CDialog::ModalOwner() const {
 bool CDialog::CreateDialogWindow(HWND owner, bool* focus_default) {
   DialogTemplate t = afx::FindDialogTemplate(m_nIDTemplate);
   DWORD style = (t.style & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
-  HWND hwnd = core::CreateWindowWithHandler(this, 0, u"#32770", t.caption.c_str(), style,
-                                            core::GetWorkArea(), owner, 0, nullptr);
+  HWND hwnd = core::CreateWindowWithHandler(this, 0, u"#32770", t.caption.c_str(), style, core::GetWorkArea(), owner, 0,
+                                            nullptr);
   if (!hwnd) return false;
   core::SetFullScreen(hwnd, true);
   HWND first_tab = nullptr;
@@ -48,10 +47,9 @@ bool CDialog::CreateDialogWindow(HWND owner, bool* focus_default) {
   for (const auto& item : t.items) {
     RECT r = item.rect;
     ::MapDialogRect(hwnd, &r);
-    HWND control = ::CreateWindowEx(
-        0, item.class_name.c_str(), item.text.c_str(), item.style | WS_CHILD, r.left, r.top,
-        r.right - r.left, r.bottom - r.top, hwnd,
-        reinterpret_cast<void*>(static_cast<std::intptr_t>(item.id)), nullptr, nullptr);
+    HWND control = ::CreateWindowEx(0, item.class_name.c_str(), item.text.c_str(), item.style | WS_CHILD, r.left, r.top,
+                                    r.right - r.left, r.bottom - r.top, hwnd,
+                                    reinterpret_cast<void*>(static_cast<std::intptr_t>(item.id)), nullptr, nullptr);
     if (!first_tab && control && (item.style & WS_TABSTOP)) first_tab = control;
   }
   LRESULT init = ::SendMessage(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(first_tab), 0);

@@ -355,8 +355,8 @@ LRESULT EditControl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       return view_.FirstLine();
     case EM_SETREADONLY: {
       const LONG style = GetWindowLong(hwnd_, GWL_STYLE);
-      SetWindowLong(hwnd_, GWL_STYLE, wParam ? (style | static_cast<LONG>(ES_READONLY))
-                                             : (style & ~static_cast<LONG>(ES_READONLY)));
+      SetWindowLong(hwnd_, GWL_STYLE,
+                    wParam ? (style | static_cast<LONG>(ES_READONLY)) : (style & ~static_cast<LONG>(ES_READONLY)));
       return TRUE;
     }
     case EM_SETMARGINS: {

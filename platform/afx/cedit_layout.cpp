@@ -17,8 +17,10 @@ void EditLayout::Build(std::u16string_view text, LineMode mode, int wrap_width, 
 int EditLayout::LineFromChar(std::size_t pos) const {
   int found = 0;
   for (int i = 0; i < LineCount(); ++i) {
-    if (Line(i).start <= pos) found = i;
-    else break;
+    if (Line(i).start <= pos)
+      found = i;
+    else
+      break;
   }
   return found;
 }

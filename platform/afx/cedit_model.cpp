@@ -83,16 +83,20 @@ std::size_t EditModel::PrevPosition(std::size_t pos) const {
   pos = std::min(pos, text_.size());
   if (pos == 0) return 0;
   std::size_t p = pos - 1;
-  if (p > 0 && IsLow(text_[p]) && IsHigh(text_[p - 1])) --p;
-  else if (p > 0 && text_[p] == u'\n' && text_[p - 1] == u'\r') --p;
+  if (p > 0 && IsLow(text_[p]) && IsHigh(text_[p - 1]))
+    --p;
+  else if (p > 0 && text_[p] == u'\n' && text_[p - 1] == u'\r')
+    --p;
   return p;
 }
 
 std::size_t EditModel::NextPosition(std::size_t pos) const {
   if (pos >= text_.size()) return text_.size();
   std::size_t p = pos + 1;
-  if (p < text_.size() && IsHigh(text_[pos]) && IsLow(text_[p])) ++p;
-  else if (p < text_.size() && text_[pos] == u'\r' && text_[p] == u'\n') ++p;
+  if (p < text_.size() && IsHigh(text_[pos]) && IsLow(text_[p]))
+    ++p;
+  else if (p < text_.size() && text_[pos] == u'\r' && text_[p] == u'\n')
+    ++p;
   return p;
 }
 

@@ -55,8 +55,8 @@ RECT EditView::FormatRect(const RECT& client, const Margins& margins) {
   return r;
 }
 
-void EditView::ScrollToCaret(const EditLayout& layout, std::u16string_view shown, std::size_t caret,
-                             const RECT& format, const TextMeasurer& measurer) {
+void EditView::ScrollToCaret(const EditLayout& layout, std::u16string_view shown, std::size_t caret, const RECT& format,
+                             const TextMeasurer& measurer) {
   const gdi::MeasureFn measure = measurer.Fn();
   const int width = format.right - format.left;
   const int x = layout.XOf(caret, measure, shown);
@@ -84,8 +84,8 @@ void EditView::Clamp(const EditLayout& layout, std::u16string_view shown, const 
   first_line_ = std::clamp(first_line_, 0, std::max(0, layout.LineCount() - visible));
 }
 
-RECT EditView::CaretRect(const EditLayout& layout, std::u16string_view shown, std::size_t caret,
-                         const RECT& format, const TextMeasurer& measurer) const {
+RECT EditView::CaretRect(const EditLayout& layout, std::u16string_view shown, std::size_t caret, const RECT& format,
+                         const TextMeasurer& measurer) const {
   const int lh = measurer.LineHeight();
   const int x = format.left + layout.XOf(caret, measurer.Fn(), shown) - x_scroll_;
   const int y = format.top + (layout.LineFromChar(caret) - first_line_) * lh;

@@ -50,11 +50,10 @@ class EditView {
   void ResetScroll() { x_scroll_ = 0, first_line_ = 0; }
 
   // Scrolls as little as possible to bring the caret into view.
-  void ScrollToCaret(const EditLayout& layout, std::u16string_view shown, std::size_t caret,
-                     const RECT& format, const TextMeasurer& measurer);
+  void ScrollToCaret(const EditLayout& layout, std::u16string_view shown, std::size_t caret, const RECT& format,
+                     const TextMeasurer& measurer);
   // Takes back scrolling that shows empty space after the text.
-  void Clamp(const EditLayout& layout, std::u16string_view shown, const RECT& format,
-             const TextMeasurer& measurer);
+  void Clamp(const EditLayout& layout, std::u16string_view shown, const RECT& format, const TextMeasurer& measurer);
 
   // Paints the whole client area: background, text, selection and, with
   // the focus, the caret.

@@ -56,8 +56,7 @@ BOOL CImageList::Draw(CDC* dc, int index, POINT point, UINT /*style*/) const {
   if (mask_ == CLR_NONE) {
     ok = ::BitBlt(dc->GetSafeHdc(), point.x, point.y, cx_, cy_, source, index * cx_, 0, SRCCOPY);
   } else {
-    ok = ::TransparentBlt(dc->GetSafeHdc(), point.x, point.y, cx_, cy_, source, index * cx_, 0, cx_, cy_,
-                          mask_);
+    ok = ::TransparentBlt(dc->GetSafeHdc(), point.x, point.y, cx_, cy_, source, index * cx_, 0, cx_, cy_, mask_);
   }
   ::SelectObject(source, old);
   ::DeleteDC(source);

@@ -84,18 +84,20 @@ class CRect : public RECT {
     if (top > bottom) std::swap(top, bottom);
   }
   bool IntersectRect(const RECT& a, const RECT& b) {
-    CRect r(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom));
+    CRect r(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom));
     if (r.IsRectEmpty()) r.SetRectEmpty();
     *this = r;
     return !r.IsRectEmpty();
   }
   bool UnionRect(const RECT& a, const RECT& b) {
     CRect ca(a), cb(b);
-    if (ca.IsRectEmpty()) *this = cb;
-    else if (cb.IsRectEmpty()) *this = ca;
-    else *this = CRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                       std::max(a.bottom, b.bottom));
+    if (ca.IsRectEmpty())
+      *this = cb;
+    else if (cb.IsRectEmpty())
+      *this = ca;
+    else
+      *this = CRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                    std::max(a.bottom, b.bottom));
     return !IsRectEmpty();
   }
   bool operator==(const RECT& o) const {

@@ -9,10 +9,10 @@
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F; 0 marks the five unassigned bytes.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 bool IsIn(char16_t ch, const char16_t* set) {
   if (!set) return false;
@@ -412,14 +412,18 @@ void CString::FormatV(const char16_t* format, va_list args) {
           case Size::kLongLong:
             spec += "ll";
             spec.push_back(static_cast<char>(conv));
-            if (is_signed) AppendNumber(out, spec, va_arg(args, long long));
-            else AppendNumber(out, spec, va_arg(args, unsigned long long));
+            if (is_signed)
+              AppendNumber(out, spec, va_arg(args, long long));
+            else
+              AppendNumber(out, spec, va_arg(args, unsigned long long));
             break;
           case Size::kLong:
             spec += "l";
             spec.push_back(static_cast<char>(conv));
-            if (is_signed) AppendNumber(out, spec, va_arg(args, long));
-            else AppendNumber(out, spec, va_arg(args, unsigned long));
+            if (is_signed)
+              AppendNumber(out, spec, va_arg(args, long));
+            else
+              AppendNumber(out, spec, va_arg(args, unsigned long));
             break;
           case Size::kSize:
             spec += "z";
@@ -431,8 +435,10 @@ void CString::FormatV(const char16_t* format, va_list args) {
             [[fallthrough]];
           case Size::kInt:
             spec.push_back(static_cast<char>(conv));
-            if (is_signed) AppendNumber(out, spec, va_arg(args, int));
-            else AppendNumber(out, spec, va_arg(args, unsigned int));
+            if (is_signed)
+              AppendNumber(out, spec, va_arg(args, int));
+            else
+              AppendNumber(out, spec, va_arg(args, unsigned int));
             break;
         }
         break;

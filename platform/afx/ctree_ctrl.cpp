@@ -11,15 +11,15 @@ constexpr int kIconSize = 12;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CTreeCtrl, CWnd)
-  ON_WM_CREATE()
-  ON_MESSAGE(WM_PAINT, &CTreeCtrl::OnPaintMessage)
-  ON_WM_ERASEBKGND()
-  ON_WM_KEYDOWN()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONDBLCLK()
-  ON_WM_SETFOCUS()
-  ON_WM_KILLFOCUS()
-  ON_WM_SIZE()
+ON_WM_CREATE()
+ON_MESSAGE(WM_PAINT, &CTreeCtrl::OnPaintMessage)
+ON_WM_ERASEBKGND()
+ON_WM_KEYDOWN()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CTreeCtrl::CTreeCtrl() = default;
@@ -241,7 +241,8 @@ void CTreeCtrl::GetScrollRange(int bar, int* min, int* max) const {
 
 int CTreeCtrl::GetScrollPos(int bar) const {
   Settle();
-  return bar == SB_HORZ ? hscroll_ : bar == SB_VERT ? top_ : 0; }
+  return bar == SB_HORZ ? hscroll_ : bar == SB_VERT ? top_ : 0;
+}
 
 int CTreeCtrl::SetScrollPos(int bar, int pos, BOOL redraw) {
   Settle();

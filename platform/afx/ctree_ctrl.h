@@ -36,7 +36,7 @@ class CImageList;
 class CTreeCtrl : public CWnd {
  public:
   static constexpr int kIndent = 16;
-  static constexpr int kIconGap = 3;   // between the icon and the label
+  static constexpr int kIconGap = 3;  // between the icon and the label
   static constexpr int kLeftMargin = 2;
   static constexpr COLORREF kHighlight = RGB(0, 64, 160);
   static constexpr COLORREF kHighlightText = RGB(255, 255, 255);

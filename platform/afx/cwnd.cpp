@@ -123,17 +123,16 @@ HWND CWnd::UnsubclassWindow() { return Detach(); }
 
 void CWnd::PreSubclassWindow() {}
 
-BOOL CWnd::Create(LPCTSTR class_name, LPCTSTR window_name, DWORD style, const RECT& rect,
-                  CWnd* parent, UINT id, void*) {
+BOOL CWnd::Create(LPCTSTR class_name, LPCTSTR window_name, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                  void*) {
   return CreateEx(0, class_name, window_name, style | WS_CHILD, rect, parent, id);
 }
 
-BOOL CWnd::CreateEx(DWORD ex_style, LPCTSTR class_name, LPCTSTR window_name, DWORD style,
-                    const RECT& rect, CWnd* parent, UINT id, LPVOID param) {
+BOOL CWnd::CreateEx(DWORD ex_style, LPCTSTR class_name, LPCTSTR window_name, DWORD style, const RECT& rect,
+                    CWnd* parent, UINT id, LPVOID param) {
   if (m_hWnd) return FALSE;
   HWND hwnd = core::CreateWindowWithHandler(this, ex_style, class_name, window_name, style, rect,
-                                            parent ? parent->m_hWnd : nullptr,
-                                            static_cast<int>(id), param);
+                                            parent ? parent->m_hWnd : nullptr, static_cast<int>(id), param);
   if (!hwnd) {
     m_hWnd = nullptr;
     return FALSE;
@@ -141,12 +140,11 @@ BOOL CWnd::CreateEx(DWORD ex_style, LPCTSTR class_name, LPCTSTR window_name, DWO
   return TRUE;
 }
 
-BOOL CWnd::CreateEx(DWORD ex_style, LPCTSTR class_name, LPCTSTR window_name, DWORD style, int x,
-                    int y, int width, int height, HWND parent, UINT id, LPVOID param) {
+BOOL CWnd::CreateEx(DWORD ex_style, LPCTSTR class_name, LPCTSTR window_name, DWORD style, int x, int y, int width,
+                    int height, HWND parent, UINT id, LPVOID param) {
   if (m_hWnd) return FALSE;
   HWND hwnd = core::CreateWindowWithHandler(this, ex_style, class_name, window_name, style,
-                                            RECT{x, y, x + width, y + height}, parent,
-                                            static_cast<int>(id), param);
+                                            RECT{x, y, x + width, y + height}, parent, static_cast<int>(id), param);
   return hwnd ? TRUE : FALSE;
 }
 
@@ -210,8 +208,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
   return DispatchToMap(message, 0, 0, wParam, lParam, result) ? TRUE : FALSE;
 }
 
-bool CWnd::DispatchToMap(UINT message, UINT code, UINT id, WPARAM wParam, LPARAM lParam,
-                         LRESULT* result) {
+bool CWnd::DispatchToMap(UINT message, UINT code, UINT id, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   bool keyed = message == WM_COMMAND || message == WM_NOTIFY || message >= WM_REFLECT_BASE;
   for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->base ? map->base() : nullptr) {
     for (const AFX_MSGMAP_ENTRY* e = map->entries; e->message; ++e) {
@@ -252,10 +249,8 @@ BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (CWnd* child = FromHandlePermanent(header->hwndFrom); child && child != this) {
     if (child->OnChildNotify(WM_NOTIFY, wParam, lParam, result)) return TRUE;
   }
-  return DispatchToMap(WM_NOTIFY, header->code, static_cast<UINT>(header->idFrom), wParam, lParam,
-                       result)
-             ? TRUE
-             : FALSE;
+  return DispatchToMap(WM_NOTIFY, header->code, static_cast<UINT>(header->idFrom), wParam, lParam, result) ? TRUE
+                                                                                                           : FALSE;
 }
 
 BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -347,8 +342,7 @@ void CWnd::CenterWindow(CWnd* alternate_owner) {
   ::GetWindowRect(m_hWnd, &mine);
   int w = mine.right - mine.left, h = mine.bottom - mine.top;
   ::SetWindowPos(m_hWnd, nullptr, area.left + (area.right - area.left - w) / 2,
-                 area.top + (area.bottom - area.top - h) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                 area.top + (area.bottom - area.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // ---- Standard handlers --------------------------------------------------------

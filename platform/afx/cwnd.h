@@ -47,12 +47,12 @@ class CWnd : public core::WindowHandler {
   HWND UnsubclassWindow();
 
   // class_name nullptr: a generic window.
-  virtual BOOL Create(LPCTSTR class_name, LPCTSTR window_name, DWORD style, const RECT& rect,
-                      CWnd* parent, UINT id, void* context = nullptr);
-  virtual BOOL CreateEx(DWORD ex_style, LPCTSTR class_name, LPCTSTR window_name, DWORD style,
-                        const RECT& rect, CWnd* parent, UINT id, LPVOID param = nullptr);
-  BOOL CreateEx(DWORD ex_style, LPCTSTR class_name, LPCTSTR window_name, DWORD style, int x, int y,
-                int width, int height, HWND parent, UINT id, LPVOID param = nullptr);
+  virtual BOOL Create(LPCTSTR class_name, LPCTSTR window_name, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                      void* context = nullptr);
+  virtual BOOL CreateEx(DWORD ex_style, LPCTSTR class_name, LPCTSTR window_name, DWORD style, const RECT& rect,
+                        CWnd* parent, UINT id, LPVOID param = nullptr);
+  BOOL CreateEx(DWORD ex_style, LPCTSTR class_name, LPCTSTR window_name, DWORD style, int x, int y, int width,
+                int height, HWND parent, UINT id, LPVOID param = nullptr);
   virtual BOOL DestroyWindow();
 
   // ---- Message handling ----
@@ -94,8 +94,7 @@ class CWnd : public core::WindowHandler {
     ::MoveWindow(m_hWnd, x, y, width, height, repaint);
   }
   void MoveWindow(LPCRECT rect, BOOL repaint = TRUE) {
-    ::MoveWindow(m_hWnd, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
-                 repaint);
+    ::MoveWindow(m_hWnd, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
   }
   BOOL SetWindowPos(const CWnd* insert_after, int x, int y, int cx, int cy, UINT flags) {
     return ::SetWindowPos(m_hWnd, insert_after ? insert_after->m_hWnd : nullptr, x, y, cx, cy, flags);
@@ -120,8 +119,7 @@ class CWnd : public core::WindowHandler {
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     return ::SendMessage(m_hWnd, message, wParam, lParam);
   }
-  void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
-                                BOOL deep = TRUE);
+  void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL deep = TRUE);
   CWnd* GetDlgItem(int id) const { return FromHandle(::GetDlgItem(m_hWnd, id)); }
   int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
   int SetDlgCtrlID(int id) { return static_cast<int>(::SetWindowLongPtr(m_hWnd, GWL_ID, id)); }
@@ -187,8 +185,7 @@ class CWnd : public core::WindowHandler {
 
   // Looks a message up in the map chain; WM_COMMAND and WM_NOTIFY entries
   // are matched on code and id too.
-  bool DispatchToMap(UINT message, UINT code, UINT id, WPARAM wParam, LPARAM lParam,
-                     LRESULT* result);
+  bool DispatchToMap(UINT message, UINT code, UINT id, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
   static const AFX_MSGMAP* GetThisMessageMap();
   virtual const AFX_MSGMAP* GetMessageMap() const;

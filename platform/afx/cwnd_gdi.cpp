@@ -5,8 +5,7 @@
 #include "afx/cwnd.h"
 
 void CWnd::SetFont(CFont* font, BOOL redraw) {
-  ::SendMessage(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font ? font->m_hObject : nullptr),
-                MAKELPARAM(redraw, 0));
+  ::SendMessage(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font ? font->m_hObject : nullptr), MAKELPARAM(redraw, 0));
 }
 
 CFont* CWnd::GetFont() const {

@@ -18,14 +18,14 @@
 struct DialogItemTemplate {
   std::u16string class_name;  // "EDIT", "STATIC", "BUTTON", ...
   int id = 0;
-  DWORD style = 0;            // WS_CHILD is implied
-  RECT rect{};                // dialog units
+  DWORD style = 0;  // WS_CHILD is implied
+  RECT rect{};      // dialog units
   std::u16string text;
 };
 
 struct DialogTemplate {
-  SIZE size{};                // dialog units (informational)
-  DWORD style = 0;            // WS_POPUP is implied
+  SIZE size{};      // dialog units (informational)
+  DWORD style = 0;  // WS_POPUP is implied
   std::u16string caption;
   std::vector<DialogItemTemplate> items;
 };

@@ -41,10 +41,10 @@ class CDC;
 inline constexpr UINT WM_REFLECT_BASE = 0xBC00;
 
 struct AFX_MSGMAP_ENTRY {
-  UINT message = 0;   // 0 ends the table
-  UINT code = 0;      // notification code (WM_COMMAND HIWORD, WM_NOTIFY code)
-  UINT id = 0;        // first control or command id
-  UINT last_id = 0;   // last id (ranges)
+  UINT message = 0;  // 0 ends the table
+  UINT code = 0;     // notification code (WM_COMMAND HIWORD, WM_NOTIFY code)
+  UINT id = 0;       // first control or command id
+  UINT last_id = 0;  // last id (ranges)
   // Returns true when the message was handled (*result holds the result).
   bool (*handler)(CWnd* wnd, WPARAM wParam, LPARAM lParam, LRESULT* result) = nullptr;
 };
@@ -69,9 +69,8 @@ BOOL CallOnEraseBkgnd(T* wnd, WPARAM wParam) {
 
 template <class T, class DC = CDC>
 LRESULT CallOnCtlColor(T* wnd, WPARAM wParam, LPARAM lParam, UINT type) {
-  return reinterpret_cast<LRESULT>(
-      wnd->OnCtlColor(DC::FromHandle(reinterpret_cast<HDC>(wParam)),
-                      CWnd_FromHandle(reinterpret_cast<HWND>(lParam)), type));
+  return reinterpret_cast<LRESULT>(wnd->OnCtlColor(DC::FromHandle(reinterpret_cast<HDC>(wParam)),
+                                                   CWnd_FromHandle(reinterpret_cast<HWND>(lParam)), type));
 }
 
 }  // namespace afx_detail
@@ -83,32 +82,30 @@ LRESULT CallOnCtlColor(T* wnd, WPARAM wParam, LPARAM lParam, UINT type) {
                                                     \
  private:
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                       \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                  \
-    using ThisClass [[maybe_unused]] = theClass;                                     \
-    using TheBaseClass [[maybe_unused]] = baseClass;                                 \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
+    using ThisClass [[maybe_unused]] = theClass;                                    \
+    using TheBaseClass [[maybe_unused]] = baseClass;                                \
     static const AFX_MSGMAP_ENTRY entries[] = {
-
-#define END_MESSAGE_MAP()                                                       \
-  {0, 0, 0, 0, nullptr}                                                         \
-  }                                                                             \
-  ;                                                                             \
+#define END_MESSAGE_MAP()                                                        \
+  { 0, 0, 0, 0, nullptr }                                                        \
+  }                                                                              \
+  ;                                                                              \
   static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, &entries[0]}; \
-  return &map;                                                                  \
+  return &map;                                                                   \
   }
 
 // Builds one entry whose body runs with `self` (ThisClass*), `wParam`,
 // `lParam` and `result` in scope.
-#define AFX_MAP_ENTRY(msg, code, id, last, ...)                                    \
-  {static_cast<UINT>(msg), static_cast<UINT>(code), static_cast<UINT>(id),          \
-   static_cast<UINT>(last),                                                         \
-   [](CWnd* wnd_, WPARAM wParam, LPARAM lParam, LRESULT* result) -> bool {          \
-     [[maybe_unused]] auto* self = static_cast<ThisClass*>(wnd_);                   \
-     (void)wParam;                                                                  \
-     (void)lParam;                                                                  \
-     (void)result;                                                                  \
-     __VA_ARGS__                                                                    \
+#define AFX_MAP_ENTRY(msg, code, id, last, ...)                                                     \
+  {static_cast<UINT>(msg), static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(last), \
+   [](CWnd* wnd_, WPARAM wParam, LPARAM lParam, LRESULT* result) -> bool {                          \
+     [[maybe_unused]] auto* self = static_cast<ThisClass*>(wnd_);                                   \
+     (void)wParam;                                                                                  \
+     (void)lParam;                                                                                  \
+     (void)result;                                                                                  \
+     __VA_ARGS__                                                                                    \
    }},
 
 // ---- Generic entries --------------------------------------------------------
@@ -119,7 +116,7 @@ LRESULT CallOnCtlColor(T* wnd, WPARAM wParam, LPARAM lParam, UINT type) {
 #define ON_COMMAND(id, memberFxn) \
   AFX_MAP_ENTRY(WM_COMMAND, 0, id, id, std::invoke(memberFxn, self); *result = 0; return true;)
 // void memberFxn(UINT id)
-#define ON_COMMAND_RANGE(first, last, memberFxn)                                              \
+#define ON_COMMAND_RANGE(first, last, memberFxn)                                                             \
   AFX_MAP_ENTRY(WM_COMMAND, 0, first, last, std::invoke(memberFxn, self, static_cast<UINT>(LOWORD(wParam))); \
                 *result = 0; return true;)
 // void memberFxn(): a control's WM_COMMAND notification
@@ -133,23 +130,25 @@ LRESULT CallOnCtlColor(T* wnd, WPARAM wParam, LPARAM lParam, UINT type) {
 #define ON_BN_SETFOCUS(id, memberFxn) ON_CONTROL(BN_SETFOCUS, id, memberFxn)
 #define ON_BN_KILLFOCUS(id, memberFxn) ON_CONTROL(BN_KILLFOCUS, id, memberFxn)
 // void memberFxn(NMHDR*, LRESULT*)
-#define ON_NOTIFY(code, id, memberFxn)                                                      \
-  AFX_MAP_ENTRY(WM_NOTIFY, code, id, id, *result = 0;                                       \
+#define ON_NOTIFY(code, id, memberFxn)                \
+  AFX_MAP_ENTRY(WM_NOTIFY, code, id, id, *result = 0; \
                 std::invoke(memberFxn, self, reinterpret_cast<NMHDR*>(lParam), result); return true;)
 // Reflected to the control that sent it: void memberFxn(NMHDR*, LRESULT*)
-#define ON_NOTIFY_REFLECT(code, memberFxn)                                                            \
-  AFX_MAP_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, code, 0, 0xFFFFFFFFu, *result = 0;                       \
+#define ON_NOTIFY_REFLECT(code, memberFxn)                                      \
+  AFX_MAP_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, code, 0, 0xFFFFFFFFu, *result = 0; \
                 std::invoke(memberFxn, self, reinterpret_cast<NMHDR*>(lParam), result); return true;)
 // BOOL memberFxn(NMHDR*, LRESULT*): FALSE lets the parent handle it too
-#define ON_NOTIFY_REFLECT_EX(code, memberFxn)                                                         \
-  AFX_MAP_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, code, 0, 0xFFFFFFFFu, *result = 0;                       \
+#define ON_NOTIFY_REFLECT_EX(code, memberFxn)                                   \
+  AFX_MAP_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, code, 0, 0xFFFFFFFFu, *result = 0; \
                 return std::invoke(memberFxn, self, reinterpret_cast<NMHDR*>(lParam), result) != FALSE;)
 // void memberFxn()
-#define ON_CONTROL_REFLECT(code, memberFxn) \
-  AFX_MAP_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0xFFFFFFFFu, std::invoke(memberFxn, self); *result = 0; return true;)
+#define ON_CONTROL_REFLECT(code, memberFxn)                                                                    \
+  AFX_MAP_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0xFFFFFFFFu, std::invoke(memberFxn, self); *result = 0; \
+                return true;)
 // BOOL memberFxn()
-#define ON_CONTROL_REFLECT_EX(code, memberFxn) \
-  AFX_MAP_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0xFFFFFFFFu, *result = 0; return std::invoke(memberFxn, self) != FALSE;)
+#define ON_CONTROL_REFLECT_EX(code, memberFxn)                                   \
+  AFX_MAP_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0xFFFFFFFFu, *result = 0; \
+                return std::invoke(memberFxn, self) != FALSE;)
 #define ON_EN_CHANGE_REFLECT(memberFxn) ON_CONTROL_REFLECT(EN_CHANGE, memberFxn)
 
 // ---- Standard window messages -------------------------------------------------
@@ -166,47 +165,48 @@ LRESULT CallOnCtlColor(T* wnd, WPARAM wParam, LPARAM lParam, UINT type) {
 #define ON_WM_ERASEBKGND() \
   AFX_MAP_ENTRY(WM_ERASEBKGND, 0, 0, 0, *result = afx_detail::CallOnEraseBkgnd(self, wParam); return true;)
 // HBRUSH OnCtlColor(CDC*, CWnd*, UINT nCtlColor), for every WM_CTLCOLORxxx
-#define ON_WM_CTLCOLOR()                                                                             \
+#define ON_WM_CTLCOLOR()                                                                                               \
   AFX_MAP_ENTRY(WM_CTLCOLOREDIT, 0, 0, 0, *result = afx_detail::CallOnCtlColor(self, wParam, lParam, 1); return true;) \
-  AFX_MAP_ENTRY(WM_CTLCOLORSTATIC, 0, 0, 0, *result = afx_detail::CallOnCtlColor(self, wParam, lParam, 6); return true;) \
-  AFX_MAP_ENTRY(WM_CTLCOLORDLG, 0, 0, 0, *result = afx_detail::CallOnCtlColor(self, wParam, lParam, 4); return true;) \
+  AFX_MAP_ENTRY(WM_CTLCOLORSTATIC, 0, 0, 0, *result = afx_detail::CallOnCtlColor(self, wParam, lParam, 6);             \
+                return true;)                                                                                          \
+  AFX_MAP_ENTRY(WM_CTLCOLORDLG, 0, 0, 0, *result = afx_detail::CallOnCtlColor(self, wParam, lParam, 4); return true;)  \
   AFX_MAP_ENTRY(WM_CTLCOLORBTN, 0, 0, 0, *result = afx_detail::CallOnCtlColor(self, wParam, lParam, 3); return true;)
 // void OnTimer(UINT_PTR)
 #define ON_WM_TIMER() \
   AFX_MAP_ENTRY(WM_TIMER, 0, 0, 0, self->OnTimer(static_cast<UINT_PTR>(wParam)); *result = 0; return true;)
 // void OnKeyDown/OnKeyUp/OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
-#define AFX_KEY_ENTRY(msg, fn)                                                                \
-  AFX_MAP_ENTRY(msg, 0, 0, 0,                                                                 \
-                self->fn(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); *result = 0; return true;)
+#define AFX_KEY_ENTRY(msg, fn)                                                                                  \
+  AFX_MAP_ENTRY(msg, 0, 0, 0, self->fn(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); *result = 0; \
+                return true;)
 #define ON_WM_KEYDOWN() AFX_KEY_ENTRY(WM_KEYDOWN, OnKeyDown)
 #define ON_WM_KEYUP() AFX_KEY_ENTRY(WM_KEYUP, OnKeyUp)
 #define ON_WM_CHAR() AFX_KEY_ENTRY(WM_CHAR, OnChar)
 // void OnSetFocus(CWnd* pOldWnd) / OnKillFocus(CWnd* pNewWnd)
-#define ON_WM_SETFOCUS()                                                                                  \
+#define ON_WM_SETFOCUS()                                                                                             \
   AFX_MAP_ENTRY(WM_SETFOCUS, 0, 0, 0, self->OnSetFocus(afx_detail::CWnd_FromHandle(reinterpret_cast<HWND>(wParam))); \
                 *result = 0; return true;)
-#define ON_WM_KILLFOCUS()                                                                                   \
+#define ON_WM_KILLFOCUS()                                                                                              \
   AFX_MAP_ENTRY(WM_KILLFOCUS, 0, 0, 0, self->OnKillFocus(afx_detail::CWnd_FromHandle(reinterpret_cast<HWND>(wParam))); \
                 *result = 0; return true;)
 // void OnSize(UINT nType, int cx, int cy)
-#define ON_WM_SIZE()                                                                                \
-  AFX_MAP_ENTRY(WM_SIZE, 0, 0, 0,                                                                   \
-                self->OnSize(static_cast<UINT>(wParam), static_cast<short>(LOWORD(lParam)),         \
-                             static_cast<short>(HIWORD(lParam)));                                   \
-                *result = 0; return true;)
+#define ON_WM_SIZE()                                                                                                   \
+  AFX_MAP_ENTRY(                                                                                                       \
+      WM_SIZE, 0, 0, 0,                                                                                                \
+      self->OnSize(static_cast<UINT>(wParam), static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))); \
+      *result = 0; return true;)
 // void OnMove(int x, int y)
-#define ON_WM_MOVE()                                                                                          \
-  AFX_MAP_ENTRY(WM_MOVE, 0, 0, 0,                                                                             \
-                self->OnMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))); *result = 0; \
-                return true;)
+#define ON_WM_MOVE()                                                                                  \
+  AFX_MAP_ENTRY(WM_MOVE, 0, 0, 0,                                                                     \
+                self->OnMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))); \
+                *result = 0; return true;)
 // void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
-#define ON_WM_ACTIVATE()                                                                              \
-  AFX_MAP_ENTRY(WM_ACTIVATE, 0, 0, 0,                                                                 \
+#define ON_WM_ACTIVATE()                                                                                      \
+  AFX_MAP_ENTRY(WM_ACTIVATE, 0, 0, 0,                                                                         \
                 self->OnActivate(LOWORD(wParam), afx_detail::CWnd_FromHandle(reinterpret_cast<HWND>(lParam)), \
-                                 HIWORD(wParam) != 0);                                                \
+                                 HIWORD(wParam) != 0);                                                        \
                 *result = 0; return true;)
 // void OnShowWindow(BOOL bShow, UINT nStatus)
-#define ON_WM_SHOWWINDOW()                                                                                \
+#define ON_WM_SHOWWINDOW()                                                                                        \
   AFX_MAP_ENTRY(WM_SHOWWINDOW, 0, 0, 0, self->OnShowWindow(static_cast<BOOL>(wParam), static_cast<UINT>(lParam)); \
                 *result = 0; return true;)
 // void OnEnable(BOOL bEnable)
@@ -215,7 +215,7 @@ LRESULT CallOnCtlColor(T* wnd, WPARAM wParam, LPARAM lParam, UINT type) {
 // void OnClose()
 #define ON_WM_CLOSE() AFX_MAP_ENTRY(WM_CLOSE, 0, 0, 0, self->OnClose(); *result = 0; return true;)
 // void OnHotKey(UINT nHotKeyId, UINT nKey1 (modifiers), UINT nKey2 (virtual key))
-#define ON_WM_HOTKEY()                                                                                   \
+#define ON_WM_HOTKEY()                                                                                         \
   AFX_MAP_ENTRY(WM_HOTKEY, 0, 0, 0, self->OnHotKey(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); \
                 *result = 0; return true;)
 // void OnLButtonDown/Up/DblClk/OnMouseMove(UINT nFlags, CPoint point)
@@ -226,9 +226,9 @@ LRESULT CallOnCtlColor(T* wnd, WPARAM wParam, LPARAM lParam, UINT type) {
 #define ON_WM_LBUTTONDBLCLK() AFX_MOUSE_ENTRY(WM_LBUTTONDBLCLK, OnLButtonDblClk)
 #define ON_WM_MOUSEMOVE() AFX_MOUSE_ENTRY(WM_MOUSEMOVE, OnMouseMove)
 // void OnSettingChange(UINT uFlags, LPCTSTR lpszSection)
-#define ON_WM_SETTINGCHANGE()                                                                            \
-  AFX_MAP_ENTRY(WM_SETTINGCHANGE, 0, 0, 0,                                                               \
-                self->OnSettingChange(static_cast<UINT>(wParam), reinterpret_cast<LPCTSTR>(lParam)); *result = 0; \
-                return true;)
+#define ON_WM_SETTINGCHANGE()                                                                        \
+  AFX_MAP_ENTRY(WM_SETTINGCHANGE, 0, 0, 0,                                                           \
+                self->OnSettingChange(static_cast<UINT>(wParam), reinterpret_cast<LPCTSTR>(lParam)); \
+                *result = 0; return true;)
 // UINT OnGetDlgCode()
 #define ON_WM_GETDLGCODE() AFX_MAP_ENTRY(WM_GETDLGCODE, 0, 0, 0, *result = self->OnGetDlgCode(); return true;)

@@ -35,8 +35,8 @@ HTREEITEM TreeModel::Child(HTREEITEM item) const {
   return i ? Handle(i->firstChild) : nullptr;
 }
 
-HTREEITEM TreeModel::Insert(HTREEITEM parent, HTREEITEM after, const CString& text, int image,
-                            int selectedImage, LPARAM data) {
+HTREEITEM TreeModel::Insert(HTREEITEM parent, HTREEITEM after, const CString& text, int image, int selectedImage,
+                            LPARAM data) {
   std::uint64_t parentKey = 0;
   int depth = 0;
   if (parent != TVI_ROOT && parent != nullptr) {

@@ -38,8 +38,7 @@ class TreeModel {
 
   // parent TVI_ROOT or an item; after TVI_FIRST, TVI_LAST, TVI_SORT or a
   // child of that parent. Null when the parent or the sibling is unknown.
-  HTREEITEM Insert(HTREEITEM parent, HTREEITEM after, const CString& text, int image, int selectedImage,
-                   LPARAM data);
+  HTREEITEM Insert(HTREEITEM parent, HTREEITEM after, const CString& text, int image, int selectedImage, LPARAM data);
   // Removes the item with its subtree (TVI_ROOT: everything). Each removed
   // item is reported to `removed` first, children before parents.
   bool Delete(HTREEITEM item, const std::function<void(HTREEITEM, const Item&)>& removed = nullptr);
@@ -72,7 +71,9 @@ class TreeModel {
   std::uint64_t Generation() const { return generation_; }
 
   static HTREEITEM Handle(std::uint64_t key) { return reinterpret_cast<HTREEITEM>(static_cast<std::uintptr_t>(key)); }
-  static std::uint64_t Key(HTREEITEM item) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item)); }
+  static std::uint64_t Key(HTREEITEM item) {
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item));
+  }
 
  private:
   void Link(std::uint64_t key, Item& item, std::uint64_t parentKey, std::uint64_t afterKey);

@@ -59,8 +59,7 @@ void WakeAllThreads() {
 
 std::uint64_t RealClock::NowMs() const {
   using namespace std::chrono;
-  return static_cast<std::uint64_t>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 SYSTEMTIME RealClock::LocalTime() const {
@@ -189,8 +188,7 @@ void InstallClock(std::shared_ptr<Clock> clock) {
 
 void ResetClock() { InstallClock(nullptr); }
 
-ScopedVirtualClock::ScopedVirtualClock(std::uint64_t start_ms)
-    : clock_(std::make_shared<VirtualClock>(start_ms)) {
+ScopedVirtualClock::ScopedVirtualClock(std::uint64_t start_ms) : clock_(std::make_shared<VirtualClock>(start_ms)) {
   InstallClock(clock_);
 }
 

@@ -13,10 +13,10 @@
 // Advance() jumps: a periodic timer that missed several periods fires once
 // (timers are coalesced), a loop that sleeps 1000 ms runs once per Advance.
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <condition_variable>
 #include <vector>
 
 #include "core/win_types.h"
@@ -51,8 +51,7 @@ class VirtualClock final : public Clock {
  public:
   // start_ms: the tick count at install. The wall clock starts at
   // start_local (read as local time, no time zone involved).
-  explicit VirtualClock(std::uint64_t start_ms = 10'000'000,
-                        SYSTEMTIME start_local = DefaultStartTime());
+  explicit VirtualClock(std::uint64_t start_ms = 10'000'000, SYSTEMTIME start_local = DefaultStartTime());
 
   std::uint64_t NowMs() const override;
   SYSTEMTIME LocalTime() const override;
@@ -93,9 +92,9 @@ class VirtualClock final : public Clock {
   mutable std::mutex mutex_;
   mutable std::condition_variable waiters_changed_;
   std::uint64_t now_ms_;
-  std::int64_t local_epoch_ms_;  // local wall time at now_ms_, in ms since 1970 (as if UTC)
+  std::int64_t local_epoch_ms_;           // local wall time at now_ms_, in ms since 1970 (as if UTC)
   std::vector<std::uint64_t> deadlines_;  // one per blocked timed wait
-  std::uint64_t waits_entered_ = 0;        // timed waits begun so far
+  std::uint64_t waits_entered_ = 0;       // timed waits begun so far
 };
 
 // The installed clock (the real one unless a test installed another).

@@ -51,8 +51,7 @@ bool IsValidUtf16(std::u16string_view s) {
 
 // The entry of `folder` whose name equals `name` without regard to case, or
 // `name` itself when there is none (or the exact spelling exists).
-std::filesystem::path ResolveComponent(const std::filesystem::path& folder,
-                                       std::u16string_view name) {
+std::filesystem::path ResolveComponent(const std::filesystem::path& folder, std::u16string_view name) {
   std::filesystem::path exact = folder / ToUtf8(name);
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(exact, ec))) return exact;
@@ -130,8 +129,7 @@ bool IsSafeName(std::u16string_view name) {
   return ToUtf8(name).size() <= 255;
 }
 
-bool JoinName(const std::filesystem::path& folder, std::u16string_view name,
-              std::filesystem::path* out) {
+bool JoinName(const std::filesystem::path& folder, std::u16string_view name, std::filesystem::path* out) {
   if (!out || !IsSafeName(name)) return false;
   *out = folder / ToUtf8(name);
   return true;
@@ -165,8 +163,7 @@ std::string ToUtf8(std::u16string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
@@ -219,8 +216,10 @@ std::u16string FromUtf8(std::string_view text) {
     bool ok = i + len <= text.size();
     for (std::size_t k = 1; ok && k < len; ++k) {
       unsigned char c = static_cast<unsigned char>(text[i + k]);
-      if ((c & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (c & 0x3F);
+      if ((c & 0xC0) != 0x80)
+        ok = false;
+      else
+        cp = (cp << 6) | (c & 0x3F);
     }
     static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
     if (!ok || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {

@@ -54,8 +54,7 @@ bool IsSafeName(std::u16string_view name);
 // Joins a real folder and a name that comes from outside (the network, a
 // file, the user). Refuses (returns false, *out untouched) every name that
 // IsSafeName refuses, so the result never leaves the folder.
-bool JoinName(const std::filesystem::path& folder, std::u16string_view name,
-              std::filesystem::path* out);
+bool JoinName(const std::filesystem::path& folder, std::u16string_view name, std::filesystem::path* out);
 
 // File names on this system are UTF-8. Bad UTF-16 becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <vector>
 #include <unordered_set>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/event_source.h"
@@ -197,8 +197,7 @@ bool TakeMessage(ThreadState& self, MSG* out, HWND filter, UINT min, UINT max, b
         self.timers.erase({due.hwnd, due.id});
         continue;
       }
-      *out = MSG{due.hwnd, WM_TIMER, due.id, reinterpret_cast<LPARAM>(due.proc),
-                 static_cast<DWORD>(now), {}};
+      *out = MSG{due.hwnd, WM_TIMER, due.id, reinterpret_cast<LPARAM>(due.proc), static_cast<DWORD>(now), {}};
       return true;
     }
   }
@@ -247,8 +246,8 @@ void IdleAndWait(ThreadState& self) {
   self.WaitForMessage(NextTimerDue(self));
 }
 
-LRESULT SendAcross(const std::shared_ptr<ThreadState>& target, HWND hwnd, UINT msg, WPARAM wParam,
-                   LPARAM lParam, std::uint64_t deadline, bool* timed_out) {
+LRESULT SendAcross(const std::shared_ptr<ThreadState>& target, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                   std::uint64_t deadline, bool* timed_out) {
   auto self = core::detail::Current();
   auto sent = std::make_shared<SentMessage>();
   sent->hwnd = hwnd;
@@ -319,8 +318,8 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return SendAcross(target, hwnd, msg, wParam, lParam, core::kNoDeadline, nullptr);
 }
 
-LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT,
-                           UINT timeout_ms, DWORD_PTR* result) {
+LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeout_ms,
+                           DWORD_PTR* result) {
   auto w = core::detail::Lookup(hwnd);
   if (!w) return 0;
   LRESULT r;
@@ -399,13 +398,20 @@ BOOL TranslateMessage(const MSG* msg) {
   if (!msg || msg->message != WM_KEYDOWN) return FALSE;
   UINT vk = static_cast<UINT>(msg->wParam);
   char16_t ch = 0;
-  if (vk >= '0' && vk <= '9') ch = static_cast<char16_t>(vk);
-  else if (vk >= 'A' && vk <= 'Z') ch = static_cast<char16_t>(vk - 'A' + 'a');
-  else if (vk == VK_SPACE) ch = u' ';
-  else if (vk == VK_RETURN) ch = u'\r';
-  else if (vk == VK_BACK) ch = u'\b';
-  else if (vk == VK_TSTAR || vk == VK_MULTIPLY) ch = u'*';
-  else if (vk == VK_TPOUND) ch = u'#';
+  if (vk >= '0' && vk <= '9')
+    ch = static_cast<char16_t>(vk);
+  else if (vk >= 'A' && vk <= 'Z')
+    ch = static_cast<char16_t>(vk - 'A' + 'a');
+  else if (vk == VK_SPACE)
+    ch = u' ';
+  else if (vk == VK_RETURN)
+    ch = u'\r';
+  else if (vk == VK_BACK)
+    ch = u'\b';
+  else if (vk == VK_TSTAR || vk == VK_MULTIPLY)
+    ch = u'*';
+  else if (vk == VK_TPOUND)
+    ch = u'#';
   if (!ch) return FALSE;
   auto w = core::detail::Lookup(msg->hwnd);
   if (!w) return FALSE;

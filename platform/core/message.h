@@ -148,8 +148,8 @@ inline constexpr UINT VK_F2 = 0x71;
 inline constexpr UINT VK_F3 = 0x72;
 inline constexpr UINT VK_F4 = 0x73;
 // Phone keys. The Back key is the Escape key of the device.
-inline constexpr UINT VK_TSOFT1 = VK_F1;   // left soft key
-inline constexpr UINT VK_TSOFT2 = VK_F2;   // right soft key
+inline constexpr UINT VK_TSOFT1 = VK_F1;  // left soft key
+inline constexpr UINT VK_TSOFT2 = VK_F2;  // right soft key
 inline constexpr UINT VK_TTALK = VK_F3;
 inline constexpr UINT VK_TEND = VK_F4;
 inline constexpr UINT VK_THOME = 0x5B;
@@ -159,8 +159,8 @@ inline constexpr UINT VK_TUP = VK_UP;
 inline constexpr UINT VK_TDOWN = VK_DOWN;
 inline constexpr UINT VK_TLEFT = VK_LEFT;
 inline constexpr UINT VK_TRIGHT = VK_RIGHT;
-inline constexpr UINT VK_TSTAR = 0x77;    // '*' key (VK_F8)
-inline constexpr UINT VK_TPOUND = 0x78;   // '#' key (VK_F9)
+inline constexpr UINT VK_TSTAR = 0x77;   // '*' key (VK_F8)
+inline constexpr UINT VK_TPOUND = 0x78;  // '#' key (VK_F9)
 
 // WM_HOTKEY modifiers (LOWORD(lParam))
 inline constexpr UINT MOD_ALT = 0x0001;
@@ -221,8 +221,8 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Same-thread: like SendMessage. Cross-thread: waits at most timeout_ms (on
 // the platform clock); returns 0 on time-out with *result untouched.
-LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
-                           UINT timeout_ms, DWORD_PTR* result);
+LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout_ms,
+                           DWORD_PTR* result);
 
 // hwnd_filter: only messages for that window (and timers/paints of it);
 // nullptr takes everything. min/max: message range, 0/0 for all.

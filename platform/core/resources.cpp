@@ -44,8 +44,7 @@ int Scale(int units, int base, int divisor) {
 }  // namespace
 
 bool RegisterResources(const ResourceTable& table) {
-  if (!IdsUnique(table.strings) || !IdsUnique(table.menus) || !IdsUnique(table.dialogs) ||
-      !IdsUnique(table.icons)) {
+  if (!IdsUnique(table.strings) || !IdsUnique(table.menus) || !IdsUnique(table.dialogs) || !IdsUnique(table.icons)) {
     return false;
   }
   std::lock_guard lock(R().mutex);

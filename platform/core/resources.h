@@ -40,8 +40,8 @@ struct MenuResourceItem {
   constexpr MenuResourceItem(UINT command_id, std::u16string_view item_text, UINT item_flags = 0)
       : command(command_id), text(item_text), flags(item_flags) {}
   // A popup with its sub-items.
-  constexpr MenuResourceItem(std::u16string_view item_text,
-                             std::span<const MenuResourceItem> sub_items, UINT item_flags = 0)
+  constexpr MenuResourceItem(std::u16string_view item_text, std::span<const MenuResourceItem> sub_items,
+                             UINT item_flags = 0)
       : text(item_text), flags(item_flags), popup(sub_items) {}
 
   UINT command = 0;
@@ -74,10 +74,9 @@ struct DialogTemplateItem {
 struct DialogTemplate {
   DialogTemplate() = default;
   constexpr DialogTemplate(UINT template_id, short width, short height,
-                           std::span<const DialogTemplateItem> controls = {},
-                           std::u16string_view font_face = {}, short font_points = 0)
-      : id(template_id), cx(width), cy(height), fontFace(font_face), fontPoints(font_points),
-        items(controls) {}
+                           std::span<const DialogTemplateItem> controls = {}, std::u16string_view font_face = {},
+                           short font_points = 0)
+      : id(template_id), cx(width), cy(height), fontFace(font_face), fontPoints(font_points), items(controls) {}
 
   UINT id = 0;
   short cx = 0, cy = 0;
@@ -128,8 +127,7 @@ int DialogUnitsToPixelsY(int units, DialogBaseUnits base = kDialogBaseUnits);
 // left and right as x, top and bottom as y.
 RECT DialogUnitsToPixels(const RECT& units, DialogBaseUnits base = kDialogBaseUnits);
 // A template's size in pixels (cx, cy).
-SIZE DialogTemplateSizeInPixels(const DialogTemplate& dialog,
-                                DialogBaseUnits base = kDialogBaseUnits);
+SIZE DialogTemplateSizeInPixels(const DialogTemplate& dialog, DialogBaseUnits base = kDialogBaseUnits);
 
 }  // namespace core
 

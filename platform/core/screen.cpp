@@ -40,8 +40,8 @@ void SetScreenSize(int width, int height) {
   // (a screen opened over another) included.
   for (HWND h : AllWindows()) {
     if (IsFullScreen(h) && !(GetWindowLong(h, GWL_STYLE) & WS_CHILD)) {
-      SetWindowPos(h, nullptr, work.left, work.top, work.right - work.left,
-                   work.bottom - work.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(h, nullptr, work.left, work.top, work.right - work.left, work.bottom - work.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
     }
   }
   for (HWND h : AllWindows()) {

@@ -148,16 +148,14 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, 
   DWORD result = WAIT_TIMEOUT;
   for (;;) {
     if (wait_all) {
-      bool all = std::all_of(objects.begin(), objects.end(),
-                             [](auto& o) { return o->IsSignalled(); });
+      bool all = std::all_of(objects.begin(), objects.end(), [](auto& o) { return o->IsSignalled(); });
       if (all) {
         for (auto& o : objects) o->Acquire();
         result = WAIT_OBJECT_0;
         break;
       }
     } else {
-      auto it = std::find_if(objects.begin(), objects.end(),
-                             [](auto& o) { return o->IsSignalled(); });
+      auto it = std::find_if(objects.begin(), objects.end(), [](auto& o) { return o->IsSignalled(); });
       if (it != objects.end()) {
         (*it)->Acquire();
         result = WAIT_OBJECT_0 + static_cast<DWORD>(it - objects.begin());
@@ -192,8 +190,7 @@ BOOL CloseHandle(HANDLE handle) {
 }
 
 HANDLE CreateEvent(LPSECURITY_ATTRIBUTES, BOOL manual_reset, BOOL initial_state, LPCTSTR) {
-  return core::RegisterKernelObject(
-      std::make_shared<core::Event>(manual_reset != FALSE, initial_state != FALSE));
+  return core::RegisterKernelObject(std::make_shared<core::Event>(manual_reset != FALSE, initial_state != FALSE));
 }
 
 namespace {
@@ -217,8 +214,8 @@ BOOL ChangeEvent(HANDLE handle, bool on) {
 BOOL SetEvent(HANDLE event) { return ChangeEvent(event, true); }
 BOOL ResetEvent(HANDLE event) { return ChangeEvent(event, false); }
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, std::size_t, LPTHREAD_START_ROUTINE start,
-                    LPVOID parameter, DWORD flags, DWORD* thread_id) {
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, std::size_t, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                    DWORD* thread_id) {
   if (!start || (flags & CREATE_SUSPENDED)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -263,6 +260,4 @@ void InitializeCriticalSection(LPCRITICAL_SECTION) {}
 void DeleteCriticalSection(LPCRITICAL_SECTION) {}
 void EnterCriticalSection(LPCRITICAL_SECTION section) { section->mutex.lock(); }
 void LeaveCriticalSection(LPCRITICAL_SECTION section) { section->mutex.unlock(); }
-BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) {
-  return section->mutex.try_lock() ? TRUE : FALSE;
-}
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) { return section->mutex.try_lock() ? TRUE : FALSE; }

@@ -38,8 +38,7 @@ BOOL CloseHandle(HANDLE handle);
 struct SECURITY_ATTRIBUTES;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
-HANDLE CreateEvent(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL initial_state,
-                   LPCTSTR name);
+HANDLE CreateEvent(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL initial_state, LPCTSTR name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 
@@ -50,8 +49,8 @@ inline constexpr DWORD CREATE_SUSPENDED = 0x00000004;
 // Starts a thread at once (CREATE_SUSPENDED is not supported and fails).
 // The handle is signalled when the thread has returned; closing it does not
 // stop the thread.
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, std::size_t stack_size,
-                    LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags, DWORD* thread_id);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, std::size_t stack_size, LPTHREAD_START_ROUTINE start,
+                    LPVOID parameter, DWORD flags, DWORD* thread_id);
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exit_code);
 DWORD GetCurrentThreadId();
 // The id of a thread handle (0 for a bad handle).

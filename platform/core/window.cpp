@@ -58,9 +58,7 @@ LRESULT CallProc(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPAR
   return DefWindowProc(w->handle, msg, wParam, lParam);
 }
 
-void Notify(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  SendNotifyMessage(hwnd, msg, wParam, lParam);
-}
+void Notify(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { SendNotifyMessage(hwnd, msg, wParam, lParam); }
 
 }  // namespace core::detail
 
@@ -118,8 +116,7 @@ RECT WindowScreenRectLocked(const Window& w) {
 }
 
 RECT Intersect(const RECT& a, const RECT& b) {
-  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
   if (r.right <= r.left || r.bottom <= r.top) return RECT{};
   return r;
 }
@@ -307,8 +304,8 @@ void MoveFocusOutOf(HWND hwnd) {
   SetFocus(target);
 }
 
-std::shared_ptr<Window> CreateLocked(DWORD ex_style, LPCTSTR class_name, LPCTSTR name, DWORD style,
-                                     const RECT& rect, HWND parent, int id, bool* ok) {
+std::shared_ptr<Window> CreateLocked(DWORD ex_style, LPCTSTR class_name, LPCTSTR name, DWORD style, const RECT& rect,
+                                     HWND parent, int id, bool* ok) {
   auto& wm = Wm();
   *ok = false;
   auto w = std::make_shared<Window>();
@@ -347,8 +344,8 @@ std::shared_ptr<Window> CreateLocked(DWORD ex_style, LPCTSTR class_name, LPCTSTR
   return w;
 }
 
-HWND CreateImpl(core::WindowHandler* handler, DWORD ex_style, LPCTSTR class_name, LPCTSTR name,
-                DWORD style, RECT rect, HWND parent, int id, LPVOID param) {
+HWND CreateImpl(core::WindowHandler* handler, DWORD ex_style, LPCTSTR class_name, LPCTSTR name, DWORD style, RECT rect,
+                HWND parent, int id, LPVOID param) {
   core::detail::g_thread_exit_hook = core::detail::ForgetWindowsOfThread;
   core::detail::Current();
   std::shared_ptr<Window> w;
@@ -450,8 +447,7 @@ HWND FindWindowToPaint(DWORD thread_id, HWND filter) {
     stack.pop_back();
     Window* w = LookupLocked(h);
     if (!w || !(w->style & WS_VISIBLE)) continue;
-    if (w->thread_id == thread_id && w->has_update &&
-        (!filter || filter == h || IsDescendantLocked(filter, h))) {
+    if (w->thread_id == thread_id && w->has_update && (!filter || filter == h || IsDescendantLocked(filter, h))) {
       return h;
     }
     // Push children so that the topmost child is handled last... the order
@@ -500,16 +496,15 @@ BOOL UnregisterClass(LPCTSTR class_name, HINSTANCE) {
   return Wm().classes.erase(Lower(class_name)) ? TRUE : FALSE;
 }
 
-HWND CreateWindowEx(DWORD ex_style, LPCTSTR class_name, LPCTSTR window_name, DWORD style, int x,
-                    int y, int width, int height, HWND parent, void* menu_or_id, HINSTANCE,
-                    LPVOID param) {
+HWND CreateWindowEx(DWORD ex_style, LPCTSTR class_name, LPCTSTR window_name, DWORD style, int x, int y, int width,
+                    int height, HWND parent, void* menu_or_id, HINSTANCE, LPVOID param) {
   if (x == CW_USEDEFAULT) x = 0;
   if (y == CW_USEDEFAULT) y = 0;
   if (width == CW_USEDEFAULT) width = 0;
   if (height == CW_USEDEFAULT) height = 0;
   int id = (style & WS_CHILD) ? static_cast<int>(reinterpret_cast<std::intptr_t>(menu_or_id)) : 0;
-  return CreateImpl(nullptr, ex_style, class_name, window_name, style,
-                    RECT{x, y, x + width, y + height}, parent, id, param);
+  return CreateImpl(nullptr, ex_style, class_name, window_name, style, RECT{x, y, x + width, y + height}, parent, id,
+                    param);
 }
 
 BOOL DestroyWindow(HWND hwnd) {
@@ -798,8 +793,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
       now.bottom = now.top + std::max(cy, 0);
     }
     moved = now.left != old.left || now.top != old.top;
-    sized = (now.right - now.left) != (old.right - old.left) ||
-            (now.bottom - now.top) != (old.bottom - old.top);
+    sized = (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
     bool visible = core::detail::ReallyVisibleLocked(*w);
     bool reordered = false;
     if (!(flags & SWP_NOZORDER)) {
@@ -845,8 +839,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
-  return SetWindowPos(hwnd, nullptr, x, y, width, height,
-                      SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 BOOL ClientToScreen(HWND hwnd, POINT* point) {
@@ -882,9 +875,7 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
   return MAKELONG(dx, dy);
 }
 
-BOOL BringWindowToTop(HWND hwnd) {
-  return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
+BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
 // ---- State ------------------------------------------------------------------------
 
@@ -1008,9 +999,7 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
   return old;
 }
 
-LONG GetWindowLong(HWND hwnd, int index) {
-  return static_cast<LONG>(GetWindowLongPtr(hwnd, index));
-}
+LONG GetWindowLong(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtr(hwnd, index)); }
 
 LONG SetWindowLong(HWND hwnd, int index, LONG value) {
   LONG_PTR v = value;
@@ -1145,8 +1134,8 @@ int GetWindowText(HWND hwnd, LPTSTR buffer, int max_count) {
   if (!buffer || max_count <= 0) return 0;
   buffer[0] = 0;
   if (!IsWindow(hwnd)) return 0;
-  return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(max_count),
-                                      reinterpret_cast<LPARAM>(buffer)));
+  return static_cast<int>(
+      SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(max_count), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLength(HWND hwnd) {
@@ -1182,11 +1171,15 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
     w->update = RECT{};
   } else if (rect->left <= w->update.left && rect->right >= w->update.right) {
     // A full-width band at the top or the bottom shrinks the rectangle.
-    if (rect->top <= w->update.top && rect->bottom > w->update.top) w->update.top = rect->bottom;
-    else if (rect->bottom >= w->update.bottom && rect->top < w->update.bottom) w->update.bottom = rect->top;
+    if (rect->top <= w->update.top && rect->bottom > w->update.top)
+      w->update.top = rect->bottom;
+    else if (rect->bottom >= w->update.bottom && rect->top < w->update.bottom)
+      w->update.bottom = rect->top;
   } else if (rect->top <= w->update.top && rect->bottom >= w->update.bottom) {
-    if (rect->left <= w->update.left && rect->right > w->update.left) w->update.left = rect->right;
-    else if (rect->right >= w->update.right && rect->left < w->update.right) w->update.right = rect->left;
+    if (rect->left <= w->update.left && rect->right > w->update.left)
+      w->update.left = rect->right;
+    else if (rect->right >= w->update.right && rect->left < w->update.right)
+      w->update.right = rect->left;
   }
   return TRUE;
 }
@@ -1299,24 +1292,19 @@ BOOL UnionRect(RECT* dst, const RECT* a, const RECT* b) {
   return Empty(*dst) ? FALSE : TRUE;
 }
 BOOL PtInRect(const RECT* rect, POINT p) {
-  return rect && p.x >= rect->left && p.x < rect->right && p.y >= rect->top && p.y < rect->bottom
-             ? TRUE
-             : FALSE;
+  return rect && p.x >= rect->left && p.x < rect->right && p.y >= rect->top && p.y < rect->bottom ? TRUE : FALSE;
 }
 BOOL EqualRect(const RECT* a, const RECT* b) {
-  return a && b && a->left == b->left && a->top == b->top && a->right == b->right &&
-                 a->bottom == b->bottom
-             ? TRUE
-             : FALSE;
+  return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom ? TRUE
+                                                                                                            : FALSE;
 }
 
 // ---- core extras -----------------------------------------------------------------------------
 
 namespace core {
 
-HWND CreateWindowWithHandler(WindowHandler* handler, DWORD ex_style, LPCTSTR class_name,
-                             LPCTSTR window_name, DWORD style, const RECT& rect, HWND parent,
-                             int id, LPVOID param) {
+HWND CreateWindowWithHandler(WindowHandler* handler, DWORD ex_style, LPCTSTR class_name, LPCTSTR window_name,
+                             DWORD style, const RECT& rect, HWND parent, int id, LPVOID param) {
   return CreateImpl(handler, ex_style, class_name, window_name, style, rect, parent, id, param);
 }
 

@@ -138,9 +138,8 @@ BOOL UnregisterClass(LPCTSTR class_name, HINSTANCE instance);
 // class_name nullptr: a generic window handled by DefWindowProc. The menu
 // argument of a child window is its control id. Sends WM_NCCREATE then
 // WM_CREATE; WM_CREATE returning -1 destroys the window and gives nullptr.
-HWND CreateWindowEx(DWORD ex_style, LPCTSTR class_name, LPCTSTR window_name, DWORD style, int x,
-                    int y, int width, int height, HWND parent, void* menu_or_id,
-                    HINSTANCE instance, LPVOID param);
+HWND CreateWindowEx(DWORD ex_style, LPCTSTR class_name, LPCTSTR window_name, DWORD style, int x, int y, int width,
+                    int height, HWND parent, void* menu_or_id, HINSTANCE instance, LPVOID param);
 // Destroys owned windows, sends WM_DESTROY, destroys the children, then
 // sends WM_NCDESTROY. The handle dies at once; the window's memory lives
 // until every running dispatch to it has returned. A no-op (FALSE) for a
@@ -259,9 +258,8 @@ class WindowHandler {
 };
 
 // The handler receives WM_NCCREATE and WM_CREATE already.
-HWND CreateWindowWithHandler(WindowHandler* handler, DWORD ex_style, LPCTSTR class_name,
-                             LPCTSTR window_name, DWORD style, const RECT& rect, HWND parent,
-                             int id, LPVOID param);
+HWND CreateWindowWithHandler(WindowHandler* handler, DWORD ex_style, LPCTSTR class_name, LPCTSTR window_name,
+                             DWORD style, const RECT& rect, HWND parent, int id, LPVOID param);
 // Attaches (or with nullptr detaches) a handler to an existing window.
 void SetWindowHandler(HWND hwnd, WindowHandler* handler);
 WindowHandler* GetWindowHandler(HWND hwnd);
@@ -270,8 +268,7 @@ LRESULT CallClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Extra behaviour for DefWindowProc, installed by the paint layer (for
 // example the default WM_ERASEBKGND fill). Return true when handled.
-using DefWindowProcHook = bool (*)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                   LRESULT* result);
+using DefWindowProcHook = bool (*)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 void SetDefWindowProcHook(DefWindowProcHook hook);
 
 // ---- For the paint layer ------------------------------------------------------------------------------------

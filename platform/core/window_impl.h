@@ -26,8 +26,8 @@ struct Window {
   std::u16string class_name;
   WNDPROC proc = nullptr;  // the window procedure under the handler
   WindowHandler* handler = nullptr;
-  HWND parent = nullptr;  // children only
-  HWND owner = nullptr;   // top-level windows only
+  HWND parent = nullptr;       // children only
+  HWND owner = nullptr;        // top-level windows only
   std::vector<HWND> children;  // z-order, topmost first
   DWORD style = 0;
   DWORD ex_style = 0;

@@ -74,8 +74,7 @@ class KeyStore {
         // inspection and start a new one (saved secrets then read as lost).
         std::filesystem::path aside = path;
         aside += ".corrupt";
-        std::fprintf(stderr, "data protection: %s is not a device key; moved to %s\n",
-                     path.c_str(), aside.c_str());
+        std::fprintf(stderr, "data protection: %s is not a device key; moved to %s\n", path.c_str(), aside.c_str());
         ::rename(path.c_str(), aside.c_str());
       }
       if (std::optional<Key> key = CreateKey(path)) return key;
@@ -94,8 +93,7 @@ class KeyStore {
     ssize_t n = -1;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
       if ((st.st_mode & 077) != 0) {
-        std::fprintf(stderr, "data protection: %s was readable by others; mode set to 0600\n",
-                     path.c_str());
+        std::fprintf(stderr, "data protection: %s was readable by others; mode set to 0600\n", path.c_str());
         ::fchmod(fd, 0600);
       }
       n = ::read(fd, buffer.data(), buffer.size());
@@ -118,8 +116,7 @@ class KeyStore {
   static std::optional<Key> CreateKey(const std::filesystem::path& path) {
     std::array<BYTE, kKeyFileSize> content{};
     std::memcpy(content.data(), kKeyHeader.data(), kKeyHeader.size());
-    if (RAND_bytes(content.data() + kKeyHeader.size(), static_cast<int>(kKeySize)) != 1)
-      return std::nullopt;
+    if (RAND_bytes(content.data() + kKeyHeader.size(), static_cast<int>(kKeySize)) != 1) return std::nullopt;
     std::filesystem::path temp = path;
     temp += ".tmp" + std::to_string(::getpid());
     ::unlink(temp.c_str());
@@ -169,14 +166,14 @@ BOOL CryptProtectData(std::span<const BYTE> plain, std::vector<BYTE>* blob) {
   BYTE* tag = cipher + plain.size();
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   int len = 0;
-  bool ok = ctx && RAND_bytes(nonce, static_cast<int>(kNonceSize)) == 1 &&
-            EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key->data(), nonce) == 1 &&
-            EVP_EncryptUpdate(ctx.get(), nullptr, &len, kBlobHeader.data(),
-                              static_cast<int>(kBlobHeader.size())) == 1 &&
-            (plain.empty() || EVP_EncryptUpdate(ctx.get(), cipher, &len, plain.data(),
-                                                static_cast<int>(plain.size())) == 1) &&
-            EVP_EncryptFinal_ex(ctx.get(), cipher + plain.size(), &len) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) == 1;
+  bool ok =
+      ctx && RAND_bytes(nonce, static_cast<int>(kNonceSize)) == 1 &&
+      EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key->data(), nonce) == 1 &&
+      EVP_EncryptUpdate(ctx.get(), nullptr, &len, kBlobHeader.data(), static_cast<int>(kBlobHeader.size())) == 1 &&
+      (plain.empty() ||
+       EVP_EncryptUpdate(ctx.get(), cipher, &len, plain.data(), static_cast<int>(plain.size())) == 1) &&
+      EVP_EncryptFinal_ex(ctx.get(), cipher + plain.size(), &len) == 1 &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) == 1;
   SecureZeroBytes(key->data(), key->size());
   if (!ok) return FALSE;
   *blob = std::move(out);
@@ -199,14 +196,12 @@ BOOL CryptUnprotectData(std::span<const BYTE> blob, std::vector<BYTE>* plain) {
   std::vector<BYTE> out(cipherSize + 1);  // +1: never a zero-size buffer
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   int len = 0;
-  bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key->data(), nonce) == 1 &&
-            EVP_DecryptUpdate(ctx.get(), nullptr, &len, kBlobHeader.data(),
-                              static_cast<int>(kBlobHeader.size())) == 1 &&
-            (cipherSize == 0 || EVP_DecryptUpdate(ctx.get(), out.data(), &len, cipher,
-                                                  static_cast<int>(cipherSize)) == 1) &&
-            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize),
-                                tag.data()) == 1 &&
-            EVP_DecryptFinal_ex(ctx.get(), out.data() + cipherSize, &len) == 1;
+  bool ok =
+      ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key->data(), nonce) == 1 &&
+      EVP_DecryptUpdate(ctx.get(), nullptr, &len, kBlobHeader.data(), static_cast<int>(kBlobHeader.size())) == 1 &&
+      (cipherSize == 0 || EVP_DecryptUpdate(ctx.get(), out.data(), &len, cipher, static_cast<int>(cipherSize)) == 1) &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) == 1 &&
+      EVP_DecryptFinal_ex(ctx.get(), out.data() + cipherSize, &len) == 1;
   SecureZeroBytes(key->data(), key->size());
   if (!ok) {
     SecureZeroBytes(out.data(), out.size());

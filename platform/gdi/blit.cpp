@@ -14,14 +14,23 @@ namespace {
 constexpr std::uint32_t kRgb = 0x00FFFFFFu;
 
 bool NeedsSource(DWORD rop) {
-  return rop != BLACKNESS && rop != WHITENESS && rop != PATCOPY && rop != PATINVERT &&
-         rop != DSTINVERT;
+  return rop != BLACKNESS && rop != WHITENESS && rop != PATCOPY && rop != PATINVERT && rop != DSTINVERT;
 }
 
 bool KnownRop(DWORD rop) {
   switch (rop) {
-    case SRCCOPY: case SRCPAINT: case SRCAND: case SRCINVERT: case SRCERASE: case NOTSRCCOPY:
-    case MERGEPAINT: case PATCOPY: case PATINVERT: case DSTINVERT: case BLACKNESS: case WHITENESS:
+    case SRCCOPY:
+    case SRCPAINT:
+    case SRCAND:
+    case SRCINVERT:
+    case SRCERASE:
+    case NOTSRCCOPY:
+    case MERGEPAINT:
+    case PATCOPY:
+    case PATINVERT:
+    case DSTINVERT:
+    case BLACKNESS:
+    case WHITENESS:
       return true;
     default:
       return false;
@@ -31,19 +40,45 @@ bool KnownRop(DWORD rop) {
 std::uint32_t Apply(DWORD rop, std::uint32_t s, std::uint32_t d, std::uint32_t pattern) {
   std::uint32_t r;
   switch (rop) {
-    case SRCCOPY: r = s; break;
-    case SRCPAINT: r = s | d; break;
-    case SRCAND: r = s & d; break;
-    case SRCINVERT: r = s ^ d; break;
-    case SRCERASE: r = s & ~d; break;
-    case NOTSRCCOPY: r = ~s; break;
-    case MERGEPAINT: r = ~s | d; break;
-    case PATCOPY: r = pattern; break;
-    case PATINVERT: r = pattern ^ d; break;
-    case DSTINVERT: r = ~d; break;
-    case BLACKNESS: r = 0; break;
-    case WHITENESS: r = kRgb; break;
-    default: r = d; break;
+    case SRCCOPY:
+      r = s;
+      break;
+    case SRCPAINT:
+      r = s | d;
+      break;
+    case SRCAND:
+      r = s & d;
+      break;
+    case SRCINVERT:
+      r = s ^ d;
+      break;
+    case SRCERASE:
+      r = s & ~d;
+      break;
+    case NOTSRCCOPY:
+      r = ~s;
+      break;
+    case MERGEPAINT:
+      r = ~s | d;
+      break;
+    case PATCOPY:
+      r = pattern;
+      break;
+    case PATINVERT:
+      r = pattern ^ d;
+      break;
+    case DSTINVERT:
+      r = ~d;
+      break;
+    case BLACKNESS:
+      r = 0;
+      break;
+    case WHITENESS:
+      r = kRgb;
+      break;
+    default:
+      r = d;
+      break;
   }
   return 0xFF000000u | (r & kRgb);
 }
@@ -109,8 +144,8 @@ int MapIndex(int i, int n, int m) {
 
 enum class Transparency { None, Colour };
 
-BOOL Stretch(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
-             DWORD rop, Transparency mode, std::uint32_t transparent) {
+BOOL Stretch(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop,
+             Transparency mode, std::uint32_t transparent) {
   if (!KnownRop(rop)) return FALSE;
   std::lock_guard lock(Mutex());
   BlitSetup s;
@@ -158,8 +193,8 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int 
   return Stretch(dest, x, y, width, height, src, sx, sy, width, height, rop, Transparency::None, 0);
 }
 
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy,
-                int swidth, int sheight, DWORD rop) {
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth, int sheight,
+                DWORD rop) {
   return Stretch(dest, x, y, width, height, src, sx, sy, swidth, sheight, rop, Transparency::None, 0);
 }
 
@@ -168,15 +203,15 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
   return Stretch(hdc, x, y, width, height, nullptr, 0, 0, 0, 0, rop, Transparency::None, 0);
 }
 
-BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy,
-                    int swidth, int sheight, UINT transparent) {
+BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth, int sheight,
+                    UINT transparent) {
   if (width <= 0 || height <= 0 || swidth <= 0 || sheight <= 0) return FALSE;
-  return Stretch(dest, x, y, width, height, src, sx, sy, swidth, sheight, SRCCOPY,
-                 Transparency::Colour, FromColorRef(transparent));
+  return Stretch(dest, x, y, width, height, src, sx, sy, swidth, sheight, SRCCOPY, Transparency::Colour,
+                 FromColorRef(transparent));
 }
 
-BOOL TransparentImage(HDC dest, int x, int y, int width, int height, HGDIOBJ src, int sx, int sy,
-                      int swidth, int sheight, COLORREF transparent) {
+BOOL TransparentImage(HDC dest, int x, int y, int width, int height, HGDIOBJ src, int sx, int sy, int swidth,
+                      int sheight, COLORREF transparent) {
   // The source is a DC or a bitmap.
   if (GetObjectType(src) == OBJ_BITMAP) {
     HDC mem = CreateCompatibleDC(dest);
@@ -186,6 +221,5 @@ BOOL TransparentImage(HDC dest, int x, int y, int width, int height, HGDIOBJ src
     DeleteDC(mem);
     return ok;
   }
-  return TransparentBlt(dest, x, y, width, height, static_cast<HDC>(src), sx, sy, swidth, sheight,
-                        transparent);
+  return TransparentBlt(dest, x, y, width, height, static_cast<HDC>(src), sx, sy, swidth, sheight, transparent);
 }

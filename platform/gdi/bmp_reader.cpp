@@ -8,9 +8,7 @@ namespace {
 std::uint32_t U16(std::span<const std::uint8_t> d, std::size_t at) {
   return static_cast<std::uint32_t>(d[at]) | (static_cast<std::uint32_t>(d[at + 1]) << 8);
 }
-std::uint32_t U32(std::span<const std::uint8_t> d, std::size_t at) {
-  return U16(d, at) | (U16(d, at + 2) << 16);
-}
+std::uint32_t U32(std::span<const std::uint8_t> d, std::size_t at) { return U16(d, at) | (U16(d, at + 2) << 16); }
 
 constexpr std::uint32_t kRgb = 0, kBitfields = 3, kAlphaBitfields = 6;
 
@@ -43,12 +41,18 @@ bool Contiguous(std::uint32_t m) {
 
 const char* BmpErrorText(BmpError e) {
   switch (e) {
-    case BmpError::None: return "ok";
-    case BmpError::NotBmp: return "not a BMP file";
-    case BmpError::Truncated: return "truncated BMP file";
-    case BmpError::BadHeader: return "bad BMP header";
-    case BmpError::Unsupported: return "unsupported BMP format";
-    case BmpError::TooLarge: return "BMP picture too large";
+    case BmpError::None:
+      return "ok";
+    case BmpError::NotBmp:
+      return "not a BMP file";
+    case BmpError::Truncated:
+      return "truncated BMP file";
+    case BmpError::BadHeader:
+      return "bad BMP header";
+    case BmpError::Unsupported:
+      return "unsupported BMP format";
+    case BmpError::TooLarge:
+      return "BMP picture too large";
   }
   return "?";
 }
@@ -59,8 +63,8 @@ BmpError DecodeBmp(std::span<const std::uint8_t> d, long long maxPixels, Decoded
   if (d.size() < 14 + 4) return BmpError::Truncated;
   const std::uint64_t pixelOffset = U32(d, 10);
   const std::uint32_t headerSize = U32(d, 14);
-  if (headerSize != 12 && headerSize != 40 && headerSize != 52 && headerSize != 56 &&
-      headerSize != 64 && headerSize != 108 && headerSize != 124) {
+  if (headerSize != 12 && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 64 &&
+      headerSize != 108 && headerSize != 124) {
     return BmpError::BadHeader;
   }
   if (d.size() < 14ull + headerSize) return BmpError::Truncated;
@@ -128,7 +132,8 @@ BmpError DecodeBmp(std::span<const std::uint8_t> d, long long maxPixels, Decoded
     if (n > full) return BmpError::BadHeader;
     // Writers of the old headers store only the colours they use; the gap
     // before the pixels tells how many.
-    if (colorsUsed == 0 && pixelOffset > afterHeader && afterHeader + static_cast<std::uint64_t>(n) * paletteEntry > pixelOffset) {
+    if (colorsUsed == 0 && pixelOffset > afterHeader &&
+        afterHeader + static_cast<std::uint64_t>(n) * paletteEntry > pixelOffset) {
       n = static_cast<std::uint32_t>((pixelOffset - afterHeader) / paletteEntry);
     }
     const std::uint64_t end = afterHeader + static_cast<std::uint64_t>(n) * paletteEntry;

@@ -161,8 +161,7 @@ class FontFace {
     FT_Library lib = Library();
     if (lib == nullptr || FT_New_Face(lib, file.c_str(), 0, &face_) != 0) {
       face_ = nullptr;
-      std::fprintf(stderr, "gdi: cannot open font %s; text falls back to blank boxes\n",
-                   file.c_str());
+      std::fprintf(stderr, "gdi: cannot open font %s; text falls back to blank boxes\n", file.c_str());
       metrics_.height = cell_;
       metrics_.ascent = cell_ * 4 / 5;
       metrics_.descent = cell_ - metrics_.ascent;
@@ -192,10 +191,8 @@ class FontFace {
     metrics_.descent = cell_ - metrics_.ascent;
     metrics_.internalLeading = std::max(0, cell_ - em_);
     metrics_.externalLeading = 0;
-    metrics_.underlineOffset =
-        std::max(1, static_cast<int>(std::lround(-face_->underline_position * em_ / upem)));
-    metrics_.underlineThickness =
-        std::max(1, static_cast<int>(std::lround(face_->underline_thickness * em_ / upem)));
+    metrics_.underlineOffset = std::max(1, static_cast<int>(std::lround(-face_->underline_position * em_ / upem)));
+    metrics_.underlineThickness = std::max(1, static_cast<int>(std::lround(face_->underline_thickness * em_ / upem)));
     // The average width is that of "x"; the maximum is taken over the
     // printable Latin-1 characters (the whole font holds a few very wide
     // symbols that no text here uses).

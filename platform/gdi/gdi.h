@@ -61,21 +61,20 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
 // pixel black (0); mono to colour turns 0 into the destination DC's text
 // colour and 1 into its background colour.
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop);
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy,
-                int swidth, int sheight, DWORD rop);
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth, int sheight,
+                DWORD rop);
 // Copies with one source colour left out (the destination shows through).
-BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy,
-                    int swidth, int sheight, UINT transparent);
-BOOL TransparentImage(HDC dest, int x, int y, int width, int height, HGDIOBJ src, int sx, int sy,
-                      int swidth, int sheight, COLORREF transparent);
+BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth, int sheight,
+                    UINT transparent);
+BOOL TransparentImage(HDC dest, int x, int y, int width, int height, HGDIOBJ src, int sx, int sy, int swidth,
+                      int sheight, COLORREF transparent);
 
 // Text.
 int DrawText(HDC hdc, LPCTSTR text, int count, RECT* rect, UINT format);
 inline int DrawTextW(HDC hdc, LPCTSTR text, int count, RECT* rect, UINT format) {
   return DrawText(hdc, text, count, rect, format);
 }
-BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCTSTR text, UINT count,
-                const int* dx);
+BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCTSTR text, UINT count, const int* dx);
 BOOL TextOut(HDC hdc, int x, int y, LPCTSTR text, int count);
 BOOL GetTextExtentPoint32(HDC hdc, LPCTSTR text, int count, SIZE* size);
 inline BOOL GetTextExtentPoint(HDC hdc, LPCTSTR text, int count, SIZE* size) {
@@ -83,10 +82,8 @@ inline BOOL GetTextExtentPoint(HDC hdc, LPCTSTR text, int count, SIZE* size) {
 }
 // *fit: how many leading characters fit in maxExtent (when fit is given);
 // dx[i]: the extent of the first i + 1 characters (when dx is given).
-BOOL GetTextExtentExPoint(HDC hdc, LPCTSTR text, int count, int maxExtent, int* fit, int* dx,
-                          SIZE* size);
-inline BOOL GetTextExtentExPointW(HDC hdc, LPCTSTR text, int count, int maxExtent, int* fit,
-                                  int* dx, SIZE* size) {
+BOOL GetTextExtentExPoint(HDC hdc, LPCTSTR text, int count, int maxExtent, int* fit, int* dx, SIZE* size);
+inline BOOL GetTextExtentExPointW(HDC hdc, LPCTSTR text, int count, int maxExtent, int* fit, int* dx, SIZE* size) {
   return GetTextExtentExPoint(hdc, text, count, maxExtent, fit, dx, size);
 }
 BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* metrics);

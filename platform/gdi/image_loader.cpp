@@ -8,10 +8,10 @@
 
 #include "core/device_root.h"
 #include "gdi/bmp_reader.h"
-#include "gdi/jpeg_check.h"
-#include "gdi/png_check.h"
 #include "gdi/gdi_state.h"
 #include "gdi/images.h"
+#include "gdi/jpeg_check.h"
+#include "gdi/png_check.h"
 
 // stb_image reads only the three formats we accept, from memory, and its
 // functions stay private to this file.

@@ -37,8 +37,8 @@ bool HuffmanSegmentIsSafe(std::span<const std::uint8_t> d, std::size_t p, std::s
 // decodes every block whole whatever the scan header says, so each of its
 // components needs both its DC and its AC table; a progressive scan needs
 // the DC table for a DC scan and the AC table for an AC scan.
-bool ScanUsesDefinedTables(std::span<const std::uint8_t> d, std::size_t p, std::size_t end,
-                           const Defined& defined, bool progressive) {
+bool ScanUsesDefinedTables(std::span<const std::uint8_t> d, std::size_t p, std::size_t end, const Defined& defined,
+                           bool progressive) {
   if (p >= end) return false;
   const unsigned components = d[p++];
   if (components < 1 || components > 4 || p + components * 2 + 3 > end) return false;

@@ -33,18 +33,49 @@ ObjectPtr MakeStock(int which) {
   auto o = std::make_shared<GdiObject>();
   o->stock = true;
   switch (which) {
-    case WHITE_BRUSH: o->type = OBJ_BRUSH; o->data = BrushData{false, kWhite}; break;
-    case LTGRAY_BRUSH: o->type = OBJ_BRUSH; o->data = BrushData{false, 0xFFC0C0C0u}; break;
-    case GRAY_BRUSH: o->type = OBJ_BRUSH; o->data = BrushData{false, 0xFF808080u}; break;
-    case DKGRAY_BRUSH: o->type = OBJ_BRUSH; o->data = BrushData{false, 0xFF404040u}; break;
-    case BLACK_BRUSH: o->type = OBJ_BRUSH; o->data = BrushData{false, kBlack}; break;
-    case NULL_BRUSH: o->type = OBJ_BRUSH; o->data = BrushData{true, kWhite}; break;
-    case WHITE_PEN: o->type = OBJ_PEN; o->data = PenData{PS_SOLID, 1, kWhite}; break;
-    case BLACK_PEN: o->type = OBJ_PEN; o->data = PenData{PS_SOLID, 1, kBlack}; break;
-    case NULL_PEN: o->type = OBJ_PEN; o->data = PenData{PS_NULL, 1, kBlack}; break;
+    case WHITE_BRUSH:
+      o->type = OBJ_BRUSH;
+      o->data = BrushData{false, kWhite};
+      break;
+    case LTGRAY_BRUSH:
+      o->type = OBJ_BRUSH;
+      o->data = BrushData{false, 0xFFC0C0C0u};
+      break;
+    case GRAY_BRUSH:
+      o->type = OBJ_BRUSH;
+      o->data = BrushData{false, 0xFF808080u};
+      break;
+    case DKGRAY_BRUSH:
+      o->type = OBJ_BRUSH;
+      o->data = BrushData{false, 0xFF404040u};
+      break;
+    case BLACK_BRUSH:
+      o->type = OBJ_BRUSH;
+      o->data = BrushData{false, kBlack};
+      break;
+    case NULL_BRUSH:
+      o->type = OBJ_BRUSH;
+      o->data = BrushData{true, kWhite};
+      break;
+    case WHITE_PEN:
+      o->type = OBJ_PEN;
+      o->data = PenData{PS_SOLID, 1, kWhite};
+      break;
+    case BLACK_PEN:
+      o->type = OBJ_PEN;
+      o->data = PenData{PS_SOLID, 1, kBlack};
+      break;
+    case NULL_PEN:
+      o->type = OBJ_PEN;
+      o->data = PenData{PS_NULL, 1, kBlack};
+      break;
     case SYSTEM_FONT:
-    case DEFAULT_GUI_FONT: o->type = OBJ_FONT; o->data = FontData{RealizeFont(DefaultLogFont())}; break;
-    default: return nullptr;
+    case DEFAULT_GUI_FONT:
+      o->type = OBJ_FONT;
+      o->data = FontData{RealizeFont(DefaultLogFont())};
+      break;
+    default:
+      return nullptr;
   }
   return o;
 }
@@ -278,8 +309,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
   if (width < 1 || height < 1 || planes != 1) return nullptr;
   if (static_cast<long long>(width) * height > kMaxBitmapPixels) return nullptr;
   if (bitsPerPixel != 1 && bitsPerPixel != 24 && bitsPerPixel != 32) return nullptr;
-  auto s = std::make_shared<Surface>(width, height, bitsPerPixel == 1 ? PixelFormat::Mono
-                                                                     : PixelFormat::Colour);
+  auto s = std::make_shared<Surface>(width, height, bitsPerPixel == 1 ? PixelFormat::Mono : PixelFormat::Colour);
   if (bits) {
     const auto* p = static_cast<const std::uint8_t*>(bits);
     const std::size_t stride = ((static_cast<std::size_t>(width) * bitsPerPixel + 15) / 16) * 2;
@@ -291,8 +321,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
           px = (row[x / 8] >> (7 - x % 8)) & 1 ? kWhite : kBlack;
         } else {
           const std::uint8_t* q = row + static_cast<std::size_t>(x) * (bitsPerPixel / 8);
-          px = 0xFF000000u | (static_cast<std::uint32_t>(q[2]) << 16) |
-               (static_cast<std::uint32_t>(q[1]) << 8) | q[0];
+          px = 0xFF000000u | (static_cast<std::uint32_t>(q[2]) << 16) | (static_cast<std::uint32_t>(q[1]) << 8) | q[0];
         }
         s->Put(x, y, px);
       }
@@ -314,16 +343,23 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   if (!dc || !o) return nullptr;
   ObjectPtr* slot = nullptr;
   switch (o->type) {
-    case OBJ_PEN: slot = &dc->state.pen; break;
-    case OBJ_BRUSH: slot = &dc->state.brush; break;
-    case OBJ_FONT: slot = &dc->state.font; break;
+    case OBJ_PEN:
+      slot = &dc->state.pen;
+      break;
+    case OBJ_BRUSH:
+      slot = &dc->state.brush;
+      break;
+    case OBJ_FONT:
+      slot = &dc->state.font;
+      break;
     case OBJ_BITMAP:
       // Only memory DCs hold a bitmap.
       if (dc->kind != DcKind::Memory) return nullptr;
       slot = &dc->state.bitmap;
       dc->surface = std::get<BitmapData>(o->data).surface;
       break;
-    default: return nullptr;
+    default:
+      return nullptr;
   }
   HGDIOBJ previous = *slot ? (*slot)->handle : nullptr;
   *slot = o;
@@ -399,11 +435,20 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT kind) {
   if (!dc) return nullptr;
   ObjectPtr o;
   switch (kind) {
-    case OBJ_PEN: o = dc->state.pen; break;
-    case OBJ_BRUSH: o = dc->state.brush; break;
-    case OBJ_FONT: o = dc->state.font; break;
-    case OBJ_BITMAP: o = dc->state.bitmap; break;
-    default: break;
+    case OBJ_PEN:
+      o = dc->state.pen;
+      break;
+    case OBJ_BRUSH:
+      o = dc->state.brush;
+      break;
+    case OBJ_FONT:
+      o = dc->state.font;
+      break;
+    case OBJ_BITMAP:
+      o = dc->state.bitmap;
+      break;
+    default:
+      break;
   }
   return o ? o->handle : nullptr;
 }
@@ -456,15 +501,23 @@ int GetDeviceCaps(HDC hdc, int index) {
     mono = b && b->surface && b->surface->mono();
   }
   switch (index) {
-    case HORZRES: return ScreenWidth();
-    case VERTRES: return ScreenHeight();
-    case BITSPIXEL: return mono ? 1 : 32;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
+    case HORZRES:
+      return ScreenWidth();
+    case VERTRES:
+      return ScreenHeight();
+    case BITSPIXEL:
+      return mono ? 1 : 32;
+    case PLANES:
+      return 1;
+    case NUMCOLORS:
+      return -1;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
-    case RASTERCAPS: return 0;  // no palette
-    default: return 0;
+    case LOGPIXELSY:
+      return 96;
+    case RASTERCAPS:
+      return 0;  // no palette
+    default:
+      return 0;
   }
 }
 
@@ -528,14 +581,21 @@ BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) {
 int GetSystemMetrics(int index) {
   const core::ScreenMetrics m = core::GetScreenMetrics();
   switch (index) {
-    case SM_CXSCREEN: return m.width;
-    case SM_CYSCREEN: return m.height;
-    case SM_CYCAPTION: return m.caption_height;
-    case SM_CYMENU: return m.menu_bar_height;
+    case SM_CXSCREEN:
+      return m.width;
+    case SM_CYSCREEN:
+      return m.height;
+    case SM_CYCAPTION:
+      return m.caption_height;
+    case SM_CYMENU:
+      return m.menu_bar_height;
     case SM_CXVSCROLL:
-    case SM_CYHSCROLL: return 13;
+    case SM_CYHSCROLL:
+      return 13;
     case SM_CXBORDER:
-    case SM_CYBORDER: return 1;
-    default: return 0;
+    case SM_CYBORDER:
+      return 1;
+    default:
+      return 0;
   }
 }

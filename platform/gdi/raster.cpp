@@ -111,8 +111,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   const auto* bd = std::get_if<BrushData>(&b->data);
   if (!bd) return 0;
   if (!bd->hollow) {
-    FillDevice(t, RECT{rect->left + t.dx, rect->top + t.dy, rect->right + t.dx, rect->bottom + t.dy},
-               bd->colour);
+    FillDevice(t, RECT{rect->left + t.dx, rect->top + t.dy, rect->right + t.dx, rect->bottom + t.dy}, bd->colour);
   }
   return 1;
 }
@@ -162,8 +161,7 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
   if (!dc || !MakeTarget(*dc, t)) return FALSE;
   const PenData pen = PenOf(*dc);
   for (int i = 0; i + 1 < count; ++i) {
-    LineDevice(t, points[i].x + t.dx, points[i].y + t.dy, points[i + 1].x + t.dx,
-               points[i + 1].y + t.dy, pen);
+    LineDevice(t, points[i].x + t.dx, points[i].y + t.dy, points[i + 1].x + t.dx, points[i + 1].y + t.dy, pen);
   }
   return TRUE;
 }

@@ -10,8 +10,6 @@ Surface::Surface(int width, int height, PixelFormat format)
       format_(format),
       pixels_(static_cast<std::size_t>(width_) * height_, kBlack) {}
 
-void Surface::Fill(std::uint32_t p) {
-  std::fill(pixels_.begin(), pixels_.end(), mono() ? ToMono(p) : p);
-}
+void Surface::Fill(std::uint32_t p) { std::fill(pixels_.begin(), pixels_.end(), mono() ? ToMono(p) : p); }
 
 }  // namespace gdi

@@ -51,8 +51,7 @@ void FillClipped(Target& t, const Region& clip, RECT r, std::uint32_t colour) {
   }
 }
 
-void DrawGlyph(Target& t, const Region& clip, const GlyphImage& g, int penX, int baseline,
-               std::uint32_t colour) {
+void DrawGlyph(Target& t, const Region& clip, const GlyphImage& g, int penX, int baseline, std::uint32_t colour) {
   const RECT box{penX + g.left, baseline - g.top, penX + g.left + g.width, baseline - g.top + g.height};
   for (const RECT& c : clip.rects()) {
     const RECT i = Intersect(c, box);
@@ -74,9 +73,8 @@ void DrawGlyph(Target& t, const Region& clip, const GlyphImage& g, int penX, int
 // One line of text at a device position (x, top of the cell). underlined
 // marks characters to underline (accelerators); the font's own underline
 // covers the whole line. dx, when given, replaces the advances.
-void DrawLine(Target& t, const Region& outerClip, const DeviceContext& dc, const Font& font, int x,
-              int top, std::u16string_view text, const std::vector<bool>* underlined,
-              const int* dx) {
+void DrawLine(Target& t, const Region& outerClip, const DeviceContext& dc, const Font& font, int x, int top,
+              std::u16string_view text, const std::vector<bool>* underlined, const int* dx) {
   const FontMetrics& m = font.metrics();
   const std::uint32_t colour = FromColorRef(dc.state.textColour);
   std::vector<int> adv;
@@ -238,8 +236,7 @@ int DrawText(HDC hdc, LPCTSTR text, int count, RECT* rect, UINT format) {
   return (y - rect->top) + total;
 }
 
-BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCTSTR text, UINT count,
-                const int* dx) {
+BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCTSTR text, UINT count, const int* dx) {
   std::lock_guard lock(Mutex());
   DeviceContext* dc = FindDc(hdc);
   Target t;
@@ -272,8 +269,7 @@ BOOL GetTextExtentPoint32(HDC hdc, LPCTSTR text, int count, SIZE* size) {
   return TRUE;
 }
 
-BOOL GetTextExtentExPoint(HDC hdc, LPCTSTR text, int count, int maxExtent, int* fit, int* dx,
-                          SIZE* size) {
+BOOL GetTextExtentExPoint(HDC hdc, LPCTSTR text, int count, int maxExtent, int* fit, int* dx, SIZE* size) {
   if (count < 0 || (!text && count > 0)) return FALSE;
   std::lock_guard lock(Mutex());
   DeviceContext* dc = FindDc(hdc);

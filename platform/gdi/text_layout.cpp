@@ -6,8 +6,8 @@ namespace {
 bool IsBlank(char16_t c) { return c == u' '; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-void BreakParagraph(std::u16string_view text, std::size_t p, std::size_t q, int width,
-                    LongWords mode, const MeasureFn& measure, std::vector<LineSpan>& out) {
+void BreakParagraph(std::u16string_view text, std::size_t p, std::size_t q, int width, LongWords mode,
+                    const MeasureFn& measure, std::vector<LineSpan>& out) {
   std::size_t pos = p;
   if (pos == q) {
     out.push_back(LineSpan{p, 0, 0});
@@ -96,8 +96,7 @@ std::size_t FitPrefix(std::u16string_view text, int width, const MeasureFn& meas
   return n;
 }
 
-std::vector<LineSpan> BreakLines(std::u16string_view text, int width, LongWords mode,
-                                 const MeasureFn& measure) {
+std::vector<LineSpan> BreakLines(std::u16string_view text, int width, LongWords mode, const MeasureFn& measure) {
   std::vector<LineSpan> out;
   std::size_t p = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {

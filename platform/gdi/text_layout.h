@@ -31,8 +31,7 @@ struct LineSpan {
 };
 
 // width < 0 means no limit: lines end only at line breaks.
-std::vector<LineSpan> BreakLines(std::u16string_view text, int width, LongWords mode,
-                                 const MeasureFn& measure);
+std::vector<LineSpan> BreakLines(std::u16string_view text, int width, LongWords mode, const MeasureFn& measure);
 
 // How many leading characters of text fit in width (at least 1 when the
 // text is not empty; a surrogate pair is never split).

@@ -16,9 +16,7 @@ RECT WindowRectOf(HWND hwnd) {
   return r;
 }
 
-bool IsChildWindow(HWND hwnd) {
-  return (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & WS_CHILD) != 0;
-}
+bool IsChildWindow(HWND hwnd) { return (static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)) & WS_CHILD) != 0; }
 
 // The screen pixels the window (its client area, or the whole window) may
 // paint.

@@ -22,8 +22,8 @@ ConnMgrState& State() {
 
 }  // namespace
 
-HRESULT ConnMgrEstablishConnectionSync(const CONNMGR_CONNECTIONINFO* info, HANDLE* connection,
-                                       DWORD timeoutMs, DWORD* status) {
+HRESULT ConnMgrEstablishConnectionSync(const CONNMGR_CONNECTIONINFO* info, HANDLE* connection, DWORD timeoutMs,
+                                       DWORD* status) {
   if (!info || !connection) return E_INVALIDARG;
   auto& s = State();
   std::lock_guard lock(s.mutex);

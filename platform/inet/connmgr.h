@@ -36,8 +36,8 @@ inline bool operator==(const GUID& a, const GUID& b) {
 }
 
 // The Internet as a destination network.
-inline constexpr GUID IID_DestNetInternet = {0x436EF144, 0xB4FB, 0x4863,
-                                             {0xA0, 0x41, 0x8F, 0x90, 0x5A, 0x62, 0xC5, 0x72}};
+inline constexpr GUID IID_DestNetInternet = {
+    0x436EF144, 0xB4FB, 0x4863, {0xA0, 0x41, 0x8F, 0x90, 0x5A, 0x62, 0xC5, 0x72}};
 
 inline constexpr DWORD CONNMGR_PARAM_GUIDDESTNET = 0x1;
 inline constexpr DWORD CONNMGR_FLAG_PROXY_HTTP = 0x1;
@@ -69,8 +69,8 @@ struct CONNMGR_CONNECTIONINFO {
 // written whatever the result (the caller keeps it); S_OK when connected,
 // E_FAIL with CONNMGR_STATUS_CONNECTIONFAILED when the data connection is
 // down or establishing was told to fail.
-HRESULT ConnMgrEstablishConnectionSync(const CONNMGR_CONNECTIONINFO* info, HANDLE* connection,
-                                       DWORD timeoutMs, DWORD* status);
+HRESULT ConnMgrEstablishConnectionSync(const CONNMGR_CONNECTIONINFO* info, HANDLE* connection, DWORD timeoutMs,
+                                       DWORD* status);
 // S_OK with CONNECTED or DISCONNECTED for a handle it gave out; E_INVALIDARG
 // for a null or unknown handle.
 HRESULT ConnMgrConnectionStatus(HANDLE connection, DWORD* status);

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <utility>
 
-
 namespace {
 
 constexpr std::uint32_t kSyntheticBase = 0x7F4D0000;  // 127.77.0.0
@@ -99,8 +98,7 @@ std::optional<std::uint32_t> NetResolveAddress(const std::string& host) {
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* result = nullptr;
   if (getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || !result) return std::nullopt;
-  const std::uint32_t address =
-      ntohl(reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr.s_addr);
+  const std::uint32_t address = ntohl(reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr.s_addr);
   freeaddrinfo(result);
   return address;
 }

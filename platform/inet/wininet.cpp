@@ -264,7 +264,8 @@ BOOL HttpAddRequestHeaders(HINTERNET requestHandle, LPCTSTR headers, DWORD heade
 
 BOOL HttpSendRequest(HINTERNET requestHandle, LPCTSTR headers, DWORD headersLength, LPVOID optional,
                      DWORD optionalLength) {
-  if (headers && headersLength != 0 && !HttpAddRequestHeaders(requestHandle, headers, headersLength, HTTP_ADDREQ_FLAG_ADD))
+  if (headers && headersLength != 0 &&
+      !HttpAddRequestHeaders(requestHandle, headers, headersLength, HTTP_ADDREQ_FLAG_ADD))
     return FALSE;
   DWORD error = 0;
   auto request = Handles().Find<Request>(requestHandle, error);
@@ -383,10 +384,17 @@ BOOL InternetSetOption(HINTERNET handle, DWORD option, LPVOID buffer, DWORD buff
   DWORD value;
   std::memcpy(&value, buffer, sizeof value);
   switch (option) {
-    case INTERNET_OPTION_CONNECT_TIMEOUT: timeouts->connect = value; break;
-    case INTERNET_OPTION_SEND_TIMEOUT: timeouts->send = value; break;
-    case INTERNET_OPTION_RECEIVE_TIMEOUT: timeouts->receive = value; break;
-    default: return Fail(ERROR_INTERNET_INVALID_OPTION);
+    case INTERNET_OPTION_CONNECT_TIMEOUT:
+      timeouts->connect = value;
+      break;
+    case INTERNET_OPTION_SEND_TIMEOUT:
+      timeouts->send = value;
+      break;
+    case INTERNET_OPTION_RECEIVE_TIMEOUT:
+      timeouts->receive = value;
+      break;
+    default:
+      return Fail(ERROR_INTERNET_INVALID_OPTION);
   }
   return TRUE;
 }
@@ -398,10 +406,17 @@ BOOL InternetQueryOption(HINTERNET handle, DWORD option, LPVOID buffer, LPDWORD 
   if (!bufferLength) return Fail(ERROR_INVALID_PARAMETER);
   DWORD value;
   switch (option) {
-    case INTERNET_OPTION_CONNECT_TIMEOUT: value = timeouts->connect; break;
-    case INTERNET_OPTION_SEND_TIMEOUT: value = timeouts->send; break;
-    case INTERNET_OPTION_RECEIVE_TIMEOUT: value = timeouts->receive; break;
-    default: return Fail(ERROR_INTERNET_INVALID_OPTION);
+    case INTERNET_OPTION_CONNECT_TIMEOUT:
+      value = timeouts->connect;
+      break;
+    case INTERNET_OPTION_SEND_TIMEOUT:
+      value = timeouts->send;
+      break;
+    case INTERNET_OPTION_RECEIVE_TIMEOUT:
+      value = timeouts->receive;
+      break;
+    default:
+      return Fail(ERROR_INTERNET_INVALID_OPTION);
   }
   if (!buffer || *bufferLength < sizeof(DWORD)) {
     *bufferLength = sizeof(DWORD);

@@ -81,13 +81,13 @@ inline constexpr DWORD ERROR_HTTP_INVALID_HEADER = 12153;
 HINTERNET InternetOpen(LPCTSTR agent, DWORD accessType, LPCTSTR proxy, LPCTSTR proxyBypass, DWORD flags);
 
 // Names the server; nothing goes on the wire until HttpSendRequest.
-HINTERNET InternetConnect(HINTERNET session, LPCTSTR serverName, INTERNET_PORT port, LPCTSTR userName,
-                          LPCTSTR password, DWORD service, DWORD flags, DWORD_PTR context);
+HINTERNET InternetConnect(HINTERNET session, LPCTSTR serverName, INTERNET_PORT port, LPCTSTR userName, LPCTSTR password,
+                          DWORD service, DWORD flags, DWORD_PTR context);
 
 // The object is the request target; a leading "/" is added when missing.
 // acceptTypes is a null-terminated array (or null for none).
-HINTERNET HttpOpenRequest(HINTERNET connection, LPCTSTR verb, LPCTSTR objectName, LPCTSTR version,
-                          LPCTSTR referrer, LPCTSTR* acceptTypes, DWORD flags, DWORD_PTR context);
+HINTERNET HttpOpenRequest(HINTERNET connection, LPCTSTR verb, LPCTSTR objectName, LPCTSTR version, LPCTSTR referrer,
+                          LPCTSTR* acceptTypes, DWORD flags, DWORD_PTR context);
 
 // One or more "Name:value" lines separated by CR LF; length in characters,
 // or (DWORD)-1 for a zero-terminated text.
@@ -95,8 +95,7 @@ BOOL HttpAddRequestHeaders(HINTERNET request, LPCTSTR headers, DWORD headersLeng
 
 // Sends the request and its body, and reads the response head. The body
 // is then read with InternetReadFile.
-BOOL HttpSendRequest(HINTERNET request, LPCTSTR headers, DWORD headersLength, LPVOID optional,
-                     DWORD optionalLength);
+BOOL HttpSendRequest(HINTERNET request, LPCTSTR headers, DWORD headersLength, LPVOID optional, DWORD optionalLength);
 
 // Text answers are UTF-16 with a terminator; bufferLength is in bytes, in
 // and out (out: without the terminator). A buffer too small fails with

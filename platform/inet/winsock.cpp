@@ -60,27 +60,44 @@ int Fail(int error) {
 
 int MapErrno(int e) {
   switch (e) {
-    case EINTR: return WSAEINTR;
-    case EFAULT: return WSAEFAULT;
-    case EINVAL: return WSAEINVAL;
+    case EINTR:
+      return WSAEINTR;
+    case EFAULT:
+      return WSAEFAULT;
+    case EINVAL:
+      return WSAEINVAL;
     case EMFILE:
-    case ENFILE: return WSAEMFILE;
-    case EAGAIN: return WSAEWOULDBLOCK;
-    case EINPROGRESS: return WSAEWOULDBLOCK;
+    case ENFILE:
+      return WSAEMFILE;
+    case EAGAIN:
+      return WSAEWOULDBLOCK;
+    case EINPROGRESS:
+      return WSAEWOULDBLOCK;
     case EBADF:
-    case ENOTSOCK: return WSAENOTSOCK;
-    case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
-    case ENETDOWN: return WSAENETDOWN;
-    case ECONNABORTED: return WSAECONNABORTED;
+    case ENOTSOCK:
+      return WSAENOTSOCK;
+    case EAFNOSUPPORT:
+      return WSAEAFNOSUPPORT;
+    case ENETDOWN:
+      return WSAENETDOWN;
+    case ECONNABORTED:
+      return WSAECONNABORTED;
     case EPIPE:
-    case ECONNRESET: return WSAECONNRESET;
-    case ENOTCONN: return WSAENOTCONN;
-    case ESHUTDOWN: return WSAESHUTDOWN;
-    case ETIMEDOUT: return WSAETIMEDOUT;
-    case ECONNREFUSED: return WSAECONNREFUSED;
+    case ECONNRESET:
+      return WSAECONNRESET;
+    case ENOTCONN:
+      return WSAENOTCONN;
+    case ESHUTDOWN:
+      return WSAESHUTDOWN;
+    case ETIMEDOUT:
+      return WSAETIMEDOUT;
+    case ECONNREFUSED:
+      return WSAECONNREFUSED;
     case EHOSTUNREACH:
-    case ENETUNREACH: return WSAEHOSTUNREACH;
-    default: return WSAEINVAL;
+    case ENETUNREACH:
+      return WSAEHOSTUNREACH;
+    default:
+      return WSAEINVAL;
   }
 }
 
@@ -196,10 +213,17 @@ int shutdown(SOCKET s, int how) {
   if (!so) return Fail(WSAENOTSOCK);
   int h;
   switch (how) {
-    case SD_RECEIVE: h = SHUT_RD; break;
-    case SD_SEND: h = SHUT_WR; break;
-    case SD_BOTH: h = SHUT_RDWR; break;
-    default: return Fail(WSAEINVAL);
+    case SD_RECEIVE:
+      h = SHUT_RD;
+      break;
+    case SD_SEND:
+      h = SHUT_WR;
+      break;
+    case SD_BOTH:
+      h = SHUT_RDWR;
+      break;
+    default:
+      return Fail(WSAEINVAL);
   }
   if (::shutdown(so->fd, h) < 0) return Fail(MapErrno(errno));
   return 0;

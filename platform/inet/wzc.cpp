@@ -24,8 +24,7 @@ DeviceTable& Table() {
 
 }  // namespace
 
-BOOL SystemWzcDriver::Control(DWORD code, void* buffer, DWORD size, DWORD* bytesReturned,
-                              DWORD* error) {
+BOOL SystemWzcDriver::Control(DWORD code, void* buffer, DWORD size, DWORD* bytesReturned, DWORD* error) {
   if (code != IOCTL_WZC_ENUM_INTERFACES || !buffer || size < sizeof(WZC_INTERFACE_REQUEST)) {
     *error = code != IOCTL_WZC_ENUM_INTERFACES ? ERROR_NOT_SUPPORTED : ERROR_INVALID_PARAMETER;
     *bytesReturned = 0;
@@ -35,8 +34,7 @@ BOOL SystemWzcDriver::Control(DWORD code, void* buffer, DWORD size, DWORD* bytes
   std::error_code ec;
   for (std::filesystem::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code inner;
-    if (std::filesystem::exists(it->path() / "wireless", inner))
-      names.push_back(it->path().filename().string());
+    if (std::filesystem::exists(it->path() / "wireless", inner)) names.push_back(it->path().filename().string());
   }
   auto* request = static_cast<WZC_INTERFACE_REQUEST*>(buffer);
   const DWORD needed = static_cast<DWORD>(names.size() * sizeof(WZC_INTERFACE_ENTRY));
@@ -77,8 +75,8 @@ HANDLE DeviceOpen(LPCTSTR name, DWORD, DWORD, DWORD, DWORD) {
   return reinterpret_cast<HANDLE>(id);
 }
 
-BOOL DeviceIoControl(HANDLE device, DWORD code, void* inBuffer, DWORD inSize, void* outBuffer,
-                     DWORD outSize, DWORD* bytesReturned, void*) {
+BOOL DeviceIoControl(HANDLE device, DWORD code, void* inBuffer, DWORD inSize, void* outBuffer, DWORD outSize,
+                     DWORD* bytesReturned, void*) {
   std::shared_ptr<WzcDriver> driver;
   {
     DeviceTable& table = Table();

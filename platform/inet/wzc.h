@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/sync.h"
 #include "core/error_codes.h"
+#include "core/sync.h"
 #include "core/win_types.h"
 
 inline constexpr DWORD IOCTL_WZC_ENUM_INTERFACES = 0x120C00;
@@ -45,15 +45,13 @@ class WzcDriver {
   // One control request. TRUE on success; FALSE with *error set otherwise.
   // *bytesReturned carries the byte count the driver reports (on a failure
   // for want of room: the size the result block needs).
-  virtual BOOL Control(DWORD code, void* buffer, DWORD size, DWORD* bytesReturned,
-                       DWORD* error) = 0;
+  virtual BOOL Control(DWORD code, void* buffer, DWORD size, DWORD* bytesReturned, DWORD* error) = 0;
 };
 
 // This machine's wireless interfaces, read from `sysClassNet`.
 class SystemWzcDriver final : public WzcDriver {
  public:
-  explicit SystemWzcDriver(std::filesystem::path sysClassNet = "/sys/class/net")
-      : root_(std::move(sysClassNet)) {}
+  explicit SystemWzcDriver(std::filesystem::path sysClassNet = "/sys/class/net") : root_(std::move(sysClassNet)) {}
   BOOL Control(DWORD code, void* buffer, DWORD size, DWORD* bytesReturned, DWORD* error) override;
 
  private:
@@ -71,6 +69,6 @@ void WzcResetDriver();
 HANDLE DeviceOpen(LPCTSTR name, DWORD access, DWORD share, DWORD creation, DWORD flags);
 // Sends a control request. FALSE with the last error set on failure;
 // *bytesReturned (optional) as the driver reports it.
-BOOL DeviceIoControl(HANDLE device, DWORD code, void* inBuffer, DWORD inSize, void* outBuffer,
-                     DWORD outSize, DWORD* bytesReturned, void* overlapped);
+BOOL DeviceIoControl(HANDLE device, DWORD code, void* inBuffer, DWORD inSize, void* outBuffer, DWORD outSize,
+                     DWORD* bytesReturned, void* overlapped);
 BOOL DeviceClose(HANDLE device);

@@ -39,8 +39,7 @@ std::u16string Fold(std::u16string_view s) {
 
 bool IsVolatile(const std::u16string& foldedPath) {
   if (foldedPath.compare(0, kVolatilePrefix.size(), kVolatilePrefix) != 0) return false;
-  return foldedPath.size() == kVolatilePrefix.size() ||
-         foldedPath[kVolatilePrefix.size()] == u'\\';
+  return foldedPath.size() == kVolatilePrefix.size() || foldedPath[kVolatilePrefix.size()] == u'\\';
 }
 
 std::u16string_view ViewOf(LPCTSTR s) { return s ? std::u16string_view(s) : std::u16string_view(); }
@@ -297,7 +296,8 @@ class Registry {
       status_ = {RegistryLoadState::Restored, damaged ? error : "the registry file was missing"};
       return;
     }
-    status_ = damaged ? RegistryStatus{RegistryLoadState::Corrupt, error} : RegistryStatus{RegistryLoadState::Empty, {}};
+    status_ =
+        damaged ? RegistryStatus{RegistryLoadState::Corrupt, error} : RegistryStatus{RegistryLoadState::Empty, {}};
   }
 
   void Take(std::vector<Key>& loaded) {
@@ -337,8 +337,7 @@ LONG RegOpenKeyEx(HKEY key, LPCTSTR subKey, DWORD, REGSAM, PHKEY result) {
   return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyEx(HKEY key, LPCTSTR subKey, DWORD, LPTSTR, DWORD, REGSAM, void*, PHKEY result,
-                    LPDWORD disposition) {
+LONG RegCreateKeyEx(HKEY key, LPCTSTR subKey, DWORD, LPTSTR, DWORD, REGSAM, void*, PHKEY result, LPDWORD disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
   Registry& reg = Registry::Instance();
   std::lock_guard lock(reg.mutex);
@@ -353,8 +352,7 @@ LONG RegCreateKeyEx(HKEY key, LPCTSTR subKey, DWORD, LPTSTR, DWORD, REGSAM, void
   return saved;
 }
 
-LONG RegQueryValueEx(HKEY key, LPCTSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
-                     LPDWORD size) {
+LONG RegQueryValueEx(HKEY key, LPCTSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
   if (data && !size) return ERROR_INVALID_PARAMETER;
   Registry& reg = Registry::Instance();
   std::lock_guard lock(reg.mutex);
@@ -406,8 +404,8 @@ LONG RegDeleteValue(HKEY key, LPCTSTR valueName) {
   return reg.SaveAfterChangeTo(*k);
 }
 
-LONG RegEnumValue(HKEY key, DWORD index, LPTSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type,
-                  LPBYTE data, LPDWORD size) {
+LONG RegEnumValue(HKEY key, DWORD index, LPTSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type, LPBYTE data,
+                  LPDWORD size) {
   if (!name || !nameChars || (data && !size)) return ERROR_INVALID_PARAMETER;
   Registry& reg = Registry::Instance();
   std::lock_guard lock(reg.mutex);
@@ -521,8 +519,7 @@ LONG Seed(HKEY root, LPCTSTR subKey, LPCTSTR valueName, DWORD type, const BYTE* 
 }  // namespace
 
 LONG RegistrySeedDWORD(HKEY root, LPCTSTR subKey, LPCTSTR valueName, DWORD value) {
-  return Seed(root, subKey, valueName, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-              sizeof(value));
+  return Seed(root, subKey, valueName, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
 }
 
 LONG RegistrySeedString(HKEY root, LPCTSTR subKey, LPCTSTR valueName, LPCTSTR text) {
@@ -531,8 +528,7 @@ LONG RegistrySeedString(HKEY root, LPCTSTR subKey, LPCTSTR valueName, LPCTSTR te
               static_cast<DWORD>((view.size() + 1) * sizeof(char16_t)));
 }
 
-LONG RegistrySeedBinary(HKEY root, LPCTSTR subKey, LPCTSTR valueName,
-                        const std::vector<BYTE>& data) {
+LONG RegistrySeedBinary(HKEY root, LPCTSTR subKey, LPCTSTR valueName, const std::vector<BYTE>& data) {
   return Seed(root, subKey, valueName, REG_BINARY, data.data(), static_cast<DWORD>(data.size()));
 }
 

@@ -56,7 +56,7 @@ using HRESULT = LONG;
 #define E_INVALIDARG static_cast<HRESULT>(0x80070057u)
 #endif
 #ifndef HRESULT_FROM_WIN32
-#define HRESULT_FROM_WIN32(x) \
+#define HRESULT_FROM_WIN32(x)                             \
   (static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x) \
                                 : static_cast<HRESULT>((static_cast<DWORD>(x) & 0xFFFFu) | 0x80070000u))
 #endif
@@ -72,18 +72,16 @@ LONG RegOpenKeyEx(HKEY key, LPCTSTR subKey, DWORD options, REGSAM access, PHKEY 
 
 // Opens a key, creating it (and any missing parents) first when needed.
 // *disposition (optional) tells which happened.
-LONG RegCreateKeyEx(HKEY key, LPCTSTR subKey, DWORD reserved, LPTSTR keyClass, DWORD options,
-                    REGSAM access, void* security, PHKEY result, LPDWORD disposition);
+LONG RegCreateKeyEx(HKEY key, LPCTSTR subKey, DWORD reserved, LPTSTR keyClass, DWORD options, REGSAM access,
+                    void* security, PHKEY result, LPDWORD disposition);
 
 // Reads a value. type and data are optional. With data null and size given,
 // reports the size. When *size is smaller than the value, nothing is copied,
 // *size becomes the size needed and the result is ERROR_MORE_DATA.
-LONG RegQueryValueEx(HKEY key, LPCTSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                     LPDWORD size);
+LONG RegQueryValueEx(HKEY key, LPCTSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
 
 // Writes (creates or replaces) a value. A REG_DWORD takes exactly 4 bytes.
-LONG RegSetValueEx(HKEY key, LPCTSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
-                   DWORD size);
+LONG RegSetValueEx(HKEY key, LPCTSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 
 LONG RegDeleteValue(HKEY key, LPCTSTR valueName);
 
@@ -91,8 +89,8 @@ LONG RegDeleteValue(HKEY key, LPCTSTR valueName);
 // does not change). *nameChars is the name buffer's capacity in characters
 // with the terminator, and becomes the name's length without it.
 // ERROR_NO_MORE_ITEMS past the last value.
-LONG RegEnumValue(HKEY key, DWORD index, LPTSTR name, LPDWORD nameChars, LPDWORD reserved,
-                  LPDWORD type, LPBYTE data, LPDWORD size);
+LONG RegEnumValue(HKEY key, DWORD index, LPTSTR name, LPDWORD nameChars, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                  LPDWORD size);
 
 // Counts of the key's direct subkeys and values (each optional); every other
 // argument may be null and is filled with 0 when given.

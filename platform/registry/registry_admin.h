@@ -40,8 +40,7 @@ void RegistryWipe();
 // Seeding: creates the key when needed and writes the value.
 LONG RegistrySeedDWORD(HKEY root, LPCTSTR subKey, LPCTSTR valueName, DWORD value);
 LONG RegistrySeedString(HKEY root, LPCTSTR subKey, LPCTSTR valueName, LPCTSTR text);
-LONG RegistrySeedBinary(HKEY root, LPCTSTR subKey, LPCTSTR valueName,
-                        const std::vector<BYTE>& data);
+LONG RegistrySeedBinary(HKEY root, LPCTSTR subKey, LPCTSTR valueName, const std::vector<BYTE>& data);
 
 // The system state values live under HKLM\System\State; they are never
 // saved, like the device's own. Setting one is a seed under that key.

@@ -163,8 +163,8 @@ std::string Write(const std::vector<const Key*>& keys) {
     for (const auto& [folded, v] : key->values) {
       std::u16string text;
       if (v.type == kTypeDword && v.data.size() == 4) {
-        std::uint32_t n = v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) |
-                          (static_cast<std::uint32_t>(v.data[3]) << 24);
+        std::uint32_t n =
+            v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (static_cast<std::uint32_t>(v.data[3]) << 24);
         out += "dword\t" + Escape(v.name) + "\t" + std::to_string(n) + "\n";
       } else if (AsText(v, &text)) {
         out += "sz\t" + Escape(v.name) + "\t" + Escape(text) + "\n";
@@ -211,8 +211,7 @@ bool Read(std::string_view text, std::vector<Key>* keys, std::string* error) {
     }
     if (f[0] == "key") {
       Key key;
-      if (f.size() != 2 || !Unescape(f[1], &key.path) || key.path.empty())
-        return fail("bad key" + where);
+      if (f.size() != 2 || !Unescape(f[1], &key.path) || key.path.empty()) return fail("bad key" + where);
       keys->push_back(std::move(key));
     } else {
       if (keys->empty()) return fail("value before any key" + where);
@@ -234,8 +233,7 @@ bool Read(std::string_view text, std::vector<Key>* keys, std::string* error) {
         v.type = kTypeBinary;
       } else if (f[0] == "data" && f.size() == 4) {
         std::uint64_t type = 0;
-        ok = ParseUnsigned(f[1], 0xFFFFFFFFu, &type) && Unescape(f[2], &v.name) &&
-             Unhex(f[3], &v.data);
+        ok = ParseUnsigned(f[1], 0xFFFFFFFFu, &type) && Unescape(f[2], &v.name) && Unhex(f[3], &v.data);
         v.type = static_cast<DWORD>(type);
       }
       if (!ok) return fail("bad record" + where);

@@ -36,7 +36,7 @@ struct Value {
 };
 
 struct Key {
-  std::u16string path;  // full path from the root name, as created
+  std::u16string path;                     // full path from the root name, as created
   std::map<std::u16string, Value> values;  // by case-folded name
 };
 

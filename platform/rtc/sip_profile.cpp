@@ -65,8 +65,7 @@ bool SplitHostPort(const std::string& address, std::string* host, int* port) {
   *host = colon == std::string::npos ? address : address.substr(0, colon);
   if (host->empty()) return false;
   for (char c : *host) {
-    const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
-                    c == '-';
+    const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-';
     if (!ok) return false;
   }
   if (colon == std::string::npos) return true;

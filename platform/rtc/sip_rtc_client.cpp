@@ -111,9 +111,7 @@ HRESULT SipRtcClient::DisableProfile(const std::shared_ptr<IRTCProfile>& profile
     m_agents.erase(it);
     // The agent is freed once its un-REGISTER is done, from a timer so that
     // it is not freed inside its own stack's callback.
-    agent->Stop(false, [this, agent] {
-      m_loop->Post([this, agent] { m_closing.erase(agent); });
-    });
+    agent->Stop(false, [this, agent] { m_loop->Post([this, agent] { m_closing.erase(agent); }); });
     result = S_OK;
   });
   return result;

@@ -24,9 +24,7 @@ constexpr std::uint16_t kRtpPortMax = 29998;
 bool Sends(int dir) { return (dir & SDP_SENDONLY) != 0; }
 bool Receives(int dir) { return (dir & SDP_RECVONLY) != 0; }
 
-std::u16string FromPl(const pl& value) {
-  return utf::Utf8ToUtf16(std::string(value.p ? value.p : "", value.l));
-}
+std::u16string FromPl(const pl& value) { return utf::Utf8ToUtf16(std::string(value.p ? value.p : "", value.l)); }
 
 // The SIP status for each way of refusing a call not yet answered.
 std::pair<std::uint16_t, const char*> RefusalFor(TerminateReason reason) {
@@ -61,13 +59,12 @@ int SipSession::Take(sipsess_sock* sock, const sip_msg* msg, const std::string& 
 
   sa local;
   if (sa_set_str(&local, localIp.c_str(), 0) != 0) return EINVAL;
-  int err = rtp_listen(&m_rtp, IPPROTO_UDP, &local, kRtpPortMin, kRtpPortMax, false, &SipSession::OnRtp, nullptr,
-                       this);
+  int err = rtp_listen(&m_rtp, IPPROTO_UDP, &local, kRtpPortMin, kRtpPortMax, false, &SipSession::OnRtp, nullptr, this);
   if (err) return err;
   err = sdp_session_alloc(&m_sdp, &local);
   if (!err) err = sdp_media_add(&m_media, m_sdp, "audio", sa_port(rtp_local(m_rtp)), "RTP/AVP");
-  if (!err) err = sdp_format_add(nullptr, m_media, false, "0", "PCMU", 8000, 1, nullptr, nullptr, nullptr, false,
-                                 nullptr);
+  if (!err)
+    err = sdp_format_add(nullptr, m_media, false, "0", "PCMU", 8000, 1, nullptr, nullptr, nullptr, false, nullptr);
   if (err) return err;
 
   // An offer in the INVITE must name a format we carry.
@@ -77,9 +74,9 @@ int SipSession::Take(sipsess_sock* sock, const sip_msg* msg, const std::string& 
     if (!sdp_media_rformat(m_media, nullptr)) return EPROTO;
   }
 
-  err = sipsess_accept(&m_sess, sock, msg, 180, "Ringing", user.c_str(), "application/sdp", nullptr, nullptr,
-                       nullptr, false, &SipSession::OnOffer, &SipSession::OnAnswer, &SipSession::OnEstablished,
-                       nullptr, nullptr, &SipSession::OnClose, this, nullptr);
+  err = sipsess_accept(&m_sess, sock, msg, 180, "Ringing", user.c_str(), "application/sdp", nullptr, nullptr, nullptr,
+                       false, &SipSession::OnOffer, &SipSession::OnAnswer, &SipSession::OnEstablished, nullptr, nullptr,
+                       &SipSession::OnClose, this, nullptr);
   if (err) return err;
 
   RaiseState(SessionState::kIncoming);

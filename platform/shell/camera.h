@@ -40,13 +40,13 @@ inline constexpr int CAMERACAPTURE_STILLQUALITY_DEFAULT = 0;
 struct SHCAMERACAPTURE {
   DWORD cbSize = 0;
   HWND hwndOwner = nullptr;
-  TCHAR szFile[260] = {};            // receives the picture's device path
-  LPCTSTR pszInitialDir = nullptr;   // null: the picture folder
+  TCHAR szFile[260] = {};           // receives the picture's device path
+  LPCTSTR pszInitialDir = nullptr;  // null: the picture folder
   LPCTSTR pszDefaultFileName = nullptr;
   LPCTSTR pszTitle = nullptr;
   int StillQuality = CAMERACAPTURE_STILLQUALITY_DEFAULT;
   int VideoTypes = 0;
-  DWORD nResolutionWidth = 0;        // 0: the device's choice
+  DWORD nResolutionWidth = 0;  // 0: the device's choice
   DWORD nResolutionHeight = 0;
   DWORD nVideoTimeLimit = 0;
   int Mode = CAMERACAPTURE_MODE_STILL;

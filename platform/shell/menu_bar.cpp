@@ -171,9 +171,7 @@ class Bar : public core::WindowHandler, public std::enable_shared_from_this<Bar>
     }
   }
 
-  void NotifyBack(UINT modifiers) {
-    SendMessage(owner_, WM_HOTKEY, VK_TBACK, MAKELPARAM(modifiers, VK_TBACK));
-  }
+  void NotifyBack(UINT modifiers) { SendMessage(owner_, WM_HOTKEY, VK_TBACK, MAKELPARAM(modifiers, VK_TBACK)); }
 
   void Paint() {
     PAINTSTRUCT ps;

@@ -18,8 +18,8 @@ struct OPENFILENAMEEX {
   // an empty description. Patterns are "*.ext", separated by ';', matched
   // without regard to case.
   LPCTSTR lpstrFilter = nullptr;
-  LPTSTR lpstrFile = nullptr;      // receives the chosen device path
-  DWORD nMaxFile = 0;              // characters in lpstrFile, terminator included
+  LPTSTR lpstrFile = nullptr;         // receives the chosen device path
+  DWORD nMaxFile = 0;                 // characters in lpstrFile, terminator included
   LPCTSTR lpstrInitialDir = nullptr;  // device path of the folder
   LPCTSTR lpstrTitle = nullptr;
   DWORD Flags = 0;

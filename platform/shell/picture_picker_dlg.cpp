@@ -41,8 +41,8 @@ std::vector<std::u16string> Extensions(const CString& patterns) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(PicturePickerDlg, CDialog)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 PicturePickerDlg::PicturePickerDlg(CWnd* parent, CString title, CString folder, CString patterns)

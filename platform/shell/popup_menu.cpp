@@ -73,10 +73,14 @@ class Popup : public core::WindowHandler, public std::enable_shared_from_this<Po
         return 1;
       case WM_KEYDOWN: {
         const UINT vk = static_cast<UINT>(wParam);
-        if (vk == VK_UP) Step(-1);
-        else if (vk == VK_DOWN) Step(1);
-        else if (vk == VK_RETURN) Choose(selection_);
-        else if (vk >= '1' && vk <= '9') Choose(static_cast<int>(vk - '1'));
+        if (vk == VK_UP)
+          Step(-1);
+        else if (vk == VK_DOWN)
+          Step(1);
+        else if (vk == VK_RETURN)
+          Choose(selection_);
+        else if (vk >= '1' && vk <= '9')
+          Choose(static_cast<int>(vk - '1'));
         return 0;
       }
       case WM_CHAR:

@@ -10,10 +10,14 @@ namespace {
 
 std::u16string_view FolderFor(int csidl) {
   switch (csidl) {
-    case CSIDL_WINDOWS: return u"\\Windows";
-    case CSIDL_PERSONAL: return u"\\My Documents";
-    case CSIDL_MYPICTURES: return u"\\My Documents\\My Pictures";
-    default: return {};
+    case CSIDL_WINDOWS:
+      return u"\\Windows";
+    case CSIDL_PERSONAL:
+      return u"\\My Documents";
+    case CSIDL_MYPICTURES:
+      return u"\\My Documents\\My Pictures";
+    default:
+      return {};
   }
 }
 

@@ -4,14 +4,14 @@
 
 #include "accounts/resend_dlg.h"
 #include "afx/cdc.h"
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "shell/menu_bar.h"
+#include "ui/app_messages.h"
 #include "ui/edit_dialog.h"
 #include "ui/form_keys.h"
 #include "ui/form_layout.h"
@@ -27,8 +27,7 @@ namespace {
 
 constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
 constexpr LPCTSTR kTitle = u"Authenticate Account";
-constexpr LPCTSTR kIntro =
-    u"Enter your authentication code to make calls,send SMS and receive your free credit!";
+constexpr LPCTSTR kIntro = u"Enter your authentication code to make calls,send SMS and receive your free credit!";
 
 struct ButtonSpec {
   UINT id;
@@ -52,14 +51,14 @@ bool SessionAlive() {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CAuthenAccDlg, CStackedDialog)
-  ON_COMMAND(ID_CONTINUE_CONTINUE, &CAuthenAccDlg::OnContinue)
-  // The hardware Back key and a lost session both arrive as IDCANCEL.
-  ON_COMMAND(IDCANCEL, &CAuthenAccDlg::OnBackKey)
-  ON_WM_KEYDOWN()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CAuthenAccDlg::OnFieldActivated)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CAuthenAccDlg::OnProgressCancelled)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CAuthenAccDlg::OnPacketArrived)
-  ON_WM_PAINT()
+ON_COMMAND(ID_CONTINUE_CONTINUE, &CAuthenAccDlg::OnContinue)
+// The hardware Back key and a lost session both arrive as IDCANCEL.
+ON_COMMAND(IDCANCEL, &CAuthenAccDlg::OnBackKey)
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CAuthenAccDlg::OnFieldActivated)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CAuthenAccDlg::OnProgressCancelled)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CAuthenAccDlg::OnPacketArrived)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CAuthenAccDlg::CAuthenAccDlg(CWnd* parent) : CStackedDialog(IDD_ACTIVATE_ACCOUNT, parent) {}
@@ -213,12 +212,12 @@ LRESULT CAuthenAccDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   CloseProgress();
   if (type == PKT_ERROR) {
     // The screen stays for another try.
-    ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), packets.front().GetField(2).GetString(),
-                   MESSAGE_BOX_ERROR, IDR_MENU_BACK);
+    ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), packets.front().GetField(2).GetString(), MESSAGE_BOX_ERROR,
+                   IDR_MENU_BACK);
     return 0;
   }
-  ShowMessageBox(this, res::LoadStringResource(IDS_SUCCESS), packets.front().GetField(1).GetString(),
-                 MESSAGE_BOX_INFO, IDR_MENU_BACK);
+  ShowMessageBox(this, res::LoadStringResource(IDS_SUCCESS), packets.front().GetField(1).GetString(), MESSAGE_BOX_INFO,
+                 IDR_MENU_BACK);
   // A session lost under the box has closed this screen already.
   if (m_hWnd && SessionAlive()) OnOK();
   return 0;

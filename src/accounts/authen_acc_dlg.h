@@ -12,9 +12,9 @@
 // never forgets that activation is still due.
 
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
+#include "ui/stacked_dialog.h"
 
 class CInputBox;
 class CProgressDlg;

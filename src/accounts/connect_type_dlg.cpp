@@ -10,14 +10,14 @@
 #include "accounts/register_connect.h"
 #include "afx/cdc.h"
 #include "afx/cstring_list.h"
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "shell/menu_bar.h"
 #include "store/settings_store.h"
+#include "ui/app_messages.h"
 #include "ui/form_keys.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
@@ -53,15 +53,15 @@ bool FirstRun() {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CConnectTypeDlg, CConnectionTestDlg)
-  ON_COMMAND(ID_EXITCONTINUE_EXIT, &CConnectTypeDlg::OnExit)
-  ON_COMMAND(ID_EXITCONTINUE_CONTINUE, &CConnectTypeDlg::OnContinueFirstRun)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CConnectTypeDlg::OnContinue)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &CConnectTypeDlg::OnBack)
-  ON_COMMAND(IDCANCEL, &CConnectTypeDlg::OnBackKey)
-  ON_WM_KEYDOWN()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CConnectTypeDlg::OnFieldActivated)
-  ON_WM_ERASEBKGND()
-  ON_WM_PAINT()
+ON_COMMAND(ID_EXITCONTINUE_EXIT, &CConnectTypeDlg::OnExit)
+ON_COMMAND(ID_EXITCONTINUE_CONTINUE, &CConnectTypeDlg::OnContinueFirstRun)
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CConnectTypeDlg::OnContinue)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CConnectTypeDlg::OnBack)
+ON_COMMAND(IDCANCEL, &CConnectTypeDlg::OnBackKey)
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CConnectTypeDlg::OnFieldActivated)
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CConnectTypeDlg::CConnectTypeDlg(CWnd* parent)
@@ -120,8 +120,8 @@ void CConnectTypeDlg::WrapIntro(CStringList* lines) {
   const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
   font.CreateFontIndirect(&lf);
   CFont* old = dc.SelectObject(&font);
-  WrapTextWithEdit(this, &dc, &m_introRect, res::LoadStringResource(IDS_CONNECT_TYPE_HINT), 4, 20,
-                   GetScreenW() - 5, lines);
+  WrapTextWithEdit(this, &dc, &m_introRect, res::LoadStringResource(IDS_CONNECT_TYPE_HINT), 4, 20, GetScreenW() - 5,
+                   lines);
   dc.SelectObject(old);
 }
 

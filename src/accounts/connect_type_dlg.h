@@ -10,11 +10,11 @@
 // End codes: IDCANCEL means a connection type was tested and saved; IDOK
 // (Back) means nothing was changed.
 
+#include "accounts/connection_test_dlg.h"
 #include "afx/cdialog.h"
 #include "afx/crect.h"
 #include "afx/cstring.h"
 #include "gdi/gdi_types.h"
-#include "accounts/connection_test_dlg.h"
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
 

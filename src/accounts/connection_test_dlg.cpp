@@ -1,20 +1,20 @@
 #include "accounts/connection_test_dlg.h"
 
 #include "accounts/login_welcome_dlg.h"
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resources.h"
+#include "session/session.h"
+#include "ui/app_messages.h"
 #include "ui/message_box.h"
 
 BEGIN_MESSAGE_MAP(CConnectionTestDlg, CDialog)
-  ON_MESSAGE(WM_GATEWAY_CONNECTED, &CConnectionTestDlg::OnGatewayConnected)
-  ON_MESSAGE(WM_GATEWAY_LOST, &CConnectionTestDlg::OnGatewayLost)
-  ON_MESSAGE(WM_PING_ANSWERED, &CConnectionTestDlg::OnPingAnswered)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CConnectionTestDlg::OnProgressCancelled)
-  ON_WM_TIMER()
-  ON_WM_DESTROY()
+ON_MESSAGE(WM_GATEWAY_CONNECTED, &CConnectionTestDlg::OnGatewayConnected)
+ON_MESSAGE(WM_GATEWAY_LOST, &CConnectionTestDlg::OnGatewayLost)
+ON_MESSAGE(WM_PING_ANSWERED, &CConnectionTestDlg::OnPingAnswered)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CConnectionTestDlg::OnProgressCancelled)
+ON_WM_TIMER()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CConnectionTestDlg::CConnectionTestDlg(UINT templateId, CWnd* parent, UINT_PTR timerId, UINT progressTitle,

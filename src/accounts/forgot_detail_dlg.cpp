@@ -5,15 +5,15 @@
 #include "accounts/register_connect.h"
 #include "afx/cdc.h"
 #include "afx/cstring_list.h"
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "shell/menu_bar.h"
 #include "store/settings_store.h"
+#include "ui/app_messages.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
@@ -32,20 +32,20 @@ CString Text(UINT id) { return res::LoadStringResource(id); }
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CForgotDetailDlg, CDialog)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CForgotDetailDlg::OnContinue)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &CForgotDetailDlg::OnBack)
-  ON_COMMAND(ID_BACK_BACK, &CForgotDetailDlg::OnBack)
-  // IDCANCEL means "sent" to the login screen; only the reply may end the
-  // screen that way.
-  ON_COMMAND(IDCANCEL, &CForgotDetailDlg::OnBack)
-  ON_WM_HOTKEY()
-  ON_WM_KEYDOWN()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CForgotDetailDlg::OnFieldActivated)
-  ON_MESSAGE(WM_GATEWAY_CONNECTED, &CForgotDetailDlg::OnGatewayConnected)
-  ON_MESSAGE(WM_GATEWAY_LOST, &CForgotDetailDlg::OnGatewayLost)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CForgotDetailDlg::OnProgressCancelled)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CForgotDetailDlg::OnPacketArrived)
-  ON_WM_PAINT()
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CForgotDetailDlg::OnContinue)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CForgotDetailDlg::OnBack)
+ON_COMMAND(ID_BACK_BACK, &CForgotDetailDlg::OnBack)
+// IDCANCEL means "sent" to the login screen; only the reply may end the
+// screen that way.
+ON_COMMAND(IDCANCEL, &CForgotDetailDlg::OnBack)
+ON_WM_HOTKEY()
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CForgotDetailDlg::OnFieldActivated)
+ON_MESSAGE(WM_GATEWAY_CONNECTED, &CForgotDetailDlg::OnGatewayConnected)
+ON_MESSAGE(WM_GATEWAY_LOST, &CForgotDetailDlg::OnGatewayLost)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CForgotDetailDlg::OnProgressCancelled)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CForgotDetailDlg::OnPacketArrived)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CForgotDetailDlg::CForgotDetailDlg(CWnd* parent) : CDialog(IDD_FORGOT_DETAILS, parent) {}
@@ -175,9 +175,10 @@ void CForgotDetailDlg::SendRequest() {
 void CForgotDetailDlg::SendForgotDetails() {
   CTransport* transport = GetTransport();
   // The number goes as typed; only the check above ignores blanks.
-  const int queued = transport ? m_form.Request().Send(*transport, m_hWnd, [&] {
-    return transport->SendForgotDetails(m_hWnd, GetMobileText());
-  }) : 0;
+  const int queued = transport
+                         ? m_form.Request().Send(*transport, m_hWnd,
+                                                 [&] { return transport->SendForgotDetails(m_hWnd, GetMobileText()); })
+                         : 0;
   if (!queued) Fail(true);
 }
 

@@ -6,17 +6,17 @@
 
 #include "accounts/account_screens.h"
 #include "afx/cdc.h"
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "shell/menu_bar.h"
 #include "store/settings_store.h"
-#include "ui/input_edit.h"
+#include "ui/app_messages.h"
 #include "ui/check_box.h"
 #include "ui/form_keys.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
+#include "ui/input_edit.h"
 #include "ui/progress_dlg.h"
 #include "ui/screen_metrics.h"
 #include "ui/text_label.h"
@@ -64,9 +64,12 @@ struct CheckSetting {
   int (*read)();
 };
 constexpr CheckSetting kCheckSettings[] = {
-    {CLoginDialog::ITEM_SAVE_PASSWORD, &ReadPasswordSetting}, {CLoginDialog::ITEM_INVISIBLE, &ReadSignIn},
-    {CLoginDialog::ITEM_MSN, &ReadMsnSetting},                 {CLoginDialog::ITEM_YAHOO, &ReadYahooSetting},
-    {CLoginDialog::ITEM_GTALK, &ReadGoogleTalkSetting},        {CLoginDialog::ITEM_AIM, &ReadAimSetting},
+    {CLoginDialog::ITEM_SAVE_PASSWORD, &ReadPasswordSetting},
+    {CLoginDialog::ITEM_INVISIBLE, &ReadSignIn},
+    {CLoginDialog::ITEM_MSN, &ReadMsnSetting},
+    {CLoginDialog::ITEM_YAHOO, &ReadYahooSetting},
+    {CLoginDialog::ITEM_GTALK, &ReadGoogleTalkSetting},
+    {CLoginDialog::ITEM_AIM, &ReadAimSetting},
     {CLoginDialog::ITEM_SHOW_OFFLINE, &ReadShowOffline},
 };
 
@@ -77,20 +80,20 @@ bool IsAccountButton(int index) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CLoginDialog, CDialog)
-  ON_WM_DESTROY()
-  ON_COMMAND(ID_EXITCONTINUE_EXIT, &CLoginDialog::OnExit)
-  ON_COMMAND(ID_EXIT_EXIT, &CLoginDialog::OnExit)
-  ON_COMMAND(ID_EXITCONTINUE_CONTINUE, &CLoginDialog::OnContinue)
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CLoginDialog::OnFieldActivated)
-  ON_MESSAGE(WM_CHECKBOX_CLICKED, &CLoginDialog::OnCheckboxClicked)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CLoginDialog::OnProgressCancelled)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CLoginDialog::OnPacketArrived)
-  ON_MESSAGE(WM_GATEWAY_CONNECTED, &CLoginDialog::OnGatewayConnected)
-  ON_MESSAGE(WM_GATEWAY_LOST, &CLoginDialog::OnGatewayLost)
-  ON_MESSAGE(WM_LOGIN_CHALLENGE, &CLoginDialog::OnLoginChallenge)
-  ON_WM_HOTKEY()
-  ON_WM_KEYDOWN()
-  ON_WM_PAINT()
+ON_WM_DESTROY()
+ON_COMMAND(ID_EXITCONTINUE_EXIT, &CLoginDialog::OnExit)
+ON_COMMAND(ID_EXIT_EXIT, &CLoginDialog::OnExit)
+ON_COMMAND(ID_EXITCONTINUE_CONTINUE, &CLoginDialog::OnContinue)
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CLoginDialog::OnFieldActivated)
+ON_MESSAGE(WM_CHECKBOX_CLICKED, &CLoginDialog::OnCheckboxClicked)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CLoginDialog::OnProgressCancelled)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CLoginDialog::OnPacketArrived)
+ON_MESSAGE(WM_GATEWAY_CONNECTED, &CLoginDialog::OnGatewayConnected)
+ON_MESSAGE(WM_GATEWAY_LOST, &CLoginDialog::OnGatewayLost)
+ON_MESSAGE(WM_LOGIN_CHALLENGE, &CLoginDialog::OnLoginChallenge)
+ON_WM_HOTKEY()
+ON_WM_KEYDOWN()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CLoginDialog::CLoginDialog(CWnd* parent) : CDialog(IDD_LOGIN, parent) {}

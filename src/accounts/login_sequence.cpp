@@ -18,20 +18,20 @@
 #include <vector>
 
 #include "accounts/account_screens.h"
+#include "accounts/has_wireless_interface.h"
 #include "accounts/login_dialog.h"
 #include "accounts/register_connect.h"
-#include "accounts/has_wireless_interface.h"
 #include "core/memory_release.h"
 #include "gdi/gdi.h"
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "net/login_reply.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "store/settings_store.h"
+#include "ui/app_messages.h"
 #include "ui/message_box.h"
 #include "ui/progress_dlg.h"
 
@@ -49,14 +49,12 @@ struct ImGateway {
 };
 
 const ImGateway kImGateways[] = {
-    {1, IDS_GATEWAY_MSN, &ReadMsnSetting, &WriteMsnSetting, ImAccountBlock::MSN,
-     NET_MSN, u"Connecting to MSN"},
-    {2, IDS_GATEWAY_YAHOO, &ReadYahooSetting, &WriteYahooSetting,
-     ImAccountBlock::YAHOO, NET_YAHOO, u"Connecting to Yahoo!"},
-    {4, IDS_GATEWAY_GOOGLE_TALK, &ReadGoogleTalkSetting, &WriteGoogleTalkSetting,
-     ImAccountBlock::GTALK, NET_GTALK, u"Connecting to Google Talk"},
-    {8, IDS_GATEWAY_AIM, &ReadAimSetting, &WriteAimSetting, ImAccountBlock::AIM,
-     NET_AIM, u"Connecting to AIM"},
+    {1, IDS_GATEWAY_MSN, &ReadMsnSetting, &WriteMsnSetting, ImAccountBlock::MSN, NET_MSN, u"Connecting to MSN"},
+    {2, IDS_GATEWAY_YAHOO, &ReadYahooSetting, &WriteYahooSetting, ImAccountBlock::YAHOO, NET_YAHOO,
+     u"Connecting to Yahoo!"},
+    {4, IDS_GATEWAY_GOOGLE_TALK, &ReadGoogleTalkSetting, &WriteGoogleTalkSetting, ImAccountBlock::GTALK, NET_GTALK,
+     u"Connecting to Google Talk"},
+    {8, IDS_GATEWAY_AIM, &ReadAimSetting, &WriteAimSetting, ImAccountBlock::AIM, NET_AIM, u"Connecting to AIM"},
 };
 
 const ImGateway* GatewayByString(UINT stringId) {
@@ -143,7 +141,7 @@ bool CLoginDialog::SendLoginRequest() {
   const CString userName = GetItemText(ITEM_USERNAME);
   const CString password = GetItemText(ITEM_PASSWORD);
   return session->Transport().SendLogin(m_hWnd, userName, password, presence, HasWirelessInterface(), 12,
-                                     GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 0) != 0;
+                                        GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 0) != 0;
 }
 
 LRESULT CLoginDialog::OnGatewayConnected(WPARAM, LPARAM) {
@@ -295,8 +293,8 @@ void CLoginDialog::OnGroupRows(const std::vector<CPacket>& rows) {
       continue;
     }
     CContact header;
-    header.Construct(0, groupId, CString(), CString(), CString(), 0, CString(), CString(), CString(), CString(), 0,
-                     0, 0, 0, name);
+    header.Construct(0, groupId, CString(), CString(), CString(), 0, CString(), CString(), CString(), CString(), 0, 0,
+                     0, 0, name);
     batch.push_back(std::move(header));
     batched.insert(groupId);
   }
@@ -317,9 +315,9 @@ void CLoginDialog::OnContactRows(const std::vector<CPacket>& rows) {
     if (batched.contains(id)) FlushRows(store, batch, batched);
     CContact existing;
     if (store.FindById(id, &existing)) {
-      store.UpdateIdentities(id, row.GetField(3).GetString(), row.GetField(12).GetString(),
-                             row.GetField(8).GetString(), row.GetField(14).GetString(), row.GetField(18).GetString(),
-                             row.GetField(22).GetString(), row.GetField(16).GetString());
+      store.UpdateIdentities(id, row.GetField(3).GetString(), row.GetField(12).GetString(), row.GetField(8).GetString(),
+                             row.GetField(14).GetString(), row.GetField(18).GetString(), row.GetField(22).GetString(),
+                             row.GetField(16).GetString());
       continue;
     }
     CContact contact;

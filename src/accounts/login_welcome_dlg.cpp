@@ -3,12 +3,12 @@
 #include "accounts/account_screens.h"
 #include "accounts/login_dialog.h"
 #include "afx/cdc.h"
-#include "ui/app_messages.h"
-#include "session/session.h"
-#include "store/transport_mode.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "shell/menu_bar.h"
+#include "store/transport_mode.h"
+#include "ui/app_messages.h"
 #include "ui/form_keys.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
@@ -24,14 +24,14 @@ constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CLoginWelcomeDlg, CDialog)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CLoginWelcomeDlg::OnContinue)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &CLoginWelcomeDlg::OnBack)
-  // The hardware Back key arrives as IDCANCEL, which is this screen's "went
-  // on to the login" and would end the application: it is Back instead.
-  ON_COMMAND(IDCANCEL, &CLoginWelcomeDlg::OnBack)
-  ON_WM_KEYDOWN()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CLoginWelcomeDlg::OnFieldActivated)
-  ON_WM_PAINT()
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CLoginWelcomeDlg::OnContinue)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CLoginWelcomeDlg::OnBack)
+// The hardware Back key arrives as IDCANCEL, which is this screen's "went
+// on to the login" and would end the application: it is Back instead.
+ON_COMMAND(IDCANCEL, &CLoginWelcomeDlg::OnBack)
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CLoginWelcomeDlg::OnFieldActivated)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CLoginWelcomeDlg::CLoginWelcomeDlg(CWnd* parent) : CDialog(IDD_WELCOME, parent) {}
@@ -86,15 +86,14 @@ void CLoginWelcomeDlg::BuildForm() {
   }
   m_resultLabel = new CTextLabel();
   CreateWrappedLabel(m_resultLabel, resultRect, this, ITEM_RESULT, result, FALSE, FALSE, kChildStyle);
-  m_items[ITEM_RESULT] = {m_resultLabel, resultRect.left, resultRect.top, resultRect.right, resultRect.bottom,
-                          FORM_LABEL};
+  m_items[ITEM_RESULT] = {m_resultLabel,    resultRect.left,   resultRect.top,
+                          resultRect.right, resultRect.bottom, FORM_LABEL};
 
   int y = resultRect.bottom;
   const RECT loginRect{5, y, 50, y + 18};
   m_loginButton = new CInputBox();
   CreateButton(m_loginButton, loginRect, this, ITEM_LOGIN, res::LoadStringResource(IDS_LOGIN), TRUE, kChildStyle);
-  m_items[ITEM_LOGIN] = {m_loginButton, loginRect.left, loginRect.top, loginRect.right, loginRect.bottom,
-                         FORM_BUTTON};
+  m_items[ITEM_LOGIN] = {m_loginButton, loginRect.left, loginRect.top, loginRect.right, loginRect.bottom, FORM_BUTTON};
   y += 21;
   const RECT orRect{5, y, formRight, y + 17};
   m_orLabel = new CTextLabel();
@@ -105,7 +104,7 @@ void CLoginWelcomeDlg::BuildForm() {
   m_registrationButton = new CInputBox();
   CreateButton(m_registrationButton, registrationRect, this, ITEM_REGISTRATION,
                res::LoadStringResource(IDS_REGISTRATION), FALSE, kChildStyle);
-  m_items[ITEM_REGISTRATION] = {m_registrationButton, registrationRect.left, registrationRect.top,
+  m_items[ITEM_REGISTRATION] = {m_registrationButton,   registrationRect.left,   registrationRect.top,
                                 registrationRect.right, registrationRect.bottom, FORM_BUTTON};
 
   UpdateFormArrows(m_items.front(), m_items.back(), m_upArrow, m_downArrow);

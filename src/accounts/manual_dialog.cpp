@@ -3,14 +3,14 @@
 #include "accounts/login_welcome_dlg.h"
 #include "accounts/register_connect.h"
 #include "afx/cdc.h"
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "shell/menu_bar.h"
 #include "store/settings_store.h"
+#include "ui/app_messages.h"
 #include "ui/form_keys.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
@@ -33,11 +33,8 @@ struct RowSpec {
   int gap;
 };
 constexpr RowSpec kRows[CManualDialog::ITEM_COUNT] = {
-    {FORM_LABEL, 5, kFormRight, 17, 3},
-    {FORM_EDIT, 4, kFormRight, 24, 5},
-    {FORM_LABEL, 5, kFormRight, 17, 3},
-    {FORM_EDIT, 4, kFormRight, 24, 5},
-    {FORM_BUTTON, 6, 60, 18, 0},
+    {FORM_LABEL, 5, kFormRight, 17, 3}, {FORM_EDIT, 4, kFormRight, 24, 5}, {FORM_LABEL, 5, kFormRight, 17, 3},
+    {FORM_EDIT, 4, kFormRight, 24, 5},  {FORM_BUTTON, 6, 60, 18, 0},
 };
 
 // The port as a TCP port number, or 0 when the text is not one: digits only
@@ -58,16 +55,16 @@ int ValidPort(const CString& text) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CManualDialog, CConnectionTestDlg)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CManualDialog::OnContinue)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &CManualDialog::OnBack)
-  ON_COMMAND(ID_BACK_BACK, &CManualDialog::OnBack)
-  // IDCANCEL is this screen's "tested and saved"; nothing but the screen
-  // itself may end it that way (the Back key is overridden here anyway).
-  ON_COMMAND(IDCANCEL, &CManualDialog::OnBack)
-  ON_WM_HOTKEY()
-  ON_WM_KEYDOWN()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CManualDialog::OnFieldActivated)
-  ON_WM_PAINT()
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CManualDialog::OnContinue)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CManualDialog::OnBack)
+ON_COMMAND(ID_BACK_BACK, &CManualDialog::OnBack)
+// IDCANCEL is this screen's "tested and saved"; nothing but the screen
+// itself may end it that way (the Back key is overridden here anyway).
+ON_COMMAND(IDCANCEL, &CManualDialog::OnBack)
+ON_WM_HOTKEY()
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CManualDialog::OnFieldActivated)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CManualDialog::CManualDialog(CWnd* parent)

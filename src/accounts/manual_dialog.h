@@ -7,9 +7,9 @@
 //
 // End codes as the wizard's: IDCANCEL after a passed test, IDOK on Back.
 
+#include "accounts/connection_test_dlg.h"
 #include "afx/cdialog.h"
 #include "afx/cstring.h"
-#include "accounts/connection_test_dlg.h"
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
 
@@ -18,8 +18,14 @@ class CProgressDlg;
 
 class CManualDialog : public CConnectionTestDlg {
  public:
-  enum Item { ITEM_SERVER_LABEL = 0, ITEM_SERVER = 1, ITEM_PORT_LABEL = 2, ITEM_PORT = 3, ITEM_CONNECT = 4,
-              ITEM_COUNT = 5 };
+  enum Item {
+    ITEM_SERVER_LABEL = 0,
+    ITEM_SERVER = 1,
+    ITEM_PORT_LABEL = 2,
+    ITEM_PORT = 3,
+    ITEM_CONNECT = 4,
+    ITEM_COUNT = 5
+  };
   static constexpr UINT kTitleBarId = 222;
   static constexpr UINT kUpArrowId = 223;
   static constexpr UINT kDownArrowId = 224;
@@ -52,5 +58,4 @@ class CManualDialog : public CConnectionTestDlg {
  private:
   void BuildForm();
   CString EditText(int index) const;
-
 };

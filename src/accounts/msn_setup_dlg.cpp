@@ -2,16 +2,16 @@
 
 #include <vector>
 
-#include "afx/cdc.h"
-#include "ui/app_messages.h"
 #include "accounts/im_gateway.h"
-#include "session/session.h"
+#include "afx/cdc.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "shell/menu_bar.h"
+#include "ui/app_messages.h"
 #include "ui/form_keys.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
@@ -50,17 +50,17 @@ void ShowError(CWnd* parent, LPCTSTR text) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMSNSetupDlg, CStackedDialog)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CMSNSetupDlg::OnContinue)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &CMSNSetupDlg::OnBack)
-  ON_COMMAND(ID_BACK_BACK, &CMSNSetupDlg::OnBack)
-  ON_WM_HOTKEY()
-  ON_WM_KEYDOWN()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CMSNSetupDlg::OnFieldActivated)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CMSNSetupDlg::OnPacketArrived)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CMSNSetupDlg::OnProgressCancelled)
-  ON_WM_TIMER()
-  ON_WM_DESTROY()
-  ON_WM_PAINT()
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CMSNSetupDlg::OnContinue)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CMSNSetupDlg::OnBack)
+ON_COMMAND(ID_BACK_BACK, &CMSNSetupDlg::OnBack)
+ON_WM_HOTKEY()
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CMSNSetupDlg::OnFieldActivated)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CMSNSetupDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CMSNSetupDlg::OnProgressCancelled)
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CMSNSetupDlg::CMSNSetupDlg(CWnd* parent) : CStackedDialog(IDD_IM_SETUP, parent, DIALOG_KIND_NORMAL) {}
@@ -229,7 +229,8 @@ void CMSNSetupDlg::SendAccounts() {
   if (!session) return;
   m_form.OpenProgress(m_title, res::LoadStringResource(IDS_PROCESSING));
   CTransport& transport = session->Transport();
-  if (!m_form.Request().Send(transport, m_hWnd, [&] { return transport.SendImAccounts(m_hWnd, &session->ImAccounts()); })) {
+  if (!m_form.Request().Send(transport, m_hWnd,
+                             [&] { return transport.SendImAccounts(m_hWnd, &session->ImAccounts()); })) {
     m_form.CloseProgress();
     ShowConnectionError(this);
     return;

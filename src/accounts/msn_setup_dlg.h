@@ -13,9 +13,9 @@
 // an opener tells the two apart by looking at the session.
 
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
+#include "ui/stacked_dialog.h"
 
 class CInputBox;
 class CProgressDlg;

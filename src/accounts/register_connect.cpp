@@ -1,10 +1,10 @@
 #include "accounts/register_connect.h"
 
 #include "afx/cwnd.h"
-#include "session/session.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "store/settings_store.h"
 #include "ui/message_box.h"
 

@@ -5,20 +5,20 @@
 #include "accounts/register_connect.h"
 #include "afx/cdc.h"
 #include "afx/cstring_list.h"
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "shell/menu_bar.h"
 #include "store/settings_store.h"
-#include "ui/input_edit.h"
+#include "ui/app_messages.h"
 #include "ui/check_box.h"
 #include "ui/form_layout.h"
 #include "ui/help_dlg.h"
 #include "ui/input_box.h"
+#include "ui/input_edit.h"
 #include "ui/message_box.h"
 #include "ui/progress_dlg.h"
 #include "ui/screen_metrics.h"
@@ -68,24 +68,24 @@ CString Text(UINT id) { return res::LoadStringResource(id); }
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CRegisterDialog, CDialog)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CRegisterDialog::OnContinue)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &CRegisterDialog::OnBack)
-  ON_COMMAND(ID_BACK_BACK, &CRegisterDialog::OnBack)
-  // IDCANCEL means "registered" to the openers; only a reply may end the
-  // screen that way.
-  ON_COMMAND(IDCANCEL, &CRegisterDialog::OnBack)
-  ON_WM_HOTKEY()
-  ON_WM_KEYDOWN()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CRegisterDialog::OnFieldActivated)
-  ON_MESSAGE(WM_CHECKBOX_CLICKED, &CRegisterDialog::OnCheckboxClicked)
-  ON_MESSAGE(WM_GATEWAY_CONNECTED, &CRegisterDialog::OnGatewayConnected)
-  ON_MESSAGE(WM_GATEWAY_LOST, &CRegisterDialog::OnGatewayLost)
-  ON_MESSAGE(WM_PING_ANSWERED, &CRegisterDialog::OnPingAnswered)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CRegisterDialog::OnProgressCancelled)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CRegisterDialog::OnPacketArrived)
-  ON_WM_TIMER()
-  ON_WM_DESTROY()
-  ON_WM_PAINT()
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CRegisterDialog::OnContinue)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CRegisterDialog::OnBack)
+ON_COMMAND(ID_BACK_BACK, &CRegisterDialog::OnBack)
+// IDCANCEL means "registered" to the openers; only a reply may end the
+// screen that way.
+ON_COMMAND(IDCANCEL, &CRegisterDialog::OnBack)
+ON_WM_HOTKEY()
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CRegisterDialog::OnFieldActivated)
+ON_MESSAGE(WM_CHECKBOX_CLICKED, &CRegisterDialog::OnCheckboxClicked)
+ON_MESSAGE(WM_GATEWAY_CONNECTED, &CRegisterDialog::OnGatewayConnected)
+ON_MESSAGE(WM_GATEWAY_LOST, &CRegisterDialog::OnGatewayLost)
+ON_MESSAGE(WM_PING_ANSWERED, &CRegisterDialog::OnPingAnswered)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CRegisterDialog::OnProgressCancelled)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CRegisterDialog::OnPacketArrived)
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CRegisterDialog::CRegisterDialog(CWnd* parent) : CDialog(IDD_REGISTER, parent) {}

@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "afx/cdc.h"
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "shell/menu_bar.h"
+#include "ui/app_messages.h"
 #include "ui/form_keys.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
@@ -46,16 +46,16 @@ int IntroHeight(CDC* dc, const CString& intro) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CReSendDlg, CStackedDialog)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CReSendDlg::OnContinue)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &CReSendDlg::OnBack)
-  ON_WM_HOTKEY()
-  ON_WM_KEYDOWN()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CReSendDlg::OnFieldActivated)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CReSendDlg::OnProgressCancelled)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CReSendDlg::OnPacketArrived)
-  ON_WM_TIMER()
-  ON_WM_DESTROY()
-  ON_WM_PAINT()
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CReSendDlg::OnContinue)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CReSendDlg::OnBack)
+ON_WM_HOTKEY()
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CReSendDlg::OnFieldActivated)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CReSendDlg::OnProgressCancelled)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CReSendDlg::OnPacketArrived)
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CReSendDlg::CReSendDlg(CWnd* parent) : CStackedDialog(IDD_RESEND_CODE, parent) {}
@@ -164,9 +164,10 @@ void CReSendDlg::SendResendRequest() {
   }
   CTransport* transport = GetTransport();
   OpenProgress();
-  const int queued = transport ? m_form.Request().Send(*transport, m_hWnd, [&] {
-    return transport->SendStringPacket(m_hWnd, PKT_RESEND_AUTH_CODE, mobile);
-  }) : 0;
+  const int queued = transport ? m_form.Request().Send(
+                                     *transport, m_hWnd,
+                                     [&] { return transport->SendStringPacket(m_hWnd, PKT_RESEND_AUTH_CODE, mobile); })
+                               : 0;
   if (!queued) {
     CloseProgress();
     ShowConnectionError(this);

@@ -7,9 +7,9 @@
 // the request. IDCANCEL: Back, or a lost session closed it.
 
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
+#include "ui/stacked_dialog.h"
 
 class CInputBox;
 class CProgressDlg;

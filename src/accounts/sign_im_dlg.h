@@ -10,9 +10,9 @@
 
 #include "accounts/im_popup_list.h"
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "ui/pending_request.h"
 #include "ui/reply_timer.h"
+#include "ui/stacked_dialog.h"
 
 class CProgressDlg;
 struct ImGateway;

@@ -107,9 +107,9 @@ int ParseArguments(int argc, char** argv, Options* options) {
         std::fprintf(stderr, "--loopback wants HOST:PORT=LOCALPORT, got '%s'\n", value.c_str());
         return 2;
       }
-      options->loopbacks.push_back(
-          {value.substr(0, colon), static_cast<std::uint16_t>(std::stoi(value.substr(colon + 1, equals - colon - 1))),
-           static_cast<std::uint16_t>(std::stoi(value.substr(equals + 1)))});
+      options->loopbacks.push_back({value.substr(0, colon),
+                                    static_cast<std::uint16_t>(std::stoi(value.substr(colon + 1, equals - colon - 1))),
+                                    static_cast<std::uint16_t>(std::stoi(value.substr(equals + 1)))});
     } else if (arg == "--wifi") {
       options->wifi = true;
     } else if (arg == "--user" && hasValue) {
@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::filesystem::create_directories(options.deviceRoot, error);
   if (error) {
-    std::fprintf(stderr, "cannot create the device root %s: %s\n",
-                 options.deviceRoot.string().c_str(), error.message().c_str());
+    std::fprintf(stderr, "cannot create the device root %s: %s\n", options.deviceRoot.string().c_str(),
+                 error.message().c_str());
     return 1;
   }
   device_root::SetRoot(std::filesystem::absolute(options.deviceRoot));
@@ -182,8 +182,7 @@ int main(int argc, char** argv) {
     const CString port = CString::FromUtf8(options.gatewayPort);
     if (WriteServerAndPort(host, port) != 0 || WriteBuiltInServerAndPort(host, port) != 0 ||
         WriteConnectType(TRANSPORT_TCP) != 0) {
-      std::fprintf(stderr, "cannot store the gateway settings under %s\n",
-                   options.deviceRoot.string().c_str());
+      std::fprintf(stderr, "cannot store the gateway settings under %s\n", options.deviceRoot.string().c_str());
       return 1;
     }
   }
@@ -194,8 +193,7 @@ int main(int argc, char** argv) {
   }
 
   if (!options.user.empty()) {
-    if (WriteCredentials(CString::FromUtf8(options.user), u"") != 0 ||
-        WriteLoginSuccessRecord(1) != 0) {
+    if (WriteCredentials(CString::FromUtf8(options.user), u"") != 0 || WriteLoginSuccessRecord(1) != 0) {
       std::fprintf(stderr, "cannot store the user under %s\n", options.deviceRoot.string().c_str());
       return 1;
     }

@@ -5,20 +5,20 @@
 #include "accounts/connect_type_dlg.h"
 #include "accounts/login_dialog.h"
 #include "afx/cdc.h"
-#include "ui/app_messages.h"
 #include "app/startup_settings.h"
 #include "calls/voip_client_factory.h"
 #include "calls/voip_screens.h"
-#include "store/settings_store.h"
-#include "gdi/gdi.h"
 #include "core/resources.h"
+#include "gdi/gdi.h"
 #include "gdi/images.h"
 #include "net/packet_types.h"
-#include "res/resource_ids.h"
 #include "registry/registry.h"
+#include "res/resource_ids.h"
 #include "res/resources.h"
-#include "ui/message_box_popup.h"
+#include "store/settings_store.h"
+#include "ui/app_messages.h"
 #include "ui/message_box.h"
+#include "ui/message_box_popup.h"
 #include "ui/screen_metrics.h"
 
 namespace {
@@ -33,15 +33,15 @@ std::atomic<CMainDlg*> g_mainDlg{nullptr};
 CMainDlg* GetMainDlg() { return g_mainDlg.load(); }
 
 BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
-  ON_WM_PAINT()
-  ON_WM_TIMER()
-  ON_MESSAGE(WM_POPUP_DISMISSED, &CMainDlg::OnPopupDismissed)
-  ON_MESSAGE(WM_POPUP_CONFIRMED, &CMainDlg::OnPopupConfirmed)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CMainDlg::OnPacketArrived)
-  ON_MESSAGE(WM_MAIL_COUNT, &CMainDlg::OnMailCount)
-  ON_MESSAGE(WM_GATEWAY_LOST, &CMainDlg::OnGatewayLost)
-  ON_MESSAGE(WM_SETTINGS_NOT_SAVED, &CMainDlg::OnSettingsNotSaved)
-  ON_WM_DESTROY()
+ON_WM_PAINT()
+ON_WM_TIMER()
+ON_MESSAGE(WM_POPUP_DISMISSED, &CMainDlg::OnPopupDismissed)
+ON_MESSAGE(WM_POPUP_CONFIRMED, &CMainDlg::OnPopupConfirmed)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CMainDlg::OnPacketArrived)
+ON_MESSAGE(WM_MAIL_COUNT, &CMainDlg::OnMailCount)
+ON_MESSAGE(WM_GATEWAY_LOST, &CMainDlg::OnGatewayLost)
+ON_MESSAGE(WM_SETTINGS_NOT_SAVED, &CMainDlg::OnSettingsNotSaved)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CMainDlg::CMainDlg(CWnd* parent) : CDialog(IDD_MAIN, parent) {
@@ -127,8 +127,8 @@ void CMainDlg::StartVoipEngine() {
   VoipDispatchState& voip = m_dispatcher.Voip();
   voip.OnGatewayReply = [started](WPARAM type, LPARAM id) { return started->OnGatewayReply(type, id); };
   voip.OnIncomingOffer = [started](const IncomingCallOffer& offer) {
-    started->OnIncomingOffer(IncomingVoipCall{offer.caller, offer.callerDetail, offer.sipServerId,
-                                             offer.sipServerAddress, offer.callKind});
+    started->OnIncomingOffer(
+        IncomingVoipCall{offer.caller, offer.callerDetail, offer.sipServerId, offer.sipServerAddress, offer.callKind});
   };
   voip.CallWindowOpen = [started] { return started->CallWindowOpen(); };
 }
@@ -190,9 +190,7 @@ LRESULT CMainDlg::OnPopupDismissed(WPARAM wParam, LPARAM) {
   return 0;
 }
 
-LRESULT CMainDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  return m_dispatcher.OnPacketArrived(wParam, lParam);
-}
+LRESULT CMainDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) { return m_dispatcher.OnPacketArrived(wParam, lParam); }
 
 LRESULT CMainDlg::OnMailCount(WPARAM wParam, LPARAM) {
   m_session.SetNewMailCount(static_cast<int>(wParam));

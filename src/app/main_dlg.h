@@ -19,9 +19,9 @@
 class CMainDlg : public CDialog, private SessionHost {
  public:
   // Timers of the main dialog.
-  static constexpr UINT_PTR kTimerSplash = 5;      // once, ends the splash
+  static constexpr UINT_PTR kTimerSplash = 5;  // once, ends the splash
   static constexpr UINT kSplashMs = 2000;
-  static constexpr UINT_PTR kTimerKeepAwake = 8;   // keeps the device from going idle
+  static constexpr UINT_PTR kTimerKeepAwake = 8;  // keeps the device from going idle
   static constexpr UINT kKeepAwakeMs = 9000;
 
   explicit CMainDlg(CWnd* parent = nullptr);

@@ -3,16 +3,16 @@
 #include <utility>
 
 #include "afx/ccritical_section.h"
-#include "ui/app_messages.h"
 #include "app/main_dlg.h"
-#include "store/network_codes.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "registry/registry.h"
 #include "res/resource_ids.h"
 #include "store/contact.h"
+#include "store/network_codes.h"
 #include "store/settings_store.h"
 #include "ui/alert_box.h"
+#include "ui/app_messages.h"
 #include "ui/notice_box.h"
 
 namespace {
@@ -313,8 +313,8 @@ void CPacketDispatcher::OnGroup(short id) {
       continue;
     }
     CContact header;
-    header.Construct(0, groupId, CString(), CString(), CString(), 0, CString(), CString(), CString(),
-                     CString(), 0, 0, 0, 0, name);
+    header.Construct(0, groupId, CString(), CString(), CString(), 0, CString(), CString(), CString(), CString(), 0, 0,
+                     0, 0, name);
     Session().Contacts().Insert(header);
     if (HWND contacts = ContactsScreen()) {
       ::SendMessage(contacts, WM_GROUP_ADDED, static_cast<WPARAM>(groupId), 0);
@@ -328,17 +328,18 @@ void CPacketDispatcher::OnContact(short id, LPARAM lParam) {
     CContactStore& store = Session().Contacts();
     CContact known;
     if (store.FindById(contactId, &known)) {
-      store.UpdateIdentities(contactId, Text(row, 3), Text(row, 12), Text(row, 8), Text(row, 14),
-                             Text(row, 18), Text(row, 22), Text(row, 16));
+      store.UpdateIdentities(contactId, Text(row, 3), Text(row, 12), Text(row, 8), Text(row, 14), Text(row, 18),
+                             Text(row, 22), Text(row, 16));
       // The open contact list redraws the node (found by its id, so a new
       // name leaves no old node behind).
-      if (HWND contacts = ContactsScreen()) ::SendMessage(contacts, WM_CONTACT_UPDATED, static_cast<WPARAM>(contactId), lParam);
+      if (HWND contacts = ContactsScreen())
+        ::SendMessage(contacts, WM_CONTACT_UPDATED, static_cast<WPARAM>(contactId), lParam);
       continue;
     }
     CContact contact;
-    contact.Construct(contactId, Int(row, 2), Text(row, 3), Text(row, 8), Text(row, 12), Byte(row, 13),
-                      Text(row, 14), Text(row, 18), Text(row, 16), Text(row, 22), Byte(row, 15),
-                      Byte(row, 19), Byte(row, 17), Byte(row, 23), CString());
+    contact.Construct(contactId, Int(row, 2), Text(row, 3), Text(row, 8), Text(row, 12), Byte(row, 13), Text(row, 14),
+                      Text(row, 18), Text(row, 16), Text(row, 22), Byte(row, 15), Byte(row, 19), Byte(row, 17),
+                      Byte(row, 23), CString());
     store.Insert(contact);
     if (HWND contacts = ContactsScreen()) {
       if (ReadShowOffline()) ::SendMessage(contacts, WM_CONTACT_UPDATED, static_cast<WPARAM>(contactId), lParam);
@@ -353,8 +354,8 @@ void CPacketDispatcher::OnPresence(short id, WPARAM wParam, LPARAM lParam) {
     return;
   }
   for (const CPacket& row : TakeRows(PKT_PRESENCE, id)) {
-    Session().Contacts().UpdatePresence(Int(row, 1), Byte(row, 2), Byte(row, 3), Byte(row, 5),
-                                         Byte(row, 4), Byte(row, 7));
+    Session().Contacts().UpdatePresence(Int(row, 1), Byte(row, 2), Byte(row, 3), Byte(row, 5), Byte(row, 4),
+                                        Byte(row, 7));
   }
 }
 

@@ -49,10 +49,10 @@ struct VoipDispatchState {
   IncomingCallOffer m_incomingCall;
 
   std::function<void()> VoIP_Unregister;
-  std::function<int()> VoIP_Register;        // 1 ok
-  std::function<int()> BuildSipIdentity;     // 1 ok
-  std::function<int()> GetActiveCallCount;   // phone calls in progress
-  std::function<bool()> HasSipServers;       // the session's SIP server list is not empty
+  std::function<int()> VoIP_Register;       // 1 ok
+  std::function<int()> BuildSipIdentity;    // 1 ok
+  std::function<int()> GetActiveCallCount;  // phone calls in progress
+  std::function<bool()> HasSipServers;      // the session's SIP server list is not empty
 
   // Set once the VoIP engine runs; it then owns the call state above.
   // A PKT_OK or PKT_ERROR for the main window goes to the engine, which

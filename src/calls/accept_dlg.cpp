@@ -1,25 +1,24 @@
 #include "calls/accept_dlg.h"
 
 #include "afx/cdc.h"
-#include "ui/app_messages.h"
 #include "calls/voip_engine.h"
 #include "res/resource_ids.h"
 #include "shell/menu_bar.h"
+#include "ui/app_messages.h"
 #include "ui/form_layout.h"
 #include "ui/screen_metrics.h"
 
 BEGIN_MESSAGE_MAP(CAcceptDlg, CStackedDialog)
-  ON_COMMAND(ID_ACCEPTREJECT_ACCEPT, &CAcceptDlg::OnAccept)
-  ON_COMMAND(ID_ACCEPTREJECT_REJECT, &CAcceptDlg::OnReject)
-  ON_WM_TIMER()
-  ON_WM_KEYDOWN()
-  ON_WM_HOTKEY()
-  ON_WM_PAINT()
-  ON_MESSAGE(WM_VOIP_EVENT, &CAcceptDlg::OnVoipEvent)
+ON_COMMAND(ID_ACCEPTREJECT_ACCEPT, &CAcceptDlg::OnAccept)
+ON_COMMAND(ID_ACCEPTREJECT_REJECT, &CAcceptDlg::OnReject)
+ON_WM_TIMER()
+ON_WM_KEYDOWN()
+ON_WM_HOTKEY()
+ON_WM_PAINT()
+ON_MESSAGE(WM_VOIP_EVENT, &CAcceptDlg::OnVoipEvent)
 END_MESSAGE_MAP()
 
-CAcceptDlg::CAcceptDlg(CVoipEngine& engine, CWnd* parent)
-    : CStackedDialog(IDD_ACCEPT_CALL, parent), m_engine(engine) {}
+CAcceptDlg::CAcceptDlg(CVoipEngine& engine, CWnd* parent) : CStackedDialog(IDD_ACCEPT_CALL, parent), m_engine(engine) {}
 
 CAcceptDlg::~CAcceptDlg() { m_engine.SetPrompt(nullptr); }
 

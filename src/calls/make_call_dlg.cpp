@@ -3,14 +3,14 @@
 #include <vector>
 
 #include "afx/cdc.h"
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "shell/menu_bar.h"
+#include "ui/app_messages.h"
 #include "ui/form_keys.h"
 #include "ui/form_layout.h"
 #include "ui/help_dlg.h"
@@ -35,18 +35,18 @@ void ShowError(CWnd* parent, const CString& text) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(MakeCallDlg, CStackedDialog)
-  ON_WM_KEYDOWN()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &MakeCallDlg::OnFieldActivated)
-  ON_MESSAGE(WM_POPUP_CONFIRMED, &MakeCallDlg::OnPopupConfirmed)
-  ON_COMMAND(ID_BACK_BACK, &MakeCallDlg::OnBack)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &MakeCallDlg::OnBack)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &MakeCallDlg::OnContinue)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &MakeCallDlg::OnPacketArrived)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &MakeCallDlg::OnProgressCancelled)
-  ON_WM_HOTKEY()
-  ON_WM_TIMER()
-  ON_WM_DESTROY()
-  ON_WM_PAINT()
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &MakeCallDlg::OnFieldActivated)
+ON_MESSAGE(WM_POPUP_CONFIRMED, &MakeCallDlg::OnPopupConfirmed)
+ON_COMMAND(ID_BACK_BACK, &MakeCallDlg::OnBack)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &MakeCallDlg::OnBack)
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &MakeCallDlg::OnContinue)
+ON_MESSAGE(WM_PACKET_ARRIVED, &MakeCallDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &MakeCallDlg::OnProgressCancelled)
+ON_WM_HOTKEY()
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 MakeCallDlg::MakeCallDlg(CWnd* parent) : CStackedDialog(IDD_MAKE_CALL, parent) {}
@@ -55,7 +55,8 @@ MakeCallDlg::~MakeCallDlg() = default;
 
 void MakeCallDlg::SetDestination(LPCTSTR destination) {
   m_presetDestination = destination ? CString(destination) : CString();
-  if (m_presetDestination.GetLength() > kMaxDestination) m_presetDestination = m_presetDestination.Left(kMaxDestination);
+  if (m_presetDestination.GetLength() > kMaxDestination)
+    m_presetDestination = m_presetDestination.Left(kMaxDestination);
 }
 
 BOOL MakeCallDlg::OnInitDialog() {
@@ -79,8 +80,9 @@ void MakeCallDlg::CreateForm() {
 
   // Each row starts 3 pixels below a label and 5 below an edit or a button.
   auto* destinationLabel = m_form.Make<CTextLabel>();
-  CreateWrappedLabel(destinationLabel, m_form.PlaceRow(ITEM_DESTINATION_LABEL, FORM_LABEL, 5, 20, w, 37, destinationLabel),
-                     this, kUnaddressedId, res::LoadStringResource(IDS_DESTINATION_NUMBER), FALSE, FALSE, kChildStyle);
+  CreateWrappedLabel(destinationLabel,
+                     m_form.PlaceRow(ITEM_DESTINATION_LABEL, FORM_LABEL, 5, 20, w, 37, destinationLabel), this,
+                     kUnaddressedId, res::LoadStringResource(IDS_DESTINATION_NUMBER), FALSE, FALSE, kChildStyle);
 
   auto* destination = m_form.Make<CInputBox>();
   CreateEditFieldWithText(destination, m_form.PlaceRow(ITEM_DESTINATION, FORM_EDIT, 4, 40, w, 64, destination), this,

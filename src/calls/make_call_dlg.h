@@ -10,10 +10,10 @@
 // the call-back. IDCANCEL: Back, or a lost session closed it.
 
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
 #include "ui/popup_answer.h"
+#include "ui/stacked_dialog.h"
 
 class CInputBox;
 class CProgressDlg;

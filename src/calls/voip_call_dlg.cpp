@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "calls/make_call_dlg.h"
 #include "calls/voip_engine.h"
 #include "net/packet.h"
@@ -11,6 +9,8 @@
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
+#include "ui/app_messages.h"
 #include "ui/check_box.h"
 #include "ui/form_keys.h"
 #include "ui/form_layout.h"
@@ -72,20 +72,20 @@ CString Limited(CString text, int max) { return text.GetLength() > max ? text.Le
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CVoIPCallDlg, CStackedDialog)
-  ON_WM_KEYDOWN()
-  ON_WM_HOTKEY()
-  ON_WM_TIMER()
-  ON_WM_DESTROY()
-  ON_WM_PAINT()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CVoIPCallDlg::OnFieldActivated)
-  ON_MESSAGE(WM_CHECKBOX_CLICKED, &CVoIPCallDlg::OnCheckboxClicked)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CVoIPCallDlg::OnPacketArrived)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CVoIPCallDlg::OnProgressCancelled)
-  ON_MESSAGE(WM_POPUP_CONFIRMED, &CVoIPCallDlg::OnPopupConfirmed)
-  ON_MESSAGE(WM_VOIP_EVENT, &CVoIPCallDlg::OnVoipEvent)
-  ON_COMMAND(ID_BACK_BACK, &CVoIPCallDlg::OnBack)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &CVoIPCallDlg::OnBack)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CVoIPCallDlg::OnContinue)
+ON_WM_KEYDOWN()
+ON_WM_HOTKEY()
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_WM_PAINT()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CVoIPCallDlg::OnFieldActivated)
+ON_MESSAGE(WM_CHECKBOX_CLICKED, &CVoIPCallDlg::OnCheckboxClicked)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CVoIPCallDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CVoIPCallDlg::OnProgressCancelled)
+ON_MESSAGE(WM_POPUP_CONFIRMED, &CVoIPCallDlg::OnPopupConfirmed)
+ON_MESSAGE(WM_VOIP_EVENT, &CVoIPCallDlg::OnVoipEvent)
+ON_COMMAND(ID_BACK_BACK, &CVoIPCallDlg::OnBack)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CVoIPCallDlg::OnBack)
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CVoIPCallDlg::OnContinue)
 END_MESSAGE_MAP()
 
 CVoIPCallDlg::CVoIPCallDlg(CVoipEngine& engine, CWnd* parent)
@@ -249,7 +249,8 @@ void CVoIPCallDlg::RequestHelp() {
   m_helpPending = true;
   CTransport* transport = GetTransport();
   const int topic = m_useVoip ? kVoipHelpTopic : kCallBackHelpTopic;
-  if (!transport || !m_form.Request().Send(*transport, m_hWnd, [&] { return transport->SendHelpRequest(m_hWnd, topic); })) {
+  if (!transport ||
+      !m_form.Request().Send(*transport, m_hWnd, [&] { return transport->SendHelpRequest(m_hWnd, topic); })) {
     m_helpPending = false;
     m_form.CloseProgress();
     ShowConnectionError(this);
@@ -301,8 +302,7 @@ LRESULT CVoIPCallDlg::OnVoipEvent(WPARAM wParam, LPARAM lParam) {
   switch (static_cast<VoipEvent>(wParam)) {
     case VoipEvent::kRegisterFailed:
       m_form.CloseProgress();
-      ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), u"Register Failed.", MESSAGE_BOX_ERROR,
-                     IDR_MENU_CLOSE);
+      ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), u"Register Failed.", MESSAGE_BOX_ERROR, IDR_MENU_CLOSE);
       break;
     case VoipEvent::kTryingServer:
       if (CProgressDlg* progress = m_form.Progress()) {
@@ -366,9 +366,10 @@ void CVoIPCallDlg::OnTimer(UINT_PTR id) {
   m_form.CloseProgress();
   m_engine.CancelAttempt();
   CSession* session = GetSession();
-  const CString text = Limited(CString(u"We were unable to connect your call from ") +
-                                   (session ? session->UserName() : CString()) + CString(u" to ") + GetDestinationText(),
-                               kMaxText);
+  const CString text =
+      Limited(CString(u"We were unable to connect your call from ") + (session ? session->UserName() : CString()) +
+                  CString(u" to ") + GetDestinationText(),
+              kMaxText);
   ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), text, MESSAGE_BOX_ERROR, IDR_MENU_CLOSE);
 }
 

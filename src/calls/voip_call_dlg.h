@@ -11,9 +11,9 @@
 // any registration it started.
 
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
 #include "ui/popup_answer.h"
+#include "ui/stacked_dialog.h"
 
 class CInputBox;
 class CProgressDlg;

@@ -4,15 +4,15 @@
 #include <string>
 
 #include "afx/cwnd.h"
-#include "ui/app_messages.h"
-#include "core/message.h"
 #include "core/clock.h"
+#include "core/message.h"
 #include "core/window.h"
 #include "net/packet.h"
 #include "net/packet_builders.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "store/debug_log.h"
+#include "ui/app_messages.h"
 
 namespace {
 
@@ -22,12 +22,24 @@ std::u16string XmlEscaped(const CString& text) {
   std::u16string out;
   for (char16_t c : text.view()) {
     switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'\'': out += u"&apos;"; break;
-      case u'"': out += u"&quot;"; break;
-      default: out += c; break;
+      case u'&':
+        out += u"&amp;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      case u'\'':
+        out += u"&apos;";
+        break;
+      case u'"':
+        out += u"&quot;";
+        break;
+      default:
+        out += c;
+        break;
     }
   }
   return out;
@@ -341,8 +353,8 @@ void CVoipEngine::SendVoipReady() {
   int queued = 0;
   if (transport && main) {
     queued = m_request.Send(*transport, main, [&] {
-      return transport->QueueRequest(
-          main, BuildVoipReady(main, m_incomingCall.caller, m_sipServerId, m_sipServer, 2, 2));
+      return transport->QueueRequest(main,
+                                     BuildVoipReady(main, m_incomingCall.caller, m_sipServerId, m_sipServer, 2, 2));
     });
   }
   if (!queued) {

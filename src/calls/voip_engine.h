@@ -55,22 +55,22 @@ struct IncomingVoipCall {
 // Why an outgoing call did not start.
 enum class VoipStartResult {
   kStarted,
-  kNotInitialized,     // "Can not use VoIP."
-  kSameAsOrigin,       // the destination is the user's own name
+  kNotInitialized,  // "Can not use VoIP."
+  kSameAsOrigin,    // the destination is the user's own name
   kEmptyDestination,
-  kBusy,               // a registration or call is under way
-  kNoServer,           // the login gave no SIP server
-  kBadParameters,      // no account or password
-  kPasswordTooLong,    // longer than the profile can carry
-  kRegisterFailed,     // the profile could not be registered
+  kBusy,             // a registration or call is under way
+  kNoServer,         // the login gave no SIP server
+  kBadParameters,    // no account or password
+  kPasswordTooLong,  // longer than the profile can carry
+  kRegisterFailed,   // the profile could not be registered
 };
 
 struct VoipHost {
-  std::function<HWND()> mainWindow;           // timers 6 and 752, owner of the VoIP requests
+  std::function<HWND()> mainWindow;  // timers 6 and 752, owner of the VoIP requests
   std::function<CTransport*()> transport;
   std::function<CString()> userName;
   std::function<CString()> userPassword;
-  std::function<CWnd*()> topDialog;           // the screen in front, or null
+  std::function<CWnd*()> topDialog;  // the screen in front, or null
   std::function<std::unique_ptr<rtc::IRTCClient>()> createClient;
   // Runs the incoming-call prompt over `owner`: IDOK accepted, else IDCANCEL.
   std::function<int(CWnd* owner, const CString& text)> runPrompt;
@@ -194,7 +194,7 @@ class CVoipEngine : public rtc::IRTCEventNotification {
   rtc::IRTCClientProvisioning* m_rtcProvisioning = nullptr;
   std::shared_ptr<rtc::IRTCProfile> m_rtcProfile;
   bool m_profileEnabled = false;
-  std::shared_ptr<rtc::IRTCSession> m_rtcSession;     // the answered call
+  std::shared_ptr<rtc::IRTCSession> m_rtcSession;      // the answered call
   std::shared_ptr<rtc::IRTCSession> m_offeredSession;  // the call being set up
   bool m_rtcInitialized = false;
   bool m_registering = false;

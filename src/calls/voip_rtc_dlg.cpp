@@ -1,10 +1,10 @@
 #include "calls/voip_rtc_dlg.h"
 
 #include "afx/cdc.h"
-#include "ui/app_messages.h"
 #include "calls/voip_engine.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "ui/app_messages.h"
 #include "ui/form_keys.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
@@ -25,12 +25,12 @@ constexpr LPCTSTR kDisconnected = u"The call was disconnected.";
 }  // namespace
 
 BEGIN_MESSAGE_MAP(VoIPRTCDlg, CStackedDialog)
-  ON_WM_KEYDOWN()
-  ON_WM_HOTKEY()
-  ON_WM_PAINT()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &VoIPRTCDlg::OnFieldActivated)
-  ON_MESSAGE(WM_VOIP_EVENT, &VoIPRTCDlg::OnVoipEvent)
-  ON_COMMAND(ID_CONTINUE_CONTINUE, &VoIPRTCDlg::OnContinue)
+ON_WM_KEYDOWN()
+ON_WM_HOTKEY()
+ON_WM_PAINT()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &VoIPRTCDlg::OnFieldActivated)
+ON_MESSAGE(WM_VOIP_EVENT, &VoIPRTCDlg::OnVoipEvent)
+ON_COMMAND(ID_CONTINUE_CONTINUE, &VoIPRTCDlg::OnContinue)
 END_MESSAGE_MAP()
 
 VoIPRTCDlg::VoIPRTCDlg(CVoipEngine& engine, CWnd* parent) : CStackedDialog(IDD_VOIP_STATUS, parent), m_engine(engine) {
@@ -61,8 +61,8 @@ void VoIPRTCDlg::CreateForm() {
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
   auto* holdTip = m_form.Make<CTextLabel>();
-  CreateWrappedLabel(holdTip, m_form.PlaceRow(ITEM_HOLD_TIP, FORM_LABEL, 5, 20, w, 37, holdTip), this,
-                     kUnaddressedId, kHoldTip, FALSE, FALSE, kChildStyle);
+  CreateWrappedLabel(holdTip, m_form.PlaceRow(ITEM_HOLD_TIP, FORM_LABEL, 5, 20, w, 37, holdTip), this, kUnaddressedId,
+                     kHoldTip, FALSE, FALSE, kChildStyle);
   auto* hold = m_form.Make<CInputBox>();
   CreateButton(hold, m_form.PlaceRow(ITEM_HOLD, FORM_BUTTON, 6, 40, 65, 58, hold), this, static_cast<int>(kHoldId),
                kHold, TRUE, kChildStyle);

@@ -7,8 +7,8 @@
 // ends the window. Back leaves the call as it is: only Hangup ends it.
 
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
+#include "ui/stacked_dialog.h"
 
 class CVoipEngine;
 

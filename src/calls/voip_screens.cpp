@@ -1,9 +1,9 @@
 #include "calls/voip_screens.h"
 
-#include "session/session.h"
 #include "calls/accept_dlg.h"
 #include "calls/voip_rtc_dlg.h"
 #include "core/message.h"
+#include "session/session.h"
 
 int RunIncomingCallPrompt(CWnd* owner, const CString& text) {
   CSession* session = GetSession();

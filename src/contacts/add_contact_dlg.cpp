@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "contacts/add_mobile_contact_dlg.h"
 #include "contacts/add_zintu_contact_dlg.h"
 #include "contacts/contact_checks.h"
@@ -14,6 +12,8 @@
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
+#include "ui/app_messages.h"
 #include "ui/edit_dialog.h"
 #include "ui/form_layout.h"
 #include "ui/message_box.h"

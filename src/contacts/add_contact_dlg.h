@@ -7,8 +7,8 @@
 // once a contact was added (here or by a child form), IDOK on Back.
 
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
+#include "ui/stacked_dialog.h"
 
 class CProgressDlg;
 

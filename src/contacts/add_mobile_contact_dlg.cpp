@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "contacts/contact_checks.h"
 #include "contacts/contact_form_rows.h"
 #include "contacts/contact_reply.h"
@@ -13,6 +11,8 @@
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
+#include "ui/app_messages.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
@@ -56,9 +56,7 @@ BOOL AddConMPDlg::PreTranslateMessage(MSG* msg) {
   return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
 }
 
-CString AddConMPDlg::GetItemText(int index) const {
-  return m_form.RowText(index);
-}
+CString AddConMPDlg::GetItemText(int index) const { return m_form.RowText(index); }
 
 void AddConMPDlg::OnContinue() {
   if (!m_form.IsBusy() && m_form.FocusIndex() == ITEM_CONTINUE) Submit();

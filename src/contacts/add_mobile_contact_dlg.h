@@ -6,8 +6,8 @@
 // last added contact. End codes: IDCANCEL once the contact was added, IDOK
 // on Back.
 
-#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
+#include "ui/stacked_dialog.h"
 
 class CProgressDlg;
 

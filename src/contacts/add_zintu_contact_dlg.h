@@ -7,8 +7,8 @@
 // End codes: IDCANCEL once the contact was added, IDOK on Back.
 
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
+#include "ui/stacked_dialog.h"
 
 class CProgressDlg;
 

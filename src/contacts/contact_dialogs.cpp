@@ -1,6 +1,5 @@
 #include "contacts/contact_dialogs.h"
 
-#include "session/session.h"
 #include "contacts/add_contact_dlg.h"
 #include "contacts/add_mobile_contact_dlg.h"
 #include "contacts/add_zintu_contact_dlg.h"
@@ -8,6 +7,7 @@
 #include "contacts/contact_request_dlg.h"
 #include "contacts/invite_friend_dlg.h"
 #include "contacts/view_detail_dlg.h"
+#include "session/session.h"
 
 INT_PTR OpenAddContact(CWnd* parent) {
   CAddContactDlg dialog(parent);

@@ -2,9 +2,9 @@
 
 #include <climits>
 
-#include "session/session.h"
 #include "contacts/contact_tree.h"
 #include "contacts/contacts_launch.h"
+#include "session/session.h"
 #include "store/contact_store.h"
 
 namespace {

@@ -1,13 +1,13 @@
 #include "contacts/contact_reply.h"
 
 #include "afx/cwnd.h"
-#include "session/session.h"
 #include "contacts/contact_checks.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "ui/form_screen.h"
 #include "ui/message_box.h"
 

@@ -8,9 +8,9 @@
 // (IDCANCEL).
 
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
 #include "ui/reply_timer.h"
+#include "ui/stacked_dialog.h"
 
 class CProgressDlg;
 

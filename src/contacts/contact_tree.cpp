@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "ui/app_messages.h"
-#include "store/network_codes.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "store/contact.h"
 #include "store/contact_store.h"
+#include "store/network_codes.h"
+#include "ui/app_messages.h"
 
 namespace {
 
@@ -68,12 +68,12 @@ bool IsOfflineImage(int image) { return IsContactImage(image) && (image - TREE_I
 bool IsContactImage(int image) { return image >= TREE_IMAGE_OWN_ONLINE && image < TREE_IMAGE_COUNT; }
 
 BEGIN_MESSAGE_MAP(CContactTree, CTreeCtrl)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_KEYDOWN()
-  ON_NOTIFY_REFLECT(TVN_ITEMEXPANDING, &CContactTree::OnItemExpanding)
-  ON_NOTIFY_REFLECT(TVN_ITEMEXPANDED, &CContactTree::OnItemExpanded)
-  ON_NOTIFY_REFLECT(NM_DBLCLK, &CContactTree::OnDblClk)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_KEYDOWN()
+ON_NOTIFY_REFLECT(TVN_ITEMEXPANDING, &CContactTree::OnItemExpanding)
+ON_NOTIFY_REFLECT(TVN_ITEMEXPANDED, &CContactTree::OnItemExpanded)
+ON_NOTIFY_REFLECT(NM_DBLCLK, &CContactTree::OnDblClk)
 END_MESSAGE_MAP()
 
 CContactTree::CContactTree() {
@@ -232,8 +232,8 @@ HTREEITEM CContactTree::AddContact(const CString& name, const CString& groupName
   return item;
 }
 
-HTREEITEM CContactTree::AddContactSorted(const CString& name, const CString& groupName, int image,
-                                         int groupImage, int contactId, int groupId) {
+HTREEITEM CContactTree::AddContactSorted(const CString& name, const CString& groupName, int image, int groupImage,
+                                         int contactId, int groupId) {
   if (FindContact(contactId)) return nullptr;
   HTREEITEM parent = ParentFor(groupName, groupImage, groupId);
   if (!parent) return nullptr;
@@ -373,8 +373,7 @@ void CContactTree::RestoreSelection(const Selection& selection) {
 BOOL CContactTree::PreTranslateMessage(MSG* msg) {
   // Enter, Left and Right go straight to the tree's own handling, so the
   // dialog's key handling never sees them.
-  if (msg->message == WM_KEYDOWN &&
-      (msg->wParam == VK_RETURN || msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT)) {
+  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT)) {
     ::DispatchMessage(msg);
     return TRUE;
   }
@@ -514,8 +513,8 @@ void CContactTree::ComposeInto(CDC* target, const RECT& area) {
   }
   {
     CBitmap* oldPicture = pictures.SelectObject(&m_backgroundBitmap);
-    compose.BitBlt(w / 2 - m_backgroundWidth / 2, h / 2 - m_backgroundHeight / 2, m_backgroundWidth,
-                   m_backgroundHeight, &pictures, 0, 0, SRCCOPY);
+    compose.BitBlt(w / 2 - m_backgroundWidth / 2, h / 2 - m_backgroundHeight / 2, m_backgroundWidth, m_backgroundHeight,
+                   &pictures, 0, 0, SRCCOPY);
     pictures.SelectObject(oldPicture);
   }
 

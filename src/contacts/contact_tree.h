@@ -95,8 +95,8 @@ class CContactTree : public CTreeCtrl {
                        int groupId);
   // A contact in its sorted place among its group's children; its group is
   // expanded. Null when the contact has a node already.
-  HTREEITEM AddContactSorted(const CString& name, const CString& groupName, int image, int groupImage,
-                             int contactId, int groupId);
+  HTREEITEM AddContactSorted(const CString& name, const CString& groupName, int image, int groupImage, int contactId,
+                             int groupId);
 
   // ---- Built from the contact store ----
   // Everything from the store in store order, then Mail and Chat Rooms on

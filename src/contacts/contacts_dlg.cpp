@@ -3,22 +3,22 @@
 #include <future>
 
 #include "afx/ccritical_section.h"
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "contacts/chat_manager_windows.h"
 #include "contacts/contact_menu_result.h"
 #include "contacts/main_menu_dlg.h"
 #include "core/clock.h"
 #include "messaging/emotes_dlg.h"
-#include "store/network_codes.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "shell/input_panel.h"
 #include "shell/menu_bar.h"
 #include "store/contact_store.h"
+#include "store/network_codes.h"
 #include "store/settings_store.h"
+#include "ui/app_messages.h"
 #include "ui/form_layout.h"
 #include "ui/message_box.h"
 #include "ui/progress_dlg.h"
@@ -110,25 +110,25 @@ const char16_t* PresenceSuffix(int presence) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CContactsDlg, CStackedDialog)
-  ON_MESSAGE(WM_CONTACT_ACTIVATED, &CContactsDlg::OnContactActivated)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CContactsDlg::OnPacketArrived)
-  ON_MESSAGE(WM_MAIL_COUNT_CHANGED, &CContactsDlg::OnMailCountChanged)
-  ON_MESSAGE(WM_TAB_CHANGED, &CContactsDlg::OnTabChanged)
-  ON_MESSAGE(WM_TAB_FOCUSED, &CContactsDlg::OnTabFocused)
-  ON_MESSAGE(WM_POPUP_CONFIRMED, &CContactsDlg::IgnoreMessage)
-  ON_MESSAGE(WM_POPUP_DISMISSED, &CContactsDlg::IgnoreMessage)
-  ON_MESSAGE(WM_OPEN_GROUP_CHAT, &CContactsDlg::OnOpenGroupChat)
-  ON_MESSAGE(WM_CONTACT_UPDATED, &CContactsDlg::OnContactUpdated)
-  ON_MESSAGE(WM_GROUP_ADDED, &CContactsDlg::OnGroupAdded)
-  ON_COMMAND(ID_CONTACTS_MENU, &CContactsDlg::OnMenu)
-  ON_COMMAND(ID_CHAT_MENU, &CContactsDlg::OnChatMenu)
-  ON_WM_HOTKEY()
-  ON_WM_KEYDOWN()
-  ON_WM_TIMER()
-  ON_WM_ACTIVATE()
-  ON_WM_SETTINGCHANGE()
-  ON_WM_SIZE()
-  ON_WM_DESTROY()
+ON_MESSAGE(WM_CONTACT_ACTIVATED, &CContactsDlg::OnContactActivated)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CContactsDlg::OnPacketArrived)
+ON_MESSAGE(WM_MAIL_COUNT_CHANGED, &CContactsDlg::OnMailCountChanged)
+ON_MESSAGE(WM_TAB_CHANGED, &CContactsDlg::OnTabChanged)
+ON_MESSAGE(WM_TAB_FOCUSED, &CContactsDlg::OnTabFocused)
+ON_MESSAGE(WM_POPUP_CONFIRMED, &CContactsDlg::IgnoreMessage)
+ON_MESSAGE(WM_POPUP_DISMISSED, &CContactsDlg::IgnoreMessage)
+ON_MESSAGE(WM_OPEN_GROUP_CHAT, &CContactsDlg::OnOpenGroupChat)
+ON_MESSAGE(WM_CONTACT_UPDATED, &CContactsDlg::OnContactUpdated)
+ON_MESSAGE(WM_GROUP_ADDED, &CContactsDlg::OnGroupAdded)
+ON_COMMAND(ID_CONTACTS_MENU, &CContactsDlg::OnMenu)
+ON_COMMAND(ID_CHAT_MENU, &CContactsDlg::OnChatMenu)
+ON_WM_HOTKEY()
+ON_WM_KEYDOWN()
+ON_WM_TIMER()
+ON_WM_ACTIVATE()
+ON_WM_SETTINGCHANGE()
+ON_WM_SIZE()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CContactsDlg::CContactsDlg(CWnd* parent, IChatWindows* chats)
@@ -174,8 +174,7 @@ void CContactsDlg::CreateTabBar() {
   CRect client;
   GetClientRect(&client);
   m_tabBar = std::make_unique<CChatTabBar>();
-  m_tabBar->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, client.right, kTabBarHeight), this,
-                   kTabBarId);
+  m_tabBar->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, client.right, kTabBarHeight), this, kTabBarId);
   m_tabBar->AddTab(CHAT_TAB_NONE, CString(), CString(), res::LoadStringResource(IDS_CONTACTS));
 }
 
@@ -183,8 +182,8 @@ void CContactsDlg::CreateContactTree() {
   if (m_tree.m_hWnd) m_tree.DestroyWindow();
   CRect client;
   GetClientRect(&client);
-  m_tree.Create(WS_CHILD | WS_TABSTOP | TVS_SHOWSELALWAYS,
-                CRect(kTreeLeft, kTabBarHeight, client.right, client.bottom), this, CContactTree::kControlId);
+  m_tree.Create(WS_CHILD | WS_TABSTOP | TVS_SHOWSELALWAYS, CRect(kTreeLeft, kTabBarHeight, client.right, client.bottom),
+                this, CContactTree::kControlId);
   m_tree.SetBackground(IDB_SPLASH);
   m_imageList.Create(IDB_ICON_STRIP, 12, 25, RGB(255, 0, 255));
   m_tree.SetImageList(&m_imageList, TVSIL_NORMAL);
@@ -787,8 +786,8 @@ void CContactsDlg::OnGroupReply(short id) {
       store->RenameGroup(groupId, name);
     } else {
       CContact header;
-      header.Construct(0, groupId, CString(), CString(), CString(), 0, CString(), CString(), CString(), CString(), 0,
-                       0, 0, 0, name);
+      header.Construct(0, groupId, CString(), CString(), CString(), 0, CString(), CString(), CString(), CString(), 0, 0,
+                       0, 0, name);
       store->Insert(header);
     }
     selected = groupId;

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "afx/cimage_list.h"
-#include "ui/stacked_dialog.h"
 #include "contacts/chat_windows.h"
 #include "contacts/contact_tree.h"
 #include "contacts/contacts_launch.h"
 #include "ui/chat_tab_bar.h"
+#include "ui/stacked_dialog.h"
 
 class CPacket;
 class CProgressDlg;

@@ -1,8 +1,8 @@
 #include "contacts/group_chooser.h"
 
-#include "session/session.h"
 #include "contacts/contact_checks.h"
 #include "contacts/popup_menu_dlg.h"
+#include "session/session.h"
 #include "ui/list_menu_item.h"
 
 std::vector<GroupChoice> StoreGroups() {

@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "contacts/contact_checks.h"
 #include "contacts/contact_form_rows.h"
 #include "contacts/contact_reply.h"
@@ -12,6 +10,8 @@
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
+#include "ui/app_messages.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
@@ -62,9 +62,7 @@ BOOL CInviteFriend::PreTranslateMessage(MSG* msg) {
   return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
 }
 
-CString CInviteFriend::GetItemText(int index) const {
-  return m_form.RowText(index);
-}
+CString CInviteFriend::GetItemText(int index) const { return m_form.RowText(index); }
 
 void CInviteFriend::OnContinue() {
   if (!m_form.IsBusy() && m_form.FocusIndex() == ITEM_SEND) SendInvitation();

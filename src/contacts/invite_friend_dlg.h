@@ -5,9 +5,9 @@
 // sends PKT_INVITE_FRIEND and shows the gateway's answer under "Success".
 // End codes: IDOK after a successful invitation, IDCANCEL on Back.
 
-#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
 #include "ui/reply_timer.h"
+#include "ui/stacked_dialog.h"
 
 class CProgressDlg;
 

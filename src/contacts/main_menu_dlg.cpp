@@ -1,8 +1,6 @@
 #include "contacts/main_menu_dlg.h"
 
 #include "accounts/account_screens.h"
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "calls/make_call_dlg.h"
 #include "contacts/contact_menu_result.h"
 #include "contacts/contact_menu_seams.h"
@@ -14,8 +12,10 @@
 #include "pages/page_screens.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "store/contact_store.h"
 #include "store/settings_store.h"
+#include "ui/app_messages.h"
 #include "ui/edit_dialog.h"
 #include "ui/message_box.h"
 
@@ -62,9 +62,9 @@ MainMenuMode MainMenuModeFor(int image) {
 }
 
 BEGIN_MESSAGE_MAP(CMainMenuDlg, CListMenuDlg)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CMainMenuDlg::OnPacketArrived)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CMainMenuDlg::OnProgressCancelled)
-  ON_MESSAGE(CMainMenuDlg::kRunStartCommand, &CMainMenuDlg::OnRunStartCommand)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CMainMenuDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CMainMenuDlg::OnProgressCancelled)
+ON_MESSAGE(CMainMenuDlg::kRunStartCommand, &CMainMenuDlg::OnRunStartCommand)
 END_MESSAGE_MAP()
 
 CMainMenuDlg::CMainMenuDlg(CWnd* parent) : CListMenuDlg(parent, IDD_MAIN_MENU) { SetTitle(u"Menu"); }
@@ -128,7 +128,8 @@ void CMainMenuDlg::BuildItems() {
 void CMainMenuDlg::BuildRoomsNodeMenu() {
   AddItem(u"Open Chat Rooms");
   AddSeparatorItem();
-  for (const char16_t* text : {u"Make Call", u"Send SMS", u"Invite Friend", u"My Scrapbook", u"Set Presence"}) AddItem(text);
+  for (const char16_t* text : {u"Make Call", u"Send SMS", u"Invite Friend", u"My Scrapbook", u"Set Presence"})
+    AddItem(text);
   AddSeparatorItem();
   for (const char16_t* text : {u"zintu Community", u"Add Contact", u"Add Group"}) AddItem(text);
   AddSeparatorItem();
@@ -154,7 +155,8 @@ void CMainMenuDlg::BuildGroupMenu() {
     AddItem(u"Expand", m_nodeChildren > 0);
   }
   AddSeparatorItem();
-  for (const char16_t* text : {u"Make Call", u"Send SMS", u"Invite Friend", u"My Scrapbook", u"Set Presence"}) AddItem(text);
+  for (const char16_t* text : {u"Make Call", u"Send SMS", u"Invite Friend", u"My Scrapbook", u"Set Presence"})
+    AddItem(text);
   AddSeparatorItem();
   for (const char16_t* text : {u"zintu Community", u"Add Contact", u"Add Group", u"Rename Group", u"Delete Group"}) {
     AddItem(text);
@@ -172,7 +174,8 @@ void CMainMenuDlg::BuildContactMenu() {
     AddItem(u"Chat", !IsOfflineImage(m_nodeImage));
   }
   AddSeparatorItem();
-  for (const char16_t* text : {u"Make Call", u"Send SMS", u"Invite Friend", u"My Scrapbook", u"Set Presence"}) AddItem(text);
+  for (const char16_t* text : {u"Make Call", u"Send SMS", u"Invite Friend", u"My Scrapbook", u"Set Presence"})
+    AddItem(text);
   AddSeparatorItem();
   AddItem(u"View Profile", ownNetwork && IsOwnNetworkNamed());
   for (const char16_t* text :

@@ -16,8 +16,8 @@
 // result names its id, so the screen never applies it to another node.
 
 #include "afx/cstring.h"
-#include "messaging/list_menu_dlg.h"
 #include "contacts/menu_request.h"
+#include "messaging/list_menu_dlg.h"
 #include "store/contact.h"
 
 class CContactTree;
@@ -43,7 +43,13 @@ class CMainMenuDlg : public CListMenuDlg {
   static constexpr int kRoomsCategory = 4;
   static constexpr int kMailCategory = 5;
   // Page kinds of the page address request.
-  enum PageKind { PAGE_SCRAPBOOK = 1, PAGE_VIEW_PROFILE = 2, PAGE_MY_PROFILE = 3, PAGE_MY_ACCOUNT = 4, PAGE_COMMUNITY = 5 };
+  enum PageKind {
+    PAGE_SCRAPBOOK = 1,
+    PAGE_VIEW_PROFILE = 2,
+    PAGE_MY_PROFILE = 3,
+    PAGE_MY_ACCOUNT = 4,
+    PAGE_COMMUNITY = 5
+  };
   // The start command that opens the chat-room list at once.
   static constexpr const char16_t* kOpenChatRooms = u"Open Chat Rooms";
   // The edition that places calls over Wi-Fi.

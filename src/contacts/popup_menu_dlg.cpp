@@ -1,17 +1,17 @@
 #include "contacts/popup_menu_dlg.h"
 
-#include "ui/app_messages.h"
-#include "session/session.h"
-#include "store/network_codes.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "pages/page_screens.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "shell/menu_bar.h"
 #include "store/contact_store.h"
+#include "store/network_codes.h"
 #include "store/settings_store.h"
+#include "ui/app_messages.h"
 #include "ui/form_layout.h"
 #include "ui/message_box.h"
 #include "ui/progress_dlg.h"
@@ -44,15 +44,16 @@ int ReadOnOffPassword() { return ReadPasswordSetting(); }
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPopupMenuDlg, CListMenuDlg)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CPopupMenuDlg::OnPacketArrived)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CPopupMenuDlg::OnProgressCancelled)
-  ON_COMMAND(ID_BACKUNBLOCK_BACK, &CPopupMenuDlg::OnBackOtherCommand)
-  ON_COMMAND(ID_BACKUNBLOCK_UNBLOCK, &CPopupMenuDlg::OnUnblockCommand)
-  ON_COMMAND(ID_BACKFINISH_BACK, &CPopupMenuDlg::OnBackOtherCommand)
-  ON_COMMAND(ID_BACKFINISH_FINISH, &CPopupMenuDlg::OnFinishCommand)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CPopupMenuDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CPopupMenuDlg::OnProgressCancelled)
+ON_COMMAND(ID_BACKUNBLOCK_BACK, &CPopupMenuDlg::OnBackOtherCommand)
+ON_COMMAND(ID_BACKUNBLOCK_UNBLOCK, &CPopupMenuDlg::OnUnblockCommand)
+ON_COMMAND(ID_BACKFINISH_BACK, &CPopupMenuDlg::OnBackOtherCommand)
+ON_COMMAND(ID_BACKFINISH_FINISH, &CPopupMenuDlg::OnFinishCommand)
 END_MESSAGE_MAP()
 
-CPopupMenuDlg::CPopupMenuDlg(CWnd* parent) : CListMenuDlg(parent, IDD_POPUP_MENU), m_softKeyMenuId(IDR_MENU_BACK_SELECT) {}
+CPopupMenuDlg::CPopupMenuDlg(CWnd* parent)
+    : CListMenuDlg(parent, IDD_POPUP_MENU), m_softKeyMenuId(IDR_MENU_BACK_SELECT) {}
 
 CPopupMenuDlg::~CPopupMenuDlg() = default;
 
@@ -127,8 +128,7 @@ void CPopupMenuDlg::BuildSettingsItems() {
   menu.AddMenuItem(u"Save Password", OnOff(ReadPasswordSetting()), MENU_ICON_NONE, 1, 1);
   menu.AddMenuItem(u"Sound", OnOff(ReadSoundSetting()), MENU_ICON_NONE, 1, 1);
   menu.AddMenuItem(u"Blocked Users", CString(), MENU_ICON_NONE, 1, 1);
-  menu.AddMenuItem(u"Current Connection", ReadConnectType() == TRANSPORT_TCP ? u"TCP" : u"HTTP", MENU_ICON_NONE, 0,
-                   1);
+  menu.AddMenuItem(u"Current Connection", ReadConnectType() == TRANSPORT_TCP ? u"TCP" : u"HTTP", MENU_ICON_NONE, 0, 1);
   menu.AddMenuItem(u"Emoticons", OnOff(ReadEmoticonsSetting()), MENU_ICON_NONE, 1, 1);
   menu.AddMenuItem(u"Clear Cache", CString(), MENU_ICON_NONE, 1, 1);
   menu.AddMenuItem(u"Camera Settings", CString(), MENU_ICON_NONE, 0, 1);
@@ -167,7 +167,7 @@ void CPopupMenuDlg::OnPresenceSelect() {
   const int code = PresenceCodeFor(Menu().GetItemText(Menu().GetSelection()));
   if (code == 0) return;
   m_request.Send(u"Presence", u"Change Presence",
-                   [&](CTransport& transport) { return transport.SendSetPresence(m_hWnd, code); });
+                 [&](CTransport& transport) { return transport.SendSetPresence(m_hWnd, code); });
   if (!m_hWnd) return;
   // The reply is not awaited: it finds no window and ages out of the queue.
   OnOK();
@@ -214,7 +214,7 @@ void CPopupMenuDlg::ToggleSetting(int index, int (*read)(), LONG (*write)(int)) 
 
 void CPopupMenuDlg::RequestBlockedUsers() {
   m_request.Send(res::LoadStringResource(IDS_BLOCKED_USERS), res::LoadStringResource(IDS_RETRIEVING_INFO),
-                   [&](CTransport& transport) { return transport.SendGetBlockList(m_hWnd); });
+                 [&](CTransport& transport) { return transport.SendGetBlockList(m_hWnd); });
 }
 
 void CPopupMenuDlg::Unblock() {
@@ -222,7 +222,7 @@ void CPopupMenuDlg::Unblock() {
   if (s < 0 || s >= Menu().GetCount()) return;
   const CString name = Menu().GetItemText(s);
   m_request.Send(u"UnBlocked Users", CString(u"Unblocking ") + name,
-                   [&](CTransport& transport) { return transport.SendBlockUser(m_hWnd, name, BLOCK_USER_UNBLOCK); });
+                 [&](CTransport& transport) { return transport.SendBlockUser(m_hWnd, name, BLOCK_USER_UNBLOCK); });
 }
 
 void CPopupMenuDlg::OnUnblockCommand() {

@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "contacts/contact_checks.h"
 #include "contacts/contact_form_rows.h"
 #include "contacts/contact_reply.h"
@@ -12,6 +10,8 @@
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
+#include "ui/app_messages.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
@@ -97,9 +97,7 @@ BOOL CViewDetailDlg::PreTranslateMessage(MSG* msg) {
   return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
 }
 
-CString CViewDetailDlg::GetItemText(int index) const {
-  return m_form.RowText(index);
-}
+CString CViewDetailDlg::GetItemText(int index) const { return m_form.RowText(index); }
 
 void CViewDetailDlg::OnContinue() {
   if (!m_form.IsBusy() && m_form.FocusIndex() == ITEM_UPDATE) SendUpdate();
@@ -190,8 +188,8 @@ LRESULT CViewDetailDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   }
   if (session) {
     session->Contacts().UpdateIdentities(contact.m_id, contact.m_displayName, contact.m_userName,
-                                          contact.m_mobileNumber, contact.m_msnId, contact.m_yahooId, contact.m_gtalkId,
-                                          contact.m_aimId);
+                                         contact.m_mobileNumber, contact.m_msnId, contact.m_yahooId, contact.m_gtalkId,
+                                         contact.m_aimId);
   }
   OnCancel();
   return 0;

@@ -7,8 +7,8 @@
 // contact store. End codes: IDCANCEL once updated, IDOK on Back.
 
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
+#include "ui/stacked_dialog.h"
 
 class CProgressDlg;
 

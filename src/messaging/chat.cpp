@@ -5,15 +5,15 @@
 #include <utility>
 #include <vector>
 
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "messaging/emoticon_replies.h"
 #include "messaging/emoticon_store.h"
 #include "net/packet_builders.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
+#include "session/session.h"
 #include "store/settings_store.h"
+#include "ui/app_messages.h"
 #include "ui/buffered_paint.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
@@ -65,14 +65,14 @@ constexpr ChatTypeRow kChatTypes[] = {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CChat, CWnd)
-  ON_WM_CREATE()
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_SETFOCUS()
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CChat::OnPacketArrived)
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CChat::OnFieldActivated)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CChat::OnProgressCancelled)
-  ON_MESSAGE(CChat::kRequestPictures, &CChat::OnRequestPictures)
+ON_WM_CREATE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_SETFOCUS()
+ON_MESSAGE(WM_PACKET_ARRIVED, &CChat::OnPacketArrived)
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CChat::OnFieldActivated)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CChat::OnProgressCancelled)
+ON_MESSAGE(CChat::kRequestPictures, &CChat::OnRequestPictures)
 END_MESSAGE_MAP()
 
 CChat::CChat() : m_layout([this](std::u16string_view text) { return MeasureText(text); }) {}
@@ -394,11 +394,11 @@ ChatPhotoResult CChat::SendScrapbookPhoto(const ChatMessageRecord& record) { ret
 ChatPhotoResult CChat::SendPhoto(const ChatMessageRecord& record, const BYTE* bytes, int length) {
   PacketPtr packet;
   if (record.chatKind == CHAT_KIND_PRIVATE) {
-    packet = BuildDirectMessage(m_hWnd, record.channel, record.sender, record.peer, record.groupId, record.text,
-                                bytes, length, record.messageKind);
+    packet = BuildDirectMessage(m_hWnd, record.channel, record.sender, record.peer, record.groupId, record.text, bytes,
+                                length, record.messageKind);
   } else {
-    packet = BuildGroupMessage(m_hWnd, record.channel, record.sender, record.peer, record.text, record.chatKind,
-                               bytes, length, record.messageKind);
+    packet = BuildGroupMessage(m_hWnd, record.channel, record.sender, record.peer, record.text, record.chatKind, bytes,
+                               length, record.messageKind);
   }
   // The whole message must fit what the transport sends at once; a photo
   // just under the file limit can exceed it with its other fields.
@@ -548,8 +548,10 @@ void CChat::ScrollToEnd() {
 }
 
 LRESULT CChat::OnFieldActivated(WPARAM wParam, LPARAM) {
-  if (wParam == kDownArrowId) ScrollDown();
-  else if (wParam == kUpArrowId) ScrollUp();
+  if (wParam == kDownArrowId)
+    ScrollDown();
+  else if (wParam == kUpArrowId)
+    ScrollUp();
   return 0;
 }
 
@@ -624,7 +626,7 @@ void CChat::DrawEmoticon(CDC& dc, const RECT& box, const CString& key) {
   memory.CreateCompatibleDC(&dc);
   HGDIOBJ old = ::SelectObject(memory.m_hDC, bitmap);
   dc.BitBlt(box.left + (w - kEmoticonPicture) / 2, box.top + (h - kEmoticonPicture) / 2,
-            std::min(w, static_cast<int>(info.bmWidth)), std::min(h, static_cast<int>(info.bmHeight)), &memory, 0,
-            0, SRCCOPY);
+            std::min(w, static_cast<int>(info.bmWidth)), std::min(h, static_cast<int>(info.bmHeight)), &memory, 0, 0,
+            SRCCOPY);
   ::SelectObject(memory.m_hDC, old);
 }

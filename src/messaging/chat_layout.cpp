@@ -15,8 +15,7 @@ bool HasLineBreak(std::u16string_view text) { return text.find_first_of(u"\r\n")
 
 ChatLayout::ChatLayout(gdi::MeasureFn measure) : measure_(std::move(measure)) {}
 
-std::vector<ChatTextRun> ChatLayout::MessageRuns(const CString& text, const CString& emoticonKeys,
-                                                 int messageKind) {
+std::vector<ChatTextRun> ChatLayout::MessageRuns(const CString& text, const CString& emoticonKeys, int messageKind) {
   std::vector<ChatTextRun> runs;
   const std::vector<CString> keys = SplitEmoticonList(emoticonKeys);
   if (keys.empty()) {
@@ -162,8 +161,8 @@ bool ChatLayout::Rewrap(int textWidth) {
     room_left_ = textWidth;
     return false;
   }
-  const bool overflow = std::any_of(lines_.begin(), lines_.end(),
-                                    [textWidth](const ChatLine& line) { return line.width > textWidth; });
+  const bool overflow =
+      std::any_of(lines_.begin(), lines_.end(), [textWidth](const ChatLine& line) { return line.width > textWidth; });
   if (!overflow) {
     room_left_ = textWidth - lines_.back().width;
     return false;

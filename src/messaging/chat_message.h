@@ -22,15 +22,15 @@ enum ChatMessageKind : int {
 
 // One chat message (fields of PKT_MESSAGE in brackets).
 struct ChatMessageRecord {
-  int channel = 0;         // [1] 1 own network, 4 MSN, 5 AIM, 6 Yahoo!, 8 Google Talk
-  CString sender;          // [2] author's user name
-  int chatKind = 0;        // [3] 1 private, 2 group chat, 3 chat room
-  CString peer;            // [4] the other user, the group chat id or the room name
-  int groupId = -1;        // [5] -1: not sent
-  int messageKind = 0;     // [6] ChatMessageKind
-  CString text;            // [8]
-  int infoFlag = 0;        // [9] 1: an informational message of a private chat
-  CString emoticonKeys;    // [11] emoticon codes in the text, space separated
+  int channel = 0;       // [1] 1 own network, 4 MSN, 5 AIM, 6 Yahoo!, 8 Google Talk
+  CString sender;        // [2] author's user name
+  int chatKind = 0;      // [3] 1 private, 2 group chat, 3 chat room
+  CString peer;          // [4] the other user, the group chat id or the room name
+  int groupId = -1;      // [5] -1: not sent
+  int messageKind = 0;   // [6] ChatMessageKind
+  CString text;          // [8]
+  int infoFlag = 0;      // [9] 1: an informational message of a private chat
+  CString emoticonKeys;  // [11] emoticon codes in the text, space separated
 };
 
 // Fills a record from a received PKT_MESSAGE row; absent fields read as
@@ -58,7 +58,7 @@ COLORREF ChatSegmentColor(int kind);
 struct ChatTextRun {
   int start = 0;  // character position in the message text
   int kind = CHAT_SEGMENT_TEXT;
-  CString text;   // the piece, or the emoticon code
+  CString text;  // the piece, or the emoticon code
 };
 
 // A drawn piece of a line.

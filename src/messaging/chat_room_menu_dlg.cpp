@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "messaging/chat_menu_launch.h"
 #include "messaging/create_chat_room_dlg.h"
 #include "messaging/picture_source.h"
@@ -15,8 +13,10 @@
 #include "pages/page_screens.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "store/contact_store.h"
 #include "store/settings_store.h"
+#include "ui/app_messages.h"
 #include "ui/edit_dialog.h"
 #include "ui/message_box.h"
 #include "ui/progress_dlg.h"
@@ -62,12 +62,18 @@ constexpr LPCTSTR kNotInRoom = u"The username is not in this chat room!";
 // The server menu category of each private chat's menu, by mode 1-5.
 int PrivateChatCategory(int mode) {
   switch (mode) {
-    case CHAT_MENU_PRIVATE: return 10;
-    case CHAT_MENU_MSN: return 11;
-    case CHAT_MENU_AIM: return 13;
-    case CHAT_MENU_YAHOO: return 12;
-    case CHAT_MENU_GTALK: return 14;
-    default: return -1;
+    case CHAT_MENU_PRIVATE:
+      return 10;
+    case CHAT_MENU_MSN:
+      return 11;
+    case CHAT_MENU_AIM:
+      return 13;
+    case CHAT_MENU_YAHOO:
+      return 12;
+    case CHAT_MENU_GTALK:
+      return 14;
+    default:
+      return -1;
   }
 }
 
@@ -78,10 +84,10 @@ void ShowError(CWnd* parent, const CString& text) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CChatRoomMenuDlg, CListMenuDlg)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CChatRoomMenuDlg::OnPacketArrived)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CChatRoomMenuDlg::OnMenuProgressCancelled)
-  ON_WM_TIMER()
-  ON_WM_DESTROY()
+ON_MESSAGE(WM_PACKET_ARRIVED, &CChatRoomMenuDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CChatRoomMenuDlg::OnMenuProgressCancelled)
+ON_WM_TIMER()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CChatRoomMenuDlg::CChatRoomMenuDlg(CWnd* parent) : CListMenuDlg(parent, IDD_CHAT_ROOM_MENU) {
@@ -174,8 +180,8 @@ void CChatRoomMenuDlg::BuildChatMenu() {
 }
 
 void CChatRoomMenuDlg::BuildGroupChatMenu() {
-  for (LPCTSTR text : {kViewProfile, kAddToContacts, kInviteUser, kSendPhoto, kInsertUsername, kInsertEmoticon,
-                       kCloseChat}) {
+  for (LPCTSTR text :
+       {kViewProfile, kAddToContacts, kInviteUser, kSendPhoto, kInsertUsername, kInsertEmoticon, kCloseChat}) {
     Add(text);
   }
   Menu().AddServerItems(kGroupChatCategory);
@@ -368,9 +374,8 @@ void CChatRoomMenuDlg::OnGroupChatMenuSelect(const CString& text) {
   } else if (text == kInsertEmoticon) {
     EndWithAction(text);
   } else if (text == kCloseChat) {
-    SendRequest(kLeaveGroupChat, kLeavingGroupChat, false, [&](CTransport& t) {
-      return t.SendStringPacket(m_hWnd, PKT_LEAVE_GROUP_CHAT, m_name);
-    });
+    SendRequest(kLeaveGroupChat, kLeavingGroupChat, false,
+                [&](CTransport& t) { return t.SendStringPacket(m_hWnd, PKT_LEAVE_GROUP_CHAT, m_name); });
   }
 }
 
@@ -385,8 +390,7 @@ void CChatRoomMenuDlg::OnRoomMenuSelect(const CString& text) {
         EndWithResult(kPrivateChat, text);
       }
     } else if (m_action == kKickUser) {
-      SendRequest(kKickUser, kKickRequest, true,
-                  [&](CTransport& t) { return t.SendKickUser(m_hWnd, text, m_name); });
+      SendRequest(kKickUser, kKickRequest, true, [&](CTransport& t) { return t.SendKickUser(m_hWnd, text, m_name); });
     } else if (m_action == kInsertUsername) {
       EndWithResult(kInsertUsername, text);
     }
@@ -425,8 +429,8 @@ void CChatRoomMenuDlg::AddToContactList(const CString& user) {
 void CChatRoomMenuDlg::ConfirmBlockUser(const CString& user) {
   CString text;
   text.Format(u"Are you sure you would like to block %s ?", static_cast<LPCTSTR>(user));
-  const INT_PTR answer = ShowMessageBox(this, res::LoadStringResource(IDS_BLOCK_USER), text, MESSAGE_BOX_INFO,
-                                        IDR_MENU_BACK_CONTINUE);
+  const INT_PTR answer =
+      ShowMessageBox(this, res::LoadStringResource(IDS_BLOCK_USER), text, MESSAGE_BOX_INFO, IDR_MENU_BACK_CONTINUE);
   if (answer != IDOK || m_ended) return;
   SendRequest(res::LoadStringResource(IDS_BLOCK_USER), res::LoadStringResource(IDS_PROCESSING), false,
               [&](CTransport& t) { return t.SendBlockUser(m_hWnd, user, BLOCK_USER_BLOCK); });
@@ -657,9 +661,7 @@ void CChatRoomMenuDlg::FailRequest() {
   if (!m_ended && AtFirstLevel()) OnOK();
 }
 
-bool CChatRoomMenuDlg::AtFirstLevel() const {
-  return m_mode == CHAT_MENU_ROOMS ? m_page == 0 : m_level == 0;
-}
+bool CChatRoomMenuDlg::AtFirstLevel() const { return m_mode == CHAT_MENU_ROOMS ? m_page == 0 : m_level == 0; }
 
 void CChatRoomMenuDlg::OnTimer(UINT_PTR id) {
   if (id == kReplyTimer) {

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "afx/cdc.h"
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "messaging/emoticon_registry.h"
 #include "messaging/emoticon_replies.h"
 #include "messaging/emoticon_store.h"
@@ -13,7 +11,9 @@
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "store/settings_store.h"
+#include "ui/app_messages.h"
 #include "ui/buffered_paint.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
@@ -28,19 +28,17 @@ constexpr COLORREF kDashed = 0xCCCCCC;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CEmotesDlg, CStackedDialog)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_LBUTTONUP()
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CEmotesDlg::OnPacketArrived)
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CEmotesDlg::OnFieldActivated)
-  ON_COMMAND(ID_CLOSEINSERT_CLOSE, &CEmotesDlg::OnClose)
-  ON_COMMAND(ID_CLOSEINSERT_INSERT, &CEmotesDlg::OnInsert)
-  ON_WM_HOTKEY()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_LBUTTONUP()
+ON_MESSAGE(WM_PACKET_ARRIVED, &CEmotesDlg::OnPacketArrived)
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CEmotesDlg::OnFieldActivated)
+ON_COMMAND(ID_CLOSEINSERT_CLOSE, &CEmotesDlg::OnClose)
+ON_COMMAND(ID_CLOSEINSERT_INSERT, &CEmotesDlg::OnInsert)
+ON_WM_HOTKEY()
 END_MESSAGE_MAP()
 
-CEmotesDlg::CEmotesDlg(CWnd* parent) : CStackedDialog(IDD_EMOTICONS, parent) {
-  m_orientation = GetScreenOrientation();
-}
+CEmotesDlg::CEmotesDlg(CWnd* parent) : CStackedDialog(IDD_EMOTICONS, parent) { m_orientation = GetScreenOrientation(); }
 
 EmoticonStore* CEmotesDlg::Emoticons() const {
   if (m_store) return m_store;
@@ -157,9 +155,9 @@ void CEmotesDlg::RequestNextEmoticon() {
   --m_pendingCount;
   CTransport* transport = GetTransport();
   // Waited for by its number: only its reply asks for the next picture.
-  if (!transport ||
-      !m_form.Request().Send(*transport, m_hWnd,
-                             [&] { return transport->SendStringPacket(m_hWnd, PKT_GET_EMOTICON, word); })) {
+  if (!transport || !m_form.Request().Send(*transport, m_hWnd, [&] {
+        return transport->SendStringPacket(m_hWnd, PKT_GET_EMOTICON, word);
+      })) {
     ShowConnectionError(this);
   }
 }
@@ -174,8 +172,8 @@ LRESULT CEmotesDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   m_form.Request().Clear();
   if (type == PKT_ERROR) {
     // The chain ends here.
-    ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), packets.front().GetField(2).GetString(),
-                   MESSAGE_BOX_ERROR, IDR_MENU_BACK);
+    ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), packets.front().GetField(2).GetString(), MESSAGE_BOX_ERROR,
+                   IDR_MENU_BACK);
     return 0;
   }
   if (EmoticonStore* store = Emoticons()) StoreEmoticonReplies(*store, packets);
@@ -214,8 +212,10 @@ BOOL CEmotesDlg::PreTranslateMessage(MSG* msg) {
         }
         break;
       case VK_UP:
-        if (s - c >= 0) s -= c;
-        else if (r < t && f > 0) --f;
+        if (s - c >= 0)
+          s -= c;
+        else if (r < t && f > 0)
+          --f;
         break;
       case VK_RIGHT:
         if (s + 1 < c * r) {
@@ -226,8 +226,10 @@ BOOL CEmotesDlg::PreTranslateMessage(MSG* msg) {
         }
         break;
       case VK_DOWN:
-        if (s + c < c * r) s += c;
-        else if (r < t && f + r < t) ++f;
+        if (s + c < c * r)
+          s += c;
+        else if (r < t && f + r < t)
+          ++f;
         break;
       default:
         changed = false;
@@ -259,8 +261,10 @@ void CEmotesDlg::ScrollDown() {
 }
 
 LRESULT CEmotesDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
-  if (wParam == kUpArrowId) ScrollUp();
-  else if (wParam == kDownArrowId) ScrollDown();
+  if (wParam == kUpArrowId)
+    ScrollUp();
+  else if (wParam == kDownArrowId)
+    ScrollDown();
   return 0;
 }
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
+#include "ui/stacked_dialog.h"
 
 class CInputBox;
 class EmoticonStore;

@@ -10,8 +10,9 @@ std::vector<EmoticonTextPiece> SplitEmoticonText(const CString& text, const std:
   }
   // Longest first, so the first code that matches at a position is the
   // longest one there.
-  std::sort(sorted.begin(), sorted.end(),
-            [](std::u16string_view a, std::u16string_view b) { return a.size() != b.size() ? a.size() > b.size() : a < b; });
+  std::sort(sorted.begin(), sorted.end(), [](std::u16string_view a, std::u16string_view b) {
+    return a.size() != b.size() ? a.size() > b.size() : a < b;
+  });
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
 
   std::vector<EmoticonTextPiece> pieces;
@@ -25,8 +26,8 @@ std::vector<EmoticonTextPiece> SplitEmoticonText(const CString& text, const std:
   };
   while (i < view.size()) {
     const std::u16string_view rest = view.substr(i);
-    const auto match = std::find_if(sorted.begin(), sorted.end(),
-                                    [&](std::u16string_view code) { return rest.starts_with(code); });
+    const auto match =
+        std::find_if(sorted.begin(), sorted.end(), [&](std::u16string_view code) { return rest.starts_with(code); });
     if (match == sorted.end()) {
       ++i;
       continue;

@@ -10,8 +10,8 @@
 #include "afx/cstring.h"
 
 struct EmoticonTextPiece {
-  int start = 0;         // character position in the message
-  bool emoticon = false; // true: `text` is the code; false: plain text
+  int start = 0;          // character position in the message
+  bool emoticon = false;  // true: `text` is the code; false: plain text
   CString text;
 };
 

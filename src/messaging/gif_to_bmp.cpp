@@ -315,8 +315,8 @@ BmpLayout ChooseLayout(int table_size, std::uint32_t width) {
 
 // File header, info header and palette. Palette entries beyond the colour
 // table stay zero. A GIF without any colour table gets black and white.
-void WriteBmpHeader(const BmpLayout& layout, std::uint32_t width, std::uint32_t height,
-                    const ColorTable& table, std::uint8_t* out) {
+void WriteBmpHeader(const BmpLayout& layout, std::uint32_t width, std::uint32_t height, const ColorTable& table,
+                    std::uint8_t* out) {
   const std::size_t image_size = layout.stride * height;
   out[0] = 'B';
   out[1] = 'M';
@@ -350,8 +350,8 @@ struct ImageDescriptor {
 };
 
 // Decodes the first image into a complete BMP in *bmp.
-GifResult ReadGifImage(ByteReader& in, const ImageDescriptor& image, const ColorTable& table,
-                       const GifLimits& limits, std::vector<std::uint8_t>* bmp) {
+GifResult ReadGifImage(ByteReader& in, const ImageDescriptor& image, const ColorTable& table, const GifLimits& limits,
+                       std::vector<std::uint8_t>* bmp) {
   if (image.width == 0) return GifResult::kZeroWidth;
   if (image.width > limits.max_width || image.height > limits.max_height) return GifResult::kTooLarge;
   const int table_size = table.rgb != nullptr ? table.size : 2;
@@ -481,18 +481,30 @@ GifResult ReadGif(std::span<const std::uint8_t> gif, const GifLimits& limits, st
 
 std::string_view GifResultName(GifResult result) {
   switch (result) {
-    case GifResult::kOk: return "ok";
-    case GifResult::kCannotOpen: return "cannot open the GIF file";
-    case GifResult::kTooLargeFile: return "GIF file too large";
-    case GifResult::kTruncated: return "GIF truncated";
-    case GifResult::kBadSignature: return "not a GIF87a/GIF89a file";
-    case GifResult::kBadCodeSize: return "LZW minimum code size above 11";
-    case GifResult::kZeroWidth: return "image width 0";
-    case GifResult::kTooLarge: return "image larger than allowed";
-    case GifResult::kBadCode: return "invalid LZW code";
-    case GifResult::kNoImage: return "no image in the file";
-    case GifResult::kMissingTrailer: return "trailer missing after the image";
-    case GifResult::kWriteFailed: return "cannot write the BMP file";
+    case GifResult::kOk:
+      return "ok";
+    case GifResult::kCannotOpen:
+      return "cannot open the GIF file";
+    case GifResult::kTooLargeFile:
+      return "GIF file too large";
+    case GifResult::kTruncated:
+      return "GIF truncated";
+    case GifResult::kBadSignature:
+      return "not a GIF87a/GIF89a file";
+    case GifResult::kBadCodeSize:
+      return "LZW minimum code size above 11";
+    case GifResult::kZeroWidth:
+      return "image width 0";
+    case GifResult::kTooLarge:
+      return "image larger than allowed";
+    case GifResult::kBadCode:
+      return "invalid LZW code";
+    case GifResult::kNoImage:
+      return "no image in the file";
+    case GifResult::kMissingTrailer:
+      return "trailer missing after the image";
+    case GifResult::kWriteFailed:
+      return "cannot write the BMP file";
   }
   return "unknown";
 }

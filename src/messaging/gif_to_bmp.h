@@ -18,17 +18,17 @@
 
 enum class GifResult {
   kOk,
-  kCannotOpen,     // the GIF file could not be opened or read
-  kTooLargeFile,   // the GIF file is larger than the input limit
-  kTruncated,      // a header, table, descriptor or data block is cut short
-  kBadSignature,   // not "GIF87a" / "GIF89a"
-  kBadCodeSize,    // LZW minimum code size above 11
-  kZeroWidth,      // the first image is 0 pixels wide
-  kTooLarge,       // the first image is larger than the limits
-  kBadCode,        // an LZW code that names nothing decodable
-  kNoImage,        // the trailer came before any image
-  kMissingTrailer, // the first image is complete but the file ends early
-  kWriteFailed,    // the BMP file could not be written or put in place
+  kCannotOpen,      // the GIF file could not be opened or read
+  kTooLargeFile,    // the GIF file is larger than the input limit
+  kTruncated,       // a header, table, descriptor or data block is cut short
+  kBadSignature,    // not "GIF87a" / "GIF89a"
+  kBadCodeSize,     // LZW minimum code size above 11
+  kZeroWidth,       // the first image is 0 pixels wide
+  kTooLarge,        // the first image is larger than the limits
+  kBadCode,         // an LZW code that names nothing decodable
+  kNoImage,         // the trailer came before any image
+  kMissingTrailer,  // the first image is complete but the file ends early
+  kWriteFailed,     // the BMP file could not be written or put in place
 };
 
 // Short English name of a result, for logs and test messages.
@@ -53,8 +53,8 @@ GifResult ConvertGifBytesToBmp(std::span<const std::uint8_t> gif, std::vector<st
 // in the same folder and renamed over `bmp_path` only when a complete image
 // was decoded (kOk or kMissingTrailer), so a failed conversion leaves the
 // previous picture of that name untouched.
-GifResult ConvertGifFileToBmpFile(const std::filesystem::path& gif_path,
-                                  const std::filesystem::path& bmp_path, const GifLimits& limits = {});
+GifResult ConvertGifFileToBmpFile(const std::filesystem::path& gif_path, const std::filesystem::path& bmp_path,
+                                  const GifLimits& limits = {});
 
 // The converter's classic entry point on 8-bit (UTF-8) paths: true only when
 // the file was read up to its trailer and its first image converted. An empty

@@ -5,8 +5,8 @@
 
 #include "afx/cdc.h"
 #include "afx/cdialog.h"
-#include "session/session.h"
 #include "res/resource_ids.h"
+#include "session/session.h"
 #include "ui/buffered_paint.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
@@ -149,8 +149,7 @@ void ListMenu::SetEntryRect(Entry& entry, const RECT& rect) {
   entry.item->Data().rect = rect;
 }
 
-void ListMenu::AddMenuItem(const CString& text, const CString& argument, int icon, int selectable,
-                           int showArgument) {
+void ListMenu::AddMenuItem(const CString& text, const CString& argument, int icon, int selectable, int showArgument) {
   MenuItemData data;
   data.text = text;
   data.argument = argument;
@@ -286,9 +285,7 @@ void ListMenu::ScrollItems(int dy) {
 
 bool ListMenu::IsUpArrowShown() const { return m_upArrow && m_upArrow->m_hWnd && m_upArrow->IsWindowVisible(); }
 
-bool ListMenu::IsDownArrowShown() const {
-  return m_downArrow && m_downArrow->m_hWnd && m_downArrow->IsWindowVisible();
-}
+bool ListMenu::IsDownArrowShown() const { return m_downArrow && m_downArrow->m_hWnd && m_downArrow->IsWindowVisible(); }
 
 void ListMenu::UpdateScrollArrows() {
   if (!m_upArrow || !m_downArrow || !m_upArrow->m_hWnd || !m_downArrow->m_hWnd) return;

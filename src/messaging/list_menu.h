@@ -36,7 +36,7 @@ enum class StackFrom { Top, Bottom };
 // rows almost from edge to edge, its up arrow lifted, no shadow, and its
 // own place on the screen.
 struct ListMenuLook {
-  int listTop = 22;       // below the title bar
+  int listTop = 22;  // below the title bar
   int itemLeft = 5;
   int itemRightGap = 10;  // item right = client width - itemRightGap
   int upArrowLift = 0;    // the up arrow sits this much higher

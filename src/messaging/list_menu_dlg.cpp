@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "afx/cdc.h"
+#include "res/resource_ids.h"
 #include "ui/app_messages.h"
 #include "ui/form_keys.h"
-#include "res/resource_ids.h"
 #include "ui/form_layout.h"
 
 namespace {
@@ -17,18 +17,17 @@ constexpr DWORD kSoftKeyFlags = 20;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CListMenuDlg, CStackedDialog)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_KEYDOWN()
-  ON_WM_LBUTTONUP()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CListMenuDlg::OnFieldActivated)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CListMenuDlg::OnProgressCancelled)
-  ON_COMMAND(ID_BACKSELECT_SELECT, &CListMenuDlg::OnSelectCommand)
-  ON_COMMAND(ID_BACKSELECT_BACK, &CListMenuDlg::OnBackCommand)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_KEYDOWN()
+ON_WM_LBUTTONUP()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CListMenuDlg::OnFieldActivated)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CListMenuDlg::OnProgressCancelled)
+ON_COMMAND(ID_BACKSELECT_SELECT, &CListMenuDlg::OnSelectCommand)
+ON_COMMAND(ID_BACKSELECT_BACK, &CListMenuDlg::OnBackCommand)
 END_MESSAGE_MAP()
 
-CListMenuDlg::CListMenuDlg(CWnd* parent, UINT templateId)
-    : CStackedDialog(templateId, parent, DIALOG_KIND_NORMAL) {}
+CListMenuDlg::CListMenuDlg(CWnd* parent, UINT templateId) : CStackedDialog(templateId, parent, DIALOG_KIND_NORMAL) {}
 
 CListMenuDlg::~CListMenuDlg() = default;
 
@@ -37,8 +36,7 @@ void CListMenuDlg::SetTitle(const CString& title) {
   m_menu.SetTitle(title);
 }
 
-void CListMenuDlg::AddItem(const CString& text, const CString& argument, int icon, int selectable,
-                           int showArgument) {
+void CListMenuDlg::AddItem(const CString& text, const CString& argument, int icon, int selectable, int showArgument) {
   m_pending.push_back(PendingItem{text, argument, icon, selectable, showArgument});
 }
 

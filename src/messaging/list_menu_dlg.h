@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "messaging/list_menu.h"
 #include "ui/list_menu_item.h"
+#include "ui/stacked_dialog.h"
 
 class CDC;
 
@@ -34,8 +34,8 @@ class CListMenuDlg : public CStackedDialog {
   // The record that receives the chosen action; null writes nothing.
   void SetResult(MenuItemData* result) { m_result = result; }
   // Items to show, in order, appended when the menu opens.
-  void AddItem(const CString& text, const CString& argument = CString(), int icon = MENU_ICON_NONE,
-               int selectable = 1, int showArgument = 0);
+  void AddItem(const CString& text, const CString& argument = CString(), int icon = MENU_ICON_NONE, int selectable = 1,
+               int showArgument = 0);
   void AddSeparator() { AddItem(kMenuSeparator, CString(), MENU_ICON_NONE, 0, 0); }
   // The server entries of this category are inserted after the items;
   // -1 (the default) inserts none.

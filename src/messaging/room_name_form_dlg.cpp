@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "shell/menu_bar.h"
+#include "ui/app_messages.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
@@ -23,17 +23,17 @@ constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CRoomNameFormDlg, CStackedDialog)
-  ON_WM_KEYDOWN()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CRoomNameFormDlg::OnFieldActivated)
-  ON_COMMAND(ID_BACK_BACK, &CRoomNameFormDlg::OnBack)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &CRoomNameFormDlg::OnBack)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CRoomNameFormDlg::OnContinue)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CRoomNameFormDlg::OnPacketArrived)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CRoomNameFormDlg::OnProgressCancelled)
-  ON_WM_HOTKEY()
-  ON_WM_TIMER()
-  ON_WM_DESTROY()
-  ON_WM_PAINT()
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CRoomNameFormDlg::OnFieldActivated)
+ON_COMMAND(ID_BACK_BACK, &CRoomNameFormDlg::OnBack)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CRoomNameFormDlg::OnBack)
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CRoomNameFormDlg::OnContinue)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CRoomNameFormDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CRoomNameFormDlg::OnProgressCancelled)
+ON_WM_HOTKEY()
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CRoomNameFormDlg::CRoomNameFormDlg(UINT templateId, CWnd* parent, const Setup& setup)
@@ -65,9 +65,8 @@ BOOL CRoomNameFormDlg::PreTranslateMessage(MSG* msg) {
 void CRoomNameFormDlg::CreateLabelRow(const RECT& rect) {
   auto* label = m_form.Make<CTextLabel>();
   CreateWrappedLabel(label,
-                     m_form.PlaceRow(ITEM_LABEL, FORM_LABEL, rect.left, rect.top, rect.right, rect.bottom, label),
-                     this, m_setup.ids[ITEM_LABEL], res::LoadStringResource(m_setup.labelId), FALSE, FALSE,
-                     kChildStyle);
+                     m_form.PlaceRow(ITEM_LABEL, FORM_LABEL, rect.left, rect.top, rect.right, rect.bottom, label), this,
+                     m_setup.ids[ITEM_LABEL], res::LoadStringResource(m_setup.labelId), FALSE, FALSE, kChildStyle);
 }
 
 void CRoomNameFormDlg::CreateNameRow(const RECT& rect) {
@@ -80,8 +79,8 @@ void CRoomNameFormDlg::CreateNameRow(const RECT& rect) {
 void CRoomNameFormDlg::CreateButtonRow(int index, const RECT& rect) {
   auto* button = m_form.Make<CInputBox>();
   const UINT caption = index == ITEM_HELP ? IDS_HELP : m_setup.actionId;
-  CreateButton(button, m_form.PlaceRow(index, FORM_BUTTON, rect.left, rect.top, rect.right, rect.bottom, button),
-               this, m_setup.ids[index], res::LoadStringResource(caption), FALSE, kChildStyle);
+  CreateButton(button, m_form.PlaceRow(index, FORM_BUTTON, rect.left, rect.top, rect.right, rect.bottom, button), this,
+               m_setup.ids[index], res::LoadStringResource(caption), FALSE, kChildStyle);
 }
 
 CString CRoomNameFormDlg::GetNameText() const {
@@ -173,8 +172,8 @@ LRESULT CRoomNameFormDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
       OnOkReply(reply);
       break;
     case PKT_HELP_TEXT:
-      ShowMessageBox(this, res::LoadStringResource(m_setup.titleId), reply.GetField(1).GetString(),
-                     MESSAGE_BOX_INFO, IDR_MENU_CLOSE);
+      ShowMessageBox(this, res::LoadStringResource(m_setup.titleId), reply.GetField(1).GetString(), MESSAGE_BOX_INFO,
+                     IDR_MENU_CLOSE);
       break;
     default:
       break;

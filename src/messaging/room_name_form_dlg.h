@@ -15,8 +15,8 @@
 #include <functional>
 
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
+#include "ui/stacked_dialog.h"
 
 class CInputBox;
 class CPacket;
@@ -29,11 +29,11 @@ class CRoomNameFormDlg : public CStackedDialog {
 
   // What tells the two forms apart.
   struct Setup {
-    UINT titleId = 0;      // string resource of the title (also the help box's)
+    UINT titleId = 0;  // string resource of the title (also the help box's)
     int titleBarId = -1;
-    UINT labelId = 0;      // the label's string
-    UINT actionId = 0;     // the action button's string
-    int ids[ITEM_COUNT];   // control ids of the rows
+    UINT labelId = 0;     // the label's string
+    UINT actionId = 0;    // the action button's string
+    int ids[ITEM_COUNT];  // control ids of the rows
     UINT upArrowId = 0;
     UINT downArrowId = 0;
     int helpTopic = 0;

@@ -15,12 +15,12 @@ constexpr LPCTSTR kCannotLoad = u"The picture can't be load, Maybe you could del
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSendPhotoDlg, CStackedDialog)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &CSendPhotoDlg::OnBack)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CSendPhotoDlg::OnContinue)
-  ON_WM_HOTKEY()
-  ON_WM_KEYDOWN()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CSendPhotoDlg::OnBack)
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CSendPhotoDlg::OnContinue)
+ON_WM_HOTKEY()
+ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 CSendPhotoDlg::CSendPhotoDlg(CWnd* parent) : CStackedDialog(IDD_SEND_PHOTO, parent) {}

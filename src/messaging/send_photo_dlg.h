@@ -8,8 +8,8 @@
 // with IDCANCEL, so nothing is sent.
 
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
+#include "ui/stacked_dialog.h"
 
 class CSendPhotoDlg : public CStackedDialog {
  public:

@@ -4,14 +4,14 @@
 
 #include "afx/cdc.h"
 #include "afx/cedit_messages.h"
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "session/session.h"
 #include "shell/menu_bar.h"
+#include "ui/app_messages.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
@@ -50,18 +50,18 @@ void MoveControl(CWnd* control, int x, int y, int w, int h) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSmsDlg, CStackedDialog)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &CSmsDlg::OnBack)
-  ON_COMMAND(ID_BACK_BACK, &CSmsDlg::OnBack)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CSmsDlg::OnContinue)
-  ON_WM_HOTKEY()
-  ON_EN_SETFOCUS(IDC_SMS_NUMBER, &CSmsDlg::OnNumberFocus)
-  ON_EN_SETFOCUS(IDC_SMS_MESSAGE, &CSmsDlg::OnMessageFocus)
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CSmsDlg::OnFieldActivated)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CSmsDlg::OnPacketArrived)
-  ON_MESSAGE(WM_PROGRESS_CANCELLED, &CSmsDlg::OnProgressCancelled)
-  ON_WM_ERASEBKGND()
-  ON_WM_PAINT()
-  ON_WM_SIZE()
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CSmsDlg::OnBack)
+ON_COMMAND(ID_BACK_BACK, &CSmsDlg::OnBack)
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CSmsDlg::OnContinue)
+ON_WM_HOTKEY()
+ON_EN_SETFOCUS(IDC_SMS_NUMBER, &CSmsDlg::OnNumberFocus)
+ON_EN_SETFOCUS(IDC_SMS_MESSAGE, &CSmsDlg::OnMessageFocus)
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CSmsDlg::OnFieldActivated)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CSmsDlg::OnPacketArrived)
+ON_MESSAGE(WM_PROGRESS_CANCELLED, &CSmsDlg::OnProgressCancelled)
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CSmsDlg::CSmsDlg(CWnd* parent) : CStackedDialog(IDD_SMS, parent) { m_orientation = GetScreenOrientation(); }
@@ -78,8 +78,7 @@ BOOL CSmsDlg::OnInitDialog() {
   m_numberLabel = m_form.Make<CTextLabel>();
   CreateLabel(m_numberLabel, RECT{0, 0, 1, 1}, this, IDC_SMS_NUMBER_LABEL, kNumberLabel, FALSE, FALSE, kChildStyle);
   m_messageLabel = m_form.Make<CTextLabel>();
-  CreateLabel(m_messageLabel, RECT{0, 0, 1, 1}, this, IDC_SMS_MESSAGE_LABEL, kMessageLabel, FALSE, FALSE,
-              kChildStyle);
+  CreateLabel(m_messageLabel, RECT{0, 0, 1, 1}, this, IDC_SMS_MESSAGE_LABEL, kMessageLabel, FALSE, FALSE, kChildStyle);
   m_send = m_form.Make<CInputBox>();
   CreateButton(m_send, RECT{0, 0, 1, 1}, this, IDC_SMS_SEND, kSend, FALSE, kChildStyle);
 
@@ -109,12 +108,18 @@ BOOL CSmsDlg::OnInitDialog() {
 
 CWnd* CSmsDlg::GetControl(UINT id) const {
   switch (id) {
-    case IDC_SMS_NUMBER: return m_number;
-    case IDC_SMS_MESSAGE: return m_message;
-    case IDC_SMS_SEND: return m_send;
-    case IDC_SMS_NUMBER_LABEL: return m_numberLabel;
-    case IDC_SMS_MESSAGE_LABEL: return m_messageLabel;
-    default: return nullptr;
+    case IDC_SMS_NUMBER:
+      return m_number;
+    case IDC_SMS_MESSAGE:
+      return m_message;
+    case IDC_SMS_SEND:
+      return m_send;
+    case IDC_SMS_NUMBER_LABEL:
+      return m_numberLabel;
+    case IDC_SMS_MESSAGE_LABEL:
+      return m_messageLabel;
+    default:
+      return nullptr;
   }
 }
 
@@ -250,9 +255,13 @@ void CSmsDlg::SendSms() {
   CSession* session = GetSession();
   const CString sender = session ? session->Account().mobileNumber : CString();
   CTransport* transport = GetTransport();
-  const int queued = transport ? m_form.Request().Send(*transport, m_hWnd, [&] {
-    return transport->SendDirectMessage(m_hWnd, kSmsChannel, sender, number, -1, message, nullptr, 0, 1);
-  }) : 0;
+  const int queued = transport
+                         ? m_form.Request().Send(*transport, m_hWnd,
+                                                 [&] {
+                                                   return transport->SendDirectMessage(
+                                                       m_hWnd, kSmsChannel, sender, number, -1, message, nullptr, 0, 1);
+                                                 })
+                         : 0;
   if (!queued) {
     m_form.CloseProgress();
     ShowConnectionError(this);

@@ -8,8 +8,8 @@
 
 #include "afx/cdc.h"
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "ui/form_screen.h"
+#include "ui/stacked_dialog.h"
 
 class CInputBox;
 class CProgressDlg;
@@ -68,9 +68,9 @@ class CSmsDlg : public CStackedDialog {
   RECT m_messageFrame{};
   CFont m_font;
   int m_orientation = 0;
-  CWnd* m_number = nullptr;      // template edits, owned by the window
+  CWnd* m_number = nullptr;  // template edits, owned by the window
   CWnd* m_message = nullptr;
-  CInputBox* m_send = nullptr;     // these three owned by the form
+  CInputBox* m_send = nullptr;  // these three owned by the form
   CTextLabel* m_numberLabel = nullptr;
   CTextLabel* m_messageLabel = nullptr;
   int m_focus = FOCUS_NUMBER;

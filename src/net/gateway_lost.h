@@ -20,14 +20,22 @@ enum class GatewayLostReason : WPARAM {
 // The reason as the debug log words it.
 inline const char* GatewayLostText(GatewayLostReason why) {
   switch (why) {
-    case GatewayLostReason::kClosedByGateway: return "closed by the gateway";
-    case GatewayLostReason::kTimedOut: return "no reply in time";
-    case GatewayLostReason::kRefused: return "could not connect";
-    case GatewayLostReason::kMalformed: return "malformed reply";
-    case GatewayLostReason::kTooLarge: return "packet too large";
-    case GatewayLostReason::kReadFailed: return "read failed";
-    case GatewayLostReason::kExchangeFailed: return "HTTP exchange failed";
-    case GatewayLostReason::kUnknown: break;
+    case GatewayLostReason::kClosedByGateway:
+      return "closed by the gateway";
+    case GatewayLostReason::kTimedOut:
+      return "no reply in time";
+    case GatewayLostReason::kRefused:
+      return "could not connect";
+    case GatewayLostReason::kMalformed:
+      return "malformed reply";
+    case GatewayLostReason::kTooLarge:
+      return "packet too large";
+    case GatewayLostReason::kReadFailed:
+      return "read failed";
+    case GatewayLostReason::kExchangeFailed:
+      return "HTTP exchange failed";
+    case GatewayLostReason::kUnknown:
+      break;
   }
   return "unknown";
 }

@@ -6,8 +6,8 @@
 
 std::size_t IncomingQueue::KeyHash::operator()(const Key& k) const {
   const std::size_t w = std::hash<const void*>()(static_cast<const void*>(k.window));
-  const std::size_t t = (static_cast<std::size_t>(static_cast<std::uint16_t>(k.type)) << 16) |
-                        static_cast<std::uint16_t>(k.id);
+  const std::size_t t =
+      (static_cast<std::size_t>(static_cast<std::uint16_t>(k.type)) << 16) | static_cast<std::uint16_t>(k.id);
   return w ^ (t * 0x9E3779B97F4A7C15ull);
 }
 

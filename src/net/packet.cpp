@@ -36,15 +36,11 @@ std::uint64_t GetBE(const BYTE* in, int width) {
 CPacketField::CPacketField() = default;
 
 CPacketField::CPacketField(const CPacketField& other) {
-  Assign(static_cast<PacketFieldKind>(other.m_kind), other.m_number, other.m_data.get(),
-         other.m_length);
+  Assign(static_cast<PacketFieldKind>(other.m_kind), other.m_number, other.m_data.get(), other.m_length);
 }
 
 CPacketField::CPacketField(CPacketField&& other) noexcept
-    : m_kind(other.m_kind),
-      m_number(other.m_number),
-      m_length(other.m_length),
-      m_data(std::move(other.m_data)) {
+    : m_kind(other.m_kind), m_number(other.m_number), m_length(other.m_length), m_data(std::move(other.m_data)) {
   other.m_kind = FIELD_EMPTY;
   other.m_number = 0;
   other.m_length = 0;
@@ -52,8 +48,7 @@ CPacketField::CPacketField(CPacketField&& other) noexcept
 
 CPacketField& CPacketField::operator=(const CPacketField& other) {
   if (this != &other) {
-    Assign(static_cast<PacketFieldKind>(other.m_kind), other.m_number, other.m_data.get(),
-           other.m_length);
+    Assign(static_cast<PacketFieldKind>(other.m_kind), other.m_number, other.m_data.get(), other.m_length);
   }
   return *this;
 }
@@ -94,8 +89,10 @@ void CPacketField::Assign(PacketFieldKind kind, short number, const void* data, 
       Wipe();
       return;
     }
-    if (length && data) std::memcpy(block.get(), data, length);
-    else if (length) std::memset(block.get(), 0, length);
+    if (length && data)
+      std::memcpy(block.get(), data, length);
+    else if (length)
+      std::memset(block.get(), 0, length);
     block[length] = 0;
   } else {
     length = 0;
@@ -109,18 +106,14 @@ void CPacketField::Assign(PacketFieldKind kind, short number, const void* data, 
 
 void CPacketField::InitByte(short number, BYTE value) { Assign(FIELD_BYTE, number, &value, 1); }
 
-void CPacketField::InitShort(short number, short value) {
-  Assign(FIELD_SHORT, number, &value, sizeof value);
-}
+void CPacketField::InitShort(short number, short value) { Assign(FIELD_SHORT, number, &value, sizeof value); }
 
 void CPacketField::InitInt(short number, int value) {
   std::int32_t v = value;
   Assign(FIELD_INT, number, &v, sizeof v);
 }
 
-void CPacketField::InitLong(short number, std::int64_t value) {
-  Assign(FIELD_LONG, number, &value, sizeof value);
-}
+void CPacketField::InitLong(short number, std::int64_t value) { Assign(FIELD_LONG, number, &value, sizeof value); }
 
 void CPacketField::InitBytes(short number, const void* data, DWORD length) {
   Assign(FIELD_BYTES, number, data, data ? length : 0);
@@ -169,8 +162,7 @@ std::int64_t CPacketField::GetLong() const {
     std::memcpy(&v, m_data.get(), sizeof v);
     return v;
   }
-  if (m_kind == FIELD_BYTES && m_length >= 8)
-    return static_cast<std::int64_t>(GetBE(m_data.get(), 8));
+  if (m_kind == FIELD_BYTES && m_length >= 8) return static_cast<std::int64_t>(GetBE(m_data.get(), 8));
   return 0;
 }
 
@@ -310,8 +302,7 @@ ParseResult CPacket::ParseEx(const BYTE* first, const BYTE* end, std::size_t* us
   if (!need(4)) return ParseResult::kIncomplete;
   // The payload length is read as a signed remainder: a length with its top
   // bit set is a packet without fields.
-  std::int64_t remainder =
-      static_cast<std::int32_t>(static_cast<std::uint32_t>(GetBE(first + pos, 4)));
+  std::int64_t remainder = static_cast<std::int32_t>(static_cast<std::uint32_t>(GetBE(first + pos, 4)));
   pos += 4;
 
   while (remainder > 0) {

@@ -81,8 +81,8 @@ PacketPtr BuildImSignInOut(HWND window, std::int16_t type, int network, int seco
   return packet;
 }
 
-PacketPtr BuildLogin(HWND window, LPCTSTR userName, LPCTSTR password, int presence, int wifiFlag,
-                     int field11, int screenWidth, int screenHeight, int field14, LPCTSTR oemInfo) {
+PacketPtr BuildLogin(HWND window, LPCTSTR userName, LPCTSTR password, int presence, int wifiFlag, int field11,
+                     int screenWidth, int screenHeight, int field14, LPCTSTR oemInfo) {
   if (!userName || !password) return nullptr;
   auto packet = NewPacket(PKT_LOGIN, window);
   AddShort(*packet, 1, 1);
@@ -156,9 +156,8 @@ PacketPtr BuildImAccounts(HWND window, const ImAccountBlock* block) {
   return packet;
 }
 
-PacketPtr BuildAddContact(HWND window, LPCTSTR displayName, LPCTSTR mobileNumber, LPCTSTR ownUser,
-                          LPCTSTR aimUser, LPCTSTR msnUser, LPCTSTR yahooUser, LPCTSTR gtalkUser,
-                          int groupId, int shareFlag) {
+PacketPtr BuildAddContact(HWND window, LPCTSTR displayName, LPCTSTR mobileNumber, LPCTSTR ownUser, LPCTSTR aimUser,
+                          LPCTSTR msnUser, LPCTSTR yahooUser, LPCTSTR gtalkUser, int groupId, int shareFlag) {
   auto packet = NewPacket(PKT_ADD_CONTACT, window);
   if (groupId != -1) AddInt(*packet, 2, groupId);
   AddStringWhenGiven(*packet, 3, displayName);
@@ -176,9 +175,8 @@ PacketPtr BuildAddContact(HWND window, LPCTSTR displayName, LPCTSTR mobileNumber
   return packet;
 }
 
-PacketPtr BuildUpdateContact(HWND window, LPCTSTR displayName, LPCTSTR mobileNumber, LPCTSTR ownUser,
-                             LPCTSTR msnUser, LPCTSTR yahooUser, LPCTSTR aimUser, LPCTSTR gtalkUser,
-                             int contactId, int groupId) {
+PacketPtr BuildUpdateContact(HWND window, LPCTSTR displayName, LPCTSTR mobileNumber, LPCTSTR ownUser, LPCTSTR msnUser,
+                             LPCTSTR yahooUser, LPCTSTR aimUser, LPCTSTR gtalkUser, int contactId, int groupId) {
   auto packet = NewPacket(PKT_UPDATE_CONTACT, window);
   AddInt(*packet, 1, contactId);
   AddInt(*packet, 2, groupId);
@@ -270,8 +268,8 @@ PacketPtr BuildSetPresence(HWND window, int presence) {
   return packet;
 }
 
-PacketPtr BuildDirectMessage(HWND window, int channel, LPCTSTR sender, LPCTSTR recipient, int groupId,
-                             LPCTSTR text, const BYTE* bytes, int byteCount, int messageKind) {
+PacketPtr BuildDirectMessage(HWND window, int channel, LPCTSTR sender, LPCTSTR recipient, int groupId, LPCTSTR text,
+                             const BYTE* bytes, int byteCount, int messageKind) {
   if (bytes && byteCount < 0) return nullptr;
   auto packet = NewPacket(PKT_MESSAGE, window);
   AddByte(*packet, 1, channel);
@@ -284,8 +282,8 @@ PacketPtr BuildDirectMessage(HWND window, int channel, LPCTSTR sender, LPCTSTR r
   return packet;
 }
 
-PacketPtr BuildGroupMessage(HWND window, int channel, LPCTSTR sender, LPCTSTR groupOrRoom, LPCTSTR text,
-                            int chatKind, const BYTE* bytes, int byteCount, int messageKind) {
+PacketPtr BuildGroupMessage(HWND window, int channel, LPCTSTR sender, LPCTSTR groupOrRoom, LPCTSTR text, int chatKind,
+                            const BYTE* bytes, int byteCount, int messageKind) {
   if (bytes && byteCount < 0) return nullptr;
   auto packet = NewPacket(PKT_MESSAGE, window);
   AddByte(*packet, 1, channel);
@@ -344,8 +342,8 @@ PacketPtr BuildCallBack(HWND window, LPCTSTR origin, LPCTSTR destination, int st
   return packet;
 }
 
-PacketPtr BuildVoipCall(HWND window, int field1, LPCTSTR callee, int serverId, LPCTSTR serverAddress,
-                        int request, int field6) {
+PacketPtr BuildVoipCall(HWND window, int field1, LPCTSTR callee, int serverId, LPCTSTR serverAddress, int request,
+                        int field6) {
   if (!callee || !serverAddress) return nullptr;
   auto packet = NewPacket(PKT_VOIP_CALL, window);
   AddByte(*packet, 1, field1);
@@ -357,8 +355,7 @@ PacketPtr BuildVoipCall(HWND window, int field1, LPCTSTR callee, int serverId, L
   return packet;
 }
 
-PacketPtr BuildVoipReady(HWND window, LPCTSTR caller, int serverId, LPCTSTR serverAddress, int field4,
-                         int field5) {
+PacketPtr BuildVoipReady(HWND window, LPCTSTR caller, int serverId, LPCTSTR serverAddress, int field4, int field5) {
   if (!caller || !serverAddress) return nullptr;
   auto packet = NewPacket(PKT_VOIP_READY, window);
   AddString(*packet, 1, caller);

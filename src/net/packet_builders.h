@@ -34,9 +34,9 @@ struct ImAccount {
 // Google Talk.
 struct ImAccountBlock {
   enum Slot { MSN = 0, YAHOO = 1, GTALK = 2, AIM = 3, COUNT = 4 };
-  CString text;                 // field 12
+  CString text;  // field 12
   ImAccount accounts[COUNT];
-  int number = 0;               // field 6
+  int number = 0;  // field 6
 };
 
 using PacketPtr = std::unique_ptr<CPacket>;
@@ -55,8 +55,8 @@ PacketPtr BuildImSignInOut(HWND window, std::int16_t type, int network, int seco
 // ---- Session, account ----------------------------------------------------------
 // PKT_LOGIN. `oemInfo` is the device's OEM information text. The password is
 // required but never written: the transport keeps it for the challenge answer.
-PacketPtr BuildLogin(HWND window, LPCTSTR userName, LPCTSTR password, int presence, int wifiFlag,
-                     int field11, int screenWidth, int screenHeight, int field14, LPCTSTR oemInfo);
+PacketPtr BuildLogin(HWND window, LPCTSTR userName, LPCTSTR password, int presence, int wifiFlag, int field11,
+                     int screenWidth, int screenHeight, int field14, LPCTSTR oemInfo);
 // PKT_LOGIN_RESPONSE: int 1 = the challenge answer.
 PacketPtr BuildLoginResponse(HWND window, std::int32_t answer);
 PacketPtr BuildRegister(HWND window, LPCTSTR userName, LPCTSTR password, LPCTSTR mobileNumber);
@@ -64,12 +64,10 @@ PacketPtr BuildForgotDetails(HWND window, LPCTSTR mobileNumber);
 PacketPtr BuildImAccounts(HWND window, const ImAccountBlock* block);
 
 // ---- Contacts, groups, requests, blocking -----------------------------------------
-PacketPtr BuildAddContact(HWND window, LPCTSTR displayName, LPCTSTR mobileNumber, LPCTSTR ownUser,
-                          LPCTSTR aimUser, LPCTSTR msnUser, LPCTSTR yahooUser, LPCTSTR gtalkUser,
-                          int groupId, int shareFlag);
-PacketPtr BuildUpdateContact(HWND window, LPCTSTR displayName, LPCTSTR mobileNumber, LPCTSTR ownUser,
-                             LPCTSTR msnUser, LPCTSTR yahooUser, LPCTSTR aimUser, LPCTSTR gtalkUser,
-                             int contactId, int groupId);
+PacketPtr BuildAddContact(HWND window, LPCTSTR displayName, LPCTSTR mobileNumber, LPCTSTR ownUser, LPCTSTR aimUser,
+                          LPCTSTR msnUser, LPCTSTR yahooUser, LPCTSTR gtalkUser, int groupId, int shareFlag);
+PacketPtr BuildUpdateContact(HWND window, LPCTSTR displayName, LPCTSTR mobileNumber, LPCTSTR ownUser, LPCTSTR msnUser,
+                             LPCTSTR yahooUser, LPCTSTR aimUser, LPCTSTR gtalkUser, int contactId, int groupId);
 PacketPtr BuildAddGroup(HWND window, LPCTSTR name);
 PacketPtr BuildRenameGroup(HWND window, LPCTSTR name, int groupId);
 PacketPtr BuildMoveContact(HWND window, int contactId, int groupId);
@@ -89,10 +87,10 @@ PacketPtr BuildImageFetch(HWND window, LPCTSTR address);
 PacketPtr BuildSetPresence(HWND window, int presence);
 // Field 8 carries `bytes` (count bytes, unchanged) when bytes is not null,
 // else `text`. A negative count is refused.
-PacketPtr BuildDirectMessage(HWND window, int channel, LPCTSTR sender, LPCTSTR recipient, int groupId,
-                             LPCTSTR text, const BYTE* bytes, int byteCount, int messageKind);
-PacketPtr BuildGroupMessage(HWND window, int channel, LPCTSTR sender, LPCTSTR groupOrRoom, LPCTSTR text,
-                            int chatKind, const BYTE* bytes, int byteCount, int messageKind);
+PacketPtr BuildDirectMessage(HWND window, int channel, LPCTSTR sender, LPCTSTR recipient, int groupId, LPCTSTR text,
+                             const BYTE* bytes, int byteCount, int messageKind);
+PacketPtr BuildGroupMessage(HWND window, int channel, LPCTSTR sender, LPCTSTR groupOrRoom, LPCTSTR text, int chatKind,
+                            const BYTE* bytes, int byteCount, int messageKind);
 PacketPtr BuildUploadPhoto(HWND window, int field1, const BYTE* bytes, int byteCount, int field4);
 
 // ---- Chat rooms, group chats --------------------------------------------------------------
@@ -104,8 +102,7 @@ PacketPtr BuildGroupChatInvite(HWND window, LPCTSTR peer, LPCTSTR invitee, LPCTS
 // ---- Calls, invitations ----------------------------------------------------------------------
 PacketPtr BuildCallBack(HWND window, LPCTSTR origin, LPCTSTR destination, int stage);
 // `request` is field 5: VOIP_CALL_FIRST_REQUEST or VOIP_CALL_CONFIRMED.
-PacketPtr BuildVoipCall(HWND window, int field1, LPCTSTR callee, int serverId, LPCTSTR serverAddress,
-                        int request, int field6);
-PacketPtr BuildVoipReady(HWND window, LPCTSTR caller, int serverId, LPCTSTR serverAddress, int field4,
-                         int field5);
+PacketPtr BuildVoipCall(HWND window, int field1, LPCTSTR callee, int serverId, LPCTSTR serverAddress, int request,
+                        int field6);
+PacketPtr BuildVoipReady(HWND window, LPCTSTR caller, int serverId, LPCTSTR serverAddress, int field4, int field5);
 PacketPtr BuildInviteFriend(HWND window, LPCTSTR mobileNumber, LPCTSTR ownName);

@@ -47,6 +47,6 @@ class CPacketStream {
 
   std::size_t m_limit;
   std::vector<BYTE> m_buffer;
-  std::size_t m_start = 0;  // first unconsumed byte in m_buffer
-  std::size_t m_needed = 0; // bytes the partial packet needs at least
+  std::size_t m_start = 0;   // first unconsumed byte in m_buffer
+  std::size_t m_needed = 0;  // bytes the partial packet needs at least
 };

@@ -11,49 +11,49 @@
 #include "store/network_codes.h"
 
 // ---- Replies and control -------------------------------------------------
-inline constexpr std::int16_t PKT_ERROR = 0;              // g>c 2 text
-inline constexpr std::int16_t PKT_OK = 1;                 // g>c 1 text (optional)
-inline constexpr std::int16_t PKT_PING = 2;               // c>g none
-inline constexpr std::int16_t PKT_PING_REPLY = 3;         // g>c none
-inline constexpr std::int16_t PKT_ALERT = 5;              // g>c 1 short level, 2 text
-inline constexpr std::int16_t PKT_HELP_TEXT = 6;          // g>c 1 text
-inline constexpr std::int16_t PKT_GET_HELP = 7;           // c>g 1 int topic
+inline constexpr std::int16_t PKT_ERROR = 0;       // g>c 2 text
+inline constexpr std::int16_t PKT_OK = 1;          // g>c 1 text (optional)
+inline constexpr std::int16_t PKT_PING = 2;        // c>g none
+inline constexpr std::int16_t PKT_PING_REPLY = 3;  // g>c none
+inline constexpr std::int16_t PKT_ALERT = 5;       // g>c 1 short level, 2 text
+inline constexpr std::int16_t PKT_HELP_TEXT = 6;   // g>c 1 text
+inline constexpr std::int16_t PKT_GET_HELP = 7;    // c>g 1 int topic
 
 // ---- Account ---------------------------------------------------------------
-inline constexpr std::int16_t PKT_REGISTER = 100;         // c>g
+inline constexpr std::int16_t PKT_REGISTER = 100;  // c>g
 
 // ---- Session and login -----------------------------------------------------
-inline constexpr std::int16_t PKT_LOGIN = 200;            // c>g
-inline constexpr std::int16_t PKT_LOGIN_CHALLENGE = 201;  // g>c
-inline constexpr std::int16_t PKT_LOGIN_RESPONSE = 202;   // c>g
-inline constexpr std::int16_t PKT_LOGIN_OK = 203;         // g>c
-inline constexpr std::int16_t PKT_AUTH_CODE = 204;        // c>g
-inline constexpr std::int16_t PKT_RESEND_AUTH_CODE = 205; // c>g
-inline constexpr std::int16_t PKT_IM_SIGN_IN = 206;       // c>g
-inline constexpr std::int16_t PKT_IM_STATUS = 207;        // g>c
-inline constexpr std::int16_t PKT_LOGOUT = 300;           // c>g
-inline constexpr std::int16_t PKT_SESSION_ENDED = 301;    // g>c
-inline constexpr std::int16_t PKT_IM_SIGN_OUT = 302;      // c>g
+inline constexpr std::int16_t PKT_LOGIN = 200;             // c>g
+inline constexpr std::int16_t PKT_LOGIN_CHALLENGE = 201;   // g>c
+inline constexpr std::int16_t PKT_LOGIN_RESPONSE = 202;    // c>g
+inline constexpr std::int16_t PKT_LOGIN_OK = 203;          // g>c
+inline constexpr std::int16_t PKT_AUTH_CODE = 204;         // c>g
+inline constexpr std::int16_t PKT_RESEND_AUTH_CODE = 205;  // c>g
+inline constexpr std::int16_t PKT_IM_SIGN_IN = 206;        // c>g
+inline constexpr std::int16_t PKT_IM_STATUS = 207;         // g>c
+inline constexpr std::int16_t PKT_LOGOUT = 300;            // c>g
+inline constexpr std::int16_t PKT_SESSION_ENDED = 301;     // g>c
+inline constexpr std::int16_t PKT_IM_SIGN_OUT = 302;       // c>g
 
 // ---- Contact list, contacts and groups -------------------------------------
-inline constexpr std::int16_t PKT_GET_CONTACT_LIST = 400;       // c>g
-inline constexpr std::int16_t PKT_GROUP = 401;                  // g>c
-inline constexpr std::int16_t PKT_CONTACT = 402;                // g>c
-inline constexpr std::int16_t PKT_CONTACT_LIST_END = 403;       // g>c
-inline constexpr std::int16_t PKT_PRESENCE = 404;               // g>c
-inline constexpr std::int16_t PKT_ADD_CONTACT = 405;            // c>g
-inline constexpr std::int16_t PKT_DELETE_CONTACT = 406;         // c>g
-inline constexpr std::int16_t PKT_UPDATE_CONTACT = 407;         // c>g
-inline constexpr std::int16_t PKT_ADD_GROUP = 408;              // c>g
-inline constexpr std::int16_t PKT_DELETE_GROUP = 409;           // c>g
-inline constexpr std::int16_t PKT_RENAME_GROUP = 410;           // c>g
-inline constexpr std::int16_t PKT_MOVE_CONTACT = 411;           // c>g
-inline constexpr std::int16_t PKT_CONTACT_REQUEST = 412;        // g>c
-inline constexpr std::int16_t PKT_ALLOW_CONTACT_REQUEST = 413;  // c>g
-inline constexpr std::int16_t PKT_REJECT_CONTACT_REQUEST = 414; // c>g
-inline constexpr std::int16_t PKT_GET_BLOCK_LIST = 415;         // c>g
-inline constexpr std::int16_t PKT_BLOCK_LIST = 416;             // g>c
-inline constexpr std::int16_t PKT_BLOCK_USER = 417;             // c>g
+inline constexpr std::int16_t PKT_GET_CONTACT_LIST = 400;        // c>g
+inline constexpr std::int16_t PKT_GROUP = 401;                   // g>c
+inline constexpr std::int16_t PKT_CONTACT = 402;                 // g>c
+inline constexpr std::int16_t PKT_CONTACT_LIST_END = 403;        // g>c
+inline constexpr std::int16_t PKT_PRESENCE = 404;                // g>c
+inline constexpr std::int16_t PKT_ADD_CONTACT = 405;             // c>g
+inline constexpr std::int16_t PKT_DELETE_CONTACT = 406;          // c>g
+inline constexpr std::int16_t PKT_UPDATE_CONTACT = 407;          // c>g
+inline constexpr std::int16_t PKT_ADD_GROUP = 408;               // c>g
+inline constexpr std::int16_t PKT_DELETE_GROUP = 409;            // c>g
+inline constexpr std::int16_t PKT_RENAME_GROUP = 410;            // c>g
+inline constexpr std::int16_t PKT_MOVE_CONTACT = 411;            // c>g
+inline constexpr std::int16_t PKT_CONTACT_REQUEST = 412;         // g>c
+inline constexpr std::int16_t PKT_ALLOW_CONTACT_REQUEST = 413;   // c>g
+inline constexpr std::int16_t PKT_REJECT_CONTACT_REQUEST = 414;  // c>g
+inline constexpr std::int16_t PKT_GET_BLOCK_LIST = 415;          // c>g
+inline constexpr std::int16_t PKT_BLOCK_LIST = 416;              // g>c
+inline constexpr std::int16_t PKT_BLOCK_USER = 417;              // c>g
 
 // ---- Messages, files, mail, photos -----------------------------------------
 inline constexpr std::int16_t PKT_MESSAGE = 500;        // both
@@ -74,19 +74,19 @@ inline constexpr std::int16_t PKT_GET_ROOM_USERS = 707;  // c>g
 inline constexpr std::int16_t PKT_ROOM_USERS = 708;      // g>c
 
 // ---- Group chats --------------------------------------------------------------
-inline constexpr std::int16_t PKT_GROUP_CHAT_OPENED = 750;      // g>c
-inline constexpr std::int16_t PKT_START_GROUP_CHAT = 751;       // c>g
-inline constexpr std::int16_t PKT_INVITE_TO_GROUP_CHAT = 752;   // c>g
-inline constexpr std::int16_t PKT_LEAVE_GROUP_CHAT = 753;       // c>g
-inline constexpr std::int16_t PKT_GET_GROUP_CHAT_USERS = 754;   // c>g
-inline constexpr std::int16_t PKT_GROUP_CHAT_USERS = 755;       // g>c
+inline constexpr std::int16_t PKT_GROUP_CHAT_OPENED = 750;     // g>c
+inline constexpr std::int16_t PKT_START_GROUP_CHAT = 751;      // c>g
+inline constexpr std::int16_t PKT_INVITE_TO_GROUP_CHAT = 752;  // c>g
+inline constexpr std::int16_t PKT_LEAVE_GROUP_CHAT = 753;      // c>g
+inline constexpr std::int16_t PKT_GET_GROUP_CHAT_USERS = 754;  // c>g
+inline constexpr std::int16_t PKT_GROUP_CHAT_USERS = 755;      // g>c
 
 // ---- Calls and invitations ----------------------------------------------------
-inline constexpr std::int16_t PKT_CALL_BACK = 800;       // c>g
-inline constexpr std::int16_t PKT_VOIP_CALL = 801;       // c>g
-inline constexpr std::int16_t PKT_VOIP_INCOMING = 802;   // g>c
-inline constexpr std::int16_t PKT_VOIP_READY = 803;      // c>g
-inline constexpr std::int16_t PKT_INVITE_FRIEND = 900;   // c>g
+inline constexpr std::int16_t PKT_CALL_BACK = 800;      // c>g
+inline constexpr std::int16_t PKT_VOIP_CALL = 801;      // c>g
+inline constexpr std::int16_t PKT_VOIP_INCOMING = 802;  // g>c
+inline constexpr std::int16_t PKT_VOIP_READY = 803;     // c>g
+inline constexpr std::int16_t PKT_INVITE_FRIEND = 900;  // c>g
 
 // ---- Account details, IM accounts, pages, menus, emoticons --------------------
 inline constexpr std::int16_t PKT_FORGOT_DETAILS = 904;   // c>g
@@ -148,8 +148,8 @@ inline constexpr int BLOCK_USER_UNBLOCK = 1;
 inline constexpr int BLOCK_USER_BLOCK = 2;
 
 // ---- PKT_CALL_BACK field 4 ---------------------------------------------------------------
-inline constexpr int CALL_BACK_PLACE = 0;       // place the call-back
-inline constexpr int CALL_BACK_ASK_TERMS = 1;   // ask for the confirmation text first
+inline constexpr int CALL_BACK_PLACE = 0;      // place the call-back
+inline constexpr int CALL_BACK_ASK_TERMS = 1;  // ask for the confirmation text first
 
 // ---- PKT_VOIP_CALL field 5 ----------------------------------------------------------------
 // The first request of a call asks for the terms (answered by PKT_OK with a

@@ -15,8 +15,8 @@ CString DeviceOemInfo() {
 
 }  // namespace
 
-int CTransport::SendLogin(HWND window, LPCTSTR userName, LPCTSTR password, int presence, int wifiFlag,
-                          int field11, int screenWidth, int screenHeight, int field14) {
+int CTransport::SendLogin(HWND window, LPCTSTR userName, LPCTSTR password, int presence, int wifiFlag, int field11,
+                          int screenWidth, int screenHeight, int field14) {
   if (!userName || !password) return 0;
   // The password stays on the device: it only answers the login challenge.
   if (!SetLoginPassword(password)) return 0;

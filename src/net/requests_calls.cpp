@@ -7,8 +7,8 @@ int CTransport::SendCallBack(HWND window, LPCTSTR origin, LPCTSTR destination, i
   return QueueRequest(window, BuildCallBack(window, origin, destination, stage));
 }
 
-int CTransport::SendVoipCall(HWND window, int field1, LPCTSTR callee, int serverId, LPCTSTR serverAddress,
-                             int request, int field6) {
+int CTransport::SendVoipCall(HWND window, int field1, LPCTSTR callee, int serverId, LPCTSTR serverAddress, int request,
+                             int field6) {
   return QueueRequest(window, BuildVoipCall(window, field1, callee, serverId, serverAddress, request, field6));
 }
 

@@ -3,16 +3,15 @@
 #include "net/packet_builders.h"
 #include "net/transport.h"
 
-int CTransport::SendAddContact(HWND window, LPCTSTR displayName, LPCTSTR mobileNumber, LPCTSTR ownUser,
-                               LPCTSTR aimUser, LPCTSTR msnUser, LPCTSTR yahooUser, LPCTSTR gtalkUser, int groupId,
-                               int shareFlag) {
-  return QueueRequest(window, BuildAddContact(window, displayName, mobileNumber, ownUser, aimUser, msnUser,
-                                              yahooUser, gtalkUser, groupId, shareFlag));
+int CTransport::SendAddContact(HWND window, LPCTSTR displayName, LPCTSTR mobileNumber, LPCTSTR ownUser, LPCTSTR aimUser,
+                               LPCTSTR msnUser, LPCTSTR yahooUser, LPCTSTR gtalkUser, int groupId, int shareFlag) {
+  return QueueRequest(window, BuildAddContact(window, displayName, mobileNumber, ownUser, aimUser, msnUser, yahooUser,
+                                              gtalkUser, groupId, shareFlag));
 }
 
 int CTransport::SendUpdateContact(HWND window, LPCTSTR displayName, LPCTSTR mobileNumber, LPCTSTR ownUser,
-                                  LPCTSTR msnUser, LPCTSTR yahooUser, LPCTSTR aimUser, LPCTSTR gtalkUser,
-                                  int contactId, int groupId) {
+                                  LPCTSTR msnUser, LPCTSTR yahooUser, LPCTSTR aimUser, LPCTSTR gtalkUser, int contactId,
+                                  int groupId) {
   return QueueRequest(window, BuildUpdateContact(window, displayName, mobileNumber, ownUser, msnUser, yahooUser,
                                                  aimUser, gtalkUser, contactId, groupId));
 }

@@ -5,14 +5,14 @@
 
 int CTransport::SendDirectMessage(HWND window, int channel, LPCTSTR sender, LPCTSTR recipient, int groupId,
                                   LPCTSTR text, const BYTE* bytes, int byteCount, int messageKind) {
-  return QueueRequest(window, BuildDirectMessage(window, channel, sender, recipient, groupId, text, bytes,
-                                                 byteCount, messageKind));
+  return QueueRequest(
+      window, BuildDirectMessage(window, channel, sender, recipient, groupId, text, bytes, byteCount, messageKind));
 }
 
 int CTransport::SendGroupMessage(HWND window, int channel, LPCTSTR sender, LPCTSTR groupOrRoom, LPCTSTR text,
                                  int chatKind, const BYTE* bytes, int byteCount, int messageKind) {
-  return QueueRequest(window, BuildGroupMessage(window, channel, sender, groupOrRoom, text, chatKind, bytes,
-                                                byteCount, messageKind));
+  return QueueRequest(
+      window, BuildGroupMessage(window, channel, sender, groupOrRoom, text, chatKind, bytes, byteCount, messageKind));
 }
 
 int CTransport::SendGetRooms(HWND window, LPCTSTR searchText, int page, LPCTSTR third) {

@@ -9,12 +9,12 @@
 #include <map>
 #include <string>
 
-#include "net/transport_messages.h"
 #include "core/clock.h"
 #include "core/message.h"
 #include "core/window.h"
 #include "inet/connmgr.h"
 #include "net/packet_types.h"
+#include "net/transport_messages.h"
 #include "store/debug_log.h"
 
 namespace {
@@ -214,8 +214,7 @@ void CTransport::SeedDispatchCount(std::uint32_t count) {
 
 bool CTransport::DataConnectionUp() const {
   DWORD status = 0;
-  return ConnMgrConnectionStatus(m_connection, &status) == S_OK &&
-         status == CONNMGR_STATUS_CONNECTED;
+  return ConnMgrConnectionStatus(m_connection, &status) == S_OK && status == CONNMGR_STATUS_CONNECTED;
 }
 
 void CTransport::ReleaseConnection() {
@@ -224,9 +223,7 @@ void CTransport::ReleaseConnection() {
   m_connection = nullptr;
 }
 
-HWND CTransport::LostWindowLocked() const {
-  return m_loggedIn ? m_mainWindow.load() : m_notifyWindow.load();
-}
+HWND CTransport::LostWindowLocked() const { return m_loggedIn ? m_mainWindow.load() : m_notifyWindow.load(); }
 
 void CTransport::ReportLost(HWND window, GatewayLostReason why) {
   const std::string line = std::string("Gateway connection lost: ") + GatewayLostText(why) + ".";

@@ -32,12 +32,12 @@
 #include "afx/cstring.h"
 #include "core/sync.h"
 #include "core/win_types.h"
+#include "inet/winsock.h"
+#include "net/gateway_lost.h"
 #include "net/incoming_queue.h"
 #include "net/packet.h"
-#include "net/gateway_lost.h"
 #include "net/packet_stream.h"
 #include "store/transport_mode.h"
-#include "inet/winsock.h"
 
 class CTransport;
 struct ImAccountBlock;  // net/packet_builders.h (the request builders use it)
@@ -55,8 +55,8 @@ class CTransport {
   // those with user names of the longest length a form accepts.
   static constexpr std::size_t kRelayedFieldsRoom = 4096;
   static constexpr std::size_t kReceiveLimit = kSendBufferSize + kRelayedFieldsRoom;
-  static constexpr std::size_t kPasswordBytes = 260;   // ANSI, terminator included
-  static constexpr int kSessionIdChars = 259;          // without terminator
+  static constexpr std::size_t kPasswordBytes = 260;    // ANSI, terminator included
+  static constexpr int kSessionIdChars = 259;           // without terminator
   static constexpr std::size_t kPageReadBytes = 40960;  // one read of a page body
   static constexpr std::size_t kImageReadBytes = 4096;  // one read of an image body
   static constexpr std::size_t kDefaultMaxPageBytes = 1024 * 1024;
@@ -65,14 +65,14 @@ class CTransport {
 
   // Times, in platform-clock milliseconds.
   static constexpr DWORD kSendLoopWaitMs = 1000;
-  static constexpr DWORD kTcpIdleMs = 60000;    // keep-alive ping after this much idle
-  static constexpr DWORD kHttpIdleMs = 5000;    // HTTP poll after this much idle
+  static constexpr DWORD kTcpIdleMs = 60000;  // keep-alive ping after this much idle
+  static constexpr DWORD kHttpIdleMs = 5000;  // HTTP poll after this much idle
   static constexpr DWORD kReplyWaitMs = 60000;
   static constexpr DWORD kLongReplyWaitMs = 90000;  // contact list, VoIP call, IM sign-in, photo
   static constexpr DWORD kAgeingPeriodMs = 30000;
   static constexpr LONG kIncomingTimeToLiveMs = 90000;
-  static constexpr DWORD kClosedPollMs = 5000;  // receive thread idle while no socket
-  static constexpr DWORD kErrorPauseMs = 1000;  // receive thread after a failed read
+  static constexpr DWORD kClosedPollMs = 5000;        // receive thread idle while no socket
+  static constexpr DWORD kErrorPauseMs = 1000;        // receive thread after a failed read
   static constexpr DWORD kConnectTimeoutMs = 100000;  // data connection
   // Whole time one page or image download may take, however steadily its
   // host sends (a read in progress still ends at the idle time-out).
@@ -303,7 +303,7 @@ class CTransport {
   // Request numbers: the last given, and the last per owner window.
   std::uint32_t m_requestCount = 0;
   std::unordered_map<HWND, std::uint32_t> m_lastRequestNumber;
-  IncomingQueue m_incomingQueue;  // guarded by m_incomingLock
+  IncomingQueue m_incomingQueue;                  // guarded by m_incomingLock
   std::function<bool(short)> m_unsolicitedTakes;  // guarded by m_transportLock
   CPacket m_inFlight;  // written only by the send thread (under the lock), which may read it without
   std::unique_ptr<BYTE[]> m_sendBuffer;

@@ -8,17 +8,17 @@
 #include <string>
 #include <system_error>
 
-#include "net/transport_messages.h"
-#include "crypt/data_protection.h"
-#include "net/client_version.h"
 #include "core/clock.h"
 #include "core/device_root.h"
 #include "core/message.h"
 #include "core/window.h"
+#include "crypt/data_protection.h"
+#include "inet/wininet.h"
+#include "net/client_version.h"
 #include "net/downloads.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
-#include "inet/wininet.h"
+#include "net/transport_messages.h"
 
 namespace {
 
@@ -216,8 +216,7 @@ int CTransport::HttpExchange(CPacket& inFlight) {
   int result = 1;
   for (;;) {
     DWORD got = 0;
-    if (!InternetReadFile(exchange.request.get(), m_httpBuffer.get(), static_cast<DWORD>(kReceiveBufferSize),
-                          &got)) {
+    if (!InternetReadFile(exchange.request.get(), m_httpBuffer.get(), static_cast<DWORD>(kReceiveBufferSize), &got)) {
       m_replyStream.Reset();
       return fail();
     }
@@ -369,7 +368,7 @@ int CTransport::DownloadImage(const CPacket& request) {
       result = 1;
       break;
     }
-    if (got > limit - written) break;  // over the limit: cut off, and the file goes
+    if (got > limit - written) break;                        // over the limit: cut off, and the file goes
     if (GetTickCount() - started > kImageDeadlineMs) break;  // trickling for too long
     if (std::fwrite(m_downloadBuffer.get(), 1, got, file) != got) break;
     std::fflush(file);

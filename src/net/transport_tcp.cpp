@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "net/transport_messages.h"
-#include "crypt/data_protection.h"
 #include "core/clock.h"
 #include "core/message.h"
+#include "crypt/data_protection.h"
 #include "inet/connmgr.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
+#include "net/transport_messages.h"
 
 using namespace winsock;
 
@@ -72,8 +72,8 @@ std::size_t CTransport::ConnectThreadCount() const {
 
 std::size_t CTransport::ConnectsInFlight() const {
   std::lock_guard lock(m_connectThreadsLock);
-  return static_cast<std::size_t>(std::count_if(m_connectThreads.begin(), m_connectThreads.end(),
-                                                [](const auto& w) { return !w->done; }));
+  return static_cast<std::size_t>(
+      std::count_if(m_connectThreads.begin(), m_connectThreads.end(), [](const auto& w) { return !w->done; }));
 }
 
 void CTransport::ConnectThread(CString host, int port, std::uint64_t attempt) {
@@ -227,9 +227,7 @@ int CTransport::SendLoginResponse(HWND window, const BYTE* challenge, std::size_
 
 // ---- Send thread ---------------------------------------------------------------------------
 
-short CTransport::NextTransactionId() {
-  return static_cast<short>(m_dispatchCount % 32767 + 1);
-}
+short CTransport::NextTransactionId() { return static_cast<short>(m_dispatchCount % 32767 + 1); }
 
 DWORD CTransport::ReplyWaitFor(short type) const {
   switch (type) {
@@ -259,8 +257,7 @@ void CTransport::SendTcp(SOCKET s, std::size_t total) {
   std::size_t sent = 0;
   // A failed send is not reported here: the reply wait times out.
   while (sent < total) {
-    const int r = send(s, reinterpret_cast<const char*>(m_sendBuffer.get()) + sent,
-                       static_cast<int>(total - sent), 0);
+    const int r = send(s, reinterpret_cast<const char*>(m_sendBuffer.get()) + sent, static_cast<int>(total - sent), 0);
     if (r <= 0) break;
     sent += static_cast<std::size_t>(r);
   }
@@ -399,8 +396,7 @@ void CTransport::ReceiveThread() {
       m_receiveStream.Reset();
       current = s;
     }
-    const int n = recv(s, reinterpret_cast<char*>(m_receiveBuffer.get()),
-                       static_cast<int>(kReceiveBufferSize), 0);
+    const int n = recv(s, reinterpret_cast<char*>(m_receiveBuffer.get()), static_cast<int>(kReceiveBufferSize), 0);
     if (m_stopping) return;
     if (n > 0) {
       DeliverReceived(m_receiveBuffer.get(), static_cast<std::size_t>(n));

@@ -1,8 +1,8 @@
 #include "pages/check_box_menu.h"
 
-#include "ui/app_messages.h"
 #include "res/resource_ids.h"
 #include "shell/menu_bar.h"
+#include "ui/app_messages.h"
 #include "ui/form_keys.h"
 #include "ui/form_layout.h"
 #include "ui/screen_metrics.h"
@@ -34,13 +34,13 @@ ListMenuLook PickerLook() {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CCheckBoxMenu, CStackedDialog)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_KEYDOWN()
-  ON_WM_LBUTTONUP()
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CCheckBoxMenu::OnFieldActivated)
-  ON_COMMAND(ID_BACKSELECT_SELECT, &CCheckBoxMenu::OnSelectCommand)
-  ON_COMMAND(ID_BACKSELECT_BACK, &CCheckBoxMenu::OnBackCommand)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_KEYDOWN()
+ON_WM_LBUTTONUP()
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CCheckBoxMenu::OnFieldActivated)
+ON_COMMAND(ID_BACKSELECT_SELECT, &CCheckBoxMenu::OnSelectCommand)
+ON_COMMAND(ID_BACKSELECT_BACK, &CCheckBoxMenu::OnBackCommand)
 END_MESSAGE_MAP()
 
 CCheckBoxMenu::CCheckBoxMenu(CWnd* parent)

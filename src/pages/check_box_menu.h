@@ -14,10 +14,10 @@
 
 #include "afx/crect.h"
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "core/win_types.h"
 #include "messaging/list_menu.h"
 #include "ui/list_menu_item.h"
+#include "ui/stacked_dialog.h"
 
 class CDC;
 class CInputBox;
@@ -27,10 +27,10 @@ class CCheckBoxMenu : public CStackedDialog {
   static constexpr UINT kTemplateId = 204;  // the list menus' empty template
   static constexpr UINT kUpArrowId = ListMenu::kUpArrowId;
   static constexpr UINT kDownArrowId = ListMenu::kDownArrowId;
-  static constexpr int kListTop = 2;        // no title bar above the rows
+  static constexpr int kListTop = 2;  // no title bar above the rows
   static constexpr int kItemLeft = 2;
-  static constexpr int kItemRightGap = 4;   // item right = client width - 4
-  static constexpr int kUpArrowLift = 20;   // the up arrow sits this much higher
+  static constexpr int kItemRightGap = 4;  // item right = client width - 4
+  static constexpr int kUpArrowLift = 20;  // the up arrow sits this much higher
 
   explicit CCheckBoxMenu(CWnd* parent);
   ~CCheckBoxMenu() override;

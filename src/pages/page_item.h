@@ -126,9 +126,8 @@ struct PageTextArea {
 };
 
 // The record of a PAGE_TITLE item is the title text itself.
-using PageRecord = std::variant<std::monostate, PageLinkText, PageImage, CString, PageSpecialLink,
-                                PageTextRun, PageCheckBox, PageSelect, PageTextInput, PageButton,
-                                PageTextArea>;
+using PageRecord = std::variant<std::monostate, PageLinkText, PageImage, CString, PageSpecialLink, PageTextRun,
+                                PageCheckBox, PageSelect, PageTextInput, PageButton, PageTextArea>;
 
 struct PageItem {
   PageItemKind kind = PAGE_LINE_BREAK;
@@ -141,9 +140,13 @@ struct PageItem {
 
   // The record as the given type, or null when the item holds another one.
   template <typename Record>
-  Record* Get() { return std::get_if<Record>(&record); }
+  Record* Get() {
+    return std::get_if<Record>(&record);
+  }
   template <typename Record>
-  const Record* Get() const { return std::get_if<Record>(&record); }
+  const Record* Get() const {
+    return std::get_if<Record>(&record);
+  }
 
   bool HasRecord() const { return !std::holds_alternative<std::monostate>(record); }
   void FreeRecord() { record = std::monostate{}; }

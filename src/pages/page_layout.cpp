@@ -16,9 +16,9 @@ namespace {
 constexpr int kLabelGap = 3;
 constexpr int kFieldGap = 5;
 constexpr int kSelectGap = 8;
-constexpr int kShortText = 15;       // shorter texts never wrap where they start
-constexpr int kNarrowText = 40;      // a text this narrow that wraps moves to a new line
-constexpr int kNarrowLink = 111;     // the same for a link
+constexpr int kShortText = 15;    // shorter texts never wrap where they start
+constexpr int kNarrowText = 40;   // a text this narrow that wraps moves to a new line
+constexpr int kNarrowLink = 111;  // the same for a link
 
 int GapOf(PageItemKind kind) {
   switch (kind) {
@@ -36,10 +36,14 @@ int GapOf(PageItemKind kind) {
 // The right edge of an input or a select of this width code, from x.
 int RightBySize(int size_code, int x, int w, int f) {
   switch (size_code) {
-    case kPageSizeHalf: return x + w / 2;
-    case kPageSizeThreeQuarters: return x + (w / 4) * 3;
-    case kPageSizeFull: return x + w - 12;
-    default: return f;
+    case kPageSizeHalf:
+      return x + w / 2;
+    case kPageSizeThreeQuarters:
+      return x + (w / 4) * 3;
+    case kPageSizeFull:
+      return x + w - 12;
+    default:
+      return f;
   }
 }
 
@@ -111,8 +115,7 @@ RECT PageLayout::MeasureText(const CString& text, bool bold, int x, int top, int
   return rect;
 }
 
-RECT PageLayout::MeasureFlowText(const CString& text, bool bold, int x, int top, int narrow_limit,
-                                 CStringList* lines) {
+RECT PageLayout::MeasureFlowText(const CString& text, bool bold, int x, int top, int narrow_limit, CStringList* lines) {
   const int full = width_ * 57 / 60;
   int width = full - x;
   CStringList measured;
@@ -360,8 +363,7 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
         break;
       }
       auto box = std::make_unique<CCheckBox>();
-      CreateCheckBox(box.get(), rect, parent_, index, check.label, check.checked ? TRUE : FALSE, FALSE,
-                     style());
+      CreateCheckBox(box.get(), rect, parent_, index, check.label, check.checked ? TRUE : FALSE, FALSE, style());
       box->SetElementId(item_index);
       box->SetFieldName(check.name);
       control = std::move(box);
@@ -459,7 +461,7 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
   }
   if (create_) {
     // The focus starts on the first focusable element; until there is one,
-  // on the latest text or image, without the focus look.
+    // on the latest text or image, without the focus look.
     if (!focus_found_) {
       if (IsFocusableKind(element_kind)) {
         focus_found_ = true;

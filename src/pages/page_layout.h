@@ -116,8 +116,8 @@ class PageLayout {
   HGDIOBJ measure_old_font_ = nullptr;
   // The page's items, kept so the page can flow again after a rotation.
   std::vector<PageItem> page_items_;
-  bool create_ = true;     // building controls, or moving those there are
-  int next_element_ = 0;   // relayout: the element the next item moves
+  bool create_ = true;    // building controls, or moving those there are
+  int next_element_ = 0;  // relayout: the element the next item moves
   std::vector<std::unique_ptr<CWnd>> controls_;
   std::vector<FormItem> items_;
   std::vector<PendingImage> images_;
@@ -136,7 +136,7 @@ class PageLayout {
   bool text_first_ = false;
   bool link_first_ = false;
   int image_right_ = 0;
-  int width_ = 0;       // W of this pass
-  int form_width_ = 0;  // F of this pass
+  int width_ = 0;        // W of this pass
+  int form_width_ = 0;   // F of this pass
   int view_bottom_ = 0;  // the parent's client bottom when the page is built
 };

@@ -7,11 +7,16 @@ namespace {
 
 std::string StyleName(PageTextStyle style) {
   switch (style) {
-    case STYLE_BOLD: return "bold";
-    case STYLE_NORMAL: return "normal";
-    case STYLE_ITALIC: return "italic";
-    case STYLE_BIG: return "big";
-    case STYLE_UNDERLINE: return "underline";
+    case STYLE_BOLD:
+      return "bold";
+    case STYLE_NORMAL:
+      return "normal";
+    case STYLE_ITALIC:
+      return "italic";
+    case STYLE_BIG:
+      return "big";
+    case STYLE_UNDERLINE:
+      return "underline";
   }
   return std::to_string(static_cast<int>(style));
 }
@@ -26,17 +31,28 @@ std::string Num(long long n) { return std::to_string(n); }
 // The record each kind carries (its position in PageRecord), or 0 for none.
 std::size_t RecordIndexFor(PageItemKind kind) {
   switch (kind) {
-    case PAGE_LINK_TEXT: return 1;
-    case PAGE_IMAGE: return 2;
-    case PAGE_TITLE: return 3;
-    case PAGE_SPECIAL_LINK: return 4;
-    case PAGE_TEXT: return 5;
-    case PAGE_CHECKBOX: return 6;
-    case PAGE_SELECT: return 7;
-    case PAGE_INPUT: return 8;
-    case PAGE_BUTTON: return 9;
-    case PAGE_TEXTAREA: return 10;
-    default: return 0;
+    case PAGE_LINK_TEXT:
+      return 1;
+    case PAGE_IMAGE:
+      return 2;
+    case PAGE_TITLE:
+      return 3;
+    case PAGE_SPECIAL_LINK:
+      return 4;
+    case PAGE_TEXT:
+      return 5;
+    case PAGE_CHECKBOX:
+      return 6;
+    case PAGE_SELECT:
+      return 7;
+    case PAGE_INPUT:
+      return 8;
+    case PAGE_BUTTON:
+      return 9;
+    case PAGE_TEXTAREA:
+      return 10;
+    default:
+      return 0;
   }
 }
 
@@ -72,8 +88,8 @@ std::string DescribePageItem(const PageItem& item) {
     return kind + " (no record)";
   }
   if (const auto* run = item.Get<PageTextRun>()) {
-    return "text " + QuotePageText(run->text) + " style=" + StyleName(run->style) +
-           " centred=" + Num(run->centred) + " colour=" + Colour(run->colour);
+    return "text " + QuotePageText(run->text) + " style=" + StyleName(run->style) + " centred=" + Num(run->centred) +
+           " colour=" + Colour(run->colour);
   }
   if (const auto* link = item.Get<PageLinkText>()) {
     return "link " + QuotePageText(link->text) + " -> " + QuotePageText(link->target) +
@@ -112,15 +128,14 @@ std::string DescribePageItem(const PageItem& item) {
            " caption=" + QuotePageText(button->caption);
   }
   if (const auto* area = item.Get<PageTextArea>()) {
-    return "textarea name=" + QuotePageText(area->name) + " rows=" + Num(area->rows) + " cols=" +
-           Num(area->cols) + " text=" + QuotePageText(area->text) + " hint=" + QuotePageText(area->hint);
+    return "textarea name=" + QuotePageText(area->name) + " rows=" + Num(area->rows) + " cols=" + Num(area->cols) +
+           " text=" + QuotePageText(area->text) + " hint=" + QuotePageText(area->hint);
   }
   return kind + " (unknown record)";
 }
 
 std::string DescribePageForm(const PageForm& form) {
-  std::string out = "form method=" + QuotePageText(form.method) + " action=" + QuotePageText(form.action) +
-                    " items=[";
+  std::string out = "form method=" + QuotePageText(form.method) + " action=" + QuotePageText(form.action) + " items=[";
   for (std::size_t i = 0; i < form.items.size(); ++i) {
     if (i) out += ",";
     out += Num(form.items[i]);

@@ -8,7 +8,14 @@ namespace page_text {
 bool IsPageSpace(char16_t ch) {
   if (ch == u' ' || (ch >= 0x09 && ch <= 0x0D)) return true;
   switch (ch) {
-    case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return ch >= 0x2000 && ch <= 0x200A;
@@ -32,11 +39,17 @@ std::size_t DecodeUtf8(const BYTE* data, std::size_t avail, char32_t& cp) {
   std::size_t len;
   char32_t min;
   if (lead >= 0xC2 && lead <= 0xDF) {
-    len = 2; cp = lead & 0x1F; min = 0x80;
+    len = 2;
+    cp = lead & 0x1F;
+    min = 0x80;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    len = 3; cp = lead & 0x0F; min = 0x800;
+    len = 3;
+    cp = lead & 0x0F;
+    min = 0x800;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    len = 4; cp = lead & 0x07; min = 0x10000;
+    len = 4;
+    cp = lead & 0x07;
+    min = 0x10000;
   } else {
     return 0;
   }

@@ -114,9 +114,7 @@ PageReadResult CPageParser::Tokenize(const BYTE* bytes, std::size_t count) {
   bool open_quoted = false;  // ... and an odd number of '"' so far
   std::u16string line;
   std::size_t pos = 0;
-  auto odd_quotes = [](std::u16string_view text) {
-    return (std::count(text.begin(), text.end(), u'"') & 1) != 0;
-  };
+  auto odd_quotes = [](std::u16string_view text) { return (std::count(text.begin(), text.end(), u'"') & 1) != 0; };
   for (;;) {
     pos += ReadLine(bytes, count, pos, line);
     if (line == kEof) break;
@@ -368,8 +366,8 @@ bool CPageParser::ParsePrefixRule(std::u16string_view token, ParseState& st) {
   } else if (StartsWith(token, u"<p")) {
     st.colour = 0;
     for (const std::u16string& attr : SplitAttributes(token)) {
-      if (attr.size() >= kColourStyle.size() && EqualsNoCase(std::u16string_view(attr).substr(0, kColourStyle.size()),
-                                                              kColourStyle)) {
+      if (attr.size() >= kColourStyle.size() &&
+          EqualsNoCase(std::u16string_view(attr).substr(0, kColourStyle.size()), kColourStyle)) {
         std::u16string_view colour = std::u16string_view(attr).substr(kColourStyle.size());
         if (!colour.empty()) colour.remove_suffix(1);
         st.colour = ParseColor(colour);
@@ -671,9 +669,9 @@ COLORREF CPageParser::ParseColor(std::u16string_view value) {
     COLORREF colour;
   };
   static constexpr Named kNames[] = {
-      {u"black", RGB(0, 0, 0)},       {u"blue", RGB(0, 0, 255)},   {u"cyan", RGB(0, 255, 255)},
-      {u"gray", RGB(80, 80, 80)},     {u"grey", RGB(80, 80, 80)},  {u"green", RGB(0, 255, 0)},
-      {u"magenta", RGB(80, 0, 0)},    {u"red", RGB(255, 0, 0)},    {u"white", RGB(255, 255, 255)},
+      {u"black", RGB(0, 0, 0)},      {u"blue", RGB(0, 0, 255)},  {u"cyan", RGB(0, 255, 255)},
+      {u"gray", RGB(80, 80, 80)},    {u"grey", RGB(80, 80, 80)}, {u"green", RGB(0, 255, 0)},
+      {u"magenta", RGB(80, 0, 0)},   {u"red", RGB(255, 0, 0)},   {u"white", RGB(255, 255, 255)},
       {u"yellow", RGB(255, 255, 0)},
   };
   for (const Named& named : kNames) {

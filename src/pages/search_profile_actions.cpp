@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "ui/app_messages.h"
 #include "core/message.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
@@ -19,6 +18,7 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "shell/menu_bar.h"
+#include "ui/app_messages.h"
 #include "ui/check_box.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
@@ -203,14 +203,23 @@ void CSearchProfileDlg::GiveFocus(int element) {
 void CSearchProfileDlg::ActivateFocused() {
   if (m_focus < 0 || m_focus >= m_layout.Count()) return;
   switch (m_layout.At(m_focus).kind) {
-    case FORM_BUTTON: SubmitForm(m_focus); break;
+    case FORM_BUTTON:
+      SubmitForm(m_focus);
+      break;
     case FORM_CHECKBOX:
       if (auto* check = m_layout.ControlAt<CCheckBox>(m_focus)) check->SetCheck(!check->State().IsChecked());
       break;
-    case FORM_DROPDOWN: ShowOptionList(m_focus); break;
-    case FORM_LINK: FollowLink(m_focus); break;
-    case FORM_ACTION_LINK: OpenSpecialLink(m_focus); break;
-    default: break;  // an edit takes typing, not activation
+    case FORM_DROPDOWN:
+      ShowOptionList(m_focus);
+      break;
+    case FORM_LINK:
+      FollowLink(m_focus);
+      break;
+    case FORM_ACTION_LINK:
+      OpenSpecialLink(m_focus);
+      break;
+    default:
+      break;  // an edit takes typing, not activation
   }
 }
 
@@ -385,9 +394,11 @@ void CSearchProfileDlg::UploadPhoto() {
   CTransport* transport = Transport();
   static const BYTE kNone = 0;
   const BYTE* data = bytes.empty() ? &kNone : bytes.data();
-  const int sent = transport ? m_form.Request().Send(*transport, m_hWnd, [&] {
-    return transport->SendUploadPhoto(m_hWnd, 1, data, static_cast<int>(bytes.size()), 1);
-  }) : 0;
+  const int sent =
+      transport ? m_form.Request().Send(
+                      *transport, m_hWnd,
+                      [&] { return transport->SendUploadPhoto(m_hWnd, 1, data, static_cast<int>(bytes.size()), 1); })
+                : 0;
   if (!sent) {
     ShowMessageBox(this, kWarningTitle, kSendFailedText, MESSAGE_BOX_ERROR, IDR_MENU_CLOSE);
     return;
@@ -405,8 +416,8 @@ LRESULT CSearchProfileDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   if (type != PKT_OK && type != PKT_ERROR) return 0;
   m_form.Request().Clear();
   if (type == PKT_ERROR) {
-    ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), packets.front().GetField(2).GetString(),
-                   MESSAGE_BOX_ERROR, IDR_MENU_BACK);
+    ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), packets.front().GetField(2).GetString(), MESSAGE_BOX_ERROR,
+                   IDR_MENU_BACK);
     if (!::IsWindow(m_hWnd)) return 0;
     // The page was cleared for the upload's answer: show it again.
     ResetPage();

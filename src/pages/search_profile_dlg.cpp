@@ -7,16 +7,16 @@
 #include <filesystem>
 #include <system_error>
 
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "core/clock.h"
 #include "core/device_root.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "pages/page_parser.h"
 #include "res/resource_ids.h"
+#include "session/session.h"
 #include "shell/input_panel.h"
 #include "shell/menu_bar.h"
+#include "ui/app_messages.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/screen_metrics.h"
@@ -42,27 +42,26 @@ void DeleteDeviceFile(const CString& device_path) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSearchProfileDlg, CStackedDialog)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_TIMER()
-  ON_WM_DESTROY()
-  ON_WM_SIZE()
-  ON_WM_SETTINGCHANGE()
-  ON_WM_HOTKEY()
-  ON_MESSAGE(WM_PAGE_DOWNLOADED, &CSearchProfileDlg::OnPageDownloaded)
-  ON_MESSAGE(WM_IMAGE_DOWNLOADED, &CSearchProfileDlg::OnImageDownloaded)
-  ON_MESSAGE(WM_PACKET_ARRIVED, &CSearchProfileDlg::OnPacketArrived)
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CSearchProfileDlg::OnFieldActivated)
-  ON_MESSAGE(WM_CHECKBOX_CLICKED, &CSearchProfileDlg::OnCheckboxClicked)
-  ON_MESSAGE(WM_LINK_CLICKED, &CSearchProfileDlg::OnLinkClicked)
-  ON_COMMAND(ID_CLOSEMENU_CLOSE, &CSearchProfileDlg::OnCloseCommand)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &CSearchProfileDlg::OnCloseCommand)
-  ON_COMMAND(ID_BACK_BACK, &CSearchProfileDlg::OnCloseCommand)
-  ON_COMMAND(ID_CLOSEMENU_MENU, &CSearchProfileDlg::OnMenu)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_WM_SETTINGCHANGE()
+ON_WM_HOTKEY()
+ON_MESSAGE(WM_PAGE_DOWNLOADED, &CSearchProfileDlg::OnPageDownloaded)
+ON_MESSAGE(WM_IMAGE_DOWNLOADED, &CSearchProfileDlg::OnImageDownloaded)
+ON_MESSAGE(WM_PACKET_ARRIVED, &CSearchProfileDlg::OnPacketArrived)
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CSearchProfileDlg::OnFieldActivated)
+ON_MESSAGE(WM_CHECKBOX_CLICKED, &CSearchProfileDlg::OnCheckboxClicked)
+ON_MESSAGE(WM_LINK_CLICKED, &CSearchProfileDlg::OnLinkClicked)
+ON_COMMAND(ID_CLOSEMENU_CLOSE, &CSearchProfileDlg::OnCloseCommand)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CSearchProfileDlg::OnCloseCommand)
+ON_COMMAND(ID_BACK_BACK, &CSearchProfileDlg::OnCloseCommand)
+ON_COMMAND(ID_CLOSEMENU_MENU, &CSearchProfileDlg::OnMenu)
 END_MESSAGE_MAP()
 
-CSearchProfileDlg::CSearchProfileDlg(CWnd* parent)
-    : CStackedDialog(IDD_PAGE_VIEWER, parent), m_layout(this) {
+CSearchProfileDlg::CSearchProfileDlg(CWnd* parent) : CStackedDialog(IDD_PAGE_VIEWER, parent), m_layout(this) {
   m_orientation = GetScreenOrientation();
 }
 

@@ -28,11 +28,11 @@
 
 #include "afx/cdc.h"
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "pages/page_item.h"
 #include "pages/page_layout.h"
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
+#include "ui/stacked_dialog.h"
 
 class CInputBox;
 class CTitleBar;

@@ -30,27 +30,19 @@ constexpr short kFullCy = 166;
 // Three hidden edits, one per kind of entry; the dialog shows the one its
 // mode needs and moves it under its title band.
 constexpr core::DialogTemplateItem kEditTextItems[] = {
-    {IDC_EDIT_PASSWORD, u"EDIT", kChild | kBorder | kTabStop | kEditPassword | kEditAutoHScroll,
-     u"", 4, 20, 178, 14},
-    {IDC_EDIT_TEXT, u"EDIT", kChild | kBorder | kTabStop | kEditMultiLine | kEditAutoVScroll, u"",
-     4, 20, 178, 120},
-    {IDC_EDIT_NUMBER, u"EDIT",
-     kChild | kBorder | kTabStop | kEditMultiLine | kEditAutoVScroll | kEditNumber, u"", 4, 20,
-     178, 120},
+    {IDC_EDIT_PASSWORD, u"EDIT", kChild | kBorder | kTabStop | kEditPassword | kEditAutoHScroll, u"", 4, 20, 178, 14},
+    {IDC_EDIT_TEXT, u"EDIT", kChild | kBorder | kTabStop | kEditMultiLine | kEditAutoVScroll, u"", 4, 20, 178, 120},
+    {IDC_EDIT_NUMBER, u"EDIT", kChild | kBorder | kTabStop | kEditMultiLine | kEditAutoVScroll | kEditNumber, u"", 4,
+     20, 178, 120},
 };
 
 constexpr core::DialogTemplateItem kSmsItems[] = {
-    {IDC_SMS_NUMBER, u"EDIT", kChild | kVisible | kTabStop | kEditNumber | kEditAutoHScroll, u"",
-     7, 18, 149, 14},
-    {IDC_SMS_MESSAGE, u"EDIT",
-     kChild | kVisible | kTabStop | kVScroll | kEditMultiLine | kEditAutoVScroll, u"", 7, 50,
+    {IDC_SMS_NUMBER, u"EDIT", kChild | kVisible | kTabStop | kEditNumber | kEditAutoHScroll, u"", 7, 18, 149, 14},
+    {IDC_SMS_MESSAGE, u"EDIT", kChild | kVisible | kTabStop | kVScroll | kEditMultiLine | kEditAutoVScroll, u"", 7, 50,
      149, 60},
-    {IDC_SMS_SEND, u"BUTTON", kChild | kVisible | kTabStop | kButtonOwnerDraw, u"Button1", 7,
-     116, 50, 14},
-    {IDC_SMS_NUMBER_LABEL, u"STATIC", kChild | kVisible | kGroup, u"Mobile Number", 7, 6, 149,
-     10},
-    {IDC_SMS_MESSAGE_LABEL, u"STATIC", kChild | kVisible | kGroup, u"SMS Message", 7, 38, 149,
-     10},
+    {IDC_SMS_SEND, u"BUTTON", kChild | kVisible | kTabStop | kButtonOwnerDraw, u"Button1", 7, 116, 50, 14},
+    {IDC_SMS_NUMBER_LABEL, u"STATIC", kChild | kVisible | kGroup, u"Mobile Number", 7, 6, 149, 10},
+    {IDC_SMS_MESSAGE_LABEL, u"STATIC", kChild | kVisible | kGroup, u"SMS Message", 7, 38, 149, 10},
 };
 
 constexpr core::DialogTemplate kDialogs[] = {

@@ -13,25 +13,20 @@ namespace {
 
 using Item = core::MenuResourceItem;
 
-constexpr Item kExitContinue[] = {{ID_EXITCONTINUE_EXIT, u"Exit"},
-                                  {ID_EXITCONTINUE_CONTINUE, u"Continue"}};
+constexpr Item kExitContinue[] = {{ID_EXITCONTINUE_EXIT, u"Exit"}, {ID_EXITCONTINUE_CONTINUE, u"Continue"}};
 constexpr Item kBackSend[] = {{ID_BACKSEND_BACK, u"Back"}, {ID_BACKSEND_SEND, u"Send"}};
-constexpr Item kBackContinue[] = {{ID_BACKCONTINUE_BACK, u"Back"},
-                                  {ID_BACKCONTINUE_CONTINUE, u"Continue"}};
+constexpr Item kBackContinue[] = {{ID_BACKCONTINUE_BACK, u"Back"}, {ID_BACKCONTINUE_CONTINUE, u"Continue"}};
 constexpr Item kExit[] = {{ID_EXIT_EXIT, u"Exit"}};
 constexpr Item kBack[] = {{ID_BACK_BACK, u"Back"}};
 constexpr Item kContinue[] = {{ID_CONTINUE_CONTINUE, u"Continue "}};
 constexpr Item kClose[] = {{ID_CLOSE_CLOSE, u"Close"}};
-constexpr Item kAcceptReject[] = {{ID_ACCEPTREJECT_ACCEPT, u"Accept"},
-                                  {ID_ACCEPTREJECT_REJECT, u"Reject"}};
+constexpr Item kAcceptReject[] = {{ID_ACCEPTREJECT_ACCEPT, u"Accept"}, {ID_ACCEPTREJECT_REJECT, u"Reject"}};
 constexpr Item kBackHangup[] = {{ID_BACKHANGUP_BACK, u"Back"}, {ID_BACKHANGUP_HANGUP, u"Hangup"}};
 constexpr Item kCloseMenu[] = {{ID_CLOSEMENU_CLOSE, u"Close"}, {ID_CLOSEMENU_MENU, u"Menu"}};
 constexpr Item kBackSelect[] = {{ID_BACKSELECT_BACK, u"Back"}, {ID_BACKSELECT_SELECT, u"Select"}};
 constexpr Item kContacts[] = {{ID_CONTACTS_MENU, u"Menu"}};
-constexpr Item kBackUnblock[] = {{ID_BACKUNBLOCK_BACK, u"Back"},
-                                 {ID_BACKUNBLOCK_UNBLOCK, u"Unblock"}};
-constexpr Item kCloseInsert[] = {{ID_CLOSEINSERT_CLOSE, u"Close"},
-                                 {ID_CLOSEINSERT_INSERT, u"Insert"}};
+constexpr Item kBackUnblock[] = {{ID_BACKUNBLOCK_BACK, u"Back"}, {ID_BACKUNBLOCK_UNBLOCK, u"Unblock"}};
+constexpr Item kCloseInsert[] = {{ID_CLOSEINSERT_CLOSE, u"Close"}, {ID_CLOSEINSERT_INSERT, u"Insert"}};
 constexpr Item kBackFinish[] = {{ID_BACKFINISH_BACK, u"Back"}, {ID_BACKFINISH_FINISH, u"Finish"}};
 constexpr Item kChat[] = {{ID_CHAT_MENU, u"Menu"}};
 constexpr Item kBackMenu[] = {{ID_BACKMENU_BACK, u"Back"}, {ID_BACKMENU_MENU, u"Menu"}};

@@ -7,20 +7,20 @@
 inline constexpr unsigned IDI_MAINFRAME = 128;
 
 // Bitmaps.
-inline constexpr unsigned IDB_SPLASH = 138;              // 118 x 140, also the screens' background
-inline constexpr unsigned IDB_ICON_STRIP = 144;          // 25 cells of 12 x 12
-inline constexpr unsigned IDB_CHECK_CHECKED = 146;       // 12 x 12
-inline constexpr unsigned IDB_TREE_TILE = 147;           // 120 x 120
-inline constexpr unsigned IDB_ARROW_UP = 148;            // 8 x 4
-inline constexpr unsigned IDB_ARROW_DOWN = 149;          // 8 x 4, also the drop-down arrow
-inline constexpr unsigned IDB_PROGRESS_BLOCK_B = 151;    // 12 x 12
-inline constexpr unsigned IDB_PROGRESS_BLOCK_A = 152;    // 12 x 12
-inline constexpr unsigned IDB_LOADING_STRIP = 153;       // 4 cells of 12 x 12
-inline constexpr unsigned IDB_CHECK_HIGHLIGHTED = 154;   // 12 x 12, not checked
+inline constexpr unsigned IDB_SPLASH = 138;             // 118 x 140, also the screens' background
+inline constexpr unsigned IDB_ICON_STRIP = 144;         // 25 cells of 12 x 12
+inline constexpr unsigned IDB_CHECK_CHECKED = 146;      // 12 x 12
+inline constexpr unsigned IDB_TREE_TILE = 147;          // 120 x 120
+inline constexpr unsigned IDB_ARROW_UP = 148;           // 8 x 4
+inline constexpr unsigned IDB_ARROW_DOWN = 149;         // 8 x 4, also the drop-down arrow
+inline constexpr unsigned IDB_PROGRESS_BLOCK_B = 151;   // 12 x 12
+inline constexpr unsigned IDB_PROGRESS_BLOCK_A = 152;   // 12 x 12
+inline constexpr unsigned IDB_LOADING_STRIP = 153;      // 4 cells of 12 x 12
+inline constexpr unsigned IDB_CHECK_HIGHLIGHTED = 154;  // 12 x 12, not checked
 inline constexpr unsigned IDB_CHECK_HIGHLIGHTED_CHECKED = 155;
 inline constexpr unsigned IDB_CHECK_UNCHECKED = 156;
-inline constexpr unsigned IDB_PICTURE = 223;             // picture placeholder
-inline constexpr unsigned IDB_PICTURE_FAILED = 231;      // crossed-out picture
+inline constexpr unsigned IDB_PICTURE = 223;         // picture placeholder
+inline constexpr unsigned IDB_PICTURE_FAILED = 231;  // crossed-out picture
 
 // Cells of IDB_ICON_STRIP (the tree's image indices).
 inline constexpr int kIconCellSize = 12;

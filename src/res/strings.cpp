@@ -23,8 +23,7 @@ constexpr core::StringResource kStrings[] = {
     {IDS_TCP, u"TCP"},
     {IDS_HTTP, u"HTTP"},
     {IDS_MANUAL, u"Manual"},
-    {IDS_CONNECT_TYPE_HINT,
-     u"Please select your connection type below. If you are unsure, try TCP first."},
+    {IDS_CONNECT_TYPE_HINT, u"Please select your connection type below. If you are unsure, try TCP first."},
     {IDS_SERVER, u"Server"},
     {IDS_PORT, u"Port"},
     {IDS_CONNECT, u"Connect"},
@@ -44,11 +43,10 @@ constexpr core::StringResource kStrings[] = {
     {IDS_SHOW_OFFLINE, u"Show offline contacts"},
     {IDS_MOBILE_NUMBER, u"Mobile Number"},
     {IDS_COUNTRY_CODE_HINT, u"(Inc. Country Code)"},
-    {IDS_FORGOT_DETAILS_HINT,
-     u"Your username and password will be sent by SMS to your mobile phone."},
+    {IDS_FORGOT_DETAILS_HINT, u"Your username and password will be sent by SMS to your mobile phone."},
     {IDS_CONTINUE, u"Continue"},
-    {IDS_CONNECTION_ERROR, u"Connection Error.Please go to HELP on " ZINTU_WAP_ADDRESS
-                           u" for info on how to setup your mobile phone."},
+    {IDS_CONNECTION_ERROR,
+     u"Connection Error.Please go to HELP on " ZINTU_WAP_ADDRESS u" for info on how to setup your mobile phone."},
     {IDS_WELCOME, u"Welcome to zintu"},
     {IDS_TCP_TEST_OK, u"Connection test using TCP is successful. Please select:"},
     {IDS_OR, u"Or"},
@@ -59,8 +57,7 @@ constexpr core::StringResource kStrings[] = {
     {IDS_ADD_CONTACT, u"Add Contact"},
     {IDS_TYPE_OF_CONTACT, u"Type of Contact:"},
     {IDS_INVITE_FRIEND, u"Invite Friend"},
-    {IDS_INVITE_HINT,
-     u"Invite your friends to join zintu. Get bonus credit when they activate their account."},
+    {IDS_INVITE_HINT, u"Invite your friends to join zintu. Get bonus credit when they activate their account."},
     {IDS_YOUR_NAME, u"Your name"},
     {IDS_DESTINATION_NUMBER, u"Destination Number"},
     {IDS_ORIGIN_NUMBER, u"Origin Number"},
@@ -124,7 +121,9 @@ constexpr core::StringResource kStrings[] = {
     {IDS_NEW_GROUP_NAME, u"New Group Name"},
     {IDS_IMS, u"IMs"},
     {IDS_DISCONNECT, u"Disconnect"},
-    {IDS_SETTINGS_NOT_SAVED, u"Your settings could not be saved. Free some space on the device; until then, changes are lost when zintu closes."},
+    {IDS_SETTINGS_NOT_SAVED,
+     u"Your settings could not be saved. Free some space on the device; until then, changes are lost when zintu "
+     u"closes."},
 };
 
 }  // namespace

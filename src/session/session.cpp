@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-
 namespace {
 
 // The session of the running application. Set by the session's own
@@ -123,21 +122,35 @@ void CSession::SignOut() {
 
 bool CSession::ImConfigured(int slot) const {
   switch (slot) {
-    case ImAccountBlock::MSN: return m_reply.msnConfigured;
-    case ImAccountBlock::YAHOO: return m_reply.yahooConfigured;
-    case ImAccountBlock::GTALK: return m_reply.gtalkConfigured;
-    case ImAccountBlock::AIM: return m_reply.aimConfigured;
-    default: return false;
+    case ImAccountBlock::MSN:
+      return m_reply.msnConfigured;
+    case ImAccountBlock::YAHOO:
+      return m_reply.yahooConfigured;
+    case ImAccountBlock::GTALK:
+      return m_reply.gtalkConfigured;
+    case ImAccountBlock::AIM:
+      return m_reply.aimConfigured;
+    default:
+      return false;
   }
 }
 
 void CSession::SetImConfigured(int slot, bool configured) {
   switch (slot) {
-    case ImAccountBlock::MSN: m_reply.msnConfigured = configured; break;
-    case ImAccountBlock::YAHOO: m_reply.yahooConfigured = configured; break;
-    case ImAccountBlock::GTALK: m_reply.gtalkConfigured = configured; break;
-    case ImAccountBlock::AIM: m_reply.aimConfigured = configured; break;
-    default: break;
+    case ImAccountBlock::MSN:
+      m_reply.msnConfigured = configured;
+      break;
+    case ImAccountBlock::YAHOO:
+      m_reply.yahooConfigured = configured;
+      break;
+    case ImAccountBlock::GTALK:
+      m_reply.gtalkConfigured = configured;
+      break;
+    case ImAccountBlock::AIM:
+      m_reply.aimConfigured = configured;
+      break;
+    default:
+      break;
   }
 }
 

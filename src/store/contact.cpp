@@ -5,16 +5,13 @@ namespace {
 // The order in which identities compete to be the primary one.
 constexpr int kPrimaryOrder[] = {NET_OWN, NET_MSN, NET_YAHOO, NET_GTALK, NET_AIM};
 
-BYTE StoredPresence(int given) {
-  return static_cast<BYTE>(given == PRESENCE_UNCHANGED ? PRESENCE_OFFLINE : given);
-}
+BYTE StoredPresence(int given) { return static_cast<BYTE>(given == PRESENCE_UNCHANGED ? PRESENCE_OFFLINE : given); }
 
 }  // namespace
 
-void CContact::Construct(int id, int groupId, const CString& displayName,
-                         const CString& mobileNumber, const CString& userName, int presence,
-                         const CString& msnId, const CString& yahooId, const CString& aimId,
-                         const CString& gtalkId, int msnPresence, int yahooPresence,
+void CContact::Construct(int id, int groupId, const CString& displayName, const CString& mobileNumber,
+                         const CString& userName, int presence, const CString& msnId, const CString& yahooId,
+                         const CString& aimId, const CString& gtalkId, int msnPresence, int yahooPresence,
                          int aimPresence, int gtalkPresence, const CString& groupName) {
   *this = CContact();
   m_id = id;
@@ -41,35 +38,58 @@ void CContact::Construct(int id, int groupId, const CString& displayName,
 
 CString CContact::IdentityOn(int network) const {
   switch (network) {
-    case NET_OWN: return m_userName;
-    case NET_MSN: return m_msnId;
-    case NET_AIM: return m_aimId;
-    case NET_YAHOO: return m_yahooId;
-    case NET_GTALK: return m_gtalkId;
-    default: return CString();
+    case NET_OWN:
+      return m_userName;
+    case NET_MSN:
+      return m_msnId;
+    case NET_AIM:
+      return m_aimId;
+    case NET_YAHOO:
+      return m_yahooId;
+    case NET_GTALK:
+      return m_gtalkId;
+    default:
+      return CString();
   }
 }
 
 int CContact::PresenceOn(int network) const {
   switch (network) {
-    case NET_OWN: return m_presence;
-    case NET_MSN: return m_msnPresence;
-    case NET_AIM: return m_aimPresence;
-    case NET_YAHOO: return m_yahooPresence;
-    case NET_GTALK: return m_gtalkPresence;
-    default: return PRESENCE_OFFLINE;
+    case NET_OWN:
+      return m_presence;
+    case NET_MSN:
+      return m_msnPresence;
+    case NET_AIM:
+      return m_aimPresence;
+    case NET_YAHOO:
+      return m_yahooPresence;
+    case NET_GTALK:
+      return m_gtalkPresence;
+    default:
+      return PRESENCE_OFFLINE;
   }
 }
 
 void CContact::SetPresenceOn(int network, int presence) {
   BYTE value = static_cast<BYTE>(presence);
   switch (network) {
-    case NET_OWN: m_presence = value; break;
-    case NET_MSN: m_msnPresence = value; break;
-    case NET_AIM: m_aimPresence = value; break;
-    case NET_YAHOO: m_yahooPresence = value; break;
-    case NET_GTALK: m_gtalkPresence = value; break;
-    default: break;
+    case NET_OWN:
+      m_presence = value;
+      break;
+    case NET_MSN:
+      m_msnPresence = value;
+      break;
+    case NET_AIM:
+      m_aimPresence = value;
+      break;
+    case NET_YAHOO:
+      m_yahooPresence = value;
+      break;
+    case NET_GTALK:
+      m_gtalkPresence = value;
+      break;
+    default:
+      break;
   }
 }
 
@@ -80,8 +100,7 @@ void CContact::RecomputePrimary() {
 
 int PrimaryNetworkOf(const CContact& contact) {
   for (int network : kPrimaryOrder) {
-    if (!contact.IdentityOn(network).IsEmpty() && contact.PresenceOn(network) != PRESENCE_OFFLINE)
-      return network;
+    if (!contact.IdentityOn(network).IsEmpty() && contact.PresenceOn(network) != PRESENCE_OFFLINE) return network;
   }
   for (int network : kPrimaryOrder) {
     if (!contact.IdentityOn(network).IsEmpty()) return network;

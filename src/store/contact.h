@@ -21,10 +21,9 @@ class CContact {
   // A full record. Each identity that is given gets its presence (0 stored
   // as 99); then the primary network and shown presence are worked out.
   // Presences are in the order MSN, Yahoo!, AIM, Google Talk.
-  void Construct(int id, int groupId, const CString& displayName, const CString& mobileNumber,
-                 const CString& userName, int presence, const CString& msnId,
-                 const CString& yahooId, const CString& aimId, const CString& gtalkId,
-                 int msnPresence, int yahooPresence, int aimPresence, int gtalkPresence,
+  void Construct(int id, int groupId, const CString& displayName, const CString& mobileNumber, const CString& userName,
+                 int presence, const CString& msnId, const CString& yahooId, const CString& aimId,
+                 const CString& gtalkId, int msnPresence, int yahooPresence, int aimPresence, int gtalkPresence,
                  const CString& groupName);
 
   void Copy(const CContact& other) { *this = other; }

@@ -78,9 +78,7 @@ void CContactStore::Insert(CContact contact) {
   if (it->second.IsGroupHeader() || it->first.section != 0) return;
   // The record the new one landed before: the same contact again is replaced.
   Iter next = std::next(it);
-  if (next != records_.end() && !next->second.IsGroupHeader() &&
-      next->second.m_id == it->second.m_id)
-    Erase(next);
+  if (next != records_.end() && !next->second.IsGroupHeader() && next->second.m_id == it->second.m_id) Erase(next);
 }
 
 void CContactStore::InsertMany(std::vector<CContact> records) {
@@ -91,9 +89,8 @@ void CContactStore::InsertMany(std::vector<CContact> records) {
   std::unordered_map<int, std::size_t> batchHeaders;  // group id -> index in `placed`
   ids.reserve(records.size());
   for (const CContact& c : records) {
-    const bool clash = c.IsGroupHeader()
-                           ? headersByGroupId_.contains(c.m_groupId) || batchHeaders.contains(c.m_groupId)
-                           : byId_.contains(c.m_id) || !ids.insert(c.m_id).second;
+    const bool clash = c.IsGroupHeader() ? headersByGroupId_.contains(c.m_groupId) || batchHeaders.contains(c.m_groupId)
+                                         : byId_.contains(c.m_id) || !ids.insert(c.m_id).second;
     if (clash) {
       for (CContact& record : records) Insert(std::move(record));
       return;
@@ -161,8 +158,8 @@ void CContactStore::MoveToGroup(int id, int newGroupId) {
   Insert(std::move(contact));
 }
 
-int CContactStore::UpdatePresence(int id, int presence, int msnPresence, int yahooPresence,
-                                  int aimPresence, int gtalkPresence) {
+int CContactStore::UpdatePresence(int id, int presence, int msnPresence, int yahooPresence, int aimPresence,
+                                  int gtalkPresence) {
   std::lock_guard lock(m_lock);
   if (id == -1) return 0;
   Iter it = FirstById(id);
@@ -186,9 +183,8 @@ int CContactStore::UpdatePresence(int id, int presence, int msnPresence, int yah
 }
 
 void CContactStore::UpdateIdentities(int id, const CString& displayName, const CString& userName,
-                                     const CString& mobileNumber, const CString& msnId,
-                                     const CString& yahooId, const CString& gtalkId,
-                                     const CString& aimId) {
+                                     const CString& mobileNumber, const CString& msnId, const CString& yahooId,
+                                     const CString& gtalkId, const CString& aimId) {
   std::lock_guard lock(m_lock);
   if (id == -1) return;
   Iter it = FirstById(id);
@@ -333,8 +329,10 @@ void CContactStore::Index(Iter it, bool ascending) {
   // Records that come in display order (a bulk load into an empty store)
   // go at the end of each index set: no search.
   auto add = [&](IterSet& set) {
-    if (ascending) set.emplace_hint(set.end(), it);
-    else set.insert(it);
+    if (ascending)
+      set.emplace_hint(set.end(), it);
+    else
+      set.insert(it);
   };
   add(byId_[c.m_id]);
   add(byGroupId_[c.m_groupId]);

@@ -60,13 +60,11 @@ class CContactStore {
   void MoveToGroup(int id, int newGroupId);
   // Presences in the order own, MSN, Yahoo!, AIM, Google Talk; 0 leaves a
   // presence as it is. 1 when the shown presence changed.
-  int UpdatePresence(int id, int presence, int msnPresence, int yahooPresence, int aimPresence,
-                     int gtalkPresence);
+  int UpdatePresence(int id, int presence, int msnPresence, int yahooPresence, int aimPresence, int gtalkPresence);
   // Identities in the order display name, own user, mobile, MSN, Yahoo!,
   // Google Talk, AIM. A gateway identity that is now empty goes offline.
-  void UpdateIdentities(int id, const CString& displayName, const CString& userName,
-                        const CString& mobileNumber, const CString& msnId, const CString& yahooId,
-                        const CString& gtalkId, const CString& aimId);
+  void UpdateIdentities(int id, const CString& displayName, const CString& userName, const CString& mobileNumber,
+                        const CString& msnId, const CString& yahooId, const CString& gtalkId, const CString& aimId);
   // A gateway session ended (network 2, 3, 4 or 6): every contact with an
   // identity there goes offline on it and moves to its new place; contacts
   // whose only identity was there are erased.
@@ -81,12 +79,12 @@ class CContactStore {
  private:
   // A record's place in the display order.
   struct Position {
-    int section = 0;                 // 0 groups, 1 headerless contacts at the end
-    std::u16string headerName;       // folded name of the header it belongs to
-    std::int64_t headerOrder = 0;    // that header's tie-break (newest first)
-    int part = 0;                    // 0 the header, 1 online, 2 offline contacts
-    std::u16string name;             // folded display name
-    std::int64_t order = 0;          // tie-break: newest first; arrival order at the end
+    int section = 0;               // 0 groups, 1 headerless contacts at the end
+    std::u16string headerName;     // folded name of the header it belongs to
+    std::int64_t headerOrder = 0;  // that header's tie-break (newest first)
+    int part = 0;                  // 0 the header, 1 online, 2 offline contacts
+    std::u16string name;           // folded display name
+    std::int64_t order = 0;        // tie-break: newest first; arrival order at the end
     auto operator<=>(const Position&) const = default;
   };
   using Records = std::map<Position, CContact>;
@@ -98,8 +96,8 @@ class CContactStore {
 
   Iter Place(CContact contact);  // the sorted insert, without the replace rule
   Position PositionOf(const CContact& contact, std::int64_t seq, const Position* header) const;
-  void Erase(Iter it);           // erase one record (a header's contacts move to the end)
-  void EraseOnly(Iter it);       // erase one record and its index entries
+  void Erase(Iter it);      // erase one record (a header's contacts move to the end)
+  void EraseOnly(Iter it);  // erase one record and its index entries
   void Index(Iter it, bool ascending = false);
   void Unindex(Iter it);
   Iter FirstById(int id);

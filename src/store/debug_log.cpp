@@ -13,8 +13,8 @@ void WriteBugLog(const char* text) {
   if (!file) return;
   SYSTEMTIME now;
   GetLocalTime(&now);
-  std::fprintf(file, "%d/%d/%d %d:%d:%d %s\n", now.wYear, now.wMonth, now.wDay, now.wHour,
-               now.wMinute, now.wSecond, text ? text : "");
+  std::fprintf(file, "%d/%d/%d %d:%d:%d %s\n", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
+               text ? text : "");
   std::fflush(file);
   std::fclose(file);
 }

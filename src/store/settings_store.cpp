@@ -59,9 +59,7 @@ class Key {
   Key(const Key&) = delete;
   Key& operator=(const Key&) = delete;
 
-  LONG Open(HKEY root, const char16_t* path) {
-    return RegOpenKeyEx(root, path, 0, KEY_READ, &key_);
-  }
+  LONG Open(HKEY root, const char16_t* path) { return RegOpenKeyEx(root, path, 0, KEY_READ, &key_); }
   // Opens the key, or creates it when it cannot be opened.
   LONG OpenOrCreate(HKEY root, const char16_t* path) {
     if (Open(root, path) == ERROR_SUCCESS) return ERROR_SUCCESS;
@@ -75,8 +73,7 @@ class Key {
 };
 
 LONG WriteDword(HKEY key, const char16_t* name, DWORD value) {
-  return RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                       sizeof value);
+  return RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
 LONG WriteText(HKEY key, const char16_t* name, LPCTSTR text) {
@@ -99,8 +96,7 @@ int ReadInt(const IntSetting& setting) {
   } else {
     DWORD value = 0;
     DWORD size = sizeof value;
-    LONG rc = RegQueryValueEx(key.get(), setting.name, nullptr, nullptr,
-                              reinterpret_cast<BYTE*>(&value), &size);
+    LONG rc = RegQueryValueEx(key.get(), setting.name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
     result = (rc == ERROR_SUCCESS && size == sizeof value) ? value : setting.valueMissing;
   }
   if (setting.flag) return result != 0 ? 1 : 0;
@@ -116,14 +112,13 @@ LONG WriteInt(const IntSetting& setting, int value) {
 
 // Reads a text value into `out` (limit bytes at most); false when the key or
 // the value is missing or the value is too long.
-bool ReadRawText(HKEY root, const char16_t* path, const char16_t* name, DWORD limit,
-                 std::u16string* out) {
+bool ReadRawText(HKEY root, const char16_t* path, const char16_t* name, DWORD limit, std::u16string* out) {
   Key key;
   if (key.Open(root, path) != ERROR_SUCCESS) return false;
   std::array<char16_t, 261> buffer{};
   DWORD size = limit;
-  if (RegQueryValueEx(key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()),
-                      &size) != ERROR_SUCCESS)
+  if (RegQueryValueEx(key.get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
+      ERROR_SUCCESS)
     return false;
   *out = buffer.data();
   SecureZeroBytes(buffer.data(), sizeof buffer);  // it may have held a password
@@ -139,8 +134,7 @@ void CopyOut(std::u16string_view text, LPTSTR buffer, int capacity) {
 
 std::u16string ReadTextSetting(const char16_t* name, std::u16string_view fallback) {
   std::u16string value;
-  if (!ReadRawText(HKEY_LOCAL_MACHINE, kSettingsKey, name, kTextReadLimit, &value))
-    return std::u16string(fallback);
+  if (!ReadRawText(HKEY_LOCAL_MACHINE, kSettingsKey, name, kTextReadLimit, &value)) return std::u16string(fallback);
   return value;
 }
 
@@ -152,13 +146,11 @@ std::u16string ReadPasswordText() {
   {
     Key key;
     if (key.Open(HKEY_LOCAL_MACHINE, kSettingsKey) != ERROR_SUCCESS) return {};
-    if (RegQueryValueEx(key.get(), u"Password", nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-      return {};
+    if (RegQueryValueEx(key.get(), u"Password", nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
   }
   if (type != REG_BINARY) {
     std::u16string text;
-    if (!ReadRawText(HKEY_LOCAL_MACHINE, kSettingsKey, u"Password", kTextReadLimit, &text))
-      return {};
+    if (!ReadRawText(HKEY_LOCAL_MACHINE, kSettingsKey, u"Password", kTextReadLimit, &text)) return {};
     return text;
   }
   if (size > kPasswordBlobLimit) return {};
@@ -193,16 +185,14 @@ std::u16string ReadPasswordText() {
 LONG WritePasswordValue(HKEY key, LPCTSTR password) {
   std::u16string_view view = password ? std::u16string_view(password) : std::u16string_view();
   if (view.empty()) return WriteText(key, u"Password", u"");
-  std::span<const BYTE> plain(reinterpret_cast<const BYTE*>(password),
-                              (view.size() + 1) * sizeof(char16_t));
+  std::span<const BYTE> plain(reinterpret_cast<const BYTE*>(password), (view.size() + 1) * sizeof(char16_t));
   std::vector<BYTE> blob;
   if (!CryptProtectData(plain, &blob)) {
     // Never fall back to the clear text: drop the saved password instead.
     WriteText(key, u"Password", u"");
     return kProtectFailed;
   }
-  return RegSetValueEx(key, u"Password", 0, REG_BINARY, blob.data(),
-                       static_cast<DWORD>(blob.size()));
+  return RegSetValueEx(key, u"Password", 0, REG_BINARY, blob.data(), static_cast<DWORD>(blob.size()));
 }
 
 }  // namespace
@@ -227,20 +217,14 @@ int ReadSoundSetting() { return ReadInt(kSound); }
 LONG WriteSoundSetting(int value) { return WriteInt(kSound, value); }
 int ReadEmoticonsSetting() { return ReadInt(kEmoticons); }
 LONG WriteEmoticonsSetting(int value) { return WriteInt(kEmoticons, value); }
-LONG WriteCacheSettings(int value) {
-  return WriteInt(IntSetting{u"CacheSettings", 0, 0, 0, false}, value);
-}
+LONG WriteCacheSettings(int value) { return WriteInt(IntSetting{u"CacheSettings", 0, 0, 0, false}, value); }
 int ReadSignIn() { return ReadInt(kSignIn); }
 LONG WriteSignIn(int value) { return WriteInt(kSignIn, value); }
 
 CString ReadUsername() { return CString(ReadTextSetting(u"Username", u"")); }
-CString ReadServer() {
-  return CString(ReadTextSetting(u"Server", build_config::DefaultGatewayHost()));
-}
+CString ReadServer() { return CString(ReadTextSetting(u"Server", build_config::DefaultGatewayHost())); }
 CString ReadPort() { return CString(ReadTextSetting(u"Port", u"25")); }
-CString ReadBuiltInServer() {
-  return CString(ReadTextSetting(u"Built-in Server", build_config::DefaultGatewayHost()));
-}
+CString ReadBuiltInServer() { return CString(ReadTextSetting(u"Built-in Server", build_config::DefaultGatewayHost())); }
 CString ReadBuiltInPort() { return CString(ReadTextSetting(u"Built-in Port", u"25")); }
 CString ReadSipAddress() { return CString(ReadTextSetting(u"Sip Address", u"")); }
 CString ReadSystemVersion() { return CString(ReadTextSetting(u"SystemVersion", u"3.06")); }
@@ -259,9 +243,7 @@ void ReadUsername(LPTSTR buffer, int capacity) { CopyOut(ReadUsername().view(), 
 void ReadServer(LPTSTR buffer, int capacity) { CopyOut(ReadServer().view(), buffer, capacity); }
 void ReadPort(LPTSTR buffer, int capacity) { CopyOut(ReadPort().view(), buffer, capacity); }
 void ReadSipAddress(LPTSTR buffer, int capacity) { CopyOut(ReadSipAddress().view(), buffer, capacity); }
-void ReadSystemVersion(LPTSTR buffer, int capacity) {
-  CopyOut(ReadSystemVersion().view(), buffer, capacity);
-}
+void ReadSystemVersion(LPTSTR buffer, int capacity) { CopyOut(ReadSystemVersion().view(), buffer, capacity); }
 void ReadPassword(LPTSTR buffer, int capacity) {
   std::u16string text = ReadPasswordText();
   CopyOut(text, buffer, capacity);

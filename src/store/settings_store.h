@@ -26,7 +26,6 @@ inline constexpr int kSettingTextCapacity = 260;
 // take no more.
 inline constexpr int kSettingTextMaxChars = 258;
 
-
 // ---- int values ----
 int ReadConnectType();  // TRANSPORT_TCP or TRANSPORT_HTTP
 LONG WriteConnectType(int value);
@@ -49,7 +48,7 @@ LONG WriteSoundSetting(int value);
 int ReadEmoticonsSetting();
 LONG WriteEmoticonsSetting(int value);
 LONG WriteCacheSettings(int value);  // nothing reads it
-int ReadSignIn();  // sign in as invisible
+int ReadSignIn();                    // sign in as invisible
 LONG WriteSignIn(int value);
 
 // ---- text values: (buffer, capacity in characters) ----

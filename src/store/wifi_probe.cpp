@@ -18,9 +18,8 @@ DWORD WzcRequest(DWORD code, void* buffer, DWORD size, DWORD* bytesReturned, int
   HANDLE device = DeviceOpen(u"ZCF1:", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, 0x40000080);
   if (device == INVALID_HANDLE_VALUE) return ERROR_DEVICE_NOT_FOUND;
   DWORD bytes = 0;
-  BOOL ok = direction == WZC_DIRECTION_IN
-                ? DeviceIoControl(device, code, buffer, size, nullptr, 0, &bytes, nullptr)
-                : DeviceIoControl(device, code, nullptr, 0, buffer, size, &bytes, nullptr);
+  BOOL ok = direction == WZC_DIRECTION_IN ? DeviceIoControl(device, code, buffer, size, nullptr, 0, &bytes, nullptr)
+                                          : DeviceIoControl(device, code, nullptr, 0, buffer, size, &bytes, nullptr);
   DWORD error = ok ? ERROR_SUCCESS : GetLastError();
   DeviceClose(device);
   if (bytesReturned) *bytesReturned = bytes;
@@ -34,8 +33,7 @@ DWORD WZCEnumInterfaces(WzcInterfaceList* result) {
   std::unique_ptr<BYTE[]> block;
   for (int attempt = 0;; ++attempt) {
     DWORD bytes = 0;
-    DWORD error = WzcRequest(IOCTL_WZC_ENUM_INTERFACES, &request, sizeof request, &bytes,
-                             WZC_DIRECTION_OUT);
+    DWORD error = WzcRequest(IOCTL_WZC_ENUM_INTERFACES, &request, sizeof request, &bytes, WZC_DIRECTION_OUT);
     if (error == ERROR_SUCCESS) {
       result->count = request.count;
       result->size = request.size;

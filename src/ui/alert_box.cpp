@@ -1,10 +1,10 @@
 #include "ui/alert_box.h"
 
 #include "afx/cdc.h"
-#include "ui/app_messages.h"
 #include "gdi/gdi.h"
 #include "res/resource_ids.h"
 #include "shell/menu_bar.h"
+#include "ui/app_messages.h"
 #include "ui/message_box_popup.h"
 #include "ui/screen_metrics.h"
 
@@ -19,12 +19,12 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CAlertMsgDlg, CStackedDialog)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_KEYDOWN()
-  ON_COMMAND(ID_BACK_BACK, &CAlertMsgDlg::OnBack)
-  ON_COMMAND(ID_CONTINUE_CONTINUE, &CAlertMsgDlg::OnContinue)
-  ON_COMMAND(ID_CLOSE_CLOSE, &CAlertMsgDlg::OnCloseOrExit)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_KEYDOWN()
+ON_COMMAND(ID_BACK_BACK, &CAlertMsgDlg::OnBack)
+ON_COMMAND(ID_CONTINUE_CONTINUE, &CAlertMsgDlg::OnContinue)
+ON_COMMAND(ID_CLOSE_CLOSE, &CAlertMsgDlg::OnCloseOrExit)
 END_MESSAGE_MAP()
 
 CAlertMsgDlg::CAlertMsgDlg(CWnd* parent)
@@ -49,8 +49,7 @@ void CAlertMsgDlg::PlaceWindow(CWnd* box, int type, Placement placement) {
     ::SetWindowPos(box->GetSafeHwnd(), HWND_TOP, place.left, place.top, place.right - place.left,
                    place.bottom - place.top, flags);
   } else {
-    ::SetWindowPos(box->GetSafeHwnd(), HWND_TOP, 0, GetCaptionH(), GetScreenW(),
-                   GetScreenH() - GetMenuH(), flags);
+    ::SetWindowPos(box->GetSafeHwnd(), HWND_TOP, 0, GetCaptionH(), GetScreenW(), GetScreenH() - GetMenuH(), flags);
   }
 }
 

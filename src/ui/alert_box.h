@@ -14,8 +14,8 @@
 // ui/popup_answer.h.
 
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "ui/popup_answer.h"
+#include "ui/stacked_dialog.h"
 
 class CDC;
 

@@ -42,8 +42,7 @@ bool GrowToClientWidth(CWnd& control, int clientWidth) {
   CRect window;
   control.GetWindowRect(&window);
   const int frame = window.Width() - client.Width();
-  control.SetWindowPos(nullptr, 0, 0, clientWidth + frame, window.Height(),
-                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  control.SetWindowPos(nullptr, 0, 0, clientWidth + frame, window.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   return true;
 }
 

@@ -24,13 +24,13 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CChatTabBar, CWnd)
-  ON_WM_CREATE()
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_LBUTTONUP()
-  ON_WM_TIMER()
-  ON_WM_SETFOCUS()
-  ON_WM_KEYDOWN()
+ON_WM_CREATE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_LBUTTONUP()
+ON_WM_TIMER()
+ON_WM_SETFOCUS()
+ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 CChatTabBar::~CChatTabBar() {
@@ -214,8 +214,7 @@ void CChatTabBar::UpdateBlinkState() {
   }
 }
 
-void CChatTabBar::SetCurrentTabInfo(ChatTabType kind, const CString& name, const CString& title,
-                                    const CString& label) {
+void CChatTabBar::SetCurrentTabInfo(ChatTabType kind, const CString& name, const CString& title, const CString& label) {
   ChatTab* tab = TabAt(m_current);
   if (!tab) return;
   tab->kind = kind;
@@ -302,8 +301,8 @@ void CChatTabBar::FillTab(CDC& dc, const CRect& rect, TabLook look) {
   CPen pen(PS_SOLID, 1, kOutline);
   CPen* oldPen = dc.SelectObject(&pen);
   CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
-  const POINT shape[4] = {{rect.left + h, rect.top}, {rect.left, rect.bottom}, {rect.right, rect.bottom},
-                          {rect.right, rect.top}};
+  const POINT shape[4] = {
+      {rect.left + h, rect.top}, {rect.left, rect.bottom}, {rect.right, rect.bottom}, {rect.right, rect.top}};
   dc.Polygon(shape, 4);
   dc.SelectObject(oldBrush);
   dc.SelectObject(oldPen);

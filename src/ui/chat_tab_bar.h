@@ -59,8 +59,7 @@ class CChatTabBar : public CWnd {
   void FlashTab(ChatTabType kind, const CString& name);
   void SetCurrentTabInfo(ChatTabType kind, const CString& name, const CString& title, const CString& label);
   // The private chat tab (kind 1) of that name becomes a group chat tab.
-  int ConvertToGroupChat(const CString& name, const CString& newName, const CString& newTitle,
-                         const CString& newLabel);
+  int ConvertToGroupChat(const CString& name, const CString& newName, const CString& newTitle, const CString& newLabel);
   void SetTabLabel(int index, const CString& label);
   // A copy; an empty record when no tab has that index.
   ChatTab GetTab(int index) const;

@@ -1,7 +1,7 @@
 #include "ui/check_box.h"
 
-#include "ui/app_messages.h"
 #include "res/resource_ids.h"
+#include "ui/app_messages.h"
 #include "ui/buffered_paint.h"
 #include "ui/caption_fit.h"
 #include "ui/screen_metrics.h"
@@ -34,11 +34,11 @@ void CheckBoxState::SetText(const CString& caption, int alignment, int indent) {
 }
 
 BEGIN_MESSAGE_MAP(CCheckBox, CWnd)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_LBUTTONUP()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_MOUSEMOVE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
 void CCheckBox::SetCheck(BOOL checked) {
@@ -122,8 +122,7 @@ void CCheckBox::OnPaint() {
     text.left = c.left + kTextLeft;
     if (s.m_alignment == 0) text.left += s.m_indent;
     if (s.m_alignment == 2) text.right -= s.m_indent;
-    dc.DrawText(s.m_caption, &text,
-                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | AlignmentFormat(s.m_alignment));
+    dc.DrawText(s.m_caption, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | AlignmentFormat(s.m_alignment));
   }
   if (old_font) dc.SelectObject(old_font);
   dc.SetBkMode(old_mode);

@@ -12,9 +12,7 @@ bool SameEntry(const DialogStackEntry& a, const DialogStackEntry& b) {
   return a.dialog == b.dialog && a.kind == b.kind && a.hwnd == b.hwnd;
 }
 
-void SendCancel(HWND hwnd) {
-  ::SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
-}
+void SendCancel(HWND hwnd) { ::SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0); }
 
 }  // namespace
 

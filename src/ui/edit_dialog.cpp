@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "afx/cedit_messages.h"
-#include "ui/app_messages.h"
 #include "res/resource_ids.h"
+#include "ui/app_messages.h"
 #include "ui/form_layout.h"
 #include "ui/screen_metrics.h"
 
@@ -25,13 +25,13 @@ bool IsPhoneMode(int mode) { return mode == EDIT_MODE_PHONE; }
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CEditDialog, CStackedDialog)
-  ON_WM_PAINT()
-  ON_WM_HOTKEY()
-  ON_COMMAND(ID_BACKSEND_SEND, &CEditDialog::OnSend)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CEditDialog::OnSend)
-  ON_COMMAND(ID_BACKSEND_BACK, &CEditDialog::OnBack)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &CEditDialog::OnBack)
-  ON_EN_CHANGE(IDC_EDIT_NUMBER, &CEditDialog::OnNumberChange)
+ON_WM_PAINT()
+ON_WM_HOTKEY()
+ON_COMMAND(ID_BACKSEND_SEND, &CEditDialog::OnSend)
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CEditDialog::OnSend)
+ON_COMMAND(ID_BACKSEND_BACK, &CEditDialog::OnBack)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CEditDialog::OnBack)
+ON_EN_CHANGE(IDC_EDIT_NUMBER, &CEditDialog::OnNumberChange)
 END_MESSAGE_MAP()
 
 CEditDialog::CEditDialog(CWnd* parent)

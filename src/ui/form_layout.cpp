@@ -92,8 +92,8 @@ bool IsFocusableKind(std::int32_t kind) {
 
 // ---- Creating controls -------------------------------------------------------------
 
-BOOL CreateEditField(CInputBox* box, RECT rect, CWnd* parent, int id, BOOL focused, int input_type,
-                     BOOL lower_case, DWORD style) {
+BOOL CreateEditField(CInputBox* box, RECT rect, CWnd* parent, int id, BOOL focused, int input_type, BOOL lower_case,
+                     DWORD style) {
   if (!CreateControl(box, rect, parent, id, style)) return FALSE;
   box->SetInputType(input_type);
   box->SetLowerCase(lower_case);
@@ -102,8 +102,8 @@ BOOL CreateEditField(CInputBox* box, RECT rect, CWnd* parent, int id, BOOL focus
   return TRUE;
 }
 
-BOOL CreateEditFieldWithText(CInputBox* box, RECT rect, CWnd* parent, int id, const CString& text,
-                             BOOL focused, int input_type, BOOL lower_case, DWORD style) {
+BOOL CreateEditFieldWithText(CInputBox* box, RECT rect, CWnd* parent, int id, const CString& text, BOOL focused,
+                             int input_type, BOOL lower_case, DWORD style) {
   if (!CreateEditField(box, rect, parent, id, focused, input_type, lower_case, style)) return FALSE;
   box->SetText(text, ALIGN_LEFT, 0);
   return TRUE;
@@ -116,8 +116,7 @@ BOOL CreateFramedLabel(CInputBox* box, RECT rect, CWnd* parent, int id, BOOL foc
   return TRUE;
 }
 
-BOOL CreateButton(CInputBox* box, RECT rect, CWnd* parent, int id, const CString& text, BOOL focused,
-                  DWORD style) {
+BOOL CreateButton(CInputBox* box, RECT rect, CWnd* parent, int id, const CString& text, BOOL focused, DWORD style) {
   if (!CreateControl(box, rect, parent, id, style)) return FALSE;
   box->SetMode(BOX_BUTTON);
   box->SetText(text, ALIGN_CENTRE, 1);
@@ -125,8 +124,7 @@ BOOL CreateButton(CInputBox* box, RECT rect, CWnd* parent, int id, const CString
   return TRUE;
 }
 
-BOOL CreateDropDown(CInputBox* box, RECT rect, CWnd* parent, int id, const CString& text, BOOL focused,
-                    DWORD style) {
+BOOL CreateDropDown(CInputBox* box, RECT rect, CWnd* parent, int id, const CString& text, BOOL focused, DWORD style) {
   if (!CreateControl(box, rect, parent, id, style)) return FALSE;
   box->SetMode(BOX_DROPDOWN);
   box->SetText(text, ALIGN_LEFT, 1);
@@ -154,8 +152,8 @@ BOOL CreatePicture(CInputBox* box, RECT rect, CWnd* parent, int id, BOOL centred
   return TRUE;
 }
 
-BOOL CreateWrappedLabel(CTextLabel* label, RECT rect, CWnd* parent, int id, const CString& text,
-                        BOOL link_style, BOOL underline, DWORD style) {
+BOOL CreateWrappedLabel(CTextLabel* label, RECT rect, CWnd* parent, int id, const CString& text, BOOL link_style,
+                        BOOL underline, DWORD style) {
   if (!CreateControl(label, rect, parent, id, style)) return FALSE;
   label->SetWrappedText(text);
   if (link_style) label->SetLinkStyle(TRUE);

@@ -28,20 +28,18 @@ inline constexpr int kUnaddressedId = -1;
 inline constexpr int kFormScrollStep = 23;
 
 // ---- Creating controls -------------------------------------------------------
-BOOL CreateEditField(CInputBox* box, RECT rect, CWnd* parent, int id, BOOL focused, int input_type,
-                     BOOL lower_case, DWORD style);
-BOOL CreateEditFieldWithText(CInputBox* box, RECT rect, CWnd* parent, int id, const CString& text,
-                             BOOL focused, int input_type, BOOL lower_case, DWORD style);
+BOOL CreateEditField(CInputBox* box, RECT rect, CWnd* parent, int id, BOOL focused, int input_type, BOOL lower_case,
+                     DWORD style);
+BOOL CreateEditFieldWithText(CInputBox* box, RECT rect, CWnd* parent, int id, const CString& text, BOOL focused,
+                             int input_type, BOOL lower_case, DWORD style);
 BOOL CreateFramedLabel(CInputBox* box, RECT rect, CWnd* parent, int id, BOOL focused, DWORD style);
-BOOL CreateButton(CInputBox* box, RECT rect, CWnd* parent, int id, const CString& text, BOOL focused,
-                  DWORD style);
-BOOL CreateDropDown(CInputBox* box, RECT rect, CWnd* parent, int id, const CString& text, BOOL focused,
-                    DWORD style);
+BOOL CreateButton(CInputBox* box, RECT rect, CWnd* parent, int id, const CString& text, BOOL focused, DWORD style);
+BOOL CreateDropDown(CInputBox* box, RECT rect, CWnd* parent, int id, const CString& text, BOOL focused, DWORD style);
 BOOL CreateUpArrow(CInputBox* box, RECT rect, CWnd* parent, int id, DWORD style);
 BOOL CreateDownArrow(CInputBox* box, RECT rect, CWnd* parent, int id, DWORD style);
 BOOL CreatePicture(CInputBox* box, RECT rect, CWnd* parent, int id, BOOL centred_on_page, DWORD style);
-BOOL CreateWrappedLabel(CTextLabel* label, RECT rect, CWnd* parent, int id, const CString& text,
-                        BOOL link_style, BOOL underline, DWORD style);
+BOOL CreateWrappedLabel(CTextLabel* label, RECT rect, CWnd* parent, int id, const CString& text, BOOL link_style,
+                        BOOL underline, DWORD style);
 BOOL CreateLabel(CTextLabel* label, RECT rect, CWnd* parent, int id, const CString& text, BOOL link_style,
                  BOOL underline, DWORD style);
 BOOL CreateCheckBox(CCheckBox* box, RECT rect, CWnd* parent, int id, const CString& caption, BOOL checked,

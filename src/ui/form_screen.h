@@ -50,8 +50,8 @@ enum class SoftKeyBar { kPlain, kActing };
 
 // Where the hardware Back key goes while the form's bar is up.
 enum class BackKey {
-  kToForm,   // WM_HOTKEY to the form (see OnBackHotKey)
-  kCancels   // the dialog's IDCANCEL
+  kToForm,  // WM_HOTKEY to the form (see OnBackHotKey)
+  kCancels  // the dialog's IDCANCEL
 };
 
 // How a screen's key filter treats keys.

@@ -1,22 +1,21 @@
 #include "ui/help_dlg.h"
 
 #include "afx/cdc.h"
-#include "ui/app_messages.h"
 #include "res/resource_ids.h"
 #include "shell/menu_bar.h"
+#include "ui/app_messages.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/screen_metrics.h"
 #include "ui/title_bar.h"
 
 BEGIN_MESSAGE_MAP(CHelpDlg, CStackedDialog)
-  ON_WM_PAINT()
-  ON_COMMAND(ID_BACK_BACK, &CHelpDlg::OnBack)
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CHelpDlg::OnFieldActivated)
+ON_WM_PAINT()
+ON_COMMAND(ID_BACK_BACK, &CHelpDlg::OnBack)
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CHelpDlg::OnFieldActivated)
 END_MESSAGE_MAP()
 
-CHelpDlg::CHelpDlg(CWnd* parent)
-    : CStackedDialog(IDD_HELP, parent, DIALOG_KIND_NORMAL) {}
+CHelpDlg::CHelpDlg(CWnd* parent) : CStackedDialog(IDD_HELP, parent, DIALOG_KIND_NORMAL) {}
 
 CHelpDlg::~CHelpDlg() = default;
 

@@ -11,8 +11,8 @@
 
 #include "afx/crect.h"
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "ui/scrolling_text.h"
+#include "ui/stacked_dialog.h"
 
 class CDC;
 class CTitleBar;

@@ -1,8 +1,8 @@
 #include "ui/input_box.h"
 
-#include "ui/app_messages.h"
 #include "gdi/images.h"
 #include "res/resource_ids.h"
+#include "ui/app_messages.h"
 #include "ui/buffered_paint.h"
 #include "ui/caption_fit.h"
 #include "ui/input_edit.h"
@@ -27,12 +27,19 @@ constexpr int kEditMargin = 2;
 DWORD EditStyleFor(int type, BOOL lower_case) {
   DWORD style = WS_CHILD | WS_VISIBLE;
   switch (type) {
-    case INPUT_PASSWORD: style |= ES_PASSWORD | ES_AUTOHSCROLL; break;
-    case INPUT_PLAIN: break;
-    case INPUT_NUMBER: style |= ES_NUMBER | ES_AUTOHSCROLL; break;
+    case INPUT_PASSWORD:
+      style |= ES_PASSWORD | ES_AUTOHSCROLL;
+      break;
+    case INPUT_PLAIN:
+      break;
+    case INPUT_NUMBER:
+      style |= ES_NUMBER | ES_AUTOHSCROLL;
+      break;
     case INPUT_TEXT:
     case INPUT_TEXT_AREA:
-    default: style |= ES_AUTOHSCROLL; break;
+    default:
+      style |= ES_AUTOHSCROLL;
+      break;
   }
   if (lower_case) style |= ES_LOWERCASE;
   return style;
@@ -57,14 +64,14 @@ void Fill(CDC& dc, int l, int t, int r, int b, COLORREF colour) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CInputBox, CWnd)
-  ON_WM_CREATE()
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONUP()
-  ON_WM_LBUTTONDBLCLK()
-  ON_WM_KEYDOWN()
-  ON_MESSAGE(WM_EDIT_FOCUS, &CInputBox::OnEditFocus)
+ON_WM_CREATE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_KEYDOWN()
+ON_MESSAGE(WM_EDIT_FOCUS, &CInputBox::OnEditFocus)
 END_MESSAGE_MAP()
 
 CInputBox::CInputBox() {
@@ -92,9 +99,15 @@ void CInputBox::LoadArrow(std::unique_ptr<CBitmap>& slot, UINT id) {
 void CInputBox::SetMode(int mode) {
   m_mode = mode;
   switch (mode) {
-    case BOX_DROPDOWN: LoadArrow(m_dropDownArrow, IDB_ARROW_DOWN); break;
-    case BOX_UP_ARROW: LoadArrow(m_upArrow, IDB_ARROW_UP); break;
-    case BOX_DOWN_ARROW: LoadArrow(m_downArrow, IDB_ARROW_DOWN); break;
+    case BOX_DROPDOWN:
+      LoadArrow(m_dropDownArrow, IDB_ARROW_DOWN);
+      break;
+    case BOX_UP_ARROW:
+      LoadArrow(m_upArrow, IDB_ARROW_UP);
+      break;
+    case BOX_DOWN_ARROW:
+      LoadArrow(m_downArrow, IDB_ARROW_DOWN);
+      break;
     case BOX_EDIT:
       if (m_edit && m_edit->IsWindow()) {
         m_edit->SetWindowText(m_text);

@@ -12,10 +12,10 @@ constexpr UINT kPredictiveUp = 108;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CInputEdit, CEdit)
-  ON_WM_SETFOCUS()
-  ON_WM_KILLFOCUS()
-  ON_WM_KEYDOWN()
-  ON_WM_LBUTTONUP()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
+ON_WM_KEYDOWN()
+ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 void CInputEdit::OnSetFocus(CWnd*) {
@@ -33,8 +33,10 @@ void CInputEdit::OnKillFocus(CWnd*) {
 void CInputEdit::OnKeyDown(UINT ch, UINT, UINT flags) {
   UINT key = ch;
   if (ch == VK_PROCESSKEY) {
-    if (flags == kPredictiveDown) key = VK_DOWN;
-    else if (flags == kPredictiveUp) key = VK_UP;
+    if (flags == kPredictiveDown)
+      key = VK_DOWN;
+    else if (flags == kPredictiveUp)
+      key = VK_UP;
   }
   if (key == VK_RETURN || key == VK_UP || key == VK_DOWN) {
     ::SendMessage(::GetParent(m_hWnd), WM_KEYDOWN, key, 0);

@@ -58,8 +58,8 @@ HBITMAP LoadBitmapCell(int cell, UINT bitmapId) {
   cellDc.CreateCompatibleDC(nullptr);
   CBitmap* oldSource = sourceDc.SelectObject(&source);
   CBitmap* oldCell = cellDc.SelectObject(&result);
-  cellDc.BitBlt(0, 0, ListMenuItem::kIconSize, ListMenuItem::kIconSize, &sourceDc,
-                ListMenuItem::kIconSize * cell, 0, SRCCOPY);
+  cellDc.BitBlt(0, 0, ListMenuItem::kIconSize, ListMenuItem::kIconSize, &sourceDc, ListMenuItem::kIconSize * cell, 0,
+                SRCCOPY);
   cellDc.SelectObject(oldCell);
   sourceDc.SelectObject(oldSource);
   return static_cast<HBITMAP>(result.Detach());

@@ -17,26 +17,26 @@ class CDC;
 
 // The icon drawn before an item's text.
 enum MenuIconType : int {
-  MENU_ICON_NONE = 0,        // no icon; the text starts 2 pixels in
-  MENU_ICON_ROOM = 1,        // cell 0 of the icon strip
-  MENU_ICON_ONLINE = 2,      // cell 5
-  MENU_ICON_AWAY = 3,        // cell 6
-  MENU_ICON_BUSY = 4,        // cell 7
-  MENU_ICON_OFFLINE = 5,     // cell 8
-  MENU_ICON_CHECKED = 6,     // the checked box: the picker's current choice
-  MENU_ICON_BLANK = 7,       // no icon, but the text keeps its room
+  MENU_ICON_NONE = 0,     // no icon; the text starts 2 pixels in
+  MENU_ICON_ROOM = 1,     // cell 0 of the icon strip
+  MENU_ICON_ONLINE = 2,   // cell 5
+  MENU_ICON_AWAY = 3,     // cell 6
+  MENU_ICON_BUSY = 4,     // cell 7
+  MENU_ICON_OFFLINE = 5,  // cell 8
+  MENU_ICON_CHECKED = 6,  // the checked box: the picker's current choice
+  MENU_ICON_BLANK = 7,    // no icon, but the text keeps its room
 };
 
 // The separator's text.
 inline constexpr const char16_t* kMenuSeparator = u"-";
 
 struct MenuItemData {
-  RECT rect{};            // the item's place in the menu's client area
-  int selectable = 0;     // 1: black and can be run; 0: grey, ignored by Enter, Select and taps
-  int serverItem = 0;     // 1: defined by the server; the argument is its page address
-  int showArgument = 0;   // 1: the argument is drawn right-aligned on the line
-  CString text;           // label and action name; "-" is a separator
-  CString argument;       // a server item's address, or a value that belongs to the item
+  RECT rect{};           // the item's place in the menu's client area
+  int selectable = 0;    // 1: black and can be run; 0: grey, ignored by Enter, Select and taps
+  int serverItem = 0;    // 1: defined by the server; the argument is its page address
+  int showArgument = 0;  // 1: the argument is drawn right-aligned on the line
+  CString text;          // label and action name; "-" is a separator
+  CString argument;      // a server item's address, or a value that belongs to the item
   int icon = MENU_ICON_NONE;
 
   bool IsSeparator() const { return text == kMenuSeparator; }

@@ -4,8 +4,7 @@
 #include "res/resources.h"
 #include "ui/message_box_dlg.h"
 
-INT_PTR ShowMessageBox(CWnd* parent, LPCTSTR title, LPCTSTR text, int style, UINT menuId,
-                       PopupBoxId boxId) {
+INT_PTR ShowMessageBox(CWnd* parent, LPCTSTR title, LPCTSTR text, int style, UINT menuId, PopupBoxId boxId) {
   CPopupMsgDlg box(parent);
   if (boxId != 0) box.SetBoxId(boxId);
   box.SetMenuId(menuId);
@@ -49,11 +48,11 @@ CString LoadBoxString(UINT id) {
 }  // namespace
 
 INT_PTR ShowConnectionError(CWnd* parent) {
-  return ShowMessageBox(parent, LoadBoxString(IDS_ERROR), LoadBoxString(IDS_CONNECTION_ERROR),
-                        MESSAGE_BOX_ERROR, IDR_MENU_BACK);
+  return ShowMessageBox(parent, LoadBoxString(IDS_ERROR), LoadBoxString(IDS_CONNECTION_ERROR), MESSAGE_BOX_ERROR,
+                        IDR_MENU_BACK);
 }
 
 INT_PTR ShowConnectionLost(CWnd* parent) {
-  return ShowMessageBox(parent, LoadBoxString(IDS_ERROR), LoadBoxString(IDS_CONNECTION_LOST),
-                        MESSAGE_BOX_ERROR, IDR_MENU_BACK);
+  return ShowMessageBox(parent, LoadBoxString(IDS_ERROR), LoadBoxString(IDS_CONNECTION_LOST), MESSAGE_BOX_ERROR,
+                        IDR_MENU_BACK);
 }

@@ -24,8 +24,7 @@ enum MessageBoxStyle {
   MESSAGE_BOX_ABOUT = 3,  // as MESSAGE_BOX_FULL, with the About text
 };
 
-INT_PTR ShowMessageBox(CWnd* parent, LPCTSTR title, LPCTSTR text, int style, UINT menuId,
-                       PopupBoxId boxId = 0);
+INT_PTR ShowMessageBox(CWnd* parent, LPCTSTR title, LPCTSTR text, int style, UINT menuId, PopupBoxId boxId = 0);
 INT_PTR ShowInfoBox(CWnd* parent, UINT menuId, LPCTSTR title, LPCTSTR text, PopupBoxId boxId = 0);
 INT_PTR ShowErrorBox(CWnd* parent, UINT menuId, LPCTSTR title, LPCTSTR text, PopupBoxId boxId = 0);
 // An information box; 1 when it ended with IDOK (Continue, Ok, Close,

@@ -1,12 +1,12 @@
 #include "ui/message_box_dlg.h"
 
 #include "afx/cdc.h"
-#include "ui/app_messages.h"
 #include "gdi/gdi.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "shell/menu_bar.h"
 #include "store/settings_store.h"
+#include "ui/app_messages.h"
 #include "ui/form_layout.h"
 #include "ui/message_box_popup.h"
 #include "ui/screen_metrics.h"
@@ -25,24 +25,23 @@ constexpr const char16_t* kMakerNotice = u"(c) zintu. All rights reserved.";
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPopupMsgDlg, CStackedDialog)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_KEYDOWN()
-  ON_WM_HOTKEY()
-  ON_COMMAND(ID_EXITCONTINUE_CONTINUE, &CPopupMsgDlg::OnContinue)
-  ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CPopupMsgDlg::OnContinue)
-  ON_COMMAND(ID_CONTINUE_CONTINUE, &CPopupMsgDlg::OnContinue)
-  ON_COMMAND(ID_NOOK_OK, &CPopupMsgDlg::OnContinue)
-  ON_COMMAND(ID_EXITCONTINUE_EXIT, &CPopupMsgDlg::OnCloseOrExit)
-  ON_COMMAND(ID_CLOSE_CLOSE, &CPopupMsgDlg::OnCloseOrExit)
-  ON_COMMAND(ID_BACKCONTINUE_BACK, &CPopupMsgDlg::OnBack)
-  ON_COMMAND(ID_BACK_BACK, &CPopupMsgDlg::OnBack)
-  ON_COMMAND(ID_NOOK_NO, &CPopupMsgDlg::OnBack)
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &CPopupMsgDlg::OnFieldActivated)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_KEYDOWN()
+ON_WM_HOTKEY()
+ON_COMMAND(ID_EXITCONTINUE_CONTINUE, &CPopupMsgDlg::OnContinue)
+ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CPopupMsgDlg::OnContinue)
+ON_COMMAND(ID_CONTINUE_CONTINUE, &CPopupMsgDlg::OnContinue)
+ON_COMMAND(ID_NOOK_OK, &CPopupMsgDlg::OnContinue)
+ON_COMMAND(ID_EXITCONTINUE_EXIT, &CPopupMsgDlg::OnCloseOrExit)
+ON_COMMAND(ID_CLOSE_CLOSE, &CPopupMsgDlg::OnCloseOrExit)
+ON_COMMAND(ID_BACKCONTINUE_BACK, &CPopupMsgDlg::OnBack)
+ON_COMMAND(ID_BACK_BACK, &CPopupMsgDlg::OnBack)
+ON_COMMAND(ID_NOOK_NO, &CPopupMsgDlg::OnBack)
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CPopupMsgDlg::OnFieldActivated)
 END_MESSAGE_MAP()
 
-CPopupMsgDlg::CPopupMsgDlg(CWnd* parent)
-    : CStackedDialog(IDD_MESSAGE_BOX, parent, DIALOG_KIND_NORMAL) {}
+CPopupMsgDlg::CPopupMsgDlg(CWnd* parent) : CStackedDialog(IDD_MESSAGE_BOX, parent, DIALOG_KIND_NORMAL) {}
 
 CPopupMsgDlg::~CPopupMsgDlg() = default;
 
@@ -83,8 +82,7 @@ BOOL CPopupMsgDlg::OnInitDialog() {
 void CPopupMsgDlg::PlaceWindow() {
   if (!IsPopupStyle()) return;
   const RECT place = popup::PopupRect();
-  SetWindowPos(nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
-               SWP_NOZORDER);
+  SetWindowPos(nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top, SWP_NOZORDER);
 }
 
 void CPopupMsgDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {

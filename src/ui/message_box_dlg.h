@@ -10,9 +10,9 @@
 
 #include "afx/crect.h"
 #include "afx/cstring.h"
-#include "ui/stacked_dialog.h"
 #include "ui/message_box.h"
 #include "ui/scrolling_text.h"
+#include "ui/stacked_dialog.h"
 
 class CDC;
 

@@ -7,10 +7,10 @@
 #include "ui/message_box_popup.h"
 
 BEGIN_MESSAGE_MAP(CImSessionDlg, CStackedDialog)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_KEYDOWN()
-  ON_COMMAND(ID_BACK_BACK, &CImSessionDlg::OnBack)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_KEYDOWN()
+ON_COMMAND(ID_BACK_BACK, &CImSessionDlg::OnBack)
 END_MESSAGE_MAP()
 
 CImSessionDlg::CImSessionDlg(CWnd* parent) : CStackedDialog(IDD_IM_SESSION, parent, DIALOG_KIND_IM_SESSION) {}

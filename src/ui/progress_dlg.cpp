@@ -1,13 +1,13 @@
 #include "ui/progress_dlg.h"
 
 #include "afx/cdc.h"
-#include "ui/app_messages.h"
-#include "ui/dialog_stack.h"
 #include "gdi/gdi.h"
 #include "gdi/images.h"
 #include "net/packet_types.h"
 #include "res/resource_ids.h"
 #include "shell/menu_bar.h"
+#include "ui/app_messages.h"
+#include "ui/dialog_stack.h"
 #include "ui/form_layout.h"
 #include "ui/message_box_popup.h"
 #include "ui/screen_metrics.h"
@@ -22,11 +22,11 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CProgressDlg, CStackedDialog)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_TIMER()
-  ON_WM_DESTROY()
-  ON_COMMAND(ID_BACK_BACK, &CProgressDlg::OnBack)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_COMMAND(ID_BACK_BACK, &CProgressDlg::OnBack)
 END_MESSAGE_MAP()
 
 CProgressDlg::CProgressDlg(CWnd* parent)
@@ -137,8 +137,7 @@ void CProgressDlg::PlaceWindow(Placement placement) {
   // (every step of the animation) just follows a rotation, so a box opened
   // over the waiting screen stays on top and keeps the keys.
   const UINT flags = placement == Placement::kOpen ? SWP_SHOWWINDOW : SWP_NOZORDER | SWP_NOACTIVATE;
-  ::SetWindowPos(m_hWnd, HWND_TOP, place.left, place.top, place.right - place.left,
-                 place.bottom - place.top, flags);
+  ::SetWindowPos(m_hWnd, HWND_TOP, place.left, place.top, place.right - place.left, place.bottom - place.top, flags);
   CRect client;
   GetClientRect(&client);
   const int w = client.Width();

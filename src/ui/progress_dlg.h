@@ -14,8 +14,8 @@
 
 #include <mutex>
 
-#include "ui/stacked_dialog.h"
 #include "gdi/gdi_types.h"
+#include "ui/stacked_dialog.h"
 
 class CDC;
 

@@ -63,8 +63,8 @@ void ScrollingText::Wrap(bool replaceNewlines) {
   // breaks them.
   afx::edit::RegisterEditClass();
   HWND edit = ::CreateWindowEx(0, kEditClassName, u"", WS_CHILD | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-                               m_textRect.left, m_textRect.top, m_textRect.Width(), m_textRect.Height(),
-                               m_owner.m_hWnd, nullptr, nullptr, nullptr);
+                               m_textRect.left, m_textRect.top, m_textRect.Width(), m_textRect.Height(), m_owner.m_hWnd,
+                               nullptr, nullptr, nullptr);
   if (edit) {
     ::SendMessage(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(2, 2));
     ::SetWindowText(edit, m_text);

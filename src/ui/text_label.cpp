@@ -35,10 +35,10 @@ void DottedFrame(CDC& dc, int r, int b) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CTextLabel, CWnd)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONUP()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 CTextLabel::CTextLabel() {

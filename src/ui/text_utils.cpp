@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "gdi/text_layout.h"
 #include "afx/cwnd.h"
+#include "gdi/text_layout.h"
 #include "ui/screen_metrics.h"
 
 namespace text_wrap {
@@ -198,8 +198,8 @@ std::u16string WrapTextToWidth(const Measure& measure, std::u16string_view text,
   return WrapWithWidths(text, widths, width, avgWidth, maxWidth);
 }
 
-std::u16string WrapTextToWidth(const Measure& measure, std::u16string_view text, std::vector<int> prefix,
-                               int width, int avgWidth, int maxWidth) {
+std::u16string WrapTextToWidth(const Measure& measure, std::u16string_view text, std::vector<int> prefix, int width,
+                               int avgWidth, int maxWidth) {
   const RunWidths widths(text, std::move(prefix), measure);
   return WrapWithWidths(text, widths, width, avgWidth, maxWidth);
 }
@@ -207,8 +207,7 @@ std::u16string WrapTextToWidth(const Measure& measure, std::u16string_view text,
 Measure DcMeasure(CDC* dc) {
   return [dc](std::u16string_view s) {
     SIZE size{};
-    GetTextExtentExPoint(dc ? dc->m_hDC : nullptr, s.data(), static_cast<int>(s.size()), 0, nullptr, nullptr,
-                         &size);
+    GetTextExtentExPoint(dc ? dc->m_hDC : nullptr, s.data(), static_cast<int>(s.size()), 0, nullptr, nullptr, &size);
     return static_cast<int>(size.cx);
   };
 }
@@ -253,8 +252,7 @@ CString WrapTextToWidth(CDC* dc, const CString& text, int width) {
                                             tm.tmAveCharWidth + tm.tmInternalLeading, tm.tmMaxCharWidth));
 }
 
-int WrapTextWithEdit(CWnd*, CDC* dc, RECT* rect, const CString& text, int x, int y, int width,
-                     CStringList* lines) {
+int WrapTextWithEdit(CWnd*, CDC* dc, RECT* rect, const CString& text, int x, int y, int width, CStringList* lines) {
   // The edit control's own rule, over its client width less the 1-pixel
   // margins on both sides.
   const text_wrap::Measure measure = text_wrap::DcMeasure(dc);

@@ -35,13 +35,12 @@ int FindLineBreak(const Measure& measure, std::u16string_view text, int width, i
 int NeedsWrapping(const Measure& measure, std::u16string_view text, int width, int avgWidth, int maxWidth);
 // One pass over the text with running widths: the cost grows linearly with
 // the text. The breaks are FindLineBreak's, applied line after line.
-std::u16string WrapTextToWidth(const Measure& measure, std::u16string_view text, int width, int avgWidth,
-                               int maxWidth);
+std::u16string WrapTextToWidth(const Measure& measure, std::u16string_view text, int width, int avgWidth, int maxWidth);
 // The same with the running widths given: prefix[i] is the extent of the
 // first i characters (size text.size() + 1), as GetTextExtentExPoint's
 // partial extents give them; measure serves runs that split a surrogate pair.
-std::u16string WrapTextToWidth(const Measure& measure, std::u16string_view text, std::vector<int> prefix,
-                               int width, int avgWidth, int maxWidth);
+std::u16string WrapTextToWidth(const Measure& measure, std::u16string_view text, std::vector<int> prefix, int width,
+                               int avgWidth, int maxWidth);
 
 // The measuring function of a DC (its selected font).
 Measure DcMeasure(CDC* dc);

@@ -8,8 +8,8 @@ constexpr COLORREF kBarFill = RGB(166, 202, 240);
 }
 
 BEGIN_MESSAGE_MAP(CTitleBar, CWnd)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 CTitleBar::CTitleBar() : m_orientation(GetScreenOrientation()) {

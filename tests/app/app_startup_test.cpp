@@ -97,12 +97,13 @@ class AppStartupTest : public dialog_test::DialogFixture {
 
 TEST_F(AppStartupTest, FirstRunShowsTheSplashForTwoSecondsThenTheFirstRunMessage) {
   const int code = Run({
-      Expect("the main dialog", [] { return MainShown(); },
-             [this] {
-               EXPECT_TRUE(GetMainDlg()->IsShowingSplash());
-               EXPECT_TRUE(GetMainDlg()->Session().Transport().IsRunning());
-               (*clock)->Advance(CMainDlg::kSplashMs - 1);
-             }),
+      Expect(
+          "the main dialog", [] { return MainShown(); },
+          [this] {
+            EXPECT_TRUE(GetMainDlg()->IsShowingSplash());
+            EXPECT_TRUE(GetMainDlg()->Session().Transport().IsRunning());
+            (*clock)->Advance(CMainDlg::kSplashMs - 1);
+          }),
       // The UI thread has handled whatever was due by its next idle moment.
       Expect("a moment short of the splash's end", nullptr,
              [this] {
@@ -110,19 +111,20 @@ TEST_F(AppStartupTest, FirstRunShowsTheSplashForTwoSecondsThenTheFirstRunMessage
                EXPECT_TRUE(GetMainDlg()->IsShowingSplash());
                (*clock)->Advance(1);
              }),
-      Expect("the first-run message", [] { return OnlyBox() != nullptr; },
-             [] {
-               CPopupMsgDlg* box = OnlyBox();
-               EXPECT_EQ(box->GetTitle(), u"zintu");
-               EXPECT_EQ(box->GetText(), res::LoadStringResource(IDS_FIRST_RUN));
-               EXPECT_EQ(box->GetStyle(), MESSAGE_BOX_FULL);
-               EXPECT_EQ(box->GetMenuId(), IDR_MENU_EXIT_CONTINUE);
-               EXPECT_FALSE(GetMainDlg()->IsShowingSplash());
-               EXPECT_TRUE(GetMainDlg()->Session().FirstRun());
-               EXPECT_EQ(ReadPasswordSetting(), 1);
-               EXPECT_EQ(ReadSoundSetting(), 1);
-               EXPECT_EQ(ReadEmoticonsSetting(), 1);
-             }),
+      Expect(
+          "the first-run message", [] { return OnlyBox() != nullptr; },
+          [] {
+            CPopupMsgDlg* box = OnlyBox();
+            EXPECT_EQ(box->GetTitle(), u"zintu");
+            EXPECT_EQ(box->GetText(), res::LoadStringResource(IDS_FIRST_RUN));
+            EXPECT_EQ(box->GetStyle(), MESSAGE_BOX_FULL);
+            EXPECT_EQ(box->GetMenuId(), IDR_MENU_EXIT_CONTINUE);
+            EXPECT_FALSE(GetMainDlg()->IsShowingSplash());
+            EXPECT_TRUE(GetMainDlg()->Session().FirstRun());
+            EXPECT_EQ(ReadPasswordSetting(), 1);
+            EXPECT_EQ(ReadSoundSetting(), 1);
+            EXPECT_EQ(ReadEmoticonsSetting(), 1);
+          }),
   });
   // The driver's quit ended every loop; the transport's threads are joined.
   EXPECT_TRUE(driver->Finished()) << driver->Failure();
@@ -133,8 +135,10 @@ TEST_F(AppStartupTest, FirstRunShowsTheSplashForTwoSecondsThenTheFirstRunMessage
 
 TEST_F(AppStartupTest, ExitOnTheFirstRunMessageEndsTheApplication) {
   const int code = Run({
-      Expect("the main dialog", [] { return MainShown(); }, [this] { (*clock)->Advance(CMainDlg::kSplashMs); }),
-      Expect("the first-run message", [] { return OnlyBox() != nullptr; }, [] { Press(VK_TSOFT1); }),  // Exit
+      Expect(
+          "the main dialog", [] { return MainShown(); }, [this] { (*clock)->Advance(CMainDlg::kSplashMs); }),
+      Expect(
+          "the first-run message", [] { return OnlyBox() != nullptr; }, [] { Press(VK_TSOFT1); }),  // Exit
       EndsByItself(),
   });
   EXPECT_FALSE(driver->QuitPosted()) << driver->Failure();
@@ -144,14 +148,17 @@ TEST_F(AppStartupTest, ExitOnTheFirstRunMessageEndsTheApplication) {
 TEST_F(AppStartupTest, ContinueThenLeavingTheConnectionSetupEndsTheApplication) {
   CPopupMsgDlg* firstRun = nullptr;
   Run({
-      Expect("the main dialog", [] { return MainShown(); }, [this] { (*clock)->Advance(CMainDlg::kSplashMs); }),
-      Expect("the first-run message", [] { return OnlyBox() != nullptr; },
-             [&] {
-               firstRun = OnlyBox();
-               Press(VK_TSOFT2);  // Continue
-             }),
+      Expect(
+          "the main dialog", [] { return MainShown(); }, [this] { (*clock)->Advance(CMainDlg::kSplashMs); }),
+      Expect(
+          "the first-run message", [] { return OnlyBox() != nullptr; },
+          [&] {
+            firstRun = OnlyBox();
+            Press(VK_TSOFT2);  // Continue
+          }),
       // The connection setup opens over the first-run message.
-      Expect("the connection setup", [&] { return ScreenOpenOverMain(firstRun); }, [] { Press(VK_TBACK); }),
+      Expect(
+          "the connection setup", [&] { return ScreenOpenOverMain(firstRun); }, [] { Press(VK_TBACK); }),
       EndsByItself(),
   });
   EXPECT_FALSE(driver->QuitPosted()) << driver->Failure();
@@ -160,15 +167,17 @@ TEST_F(AppStartupTest, ContinueThenLeavingTheConnectionSetupEndsTheApplication) 
 TEST_F(AppStartupTest, AfterASuccessfulLoginTheLoginPathRunsInstead) {
   ASSERT_EQ(WriteLoginSuccessRecord(1), 0);
   Run({
-      Expect("the main dialog", [] { return MainShown(); }, [this] { (*clock)->Advance(CMainDlg::kSplashMs); }),
+      Expect(
+          "the main dialog", [] { return MainShown(); }, [this] { (*clock)->Advance(CMainDlg::kSplashMs); }),
       // Some screen other than the first-run message opens over the main dialog.
-      Expect("a screen over the main dialog", [] { return ScreenOpenOverMain(nullptr); },
-             [] {
-               EXPECT_FALSE(GetMainDlg()->Session().FirstRun());
-               for (CPopupMsgDlg* box : FindVisible<CPopupMsgDlg>()) {
-                 EXPECT_NE(box->GetText(), res::LoadStringResource(IDS_FIRST_RUN));
-               }
-             }),
+      Expect(
+          "a screen over the main dialog", [] { return ScreenOpenOverMain(nullptr); },
+          [] {
+            EXPECT_FALSE(GetMainDlg()->Session().FirstRun());
+            for (CPopupMsgDlg* box : FindVisible<CPopupMsgDlg>()) {
+              EXPECT_NE(box->GetText(), res::LoadStringResource(IDS_FIRST_RUN));
+            }
+          }),
   });
   EXPECT_TRUE(driver->Finished()) << driver->Failure();
   EXPECT_TRUE(BackToThreads(baselineThreads));

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 #include "store/settings_store.h"
 #include "ui/dialogs/dialog_test_support.h"
@@ -35,7 +35,7 @@ class ExecutableTest : public dialog_test::DialogFixture {
 TEST_F(ExecutableTest, PreparesTheDeviceForAGatewayAndEndsWhenTold) {
   const std::filesystem::path root = device_.path() / "device";
   ASSERT_EQ(RunZintu("--headless --device-root " + root.string() +
-                " --gateway 127.0.0.1:40123 --user demo --quit-after-ms 50"),
+                     " --gateway 127.0.0.1:40123 --user demo --quit-after-ms 50"),
             0);
   device_root::SetRoot(root);
   EXPECT_EQ(ReadServer(), u"127.0.0.1");
@@ -47,8 +47,8 @@ TEST_F(ExecutableTest, PreparesTheDeviceForAGatewayAndEndsWhenTold) {
 
 TEST_F(ExecutableTest, RefusesBadArguments) {
   const std::string root = (device_.path() / "device").string();
-  for (const char* bad : {"--gateway 127.0.0.1", "--gateway :25", "--gateway host:99999",
-                          "--gateway host:2x", "--quit-after-ms -5", "--no-such-option"}) {
+  for (const char* bad : {"--gateway 127.0.0.1", "--gateway :25", "--gateway host:99999", "--gateway host:2x",
+                          "--quit-after-ms -5", "--no-such-option"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(RunZintu("--headless --device-root " + root + " " + bad), 2);
   }

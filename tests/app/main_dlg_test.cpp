@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "app/main_dlg.h"
-#include "ui/stacked_dialog.h"
-#include "registry/registry_admin.h"
-#include "store/settings_store.h"
 #include "core/clock.h"
 #include "display/headless_display.h"
+#include "registry/registry_admin.h"
 #include "res/resource_ids.h"
+#include "store/settings_store.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/message_box.h"
 #include "ui/message_box_dlg.h"
 #include "ui/progress_dlg.h"
+#include "ui/stacked_dialog.h"
 
 namespace {
 
@@ -172,11 +172,10 @@ TEST_F(MainDlgTest, GatewayLostWithOnlyTheLoginDialogOpenDoesNothing) {
   FakeLogin login(main_.get());
   Script script;
   bool boxShown = true;
-  script.Then([&] { main_->PostMessage(WM_GATEWAY_LOST); })
-      .Then([&] {
-        boxShown = FindOne<CPopupMsgDlg>() != nullptr;
-        login.EndDialog(IDOK);
-      });
+  script.Then([&] { main_->PostMessage(WM_GATEWAY_LOST); }).Then([&] {
+    boxShown = FindOne<CPopupMsgDlg>() != nullptr;
+    login.EndDialog(IDOK);
+  });
   script.Start();
   login.DoModal();
   EXPECT_FALSE(boxShown);
@@ -192,8 +191,8 @@ struct LossCase {
 };
 
 TEST_F(MainDlgTest, ALostSessionClosesEveryScreenFromTheTopThenShowsTheError) {
-  for (const LossCase& c : {LossCase{"link lost", false, IDS_CONNECTION_ERROR},
-                            LossCase{"session ended", true, IDS_CONNECTION_LOST}}) {
+  for (const LossCase& c :
+       {LossCase{"link lost", false, IDS_CONNECTION_ERROR}, LossCase{"session ended", true, IDS_CONNECTION_LOST}}) {
     SCOPED_TRACE(c.name);
     g_closed.clear();
     main_->Session().Contacts().Insert(SomeContact(9));
@@ -303,8 +302,8 @@ TEST_F(MainDlgTest, TheTopDialogSkipsProgressAlertAndNoticeBoxes) {
     main_->GetDialogStack().Register(&screen, DIALOG_KIND_NORMAL);
     main_->GetDialogStack().Unregister(&alert);
     main_->GetDialogStack().Register(&alert, DIALOG_KIND_ALERT);
-    tops.push_back(main_->GetTopDialog());  // the screen under the alert
-    main_->GetDialogStack().Unregister(&login);        // never on the stack: changes nothing
+    tops.push_back(main_->GetTopDialog());       // the screen under the alert
+    main_->GetDialogStack().Unregister(&login);  // never on the stack: changes nothing
     EXPECT_EQ(main_->GetDialogStack().Size(), 3u);
     login.EndDialog(IDOK);
   });

@@ -35,8 +35,9 @@ TEST_F(AppResourcesTest, StringsReadExactly) {
   const std::map<UINT, std::u16string> expected = {
       {157, u"Loading..."},
       {158, u"zintu"},
-      {159, u"Starting zintu for the first time. We are about to perform a few tests to ensure "
-            u"that the phone is configured correctly"},
+      {159,
+       u"Starting zintu for the first time. We are about to perform a few tests to ensure "
+       u"that the phone is configured correctly"},
       {163, u"Please select your connection type below. If you are unsure, try TCP first."},
       {168, u"Connection Type"},
       {177, u"MSN"},
@@ -45,8 +46,9 @@ TEST_F(AppResourcesTest, StringsReadExactly) {
       {180, u"AIM"},
       {183, u"(Inc. Country Code)"},
       {193, u"Error"},
-      {199, u"Invite your friends to join zintu. Get bonus credit when they activate their "
-            u"account."},
+      {199,
+       u"Invite your friends to join zintu. Get bonus credit when they activate their "
+       u"account."},
       {205, u"Help?"},
       {207, u"Connection to sever is lost. Please reconnect."},
       {214, u"Server is required."},
@@ -75,8 +77,8 @@ TEST_F(AppResourcesTest, StringsReadExactly) {
 }
 
 TEST_F(AppResourcesTest, EveryStringTheScreensNameIsThere) {
-  std::vector<UINT> ids = {103, 243, 269, 270, 271, 272, 287, 291, 292, 299, 300, 302,
-                           318, 321, 326, 327, 338, 339, 349, 350, 351};
+  std::vector<UINT> ids = {103, 243, 269, 270, 271, 272, 287, 291, 292, 299, 300,
+                           302, 318, 321, 326, 327, 338, 339, 349, 350, 351};
   auto range = [&ids](UINT first, UINT last) {
     for (UINT id = first; id <= last; ++id) ids.push_back(id);
   };
@@ -100,8 +102,7 @@ TEST_F(AppResourcesTest, EveryStringTheScreensNameIsThere) {
 TEST_F(AppResourcesTest, ConnectionErrorNamesTheWapSite) {
   const std::u16string text = Load(IDS_CONNECTION_ERROR);
   const std::u16string wap(res::WapSiteAddress());
-  EXPECT_EQ(text, u"Connection Error.Please go to HELP on " + wap +
-                      u" for info on how to setup your mobile phone.");
+  EXPECT_EQ(text, u"Connection Error.Please go to HELP on " + wap + u" for info on how to setup your mobile phone.");
   // The message box loads it into 260 characters: it must fit whole.
   EXPECT_LT(text.size(), 260u);
 }
@@ -175,12 +176,11 @@ TEST_F(AppResourcesTest, EveryMenuFitsASoftKeyBar) {
 
 TEST_F(AppResourcesTest, DialogTemplatesHaveTheirSizes) {
   const std::map<UINT, std::pair<short, short>> sized = {
-      {175, {186, 90}}, {176, {186, 90}},   {219, {186, 95}}, {129, {186, 149}},
-      {232, {186, 90}}, {233, {186, 90}},   {105, {163, 138}},
+      {175, {186, 90}}, {176, {186, 90}}, {219, {186, 95}},  {129, {186, 149}},
+      {232, {186, 90}}, {233, {186, 90}}, {105, {163, 138}},
   };
-  const UINT all[] = {102, 104, 105, 106, 129, 132, 169, 170, 171, 172, 173, 175,
-                      176, 177, 178, 180, 181, 185, 187, 192, 194, 202, 203, 204,
-                      214, 215, 216, 217, 219, 224, 225, 226, 227, 232, 233};
+  const UINT all[] = {102, 104, 105, 106, 129, 132, 169, 170, 171, 172, 173, 175, 176, 177, 178, 180, 181, 185,
+                      187, 192, 194, 202, 203, 204, 214, 215, 216, 217, 219, 224, 225, 226, 227, 232, 233};
   for (UINT id : all) {
     const core::DialogTemplate* d = core::FindDialogTemplate(id);
     ASSERT_NE(d, nullptr) << "template " << id;
@@ -245,10 +245,9 @@ BmpHeader ParseBmp(std::span<const std::uint8_t> b) {
 TEST_F(AppResourcesTest, EveryBitmapIsABmpOfItsSize) {
   // Sizes the screens draw with.
   const std::map<UINT, std::pair<int, int>> sizes = {
-      {138, {118, 140}}, {144, {300, 12}}, {146, {12, 12}}, {147, {120, 120}},
-      {148, {8, 4}},    {149, {8, 4}},    {151, {12, 12}}, {152, {12, 12}},
-      {153, {48, 12}},  {154, {12, 12}},  {155, {12, 12}}, {156, {12, 12}},
-      {223, {24, 24}},  {231, {24, 24}},
+      {138, {118, 140}}, {144, {300, 12}}, {146, {12, 12}}, {147, {120, 120}}, {148, {8, 4}},
+      {149, {8, 4}},     {151, {12, 12}},  {152, {12, 12}}, {153, {48, 12}},   {154, {12, 12}},
+      {155, {12, 12}},   {156, {12, 12}},  {223, {24, 24}}, {231, {24, 24}},
   };
   ASSERT_EQ(res::AppBitmaps().size(), sizes.size());
   for (const res::BitmapResource& b : res::AppBitmaps()) {

@@ -20,8 +20,7 @@ CContact Header(int groupId, const CString& name) {
 // A contact known on the own network with the given presence (0 = offline).
 CContact Person(int id, int groupId, const CString& name, int presence) {
   CContact c;
-  c.Construct(id, groupId, name, u"", CString(u"user") + name, presence, u"", u"", u"", u"", 0,
-              0, 0, 0, u"");
+  c.Construct(id, groupId, name, u"", CString(u"user") + name, presence, u"", u"", u"", u"", 0, 0, 0, 0, u"");
   return c;
 }
 
@@ -56,8 +55,8 @@ TEST(ContactStoreOrder, HeadersByNameContactsOnlineFirstEachByNameIgnoringCase) 
   store.Insert(Person(14, 2, u"zoe", 0));
   store.Insert(Person(15, 9, u"nobody", 1));  // group 9 has no header
   store.Insert(Person(16, 1, u"Dad", 2));
-  EXPECT_EQ((Names{u"[Family]", u"Dad", u"[friends]", u"bob", u"carl", u"Alice*", u"zoe*",
-                   u"\u00c9mile*", u"[work]", u"nobody"}),
+  EXPECT_EQ((Names{u"[Family]", u"Dad", u"[friends]", u"bob", u"carl", u"Alice*", u"zoe*", u"\u00c9mile*", u"[work]",
+                   u"nobody"}),
             Shape(store));
   EXPECT_EQ(10, store.GetCount());
 }
@@ -131,8 +130,8 @@ TEST(ContactConstruct, PrimaryNetworkAndShownPresence) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CContact contact;
-    contact.Construct(1, 1, u"n", u"", c.user, c.own, c.msn, c.yahoo, c.aim, c.gtalk, c.msnP,
-                      c.yahooP, c.aimP, c.gtalkP, u"");
+    contact.Construct(1, 1, u"n", u"", c.user, c.own, c.msn, c.yahoo, c.aim, c.gtalk, c.msnP, c.yahooP, c.aimP,
+                      c.gtalkP, u"");
     EXPECT_EQ(c.primary, contact.m_primaryNetwork);
     EXPECT_EQ(c.shown, contact.m_shownPresence);
     EXPECT_EQ(c.primary, CContactStore::GetPrimaryNetwork(contact));
@@ -210,8 +209,8 @@ TEST(ContactStoreUpdates, IdentitiesMoveToGroupAndRenameGroup) {
 TEST(ContactStoreNetworks, RemovingANetworkKeepsEveryOtherIdentity) {
   CContactStore store;
   store.Insert(Header(1, u"g"));
-  auto add = [&](int id, const char16_t* name, const char16_t* user, int own, const char16_t* msn,
-                 int msnP, const char16_t* yahoo, int yahooP, const char16_t* mobile = u"") {
+  auto add = [&](int id, const char16_t* name, const char16_t* user, int own, const char16_t* msn, int msnP,
+                 const char16_t* yahoo, int yahooP, const char16_t* mobile = u"") {
     CContact c;
     c.Construct(id, 1, name, mobile, user, own, msn, yahoo, u"", u"", msnP, yahooP, 0, 0, u"");
     store.Insert(c);
@@ -290,9 +289,7 @@ class ReferenceList {
         ++i;
     } else {
       while (i < v.size() && !v[i].IsGroupHeader() && v[i].IsOnline()) ++i;
-      while (i < v.size() && !v[i].IsGroupHeader() &&
-             v[i].m_displayName.CompareNoCase(c.m_displayName) < 0)
-        ++i;
+      while (i < v.size() && !v[i].IsGroupHeader() && v[i].m_displayName.CompareNoCase(c.m_displayName) < 0) ++i;
     }
     if (i < v.size() && !v[i].IsGroupHeader() && v[i].m_id == c.m_id) v.erase(v.begin() + static_cast<long>(i));
     v.insert(v.begin() + static_cast<long>(i), c);
@@ -368,11 +365,9 @@ TEST(ContactStoreOrder, MatchesTheReferenceListOverRandomSessions) {
           CContact header = ref.records_[h];
           header.m_groupName = name;
           std::size_t e = h + 1;
-          while (e < ref.records_.size() && !ref.records_[e].IsGroupHeader() &&
-                 ref.records_[e].m_groupId == group)
+          while (e < ref.records_.size() && !ref.records_[e].IsGroupHeader() && ref.records_[e].m_groupId == group)
             run.push_back(ref.records_[e++]);
-          ref.records_.erase(ref.records_.begin() + static_cast<long>(h),
-                             ref.records_.begin() + static_cast<long>(e));
+          ref.records_.erase(ref.records_.begin() + static_cast<long>(h), ref.records_.begin() + static_cast<long>(e));
           ref.Insert(header);
           for (const CContact& c : run) ref.Insert(c);
           break;

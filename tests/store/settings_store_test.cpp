@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "build_config.h"
-#include "support/temp_device_root.h"
 #include "registry/registry.h"
 #include "registry/registry_admin.h"
+#include "support/temp_device_root.h"
 
 namespace {
 

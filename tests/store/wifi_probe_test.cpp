@@ -14,8 +14,7 @@ namespace {
 // with `error` (and reports no size) when error is set.
 class ScriptedDriver : public WzcDriver {
  public:
-  ScriptedDriver(DWORD needed, DWORD count, DWORD error = 0)
-      : needed_(needed), count_(count), error_(error) {}
+  ScriptedDriver(DWORD needed, DWORD count, DWORD error = 0) : needed_(needed), count_(count), error_(error) {}
   BOOL Control(DWORD code, void* buffer, DWORD size, DWORD* bytes, DWORD* error) override {
     EXPECT_EQ(IOCTL_WZC_ENUM_INTERFACES, code);
     EXPECT_EQ(sizeof(WZC_INTERFACE_REQUEST), size);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "afx/cstring.h"
-#include "core/clock.h"
 #include "app/main_dlg.h"
+#include "core/clock.h"
 #include "net/packet.h"
 #include "support/script_driver.h"
 

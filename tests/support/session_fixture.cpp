@@ -4,8 +4,8 @@
 
 #include "accounts/login_dialog.h"
 #include "app/main_dlg.h"
-#include "store/transport_mode.h"
 #include "store/settings_store.h"
+#include "store/transport_mode.h"
 #include "support/contact_list_probe.h"
 #include "support/screen_steps.h"
 
@@ -67,7 +67,8 @@ std::vector<Step> SessionFixture::SignIn(const char16_t* user, const char16_t* p
 std::vector<Step> SessionFixture::LoggedInSession(std::function<void()> then) {
   std::vector<Step> steps = {Splash()};
   Append(steps, SignIn(u"demo", u"demo"));
-  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); }, std::move(then)));
+  steps.push_back(Expect(
+      "the contact list", [] { return accounts_test::ContactListShown(); }, std::move(then)));
   return steps;
 }
 

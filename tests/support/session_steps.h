@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "accounts/login_dialog.h"
-#include "support/contact_list_probe.h"
-#include "support/script_driver.h"
 #include "app/main_dlg.h"
 #include "core/clock.h"
 #include "core/input.h"
+#include "support/contact_list_probe.h"
+#include "support/script_driver.h"
 #include "tcp_gateway.h"
 #include "ui/message_box_dlg.h"
 
@@ -77,8 +77,7 @@ inline std::vector<Step> LoginAsDemo(core::ScopedVirtualClock& clock, std::funct
                    [&clock] { clock.Advance(CMainDlg::kSplashMs); }});
   steps.push_back({"the login screen", [] { return LoginIdle(); }, [] { core::InjectText(u"demo"); }});
   steps.push_back({"down to the password", nullptr, [] { core::InjectKeyPress(VK_DOWN); }});
-  steps.push_back({"type the password",
-                   [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_PASSWORD; },
+  steps.push_back({"type the password", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_PASSWORD; },
                    [] { core::InjectText(u"demo"); }});
   // The password edit is row 3; Login follows it among the focusable rows.
   static const int kFocusable[] = {1, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15};
@@ -89,11 +88,10 @@ inline std::vector<Step> LoginAsDemo(core::ScopedVirtualClock& clock, std::funct
   steps.push_back({"move to Login", nullptr, [=] {
                      for (int i = 0; i < delta; ++i) core::InjectKeyPress(VK_DOWN);
                    }});
-  steps.push_back(
-      {"focus on Login", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; }, nullptr});
+  steps.push_back({"focus on Login", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; }, nullptr});
   steps.push_back({"Login", nullptr, [] { core::InjectKeyPress(VK_TSOFT2); }});
-  steps.push_back(Expect("the contact list",
-                         [ready] { return ContactListShown() && (!ready || ready()); }, std::move(act)));
+  steps.push_back(Expect(
+      "the contact list", [ready] { return ContactListShown() && (!ready || ready()); }, std::move(act)));
   return steps;
 }
 

@@ -188,10 +188,7 @@ std::vector<PacketSpec> MakeCatalogue() {
         {8, FT::kText, "text"},
         {9, FT::kByte, "info"},
         {11, FT::kText, "emoticon keys"}}},
-      {PKT_FILE_RECEIVED,
-       "PKT_FILE_RECEIVED",
-       kDown,
-       {{4, FT::kText, "prompt"}, {5, FT::kText, "file page"}}},
+      {PKT_FILE_RECEIVED, "PKT_FILE_RECEIVED", kDown, {{4, FT::kText, "prompt"}, {5, FT::kText, "file page"}}},
       {PKT_MAIL_COUNT, "PKT_MAIL_COUNT", kDown, {{1, FT::kInt, "unread mail"}}},
       {PKT_UPLOAD_PHOTO,
        "PKT_UPLOAD_PHOTO",
@@ -218,10 +215,7 @@ std::vector<PacketSpec> MakeCatalogue() {
        "PKT_GROUP_CHAT_OPENED",
        kDown,
        {{1, FT::kText, "group chat id"}, {2, FT::kText, "peer"}}},
-      {PKT_START_GROUP_CHAT,
-       "PKT_START_GROUP_CHAT",
-       kUp,
-       {{1, FT::kText, "peer"}, {2, FT::kText, "invitee"}}},
+      {PKT_START_GROUP_CHAT, "PKT_START_GROUP_CHAT", kUp, {{1, FT::kText, "peer"}, {2, FT::kText, "invitee"}}},
       {PKT_INVITE_TO_GROUP_CHAT,
        "PKT_INVITE_TO_GROUP_CHAT",
        kUp,
@@ -260,10 +254,7 @@ std::vector<PacketSpec> MakeCatalogue() {
         {3, FT::kText, "SIP server"},
         {4, FT::kByte, "field 4"},
         {5, FT::kByte, "field 5"}}},
-      {PKT_INVITE_FRIEND,
-       "PKT_INVITE_FRIEND",
-       kUp,
-       {{1, FT::kText, "mobile number"}, {2, FT::kText, "own name"}}},
+      {PKT_INVITE_FRIEND, "PKT_INVITE_FRIEND", kUp, {{1, FT::kText, "mobile number"}, {2, FT::kText, "own name"}}},
 
       // ---- account details, IM accounts, pages, menus, emoticons
       {PKT_FORGOT_DETAILS, "PKT_FORGOT_DETAILS", kUp, {{2, FT::kText, "mobile number"}}},
@@ -370,9 +361,12 @@ std::int64_t BigEndian(const std::vector<std::uint8_t>& bytes) {
   std::uint64_t v = 0;
   for (std::uint8_t b : bytes) v = (v << 8) | b;
   switch (bytes.size()) {
-    case 2: return static_cast<std::int16_t>(v);
-    case 4: return static_cast<std::int32_t>(v);
-    default: return static_cast<std::int64_t>(v);
+    case 2:
+      return static_cast<std::int16_t>(v);
+    case 4:
+      return static_cast<std::int32_t>(v);
+    default:
+      return static_cast<std::int64_t>(v);
   }
 }
 
@@ -388,12 +382,18 @@ std::string Quote(const std::string& text) {
 
 const char* TypeWord(FieldType type) {
   switch (type) {
-    case FT::kByte: return "byte";
-    case FT::kShort: return "short";
-    case FT::kInt: return "int";
-    case FT::kText: return "text";
-    case FT::kBytes: return "bytes";
-    case FT::kShortOrInt: return "short or int";
+    case FT::kByte:
+      return "byte";
+    case FT::kShort:
+      return "short";
+    case FT::kInt:
+      return "int";
+    case FT::kText:
+      return "text";
+    case FT::kBytes:
+      return "bytes";
+    case FT::kShortOrInt:
+      return "short or int";
   }
   return "?";
 }
@@ -616,8 +616,7 @@ class LineReader {
   std::string_view Word() {
     SkipBlanks();
     std::size_t start = pos_;
-    while (pos_ < text_.size() && !std::isspace(static_cast<unsigned char>(text_[pos_])) && text_[pos_] != '=')
-      ++pos_;
+    while (pos_ < text_.size() && !std::isspace(static_cast<unsigned char>(text_[pos_])) && text_[pos_] != '=') ++pos_;
     return text_.substr(start, pos_ - start);
   }
   bool Take(char c) {

@@ -69,12 +69,12 @@ std::string TypeName(short type);
 
 struct DecodedField {
   short number = 0;
-  std::string label;        // from the catalogue; "?" for an unknown number
+  std::string label;  // from the catalogue; "?" for an unknown number
   FieldType type = FieldType::kBytes;
   bool secret = false;
-  bool wellFormed = true;   // false: the length does not fit the type
-  std::int64_t number_value = 0;  // kByte, kShort, kInt, kShortOrInt
-  std::string text;         // kText (UTF-8)
+  bool wellFormed = true;           // false: the length does not fit the type
+  std::int64_t number_value = 0;    // kByte, kShort, kInt, kShortOrInt
+  std::string text;                 // kText (UTF-8)
   std::vector<std::uint8_t> bytes;  // the raw data, always
 
   // "3 display name=\"Zo\u00eb\"" style: number, label and value.
@@ -97,9 +97,7 @@ struct DecodedPacket {
 // direction. Fields the catalogue does not list are kept as bytes.
 DecodedPacket Decode(const CPacket& packet, Direction direction);
 // Shorthand for the gateway's log of what a client sent.
-inline std::string DescribeRequest(const CPacket& packet) {
-  return Decode(packet, Direction::kToGateway).ToString();
-}
+inline std::string DescribeRequest(const CPacket& packet) { return Decode(packet, Direction::kToGateway).ToString(); }
 
 // ---- Building --------------------------------------------------------------------
 
@@ -129,9 +127,8 @@ inline FieldValue::RawBytes Raw(std::vector<std::uint8_t> data) { return {std::m
 // Null with a reason in `error` when the name is unknown, a field number is
 // not in the catalogue for that packet, or a value does not fit its field
 // (text for a number, a number out of range for its width).
-std::optional<CPacket> BuildPacket(std::string_view name, const std::vector<FieldValue>& fields,
-                                   short id = 0, std::string* error = nullptr,
-                                   Direction direction = Direction::kToClient);
+std::optional<CPacket> BuildPacket(std::string_view name, const std::vector<FieldValue>& fields, short id = 0,
+                                   std::string* error = nullptr, Direction direction = Direction::kToClient);
 
 // The same from one line of text, for the gateway's scripts:
 //   PKT_CONTACT 1=42 3="Zo\u00eb" 13=1 4=hex:00ff

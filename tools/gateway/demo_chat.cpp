@@ -8,9 +8,12 @@ namespace gateway::demo {
 
 std::string ChatAnswerText(int messageKind, const std::string& text) {
   switch (messageKind) {
-    case 2: return "Nice photo!";
-    case 5: return "Nice scrapbook item!";
-    default: return "You said: " + text;
+    case 2:
+      return "Nice photo!";
+    case 5:
+      return "Nice scrapbook item!";
+    default:
+      return "You said: " + text;
   }
 }
 
@@ -31,12 +34,9 @@ std::vector<ScriptedReply> AnswerChatMessage(const CPacket& request, const std::
     if (answer.find(e.code) != std::string::npos) keys += (keys.empty() ? "" : " ") + e.code;
   }
   const bool isPrivate = chatKind == CHAT_KIND_PRIVATE;
-  std::vector<FieldValue> fields = {{1, channel},
-                                    {2, isPrivate ? to : std::string(kGroupEchoUser)},
-                                    {3, chatKind},
-                                    {4, isPrivate ? currentUser : to},
-                                    {6, 1},
-                                    {8, answer}};
+  std::vector<FieldValue> fields = {{1, channel},  {2, isPrivate ? to : std::string(kGroupEchoUser)},
+                                    {3, chatKind}, {4, isPrivate ? currentUser : to},
+                                    {6, 1},        {8, answer}};
   if (!keys.empty()) fields.push_back({11, keys});
 
   std::vector<ScriptedReply> out;

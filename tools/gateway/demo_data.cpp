@@ -41,8 +41,15 @@ std::vector<DemoAccount> MakeAccounts() {
   demo.groups = {{kGroupFriends, "Friends"}, {kGroupWork, "Work"}, {kGroupFamily, "Family"}};
   demo.contacts = {
       {101, kGroupFriends, "Alice", "+15550101", Id("alice", PRESENCE_ONLINE), {}, {}, {}, {}},
-      {102, kGroupFriends, "Bruno", "", Id("bruno", PRESENCE_AWAY), Id("bruno@msn.example", PRESENCE_ONLINE),
-       {}, {}, {}},
+      {102,
+       kGroupFriends,
+       "Bruno",
+       "",
+       Id("bruno", PRESENCE_AWAY),
+       Id("bruno@msn.example", PRESENCE_ONLINE),
+       {},
+       {},
+       {}},
       {103, kGroupFriends, "Chloe", "", {}, {}, Id("chloe_y", PRESENCE_BUSY), {}, {}},
       {104, kGroupWork, "Dmitri", "", {}, {}, {}, Id("dmitri@gtalk.example", PRESENCE_ONLINE), {}},
       {105, kGroupWork, "Esther", "", {}, {}, {}, {}, Id("esther_aim", PRESENCE_ONLINE)},
@@ -132,8 +139,7 @@ CPacket Build(std::string_view name, const std::vector<FieldValue>& fields) {
   std::string error;
   auto p = BuildPacket(name, fields, 0, &error);
   if (!p) {
-    std::fprintf(stderr, "demo: cannot build %.*s: %s\n", static_cast<int>(name.size()), name.data(),
-                 error.c_str());
+    std::fprintf(stderr, "demo: cannot build %.*s: %s\n", static_cast<int>(name.size()), name.data(), error.c_str());
     std::abort();
   }
   return *p;
@@ -172,10 +178,14 @@ std::optional<ImNetwork> FromCode(int code) {
 // Where PKT_SET_IM_ACCOUNTS and PKT_IM_ACCOUNTS carry each network's user.
 short ImUserField(ImNetwork n) {
   switch (n) {
-    case ImNetwork::kMsn: return 15;
-    case ImNetwork::kYahoo: return 18;
-    case ImNetwork::kAim: return 21;
-    case ImNetwork::kGtalk: return 24;
+    case ImNetwork::kMsn:
+      return 15;
+    case ImNetwork::kYahoo:
+      return 18;
+    case ImNetwork::kAim:
+      return 21;
+    case ImNetwork::kGtalk:
+      return 24;
   }
   return 0;
 }
@@ -184,20 +194,28 @@ short ImUserField(ImNetwork n) {
 
 int NetworkCode(ImNetwork n) {
   switch (n) {
-    case ImNetwork::kMsn: return NET_MSN;
-    case ImNetwork::kYahoo: return NET_YAHOO;
-    case ImNetwork::kGtalk: return NET_GTALK;
-    case ImNetwork::kAim: return NET_AIM;
+    case ImNetwork::kMsn:
+      return NET_MSN;
+    case ImNetwork::kYahoo:
+      return NET_YAHOO;
+    case ImNetwork::kGtalk:
+      return NET_GTALK;
+    case ImNetwork::kAim:
+      return NET_AIM;
   }
   return 0;
 }
 
 const char* NetworkName(ImNetwork n) {
   switch (n) {
-    case ImNetwork::kMsn: return "MSN";
-    case ImNetwork::kYahoo: return "Yahoo!";
-    case ImNetwork::kGtalk: return "Google Talk";
-    case ImNetwork::kAim: return "AIM";
+    case ImNetwork::kMsn:
+      return "MSN";
+    case ImNetwork::kYahoo:
+      return "Yahoo!";
+    case ImNetwork::kGtalk:
+      return "Google Talk";
+    case ImNetwork::kAim:
+      return "AIM";
   }
   return "";
 }
@@ -365,10 +383,18 @@ void DemoState::AddGeneratedContacts(int count) {
     const int presence = kPresences[i % 5];
     const std::string user = "user" + std::to_string(i);
     switch (i % 4) {
-      case 0: c.own = Id(user, presence); break;
-      case 1: c.msn = Id(user + "@msn.example", presence); break;
-      case 2: c.own = Id(user, PRESENCE_OFFLINE), c.yahoo = Id(user + "_y", presence); break;
-      default: c.mobile = "+1555" + std::to_string(1000000 + i); break;
+      case 0:
+        c.own = Id(user, presence);
+        break;
+      case 1:
+        c.msn = Id(user + "@msn.example", presence);
+        break;
+      case 2:
+        c.own = Id(user, PRESENCE_OFFLINE), c.yahoo = Id(user + "_y", presence);
+        break;
+      default:
+        c.mobile = "+1555" + std::to_string(1000000 + i);
+        break;
     }
     demo.contacts.push_back(std::move(c));
   }
@@ -403,8 +429,8 @@ std::vector<ScriptedReply> DemoState::Handle(const CPacket& request) {
   switch (request.GetType()) {
     case PKT_GET_CONTACT_LIST: {
       std::lock_guard lock(m_mutex);
-      auto it = std::find_if(m_accounts.begin(), m_accounts.end(),
-                             [&](const DemoAccount& a) { return a.user == m_current; });
+      auto it =
+          std::find_if(m_accounts.begin(), m_accounts.end(), [&](const DemoAccount& a) { return a.user == m_current; });
       if (it == m_accounts.end()) return {Reply(ErrorPacket("Please log in first."))};
       std::vector<ScriptedReply> out;
       for (auto& p : BuildContactList(*it)) out.push_back(Reply(std::move(p)));
@@ -511,11 +537,9 @@ std::vector<ScriptedReply> DemoState::SessionReply(const CPacket& request) {
       // group; otherwise the OK is the whole answer.
       if (request.GetField(2).GetByte() != 1) return {Reply(OkPacket(text(1) + " may now see you online."))};
       std::lock_guard lock(m_mutex);
-      return {Reply(Build("PKT_CONTACT", {{1, m_nextId++},
-                                          {2, request.GetField(3).GetInt()},
-                                          {3, text(1)},
-                                          {12, text(1)},
-                                          {13, PRESENCE_ONLINE}}))};
+      return {Reply(Build(
+          "PKT_CONTACT",
+          {{1, m_nextId++}, {2, request.GetField(3).GetInt()}, {3, text(1)}, {12, text(1)}, {13, PRESENCE_ONLINE}}))};
     }
     case PKT_DELETE_CONTACT:
     case PKT_DELETE_GROUP:

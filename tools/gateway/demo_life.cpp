@@ -19,10 +19,9 @@ struct Change {
   int presence;
 };
 const Change kChanges[] = {
-    {101, 2, PRESENCE_AWAY},    {109, 3, PRESENCE_ONLINE},  {104, 7, PRESENCE_BUSY},
-    {105, 4, PRESENCE_OFFLINE}, {101, 2, PRESENCE_ONLINE},  {103, 5, PRESENCE_ONLINE},
-    {109, 3, PRESENCE_AWAY},    {105, 4, PRESENCE_ONLINE},  {104, 7, PRESENCE_ONLINE},
-    {103, 5, PRESENCE_BUSY},
+    {101, 2, PRESENCE_AWAY},   {109, 3, PRESENCE_ONLINE}, {104, 7, PRESENCE_BUSY}, {105, 4, PRESENCE_OFFLINE},
+    {101, 2, PRESENCE_ONLINE}, {103, 5, PRESENCE_ONLINE}, {109, 3, PRESENCE_AWAY}, {105, 4, PRESENCE_ONLINE},
+    {104, 7, PRESENCE_ONLINE}, {103, 5, PRESENCE_BUSY},
 };
 
 bool Send(TcpGateway& gw, const char* name, const std::vector<FieldValue>& fields) {
@@ -58,13 +57,13 @@ void DemoLife::Tick(TcpGateway& gw, bool demoSignedIn, std::chrono::steady_clock
                             FieldValue(5, 9001), FieldValue(6, 1), FieldValue(8, "Lunch at noon, everyone?")});
   }
   if (!m_requestSent && since >= std::chrono::seconds(25)) {
-    m_requestSent = Send(gw, "PKT_CONTACT_REQUEST",
-                         {FieldValue(1, "ivan"), FieldValue(2, "http://127.0.0.1/profile/ivan")});
+    m_requestSent =
+        Send(gw, "PKT_CONTACT_REQUEST", {FieldValue(1, "ivan"), FieldValue(2, "http://127.0.0.1/profile/ivan")});
   }
   if (!m_fileSent && since >= std::chrono::seconds(40)) {
-    m_fileSent = Send(gw, "PKT_FILE_RECEIVED",
-                      {FieldValue(4, "Alice sent you a file: beach.jpg"),
-                       FieldValue(5, "http://127.0.0.1/files/beach.jpg")});
+    m_fileSent =
+        Send(gw, "PKT_FILE_RECEIVED",
+             {FieldValue(4, "Alice sent you a file: beach.jpg"), FieldValue(5, "http://127.0.0.1/files/beach.jpg")});
   }
 }
 

@@ -8,11 +8,10 @@ namespace {
 // A picture of 24 x 16 pixels in two colours (blue with a yellow box), as a GIF.
 std::string LogoGif() {
   static const unsigned char kGif[] = {
-      0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x18, 0x00, 0x10, 0x00, 0xf0, 0x00, 0x00, 0xff, 0xcc, 0x00,
-      0x33, 0x66, 0x99, 0x21, 0xf9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00,
-      0x18, 0x00, 0x10, 0x00, 0x00, 0x02, 0x20, 0x8c, 0x8f, 0xa9, 0xcb, 0xed, 0x0f, 0x63, 0x03, 0xb4,
-      0xda, 0x0b, 0x18, 0xde, 0x55, 0xf3, 0xed, 0x7d, 0x57, 0x28, 0x76, 0x4b, 0x39, 0x9e, 0xa8, 0xa9,
-      0xac, 0xac, 0x04, 0xc7, 0xf2, 0x2c, 0x17, 0x00, 0x3b};
+      0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x18, 0x00, 0x10, 0x00, 0xf0, 0x00, 0x00, 0xff, 0xcc, 0x00, 0x33, 0x66, 0x99,
+      0x21, 0xf9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x18, 0x00, 0x10, 0x00, 0x00, 0x02,
+      0x20, 0x8c, 0x8f, 0xa9, 0xcb, 0xed, 0x0f, 0x63, 0x03, 0xb4, 0xda, 0x0b, 0x18, 0xde, 0x55, 0xf3, 0xed, 0x7d, 0x57,
+      0x28, 0x76, 0x4b, 0x39, 0x9e, 0xa8, 0xa9, 0xac, 0xac, 0x04, 0xc7, 0xf2, 0x2c, 0x17, 0x00, 0x3b};
   return std::string(reinterpret_cast<const char*>(kGif), sizeof kGif);
 }
 
@@ -20,12 +19,21 @@ std::string Escape(const std::string& text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
       case '\n':
-      case '\r': out += ' '; break;
-      default: out += c;
+      case '\r':
+        out += ' ';
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -58,12 +66,16 @@ std::string IndexPage(const std::string& host) {
   const std::string logo = Address(host, kLogoPath);
   const std::string missing = std::string("http://") + kMissingHost + "/community/gone.gif";
   return "<html>\n<head>\n<title>Community</title>\n</head>\n<body>\n"
-         "<center><img src=\"" + logo + "\" width=\"24\" height=\"16\"></center>\n"
+         "<center><img src=\"" +
+         logo +
+         "\" width=\"24\" height=\"16\"></center>\n"
          "<b>Welcome</b> to the community &amp; its pages.<br>\n"
          "<p style=\"color:red\">Red news</p>\n"
          "<u>Underlined</u> and plain text.<br>\n"
          "<a href=\"profile.html\">Mira's profile</a><br>\n"
-         "<img src=\"" + missing + "\" width=\"20\" height=\"20\">\n"
+         "<img src=\"" +
+         missing +
+         "\" width=\"20\" height=\"20\">\n"
          "<a href=\"javascript:alert(1)\">Script link</a><br>\n"
          "<tag id=\"42\" type=\"2\">Choose Mira</tag><br>\n"
          "<tag type=\"3\">Upload a photo</tag><br>\n"
@@ -88,7 +100,9 @@ std::string IndexPage(const std::string& host) {
 
 std::string ProfilePage(const std::string& host) {
   return "<html>\n<head>\n<title>Mira</title>\n</head>\n<body>\n"
-         "<img src=\"" + Address(host, kPhotoPath) + "\" width=\"24\" height=\"16\">\n"
+         "<img src=\"" +
+         Address(host, kPhotoPath) +
+         "\" width=\"24\" height=\"16\">\n"
          "Mira, 24, likes long walks.<br>\n"
          "<a href=\"index.html\">Home</a>\n"
          "</body>\n</html>\n";
@@ -96,8 +110,8 @@ std::string ProfilePage(const std::string& host) {
 
 HttpResponse Echo(const HttpRequest& request) {
   const std::size_t q = request.target.find('?');
-  const std::string query = request.method == "POST" ? request.body
-                                                      : (q == std::string::npos ? "" : request.target.substr(q + 1));
+  const std::string query =
+      request.method == "POST" ? request.body : (q == std::string::npos ? "" : request.target.substr(q + 1));
   std::string page = "<html>\n<head>\n<title>Echo</title>\n</head>\n<body>\n";
   page += "Method " + Escape(request.method) + "<br>\n";
   for (const auto& [name, value] : DecodeForm(query)) page += Escape(name) + " is " + Escape(value) + "<br>\n";

@@ -30,10 +30,10 @@ bool SameName(const std::string& a, const std::string& b) { return Lower(a) == L
 }  // namespace
 
 DemoRooms::DemoRooms() {
-  static const DemoRoom kRooms[] = {
-      {"Lobby", 50, 12},   {"Music", 30, 7},    {"Travel", 30, 3},   {"Football", 40, 18}, {"Movies", 30, 9},
-      {"Books", 20, 2},    {"Cooking", 20, 5},  {"Gaming", 40, 21},  {"Photography", 20, 4}, {"Jazz", 20, 1},
-      {"Hiking", 20, 6},   {"Night Owls", 30, 11}};
+  static const DemoRoom kRooms[] = {{"Lobby", 50, 12},    {"Music", 30, 7},   {"Travel", 30, 3},
+                                    {"Football", 40, 18}, {"Movies", 30, 9},  {"Books", 20, 2},
+                                    {"Cooking", 20, 5},   {"Gaming", 40, 21}, {"Photography", 20, 4},
+                                    {"Jazz", 20, 1},      {"Hiking", 20, 6},  {"Night Owls", 30, 11}};
   for (const DemoRoom& r : kRooms) m_rooms.push_back(Room{r, {kRoomRegular, "bob"}});
 }
 
@@ -77,7 +77,8 @@ std::vector<ScriptedReply> DemoRooms::List(const CPacket& request) const {
   for (std::size_t i = first; i < matching.size() && i < first + kPageSize; ++i) {
     const DemoRoom& r = matching[i]->info;
     // Row packets carry the request's id but do not end the client's wait.
-    out.push_back(Reply("PKT_ROOM", {{1, r.name}, {3, r.capacity}, {4, static_cast<int>(matching[i]->members.size()) + r.users}}));
+    out.push_back(Reply("PKT_ROOM",
+                        {{1, r.name}, {3, r.capacity}, {4, static_cast<int>(matching[i]->members.size()) + r.users}}));
   }
   out.push_back(Reply("PKT_ROOM_PAGES", {{1, pages}}));
   return out;

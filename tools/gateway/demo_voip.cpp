@@ -32,9 +32,7 @@ std::shared_ptr<DemoVoip> DemoVoip::Install(TcpGateway& gateway, std::shared_ptr
   return voip;
 }
 
-std::string DemoVoip::ServerList() const {
-  return std::to_string(kServerId) + ":" + m_farEnd.Host() + ";";
-}
+std::string DemoVoip::ServerList() const { return std::to_string(kServerId) + ":" + m_farEnd.Host() + ";"; }
 
 std::optional<LoginAccount> DemoVoip::Lookup(const std::string& user) {
   std::optional<LoginAccount> account = m_state->Lookup(user);
@@ -64,8 +62,7 @@ std::vector<ScriptedReply> DemoVoip::Handle(const CPacket& request) {
 
 bool DemoVoip::Offer(TcpGateway& gateway, const std::string& caller) {
   std::optional<CPacket> offer = BuildPacket(
-      "PKT_VOIP_INCOMING",
-      {{1, caller}, {2, ""}, {3, kServerId}, {4, m_farEnd.Host()}, {5, 2}}, 0, nullptr);
+      "PKT_VOIP_INCOMING", {{1, caller}, {2, ""}, {3, kServerId}, {4, m_farEnd.Host()}, {5, 2}}, 0, nullptr);
   if (!offer) return false;
   {
     std::lock_guard lock(m_mutex);

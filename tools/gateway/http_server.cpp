@@ -19,8 +19,7 @@ constexpr std::size_t kMaxHead = 64 * 1024;
 constexpr std::size_t kMaxBody = 32 * 1024 * 1024;
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
@@ -34,17 +33,28 @@ std::string Trim(const std::string& s) {
 
 const char* ReasonFor(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 411:
+      return "Length Required";
+    case 413:
+      return "Payload Too Large";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
@@ -258,8 +268,7 @@ void HttpServer::ClearRequests() {
 
 bool HttpServer::WaitForRequests(std::size_t n, int maxMilliseconds) const {
   std::unique_lock<std::mutex> g(mutex_);
-  return changed_.wait_for(g, std::chrono::milliseconds(maxMilliseconds),
-                           [&] { return requests_.size() >= n; });
+  return changed_.wait_for(g, std::chrono::milliseconds(maxMilliseconds), [&] { return requests_.size() >= n; });
 }
 
 bool HttpServer::WaitForStall(int maxMilliseconds) const {
@@ -414,7 +423,8 @@ bool HttpServer::WaitStallReleased(Connection& connection) {
   changed_.notify_all();
   bool released = false;
   while (!stopping_) {
-    if (changed_.wait_for(g, std::chrono::milliseconds(20), [&] { return releaseCount_ != seen || stopping_.load(); })) {
+    if (changed_.wait_for(g, std::chrono::milliseconds(20),
+                          [&] { return releaseCount_ != seen || stopping_.load(); })) {
       released = !stopping_;
       break;
     }
@@ -427,8 +437,8 @@ bool HttpServer::WaitStallReleased(Connection& connection) {
   return released;
 }
 
-bool HttpServer::SendResponse(Connection& c, const HttpRequest& request, HttpResponse response,
-                              HttpFault fault, std::size_t prefix, bool& keepOpen) {
+bool HttpServer::SendResponse(Connection& c, const HttpRequest& request, HttpResponse response, HttpFault fault,
+                              std::size_t prefix, bool& keepOpen) {
   auto connectionHeader = request.Header("Connection");
   keepOpen = request.version == "HTTP/1.1" ? !(connectionHeader && EqualNoCase(*connectionHeader, "close"))
                                            : (connectionHeader && EqualNoCase(*connectionHeader, "keep-alive"));

@@ -101,8 +101,8 @@ class HttpServer {
   void AcceptLoop();
   void ServeConnection(std::shared_ptr<Connection> connection);
   HttpResponse Dispatch(const HttpRequest& request);
-  bool SendResponse(Connection& connection, const HttpRequest& request, HttpResponse response,
-                    HttpFault fault, std::size_t prefix, bool& keepOpen);
+  bool SendResponse(Connection& connection, const HttpRequest& request, HttpResponse response, HttpFault fault,
+                    std::size_t prefix, bool& keepOpen);
   bool WaitStallReleased(Connection& connection);
   void ReapFinished();
 

@@ -19,24 +19,24 @@
 // Each line typed on standard input is a console command (console.h): a
 // packet to send the client on the gateway's own account, "close" or "help".
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <chrono>
 #include <deque>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "console.h"
-#include "http_server.h"
 #include "demo_data.h"
-#include "demo_pages.h"
 #include "demo_life.h"
+#include "demo_pages.h"
 #include "demo_voip.h"
+#include "http_server.h"
 #include "tcp_gateway.h"
 
 namespace {
@@ -52,11 +52,16 @@ bool ParsePort(const char* text, int* port) {
 }
 
 bool ParseFault(const std::string& name, gateway::HttpFault* fault) {
-  if (name == "redirect") *fault = gateway::HttpFault::kRedirect;
-  else if (name == "notfound") *fault = gateway::HttpFault::kNotFound;
-  else if (name == "reset") *fault = gateway::HttpFault::kReset;
-  else if (name == "slow") *fault = gateway::HttpFault::kStallBody;
-  else return false;
+  if (name == "redirect")
+    *fault = gateway::HttpFault::kRedirect;
+  else if (name == "notfound")
+    *fault = gateway::HttpFault::kNotFound;
+  else if (name == "reset")
+    *fault = gateway::HttpFault::kReset;
+  else if (name == "slow")
+    *fault = gateway::HttpFault::kStallBody;
+  else
+    return false;
   return true;
 }
 

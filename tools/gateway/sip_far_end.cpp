@@ -243,8 +243,7 @@ struct SipFarEnd::Impl {
     if (!err) err = sdp_session_alloc(&leg->sdp, &local);
     if (!err) err = sdp_media_add(&leg->media, leg->sdp, "audio", sa_port(rtp_local(leg->rtp)), "RTP/AVP");
     if (!err) {
-      err = sdp_format_add(nullptr, leg->media, false, "0", "PCMU", 8000, 1, nullptr, nullptr, nullptr, false,
-                           nullptr);
+      err = sdp_format_add(nullptr, leg->media, false, "0", "PCMU", 8000, 1, nullptr, nullptr, nullptr, false, nullptr);
     }
     mbuf* offer = nullptr;
     if (!err) err = sdp_encode(&offer, leg->sdp, true);
@@ -252,8 +251,8 @@ struct SipFarEnd::Impl {
     const std::string name = DisplayName(leg->caller);
     if (!err) {
       err = sipsess_connect(&leg->sess, sock, contact->c_str(), name.c_str(), from.c_str(), "gateway", nullptr, 0,
-                            "application/sdp", offer, nullptr, nullptr, false, &Impl::OnOffer, &Impl::OnAnswer,
-                            nullptr, &Impl::OnEstablished, nullptr, nullptr, &Impl::OnClose, leg, nullptr);
+                            "application/sdp", offer, nullptr, nullptr, false, &Impl::OnOffer, &Impl::OnAnswer, nullptr,
+                            &Impl::OnEstablished, nullptr, nullptr, &Impl::OnClose, leg, nullptr);
     }
     mem_deref(offer);
     if (err) {

@@ -106,8 +106,7 @@ bool TcpGateway::Start(std::uint16_t port) {
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(port);
-  if (::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0 ||
-      ::listen(m_listener, 4) < 0) {
+  if (::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0 || ::listen(m_listener, 4) < 0) {
     ::close(m_listener);
     m_listener = -1;
     return false;
@@ -265,8 +264,10 @@ std::vector<CPacket> TcpGateway::Answer(const CPacket& request, const std::strin
   std::vector<CPacket> out;
   if (m == Misbehaviour::kSilent) return out;
   for (ScriptedReply& reply : RepliesFor(request)) {
-    if (reply.id == ReplyId::kRequest) reply.packet.SetId(request.GetId());
-    else if (reply.id == ReplyId::kUnsolicited) reply.packet.SetId(0);
+    if (reply.id == ReplyId::kRequest)
+      reply.packet.SetId(request.GetId());
+    else if (reply.id == ReplyId::kUnsolicited)
+      reply.packet.SetId(0);
     out.push_back(std::move(reply.packet));
   }
   return out;
@@ -353,8 +354,7 @@ bool TcpGateway::WriteBytes(std::string bytes) {
     fd = m_client;
     m = m_misbehaviour;
     // One-shot misbehaviours apply to the next packet only.
-    if (m == Misbehaviour::kCloseMidPacket || m == Misbehaviour::kGarbage)
-      m_misbehaviour = Misbehaviour::kNone;
+    if (m == Misbehaviour::kCloseMidPacket || m == Misbehaviour::kGarbage) m_misbehaviour = Misbehaviour::kNone;
   }
   if (fd < 0) return false;
   switch (m) {

@@ -182,7 +182,7 @@ class TcpGateway {
 
   mutable std::mutex m_mutex;  // guards everything below
   mutable std::condition_variable m_changed;
-  std::mutex m_writeMutex;     // one writer at a time on the connection
+  std::mutex m_writeMutex;  // one writer at a time on the connection
   int m_client = -1;
   std::string m_password;
   std::string m_challenge = "c0ffee42";

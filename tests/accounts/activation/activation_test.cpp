@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "support/contact_list_probe.h"
 #include "accounts/authen_acc_dlg.h"
 #include "accounts/login_dialog.h"
 #include "accounts/resend_dlg.h"
@@ -25,6 +24,7 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "store/settings_store.h"
+#include "support/contact_list_probe.h"
 #include "support/screen_steps.h"
 #include "support/session_fixture.h"
 #include "tcp_gateway.h"
@@ -123,7 +123,6 @@ class ActivationTest : public SessionFixture {
     steps.push_back({"the resend screen", [] { return ResendWaiting(); }, nullptr});
     return steps;
   }
-
 };
 
 gateway::ScriptedReply ErrorReply(const char* text) {
@@ -165,8 +164,7 @@ TEST_F(ActivationTest, ScreenOpensWithEnterCodeFocused) {
 // the login goes on to the announcement and the list.
 TEST_F(ActivationTest, RightCodeActivatesAndTheLoginGoesOn) {
   auto steps = EnterCode(u"1234");
-  steps.push_back({"the progress window or the answer",
-                   [] { return BoxShown(res::LoadStringResource(IDS_SUCCESS)); },
+  steps.push_back({"the progress window or the answer", [] { return BoxShown(res::LoadStringResource(IDS_SUCCESS)); },
                    [] {
                      EXPECT_EQ(CString(u"Your account is activated."), Top<CPopupMsgDlg>()->GetText());
                      Press(VK_TSOFT1);
@@ -186,17 +184,17 @@ TEST_F(ActivationTest, RightCodeActivatesAndTheLoginGoesOn) {
 // left with Back sends nothing; the second, right code succeeds.
 TEST_F(ActivationTest, WrongCodeShowsTheGatewaysErrorAndStays) {
   auto steps = EnterCode(u"9999");
-  steps.push_back({"the gateway's error", [] { return BoxShown(ErrorTitle(), u"Wrong code."); },
-                   [] { Press(VK_TSOFT1); }});
+  steps.push_back(
+      {"the gateway's error", [] { return BoxShown(ErrorTitle(), u"Wrong code."); }, [] { Press(VK_TSOFT1); }});
   steps.push_back({"still on the activation screen", [] { return ActivationWaiting(); }, nullptr});
   steps.push_back({"Enter Code again", nullptr, [] { Press(VK_RETURN); }});
-  steps.push_back({"the text entry", [] { return Top<CEditDialog>() != nullptr; }, [] {
+  steps.push_back({"the text entry", [] { return Top<CEditDialog>() != nullptr; },
+                   [] {
                      Type(u"55");
                      Press(VK_TSOFT1);  // Back: no text
                    }});
   Append(steps, EnterCode(u"1234"));
-  steps.push_back({"success", [] { return BoxShown(res::LoadStringResource(IDS_SUCCESS)); },
-                   [] { Press(VK_TSOFT1); }});
+  steps.push_back({"success", [] { return BoxShown(res::LoadStringResource(IDS_SUCCESS)); }, [] { Press(VK_TSOFT1); }});
   Append(steps, OnToTheList());
   Run(std::move(steps));
   EXPECT_EQ((std::vector<std::string>{"9999", "1234"}), FieldOnes(gw, PKT_AUTH_CODE));
@@ -223,18 +221,17 @@ TEST_F(ActivationTest, BusyIgnoresTapsAndCancelledProgressReturnsToWaiting) {
                      EXPECT_NE(nullptr, OnStack<CAuthenAccDlg>());
                      Press(VK_TSOFT1);  // Back on the progress window
                    }});
-  steps.push_back({"waiting again", [] { return ActivationWaiting(); },
-                   [this] {
-                     // The answer to the request, late.
-                     short id = 0;
-                     for (const CPacket& p : gw.Received()) {
-                       if (p.GetType() == PKT_AUTH_CODE) id = p.GetId();
-                     }
-                     ASSERT_TRUE(gw.SendUnsolicited(
-                         *gateway::BuildPacketFromText("PKT_OK 1=\"Your account is activated.\"", id)));
-                   }});
-  steps.push_back({"success", [] { return BoxShown(res::LoadStringResource(IDS_SUCCESS)); },
-                   [] { Press(VK_TSOFT1); }});
+  steps.push_back(
+      {"waiting again", [] { return ActivationWaiting(); },
+       [this] {
+         // The answer to the request, late.
+         short id = 0;
+         for (const CPacket& p : gw.Received()) {
+           if (p.GetType() == PKT_AUTH_CODE) id = p.GetId();
+         }
+         ASSERT_TRUE(gw.SendUnsolicited(*gateway::BuildPacketFromText("PKT_OK 1=\"Your account is activated.\"", id)));
+       }});
+  steps.push_back({"success", [] { return BoxShown(res::LoadStringResource(IDS_SUCCESS)); }, [] { Press(VK_TSOFT1); }});
   Append(steps, OnToTheList());
   Run(std::move(steps));
 }
@@ -276,8 +273,8 @@ TEST_F(ActivationTest, ResendWithTheAccountsNumberThenACorrectedOne) {
                      Press(VK_DOWN);
                      Press(VK_RETURN);
                    }});
-  steps.push_back({"refused", [] { return BoxShown(ErrorTitle(), u"Mobile Number is required."); },
-                   [] { Press(VK_TSOFT1); }});
+  steps.push_back(
+      {"refused", [] { return BoxShown(ErrorTitle(), u"Mobile Number is required."); }, [] { Press(VK_TSOFT1); }});
   steps.push_back({"still on resend", [] { return ResendWaiting(); }, [] { Press(VK_UP); }});
   steps.push_back({"type a number",
                    [] { return ResendWaiting() && Top<CReSendDlg>()->GetFocusIndex() == CReSendDlg::ITEM_MOBILE; },
@@ -321,8 +318,7 @@ TEST_F(ActivationTest, ResendShowsItsWholeExplanationInEitherOrientation) {
     EXPECT_LE(need.Height(), client.Height()) << "the last line is cut";
   };
   auto steps = OpenResend();
-  steps.push_back({"portrait", nullptr,
-                   [&] {
+  steps.push_back({"portrait", nullptr, [&] {
                      fits("portrait");
                      core::RotateScreen();
                    }});
@@ -348,8 +344,8 @@ TEST_F(ActivationTest, ResendErrorStaysAndBackReturnsToActivation) {
   gw.Script(PKT_RESEND_AUTH_CODE, {ErrorReply("Number unknown.")});
   auto steps = OpenResend();
   steps.push_back({"Continue", nullptr, [] { Press(VK_RETURN); }});
-  steps.push_back({"the gateway's error", [] { return BoxShown(ErrorTitle(), u"Number unknown."); },
-                   [] { Press(VK_TSOFT1); }});
+  steps.push_back(
+      {"the gateway's error", [] { return BoxShown(ErrorTitle(), u"Number unknown."); }, [] { Press(VK_TSOFT1); }});
   steps.push_back({"still on resend", [] { return ResendWaiting(); },
                    [] {
                      EXPECT_FALSE(Top<CReSendDlg>()->IsTimerRunning());
@@ -381,8 +377,8 @@ TEST_F(ActivationTest, ResendWithoutAnswerClosesTheProgressAfter40Seconds) {
                      EXPECT_EQ(res::LoadStringResource(IDS_PROCESSING), progress->GetText());
                      clock->Advance(CReSendDlg::kReplyTimeoutMs - 1);
                    }});
-  steps.push_back({"still waiting just before", [] { return OnStack<CReSendDlg>()->IsBusy(); },
-                   [this] { clock->Advance(1); }});
+  steps.push_back(
+      {"still waiting just before", [] { return OnStack<CReSendDlg>()->IsBusy(); }, [this] { clock->Advance(1); }});
   steps.push_back({"given back", [] { return ResendWaiting(); },
                    [] {
                      CReSendDlg* dialog = Top<CReSendDlg>();
@@ -411,11 +407,12 @@ TEST_P(ActivationLostTest, SessionLostEndsTheLogin) {
     gw.Script(PKT_RESEND_AUTH_CODE, {});
     Append(steps, OpenResend());
     steps.push_back({"Continue", nullptr, [] { Press(VK_RETURN); }});
-    steps.push_back({"waiting", [this] { return gw.WaitForRequest(PKT_RESEND_AUTH_CODE, 0); },
-                     [this] { gw.CloseConnection(); }});
+    steps.push_back(
+        {"waiting", [this] { return gw.WaitForRequest(PKT_RESEND_AUTH_CODE, 0); }, [this] { gw.CloseConnection(); }});
   } else {
     steps.push_back({"Enter Code", nullptr, [] { Press(VK_RETURN); }});
-    steps.push_back({"the text entry", [] { return Top<CEditDialog>() != nullptr; }, [this] {
+    steps.push_back({"the text entry", [] { return Top<CEditDialog>() != nullptr; },
+                     [this] {
                        Type(u"1234");
                        gw.CloseConnection();
                      }});
@@ -430,7 +427,8 @@ TEST_P(ActivationLostTest, SessionLostEndsTheLogin) {
                      EXPECT_EQ(nullptr, OnStack<CEditDialog>());
                      Press(VK_TSOFT1);
                    }});
-  steps.push_back({"back on the login screen", [&] {
+  steps.push_back({"back on the login screen",
+                   [&] {
                      later = later || accounts_test::ContactListShown() || BoxShown(AnnouncementTitle()) ||
                              Top<CEditDialog>() != nullptr;
                      return LoginIdle();

@@ -12,20 +12,20 @@
 #include <set>
 #include <string>
 
-#include "support/contact_list_probe.h"
 #include "accounts/login_dialog.h"
 #include "accounts/msn_setup_dlg.h"
 #include "app/main_dlg.h"
+#include "catalogue.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/screen.h"
-#include "catalogue.h"
 #include "demo_data.h"
 #include "display/headless_display.h"
 #include "net/packet_types.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "store/settings_store.h"
+#include "support/contact_list_probe.h"
 #include "support/opener_window.h"
 #include "support/screen_steps.h"
 #include "support/session_fixture.h"
@@ -69,7 +69,8 @@ std::vector<Step> SetupFocus(int item) {
 // Types both fields of the setup in front and saves with Continue.
 std::vector<Step> FillAndSave(const CString& title, const char16_t* user, const char16_t* password) {
   std::vector<Step> steps = {
-      Expect("the setup " + title.ToUtf8(), [=] { return SetupReady(title); }, [=] { Type(user); }),
+      Expect(
+          "the setup " + title.ToUtf8(), [=] { return SetupReady(title); }, [=] { Type(user); }),
   };
   for (auto& s : SetupFocus(CMSNSetupDlg::ITEM_PASSWORD)) steps.push_back(std::move(s));
   steps.push_back({"type the password", nullptr, [=] { Type(password); }});
@@ -113,41 +114,44 @@ class ImSetupTest : public SessionFixture {
 
 TEST_F(ImSetupTest, AimAccountTypedDuringLoginIsStoredOnTheGatewayAndSignedIn) {
   std::vector<Step> steps = {
-      Expect("the AIM setup, empty, user name focused", [] { return SetupReady(u"AIM Setup"); },
-             [] {
-               CMSNSetupDlg* setup = ImSetup();
-               EXPECT_EQ(CMSNSetupDlg::ITEM_USERNAME, setup->GetFocusIndex());
-               EXPECT_TRUE(setup->IsBackOnlyBar());
-               EXPECT_EQ(CString(), setup->GetUserText());
-               EXPECT_EQ(CString(), setup->GetPasswordText());
-               Press(VK_UP);  // no wrap-around to Save
-             }),
+      Expect(
+          "the AIM setup, empty, user name focused", [] { return SetupReady(u"AIM Setup"); },
+          [] {
+            CMSNSetupDlg* setup = ImSetup();
+            EXPECT_EQ(CMSNSetupDlg::ITEM_USERNAME, setup->GetFocusIndex());
+            EXPECT_TRUE(setup->IsBackOnlyBar());
+            EXPECT_EQ(CString(), setup->GetUserText());
+            EXPECT_EQ(CString(), setup->GetPasswordText());
+            Press(VK_UP);  // no wrap-around to Save
+          }),
       Expect("still on the user name", [] { return ImSetup()->GetFocusIndex() == CMSNSetupDlg::ITEM_USERNAME; }),
   };
   for (auto& s : FillAndSave(u"AIM Setup", u"aim_demo", u"Pa55-aim")) steps.push_back(std::move(s));
   // The gateway holds its answer until the progress window has been seen.
   gw.Script(PKT_SET_IM_ACCOUNTS, {});
-  steps.push_back(Expect("the progress window over the setup",
-                         [this] { return SetupProgress() != nullptr && !Requests(gw, PKT_SET_IM_ACCOUNTS).empty(); },
-                         [this] {
-                           EXPECT_EQ(CString(u"AIM Setup"), SetupProgress()->GetTitle());
-                           EXPECT_EQ(CString(u"Processing..."), SetupProgress()->GetText());
-                           EXPECT_TRUE(ImSetup()->IsBusy());
-                           const CPacket request = Requests(gw, PKT_SET_IM_ACCOUNTS).front();
-                           for (auto& reply : demo->Handle(request)) {
-                             reply.packet.SetId(request.GetId());
-                             EXPECT_TRUE(gw.SendUnsolicited(reply.packet));
-                           }
-                         }));
-  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
-                         [] {
-                           CMainDlg* main = GetMainDlg();
-                           EXPECT_TRUE(main->Session().ImConfigured(ImAccountBlock::AIM));
-                           const ImAccount& aim = main->Session().ImAccounts().accounts[ImAccountBlock::AIM];
-                           EXPECT_EQ(CString(u"aim_demo"), aim.userName);
-                           EXPECT_EQ(1, aim.enabled);
-                           EXPECT_EQ(0, Login()->GetImCancelled());
-                         }));
+  steps.push_back(Expect(
+      "the progress window over the setup",
+      [this] { return SetupProgress() != nullptr && !Requests(gw, PKT_SET_IM_ACCOUNTS).empty(); },
+      [this] {
+        EXPECT_EQ(CString(u"AIM Setup"), SetupProgress()->GetTitle());
+        EXPECT_EQ(CString(u"Processing..."), SetupProgress()->GetText());
+        EXPECT_TRUE(ImSetup()->IsBusy());
+        const CPacket request = Requests(gw, PKT_SET_IM_ACCOUNTS).front();
+        for (auto& reply : demo->Handle(request)) {
+          reply.packet.SetId(request.GetId());
+          EXPECT_TRUE(gw.SendUnsolicited(reply.packet));
+        }
+      }));
+  steps.push_back(Expect(
+      "the contact list", [] { return accounts_test::ContactListShown(); },
+      [] {
+        CMainDlg* main = GetMainDlg();
+        EXPECT_TRUE(main->Session().ImConfigured(ImAccountBlock::AIM));
+        const ImAccount& aim = main->Session().ImAccounts().accounts[ImAccountBlock::AIM];
+        EXPECT_EQ(CString(u"aim_demo"), aim.userName);
+        EXPECT_EQ(1, aim.enabled);
+        EXPECT_EQ(0, Login()->GetImCancelled());
+      }));
   Run({CLoginDialog::ITEM_AIM}, std::move(steps));
 
   const auto sets = Requests(gw, PKT_SET_IM_ACCOUNTS);
@@ -185,19 +189,21 @@ class ImSetupBackTest : public ImSetupTest, public ::testing::WithParamInterface
 TEST_P(ImSetupBackTest, BackGivesTheGatewayUpAndSendsNothing) {
   const int focus = GetParam();
   std::vector<Step> steps = {
-      Expect("the AIM setup", [] { return SetupReady(u"AIM Setup"); }, [] { Type(u"typed_but_not_saved"); }),
+      Expect(
+          "the AIM setup", [] { return SetupReady(u"AIM Setup"); }, [] { Type(u"typed_but_not_saved"); }),
   };
   for (auto& s : SetupFocus(focus)) steps.push_back(std::move(s));
   steps.push_back({"Back", nullptr, [=] {
                      EXPECT_EQ(focus != CMSNSetupDlg::ITEM_SAVE, ImSetup()->IsBackOnlyBar());
                      Press(VK_TSOFT1);
                    }});
-  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
-                         [] {
-                           EXPECT_EQ(8, Login()->GetImCancelled());
-                           EXPECT_FALSE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::AIM));
-                           EXPECT_EQ(0, GetMainDlg()->Session().ImAccounts().accounts[ImAccountBlock::AIM].enabled);
-                         }));
+  steps.push_back(Expect(
+      "the contact list", [] { return accounts_test::ContactListShown(); },
+      [] {
+        EXPECT_EQ(8, Login()->GetImCancelled());
+        EXPECT_FALSE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::AIM));
+        EXPECT_EQ(0, GetMainDlg()->Session().ImAccounts().accounts[ImAccountBlock::AIM].enabled);
+      }));
   Run({CLoginDialog::ITEM_AIM, CLoginDialog::ITEM_MSN}, std::move(steps));
   EXPECT_TRUE(Requests(gw, PKT_SET_IM_ACCOUNTS).empty());
   EXPECT_EQ(0, ReadAimSetting());
@@ -215,28 +221,31 @@ TEST_F(ImSetupTest, EmptyUserNameOrPasswordIsRefusedWithoutARequest) {
   std::vector<Step> steps = {Expect("the AIM setup", [] { return SetupReady(u"AIM Setup"); })};
   for (auto& s : SetupFocus(CMSNSetupDlg::ITEM_SAVE)) steps.push_back(std::move(s));
   steps.push_back({"Enter on Save, both empty", nullptr, [] { Press(VK_RETURN); }});
-  steps.push_back(Expect("no user name", [] { return BoxShown(ErrorTitle()); },
-                         [&] {
-                           first = TopBox()->GetText();
-                           Press(VK_TSOFT1);
-                         }));
+  steps.push_back(Expect(
+      "no user name", [] { return BoxShown(ErrorTitle()); },
+      [&] {
+        first = TopBox()->GetText();
+        Press(VK_TSOFT1);
+      }));
   steps.push_back(Expect("the setup again", [] { return SetupReady(u"AIM Setup"); }));
   for (auto& s : SetupFocus(CMSNSetupDlg::ITEM_USERNAME)) steps.push_back(std::move(s));
   steps.push_back({"type a user name only", nullptr, [] { Type(u"aim_demo"); }});
   for (auto& s : SetupFocus(CMSNSetupDlg::ITEM_SAVE)) steps.push_back(std::move(s));
   steps.push_back({"Continue on Save", nullptr, [] { Press(VK_TSOFT2); }});
-  steps.push_back(Expect("no password", [] { return BoxShown(ErrorTitle()); },
-                         [&] {
-                           second = TopBox()->GetText();
-                           Press(VK_TSOFT1);
-                         }));
-  steps.push_back(Expect("the setup again, the user name kept", [] { return SetupReady(u"AIM Setup"); },
-                         [] {
-                           EXPECT_EQ(CString(u"aim_demo"), ImSetup()->GetUserText());
-                           EXPECT_EQ(0, GetMainDlg()->Session().ImAccounts().accounts[ImAccountBlock::AIM].enabled)
-                               << "nothing stored in the block";
-                           Press(VK_TSOFT1);  // Back (Save is focused: Back, Continue)
-                         }));
+  steps.push_back(Expect(
+      "no password", [] { return BoxShown(ErrorTitle()); },
+      [&] {
+        second = TopBox()->GetText();
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect(
+      "the setup again, the user name kept", [] { return SetupReady(u"AIM Setup"); },
+      [] {
+        EXPECT_EQ(CString(u"aim_demo"), ImSetup()->GetUserText());
+        EXPECT_EQ(0, GetMainDlg()->Session().ImAccounts().accounts[ImAccountBlock::AIM].enabled)
+            << "nothing stored in the block";
+        Press(VK_TSOFT1);  // Back (Save is focused: Back, Continue)
+      }));
   steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); }));
   Run({CLoginDialog::ITEM_AIM}, std::move(steps));
   EXPECT_EQ(CString(u"Username is required."), first);
@@ -261,51 +270,56 @@ TEST_F(ImSetupTest, RefusedMsnSaveStaysInTheBlockAndGoesAgainWithTheAimSave) {
   });
   CString errorText;
   std::vector<Step> steps = {
-      Expect("the MSN setup shows the example row", [] { return SetupReady(u"MSN Setup"); },
-             [] {
-               CMSNSetupDlg* setup = ImSetup();
-               const RECT label = setup->GetItemRect(CMSNSetupDlg::ITEM_USERNAME_LABEL);
-               const RECT hint = setup->GetItemRect(CMSNSetupDlg::ITEM_HINT);
-               const RECT user = setup->GetItemRect(CMSNSetupDlg::ITEM_USERNAME);
-               EXPECT_EQ(20, label.top);
-               EXPECT_EQ(label.bottom + 3, hint.top);
-               EXPECT_EQ(17, RowHeight(hint));
-               EXPECT_EQ(hint.bottom + 3, user.top);
-               EXPECT_TRUE(::IsWindowVisible(setup->GetItemControl(CMSNSetupDlg::ITEM_HINT)->m_hWnd));
-               EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "im_setup_msn.png"));
-             }),
+      Expect(
+          "the MSN setup shows the example row", [] { return SetupReady(u"MSN Setup"); },
+          [] {
+            CMSNSetupDlg* setup = ImSetup();
+            const RECT label = setup->GetItemRect(CMSNSetupDlg::ITEM_USERNAME_LABEL);
+            const RECT hint = setup->GetItemRect(CMSNSetupDlg::ITEM_HINT);
+            const RECT user = setup->GetItemRect(CMSNSetupDlg::ITEM_USERNAME);
+            EXPECT_EQ(20, label.top);
+            EXPECT_EQ(label.bottom + 3, hint.top);
+            EXPECT_EQ(17, RowHeight(hint));
+            EXPECT_EQ(hint.bottom + 3, user.top);
+            EXPECT_TRUE(::IsWindowVisible(setup->GetItemControl(CMSNSetupDlg::ITEM_HINT)->m_hWnd));
+            EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "im_setup_msn.png"));
+          }),
   };
   for (auto& s : FillAndSave(u"MSN Setup", u"demo@msn.example", u"msn-pw")) steps.push_back(std::move(s));
-  steps.push_back(Expect("the gateway's error", [] { return BoxShown(ErrorTitle()); },
-                         [&] {
-                           errorText = TopBox()->GetText();
-                           EXPECT_EQ(nullptr, SetupProgress());
-                           Press(VK_TSOFT1);
-                         }));
-  steps.push_back(Expect("the MSN setup stays, usable", [] { return SetupReady(u"MSN Setup"); },
-                         [] {
-                           EXPECT_FALSE(ImSetup()->IsTimerRunning());
-                           EXPECT_FALSE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::MSN));
-                           const ImAccount& msn = GetMainDlg()->Session().ImAccounts().accounts[ImAccountBlock::MSN];
-                           EXPECT_EQ(CString(u"demo@msn.example"), msn.userName);
-                           EXPECT_EQ(1, msn.enabled);
-                           Press(VK_TSOFT1);  // Back: MSN is given up for this login
-                         }));
-  steps.push_back(Expect("the AIM setup has no example row", [] { return SetupReady(u"AIM Setup"); },
-                         [] {
-                           CMSNSetupDlg* setup = ImSetup();
-                           const RECT label = setup->GetItemRect(CMSNSetupDlg::ITEM_USERNAME_LABEL);
-                           EXPECT_EQ(0, RowHeight(setup->GetItemRect(CMSNSetupDlg::ITEM_HINT)));
-                           EXPECT_EQ(label.bottom + 3, setup->GetItemRect(CMSNSetupDlg::ITEM_USERNAME).top);
-                           EXPECT_FALSE(::IsWindowVisible(setup->GetItemControl(CMSNSetupDlg::ITEM_HINT)->m_hWnd));
-                           EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "im_setup_aim.png"));
-                         }));
+  steps.push_back(Expect(
+      "the gateway's error", [] { return BoxShown(ErrorTitle()); },
+      [&] {
+        errorText = TopBox()->GetText();
+        EXPECT_EQ(nullptr, SetupProgress());
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect(
+      "the MSN setup stays, usable", [] { return SetupReady(u"MSN Setup"); },
+      [] {
+        EXPECT_FALSE(ImSetup()->IsTimerRunning());
+        EXPECT_FALSE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::MSN));
+        const ImAccount& msn = GetMainDlg()->Session().ImAccounts().accounts[ImAccountBlock::MSN];
+        EXPECT_EQ(CString(u"demo@msn.example"), msn.userName);
+        EXPECT_EQ(1, msn.enabled);
+        Press(VK_TSOFT1);  // Back: MSN is given up for this login
+      }));
+  steps.push_back(Expect(
+      "the AIM setup has no example row", [] { return SetupReady(u"AIM Setup"); },
+      [] {
+        CMSNSetupDlg* setup = ImSetup();
+        const RECT label = setup->GetItemRect(CMSNSetupDlg::ITEM_USERNAME_LABEL);
+        EXPECT_EQ(0, RowHeight(setup->GetItemRect(CMSNSetupDlg::ITEM_HINT)));
+        EXPECT_EQ(label.bottom + 3, setup->GetItemRect(CMSNSetupDlg::ITEM_USERNAME).top);
+        EXPECT_FALSE(::IsWindowVisible(setup->GetItemControl(CMSNSetupDlg::ITEM_HINT)->m_hWnd));
+        EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "im_setup_aim.png"));
+      }));
   for (auto& s : FillAndSave(u"AIM Setup", u"aim_demo", u"aim-pw")) steps.push_back(std::move(s));
-  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
-                         [] {
-                           EXPECT_TRUE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::AIM));
-                           EXPECT_FALSE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::MSN));
-                         }));
+  steps.push_back(Expect(
+      "the contact list", [] { return accounts_test::ContactListShown(); },
+      [] {
+        EXPECT_TRUE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::AIM));
+        EXPECT_FALSE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::MSN));
+      }));
   Run({CLoginDialog::ITEM_MSN, CLoginDialog::ITEM_AIM}, std::move(steps));
 
   EXPECT_EQ(CString(u"MSN is not reachable."), errorText);
@@ -334,22 +348,23 @@ TEST_F(ImSetupTest, RefusedMsnSaveStaysInTheBlockAndGoesAgainWithTheAimSave) {
 TEST_F(ImSetupTest, SilentGatewayClosesOnlyTheProgressAfterFortySeconds) {
   gw.Script(PKT_SET_IM_ACCOUNTS, {});
   auto steps = FillAndSave(u"AIM Setup", u"aim_demo", u"aim-pw");
-  steps.push_back(Expect("waiting with the 40-s timer",
-                         [] { return SetupProgress() != nullptr && ImSetup()->IsTimerRunning(); },
-                         [this] {
-                           clock->Advance(CMSNSetupDlg::kReplyTimeoutMs - 1);
-                           EXPECT_TRUE(ImSetup()->IsBusy());
-                           clock->Advance(1);
-                         }));
-  steps.push_back(Expect("the setup is usable again", [] { return SetupReady(u"AIM Setup"); },
-                         [] {
-                           EXPECT_EQ(nullptr, SetupProgress());
-                           EXPECT_EQ(nullptr, TopBox()) << "no message";
-                           EXPECT_FALSE(ImSetup()->IsTimerRunning());
-                           EXPECT_EQ(CString(u"aim_demo"), ImSetup()->GetUserText());
-                           EXPECT_TRUE(GetMainDlg()->Session().Transport().IsLoggedIn());
-                           Press(VK_TSOFT1);
-                         }));
+  steps.push_back(Expect(
+      "waiting with the 40-s timer", [] { return SetupProgress() != nullptr && ImSetup()->IsTimerRunning(); },
+      [this] {
+        clock->Advance(CMSNSetupDlg::kReplyTimeoutMs - 1);
+        EXPECT_TRUE(ImSetup()->IsBusy());
+        clock->Advance(1);
+      }));
+  steps.push_back(Expect(
+      "the setup is usable again", [] { return SetupReady(u"AIM Setup"); },
+      [] {
+        EXPECT_EQ(nullptr, SetupProgress());
+        EXPECT_EQ(nullptr, TopBox()) << "no message";
+        EXPECT_FALSE(ImSetup()->IsTimerRunning());
+        EXPECT_EQ(CString(u"aim_demo"), ImSetup()->GetUserText());
+        EXPECT_TRUE(GetMainDlg()->Session().Transport().IsLoggedIn());
+        Press(VK_TSOFT1);
+      }));
   steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); }));
   Run({CLoginDialog::ITEM_AIM}, std::move(steps));
   EXPECT_EQ(1u, Requests(gw, PKT_SET_IM_ACCOUNTS).size());
@@ -363,14 +378,15 @@ TEST_F(ImSetupTest, SessionLostWhileSavingEndsTheLoginWithoutSwitchingTheGateway
   gw.Script(PKT_SET_IM_ACCOUNTS, {});
   bool contactsOpened = false;
   auto steps = FillAndSave(u"AIM Setup", u"aim_demo", u"aim-pw");
-  steps.push_back(Expect("waiting for the answer", [] { return SetupProgress() != nullptr; },
-                         [this] { gw.CloseConnection(); }));
-  steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); },
-                         [] {
-                           EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), TopBox()->GetText());
-                           EXPECT_EQ(nullptr, ImSetup());
-                           Press(VK_TSOFT1);
-                         }));
+  steps.push_back(Expect(
+      "waiting for the answer", [] { return SetupProgress() != nullptr; }, [this] { gw.CloseConnection(); }));
+  steps.push_back(Expect(
+      "the connection error", [] { return BoxShown(ErrorTitle()); },
+      [] {
+        EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), TopBox()->GetText());
+        EXPECT_EQ(nullptr, ImSetup());
+        Press(VK_TSOFT1);
+      }));
   steps.push_back(Expect("back on the login screen", [&] {
     contactsOpened = contactsOpened || accounts_test::ContactListShown();
     return LoginIdle();
@@ -396,25 +412,28 @@ TEST_F(ImSetupTest, RotationGivesEditsAndLabelsTheNewWidth) {
     return r.right - r.left;
   };
   std::vector<Step> steps = {
-      Expect("portrait widths", [] { return SetupReady(u"AIM Setup"); },
-             [&] {
-               EXPECT_EQ(240 * 9 / 10 - 4, width(CMSNSetupDlg::ITEM_USERNAME));
-               EXPECT_EQ(240 * 9 / 10 - 5, width(CMSNSetupDlg::ITEM_PASSWORD_LABEL));
-               core::RotateScreen();
-             }),
-      Expect("landscape widths", [&] { return width(CMSNSetupDlg::ITEM_USERNAME) == 320 * 9 / 10 - 4; },
-             [&] {
-               EXPECT_EQ(320 * 9 / 10 - 4, width(CMSNSetupDlg::ITEM_PASSWORD));
-               EXPECT_EQ(320 * 9 / 10 - 5, width(CMSNSetupDlg::ITEM_USERNAME_LABEL));
-               EXPECT_GE(width(CMSNSetupDlg::ITEM_SAVE), 43 - 4) << "the button keeps its size";
-               // wider only as far as its caption needs in our font
-               EXPECT_LT(width(CMSNSetupDlg::ITEM_SAVE), 43 - 4 + 40);
-               EXPECT_FALSE(::IsWindowVisible(ImSetup()->GetItemControl(CMSNSetupDlg::ITEM_HINT)->m_hWnd));
-               EXPECT_EQ(0, RowHeight(ImSetup()->GetItemRect(CMSNSetupDlg::ITEM_HINT)));
-               core::RotateScreen();
-             }),
-      Expect("portrait again", [&] { return width(CMSNSetupDlg::ITEM_USERNAME) == 240 * 9 / 10 - 4; },
-             [] { Press(VK_TSOFT1); }),
+      Expect(
+          "portrait widths", [] { return SetupReady(u"AIM Setup"); },
+          [&] {
+            EXPECT_EQ(240 * 9 / 10 - 4, width(CMSNSetupDlg::ITEM_USERNAME));
+            EXPECT_EQ(240 * 9 / 10 - 5, width(CMSNSetupDlg::ITEM_PASSWORD_LABEL));
+            core::RotateScreen();
+          }),
+      Expect(
+          "landscape widths", [&] { return width(CMSNSetupDlg::ITEM_USERNAME) == 320 * 9 / 10 - 4; },
+          [&] {
+            EXPECT_EQ(320 * 9 / 10 - 4, width(CMSNSetupDlg::ITEM_PASSWORD));
+            EXPECT_EQ(320 * 9 / 10 - 5, width(CMSNSetupDlg::ITEM_USERNAME_LABEL));
+            EXPECT_GE(width(CMSNSetupDlg::ITEM_SAVE), 43 - 4) << "the button keeps its size";
+            // wider only as far as its caption needs in our font
+            EXPECT_LT(width(CMSNSetupDlg::ITEM_SAVE), 43 - 4 + 40);
+            EXPECT_FALSE(::IsWindowVisible(ImSetup()->GetItemControl(CMSNSetupDlg::ITEM_HINT)->m_hWnd));
+            EXPECT_EQ(0, RowHeight(ImSetup()->GetItemRect(CMSNSetupDlg::ITEM_HINT)));
+            core::RotateScreen();
+          }),
+      Expect(
+          "portrait again", [&] { return width(CMSNSetupDlg::ITEM_USERNAME) == 240 * 9 / 10 - 4; },
+          [] { Press(VK_TSOFT1); }),
       Expect("the contact list", [] { return accounts_test::ContactListShown(); }),
   };
   Run({CLoginDialog::ITEM_AIM}, std::move(steps));
@@ -433,46 +452,50 @@ TEST_F(ImSetupTest, EditingAStoredAccountShowsItsUserNameAndEndsWithOk) {
   INT_PTR result = -1;
   CString errorText;
   std::vector<Step> steps = {
-      Expect("the contact list", [] { return accounts_test::ContactListShown(); },
-             [&] {
-               CMainDlg* main = GetMainDlg();
-               // As a PKT_IM_ACCOUNTS reply leaves the block.
-               main->Session().ImAccounts().accounts[ImAccountBlock::YAHOO].userName = u"demo_yahoo";
-               main->Session().SetImConfigured(ImAccountBlock::YAHOO, false);
-               // Opened as the gateway action popup's Add/Edit IM opens it:
-               // from a message handler, modally, over the running session.
-               opener = std::make_unique<OpenerWindow>();
-               opener->Post([&] {
-                 CMSNSetupDlg setup(GetMainDlg());
-                 setup.SetIm(IDS_GATEWAY_YAHOO);
-                 result = setup.DoModal();
-               });
-             }),
-      Expect("the Yahoo! setup", [] { return SetupReady(u"Yahoo! Setup"); },
-             [] {
-               EXPECT_EQ(CString(u"demo_yahoo"), ImSetup()->GetUserText());
-               EXPECT_EQ(CString(), ImSetup()->GetPasswordText());
-             }),
+      Expect(
+          "the contact list", [] { return accounts_test::ContactListShown(); },
+          [&] {
+            CMainDlg* main = GetMainDlg();
+            // As a PKT_IM_ACCOUNTS reply leaves the block.
+            main->Session().ImAccounts().accounts[ImAccountBlock::YAHOO].userName = u"demo_yahoo";
+            main->Session().SetImConfigured(ImAccountBlock::YAHOO, false);
+            // Opened as the gateway action popup's Add/Edit IM opens it:
+            // from a message handler, modally, over the running session.
+            opener = std::make_unique<OpenerWindow>();
+            opener->Post([&] {
+              CMSNSetupDlg setup(GetMainDlg());
+              setup.SetIm(IDS_GATEWAY_YAHOO);
+              result = setup.DoModal();
+            });
+          }),
+      Expect(
+          "the Yahoo! setup", [] { return SetupReady(u"Yahoo! Setup"); },
+          [] {
+            EXPECT_EQ(CString(u"demo_yahoo"), ImSetup()->GetUserText());
+            EXPECT_EQ(CString(), ImSetup()->GetPasswordText());
+          }),
   };
   for (auto& s : SetupFocus(CMSNSetupDlg::ITEM_SAVE)) steps.push_back(std::move(s));
   steps.push_back({"save without a password", nullptr, [] { Press(VK_RETURN); }});
-  steps.push_back(Expect("no password", [] { return BoxShown(ErrorTitle()); },
-                         [&] {
-                           errorText = TopBox()->GetText();
-                           Press(VK_TSOFT1);
-                         }));
+  steps.push_back(Expect(
+      "no password", [] { return BoxShown(ErrorTitle()); },
+      [&] {
+        errorText = TopBox()->GetText();
+        Press(VK_TSOFT1);
+      }));
   steps.push_back(Expect("the setup again", [] { return SetupReady(u"Yahoo! Setup"); }));
   for (auto& s : SetupFocus(CMSNSetupDlg::ITEM_PASSWORD)) steps.push_back(std::move(s));
   steps.push_back({"type the password", nullptr, [] { Type(u"y-pass"); }});
   for (auto& s : SetupFocus(CMSNSetupDlg::ITEM_SAVE)) steps.push_back(std::move(s));
   steps.push_back({"Continue on Save", nullptr, [] { Press(VK_TSOFT2); }});
-  steps.push_back(Expect("the setup ended with IDOK", [&] { return result != -1; },
-                         [&] {
-                           EXPECT_EQ(IDOK, result);
-                           EXPECT_TRUE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::YAHOO));
-                           EXPECT_EQ(nullptr, ImSetup());
-                           EXPECT_TRUE(accounts_test::ContactListShown()) << "back to the screen underneath";
-                         }));
+  steps.push_back(Expect(
+      "the setup ended with IDOK", [&] { return result != -1; },
+      [&] {
+        EXPECT_EQ(IDOK, result);
+        EXPECT_TRUE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::YAHOO));
+        EXPECT_EQ(nullptr, ImSetup());
+        EXPECT_TRUE(accounts_test::ContactListShown()) << "back to the screen underneath";
+      }));
   Run({}, std::move(steps));
   opener.reset();
   EXPECT_EQ(CString(u"Password is required."), errorText);

@@ -13,23 +13,23 @@
 #include <string>
 #include <thread>
 
-#include "support/contact_list_probe.h"
 #include "accounts/authen_acc_dlg.h"
 #include "accounts/login_dialog.h"
 #include "accounts/msn_setup_dlg.h"
 #include "app/main_dlg.h"
+#include "catalogue.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/platform_reset.h"
 #include "core/screen.h"
 #include "demo_data.h"
 #include "display/headless_display.h"
-#include "catalogue.h"
 #include "inet/net_resolver.h"
 #include "net/packet_types.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "store/settings_store.h"
+#include "support/contact_list_probe.h"
 #include "support/one_shot.h"
 #include "support/screen_steps.h"
 #include "support/session_fixture.h"
@@ -118,33 +118,36 @@ TEST_F(LoginTest, KeysOnlyFromEmptyFormToTheContactList) {
     return demo->Handle(request);
   });
   auto steps = std::vector<Step>{
-      Expect("a fresh form: user name focused, Exit alone",
-             [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_USERNAME; },
-             [] {
-               EXPECT_TRUE(Login()->IsExitOnlyBar());
-               EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "login_screen.png"));
-             }),
+      Expect(
+          "a fresh form: user name focused, Exit alone",
+          [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_USERNAME; },
+          [] {
+            EXPECT_TRUE(Login()->IsExitOnlyBar());
+            EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "login_screen.png"));
+          }),
   };
   for (auto& s : SignIn(u"demo", u"demo")) steps.push_back(std::move(s));
-  steps.push_back(Expect("the progress window", [] { return LoginProgress() != nullptr; },
-                         [&] {
-                           sawProgress = true;
-                           progressSeen.Raise();
-                           EXPECT_EQ(res::LoadStringResource(IDS_LOGIN), LoginProgress()->GetTitle());
-                           EXPECT_TRUE(Login()->IsBusy());
-                         }));
-  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
-                         [&] {
-                           contacts = CountContacts(false);
-                           groups = CountContacts(true);
-                           EXPECT_EQ(CString(u"demo"), GetMainDlg()->Session().UserName());
-                           EXPECT_TRUE(GetMainDlg()->Session().Account().accountActivated);
-                           EXPECT_TRUE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::MSN));
-                           EXPECT_FALSE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::AIM));
-                           EXPECT_EQ(2, GetMainDlg()->Session().Account().newMailCount);
-                           EXPECT_TRUE(GetMainDlg()->Session().Transport().IsLoggedIn());
-                           EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "login_contact_list.png"));
-                         }));
+  steps.push_back(Expect(
+      "the progress window", [] { return LoginProgress() != nullptr; },
+      [&] {
+        sawProgress = true;
+        progressSeen.Raise();
+        EXPECT_EQ(res::LoadStringResource(IDS_LOGIN), LoginProgress()->GetTitle());
+        EXPECT_TRUE(Login()->IsBusy());
+      }));
+  steps.push_back(Expect(
+      "the contact list", [] { return accounts_test::ContactListShown(); },
+      [&] {
+        contacts = CountContacts(false);
+        groups = CountContacts(true);
+        EXPECT_EQ(CString(u"demo"), GetMainDlg()->Session().UserName());
+        EXPECT_TRUE(GetMainDlg()->Session().Account().accountActivated);
+        EXPECT_TRUE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::MSN));
+        EXPECT_FALSE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::AIM));
+        EXPECT_EQ(2, GetMainDlg()->Session().Account().newMailCount);
+        EXPECT_TRUE(GetMainDlg()->Session().Transport().IsLoggedIn());
+        EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "login_contact_list.png"));
+      }));
   Run(std::move(steps));
   EXPECT_TRUE(sawProgress);
   EXPECT_EQ(static_cast<int>(account.contacts.size()), contacts);
@@ -160,13 +163,15 @@ TEST_F(LoginTest, KeysOnlyFromEmptyFormToTheContactList) {
 TEST_F(LoginTest, WrongPasswordShowsTheGatewaysTextUnderError) {
   CString text;
   auto steps = SignIn(u"demo", u"nope");
-  steps.push_back(Expect("the error box", [] { return BoxShown(res::LoadStringResource(IDS_ERROR)); },
-                         [&] {
-                           text = TopBox()->GetText();
-                           Press(VK_TSOFT1);  // Back
-                         }));
-  steps.push_back(Expect("the login screen again", [] { return LoginIdle(); },
-                         [] { EXPECT_TRUE(GetMainDlg()->Session().Transport().IsClosed()); }));
+  steps.push_back(Expect(
+      "the error box", [] { return BoxShown(res::LoadStringResource(IDS_ERROR)); },
+      [&] {
+        text = TopBox()->GetText();
+        Press(VK_TSOFT1);  // Back
+      }));
+  steps.push_back(Expect(
+      "the login screen again", [] { return LoginIdle(); },
+      [] { EXPECT_TRUE(GetMainDlg()->Session().Transport().IsClosed()); }));
   Run(std::move(steps));
   EXPECT_EQ(CString(u"Wrong user name or password."), text);
   EXPECT_EQ(1, ReadLoginSuccessRecord()) << "written before any reply";
@@ -176,11 +181,12 @@ TEST_F(LoginTest, GatewayGoneShowsTheConnectionError) {
   gw.Stop();
   CString text;
   auto steps = SignIn(u"demo", u"demo");
-  steps.push_back(Expect("the error box", [] { return BoxShown(res::LoadStringResource(IDS_ERROR)); },
-                         [&] {
-                           text = TopBox()->GetText();
-                           Press(VK_TSOFT1);
-                         }));
+  steps.push_back(Expect(
+      "the error box", [] { return BoxShown(res::LoadStringResource(IDS_ERROR)); },
+      [&] {
+        text = TopBox()->GetText();
+        Press(VK_TSOFT1);
+      }));
   steps.push_back(Expect("the login screen again", [] { return LoginIdle(); }));
   Run(std::move(steps));
   EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), text);
@@ -210,20 +216,22 @@ void LoginTest::SignInToAMalformedReply(bool http) {
   });
   CString text;
   auto steps = SignIn(u"demo", u"demo");
-  steps.push_back(Expect("the error box", [] { return BoxShown(res::LoadStringResource(IDS_ERROR)); },
-                         [&] {
-                           text = TopBox()->GetText();
-                           EXPECT_TRUE(GetMainDlg()->Session().Account().mobileNumber.IsEmpty());
-                           EXPECT_FALSE(GetMainDlg()->Session().Transport().IsLoggedIn());
-                           Press(VK_TSOFT1);
-                         }));
-  steps.push_back(Expect("the login screen again", [] { return LoginIdle(); },
-                         [http] {
-                           EXPECT_EQ(CLoginDialog::LoginState::kIdle, Login()->GetLoginState());
-                           if (!http) {
-                             EXPECT_TRUE(GetMainDlg()->Session().Transport().IsClosed());
-                           }
-                         }));
+  steps.push_back(Expect(
+      "the error box", [] { return BoxShown(res::LoadStringResource(IDS_ERROR)); },
+      [&] {
+        text = TopBox()->GetText();
+        EXPECT_TRUE(GetMainDlg()->Session().Account().mobileNumber.IsEmpty());
+        EXPECT_FALSE(GetMainDlg()->Session().Transport().IsLoggedIn());
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect(
+      "the login screen again", [] { return LoginIdle(); },
+      [http] {
+        EXPECT_EQ(CLoginDialog::LoginState::kIdle, Login()->GetLoginState());
+        if (!http) {
+          EXPECT_TRUE(GetMainDlg()->Session().Transport().IsClosed());
+        }
+      }));
   Run(std::move(steps));
   EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), text);
   for (short t : gw.ReceivedTypes()) EXPECT_NE(PKT_GET_CONTACT_LIST, t);
@@ -243,29 +251,35 @@ TEST_F(LoginTest, EmptyFieldsAreRefusedBeforeAnythingIsSent) {
        [] {
          for (int i = 0; i < 4; ++i) Press(VK_DOWN);
        }},
-      Expect("Login focused", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; },
-             [] { Press(VK_RETURN); }),
-      Expect("no user name", [] { return BoxShown(res::LoadStringResource(IDS_ERROR)); },
-             [&] {
-               first = TopBox()->GetText();
-               Press(VK_TSOFT1);
-             }),
-      Expect("back, then up to the user name", [] { return LoginIdle(); },
-             [] {
-               for (int i = 0; i < 5; ++i) Press(VK_UP);
-             }),
-      Expect("user name focused", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_USERNAME; },
-             [] {
-               Type(u"demo");
-               for (int i = 0; i < 4; ++i) Press(VK_DOWN);
-             }),
-      Expect("Login focused again", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; },
-             [] { Press(VK_RETURN); }),
-      Expect("no password", [] { return BoxShown(res::LoadStringResource(IDS_ERROR)); },
-             [&] {
-               second = TopBox()->GetText();
-               Press(VK_TSOFT1);
-             }),
+      Expect(
+          "Login focused", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; },
+          [] { Press(VK_RETURN); }),
+      Expect(
+          "no user name", [] { return BoxShown(res::LoadStringResource(IDS_ERROR)); },
+          [&] {
+            first = TopBox()->GetText();
+            Press(VK_TSOFT1);
+          }),
+      Expect(
+          "back, then up to the user name", [] { return LoginIdle(); },
+          [] {
+            for (int i = 0; i < 5; ++i) Press(VK_UP);
+          }),
+      Expect(
+          "user name focused", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_USERNAME; },
+          [] {
+            Type(u"demo");
+            for (int i = 0; i < 4; ++i) Press(VK_DOWN);
+          }),
+      Expect(
+          "Login focused again", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; },
+          [] { Press(VK_RETURN); }),
+      Expect(
+          "no password", [] { return BoxShown(res::LoadStringResource(IDS_ERROR)); },
+          [&] {
+            second = TopBox()->GetText();
+            Press(VK_TSOFT1);
+          }),
       Expect("idle", [] { return LoginIdle(); }),
   };
   Run(std::move(steps));
@@ -274,7 +288,6 @@ TEST_F(LoginTest, EmptyFieldsAreRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(0, gw.Connections());
   EXPECT_EQ(CString(), ReadUsername()) << "nothing saved";
 }
-
 
 // The sign-in chain goes through the selected gateways one after another;
 // an error from one is shown and the next one follows on the same
@@ -294,15 +307,16 @@ TEST_F(LoginTest, ChainSignsInEachSelectedGatewayAndGoesOnAfterAnError) {
     return demoHandler(request);
   });
   CString errorText;
-  auto steps = SignIn(u"demo", u"demo",
-                      {CLoginDialog::ITEM_MSN, CLoginDialog::ITEM_YAHOO, CLoginDialog::ITEM_GTALK});
-  steps.push_back(Expect("Yahoo!'s error", [] { return BoxShown(ErrorTitle()); },
-                         [&] {
-                           errorText = TopBox()->GetText();
-                           Press(VK_TSOFT1);
-                         }));
-  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
-                         [] { EXPECT_EQ(7, Login()->GetImDone()); }));
+  auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_MSN, CLoginDialog::ITEM_YAHOO, CLoginDialog::ITEM_GTALK});
+  steps.push_back(Expect(
+      "Yahoo!'s error", [] { return BoxShown(ErrorTitle()); },
+      [&] {
+        errorText = TopBox()->GetText();
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect(
+      "the contact list", [] { return accounts_test::ContactListShown(); },
+      [] { EXPECT_EQ(7, Login()->GetImDone()); }));
   Run(std::move(steps));
   EXPECT_EQ(CString(u"Yahoo! is down."), errorText);
   std::vector<int> networks;
@@ -320,9 +334,11 @@ TEST_F(LoginTest, ChainSignsInEachSelectedGatewayAndGoesOnAfterAnError) {
 // that gateway up for this login and switches its setting off.
 TEST_F(LoginTest, CancelledGatewaySetupSwitchesThatGatewayOff) {
   auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_AIM, CLoginDialog::ITEM_MSN});
-  steps.push_back(Expect("the AIM setup", [] { return ImSetupShown(u"AIM Setup"); }, [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
-                         [] { EXPECT_EQ(0, ReadAimSetting()) << "switched off before the list opens"; }));
+  steps.push_back(Expect(
+      "the AIM setup", [] { return ImSetupShown(u"AIM Setup"); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the contact list", [] { return accounts_test::ContactListShown(); },
+      [] { EXPECT_EQ(0, ReadAimSetting()) << "switched off before the list opens"; }));
   Run(std::move(steps));
   EXPECT_EQ(1, ReadMsnSetting());
   EXPECT_EQ(0, ReadAimSetting());
@@ -334,18 +350,21 @@ TEST_F(LoginTest, CancelledGatewaySetupSwitchesThatGatewayOff) {
 TEST_F(LoginTest, SessionLostDuringGatewaySetupLeavesTheRegistryAlone) {
   bool contactsOpened = false;
   auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_MSN, CLoginDialog::ITEM_AIM});
-  steps.push_back(Expect("the AIM setup", [] { return ImSetupShown(u"AIM Setup"); }, [this] { gw.CloseConnection(); }));
-  steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); },
-                         [] {
-                           EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), TopBox()->GetText());
-                           Press(VK_TSOFT1);
-                         }));
-  steps.push_back(Expect("back on the login screen",
-                         [&] {
-                           contactsOpened = contactsOpened || accounts_test::ContactListShown();
-                           return LoginIdle();
-                         },
-                         nullptr));
+  steps.push_back(Expect(
+      "the AIM setup", [] { return ImSetupShown(u"AIM Setup"); }, [this] { gw.CloseConnection(); }));
+  steps.push_back(Expect(
+      "the connection error", [] { return BoxShown(ErrorTitle()); },
+      [] {
+        EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), TopBox()->GetText());
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect(
+      "back on the login screen",
+      [&] {
+        contactsOpened = contactsOpened || accounts_test::ContactListShown();
+        return LoginIdle();
+      },
+      nullptr));
   Run(std::move(steps));
   EXPECT_FALSE(contactsOpened);
   EXPECT_EQ(1, ReadAimSetting());
@@ -357,16 +376,18 @@ TEST_F(LoginTest, SessionLostDuringGatewaySetupLeavesTheRegistryAlone) {
 TEST_F(LoginTest, SessionLostWhileSigningInToAGateway) {
   gw.Script(PKT_IM_SIGN_IN, {});  // no answer: the progress window stays
   auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_YAHOO});
-  steps.push_back(Expect("Connecting to Yahoo!",
-                         [] {
-                           CProgressDlg* p = LoginProgress();
-                           return p && p->GetText() == CString(u"Connecting to Yahoo!");
-                         },
-                         [this] {
-                           EXPECT_EQ(res::LoadStringResource(IDS_CONNECT), LoginProgress()->GetTitle());
-                           gw.CloseConnection();
-                         }));
-  steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "Connecting to Yahoo!",
+      [] {
+        CProgressDlg* p = LoginProgress();
+        return p && p->GetText() == CString(u"Connecting to Yahoo!");
+      },
+      [this] {
+        EXPECT_EQ(res::LoadStringResource(IDS_CONNECT), LoginProgress()->GetTitle());
+        gw.CloseConnection();
+      }));
+  steps.push_back(Expect(
+      "the connection error", [] { return BoxShown(ErrorTitle()); }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("back on the login screen", [] { return LoginIdle(); }));
   Run(std::move(steps));
   EXPECT_EQ(1, ReadYahooSetting());
@@ -379,15 +400,16 @@ TEST_F(LoginTest, AGatewaySignInThatTimesOutOverHttpLogsTheSessionOut) {
   ASSERT_TRUE(UseHttpGateway());
   gw.Script(PKT_IM_SIGN_IN, {});  // no answer
   auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_YAHOO});
-  steps.push_back(Expect("Connecting to Yahoo!",
-                         [] {
-                           CProgressDlg* p = LoginProgress();
-                           return p && p->GetText() == CString(u"Connecting to Yahoo!");
-                         },
-                         [this] { clock->Advance(CProgressDlg::TimeoutFor(LoginProgress()->GetRequestType())); }));
-  steps.push_back(Expect("the login screen, the session logged out",
-                         [this] { return LoginIdle() && gw.WaitForRequest(PKT_LOGOUT, 0); },
-                         [] { EXPECT_FALSE(GetMainDlg()->Session().Transport().IsLoggedIn()) << "still polled"; }));
+  steps.push_back(Expect(
+      "Connecting to Yahoo!",
+      [] {
+        CProgressDlg* p = LoginProgress();
+        return p && p->GetText() == CString(u"Connecting to Yahoo!");
+      },
+      [this] { clock->Advance(CProgressDlg::TimeoutFor(LoginProgress()->GetRequestType())); }));
+  steps.push_back(Expect(
+      "the login screen, the session logged out", [this] { return LoginIdle() && gw.WaitForRequest(PKT_LOGOUT, 0); },
+      [] { EXPECT_FALSE(GetMainDlg()->Session().Transport().IsLoggedIn()) << "still polled"; }));
   Run(std::move(steps));
   NetResolverReset();
 }
@@ -399,20 +421,26 @@ TEST_F(LoginTest, ActivationThenAnnouncementThenTheList) {
   auto steps = SignIn(u"anna", u"anna1");
   steps.push_back(Expect("activation", [] { return ActivationShown(); }));
   // "Remind me later" puts activation off and lets the login go on.
-  steps.push_back(Expect("Remind me later", [] { return ActivationShown(); }, [] {
-    Press(VK_DOWN);
-    Press(VK_DOWN);
-  }));
-  steps.push_back(Expect("Remind me later focused",
-                         [] { return ActivationShown() && dynamic_cast<CAuthenAccDlg*>(
-                                  GetMainDlg()->GetDialogStack().Snapshot().back().dialog)->GetFocusIndex() ==
-                                  CAuthenAccDlg::ITEM_REMIND_LATER; },
-                         [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("the announcement", [] { return BoxShown(res::LoadStringResource(IDS_ANNOUNCEMENT)); },
-                         [&] {
-                           announcement = TopBox()->GetText();
-                           Press(VK_TSOFT1);
-                         }));
+  steps.push_back(Expect(
+      "Remind me later", [] { return ActivationShown(); },
+      [] {
+        Press(VK_DOWN);
+        Press(VK_DOWN);
+      }));
+  steps.push_back(Expect(
+      "Remind me later focused",
+      [] {
+        return ActivationShown() &&
+               dynamic_cast<CAuthenAccDlg*>(GetMainDlg()->GetDialogStack().Snapshot().back().dialog)->GetFocusIndex() ==
+                   CAuthenAccDlg::ITEM_REMIND_LATER;
+      },
+      [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the announcement", [] { return BoxShown(res::LoadStringResource(IDS_ANNOUNCEMENT)); },
+      [&] {
+        announcement = TopBox()->GetText();
+        Press(VK_TSOFT1);
+      }));
   steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); }));
   Run(std::move(steps));
   EXPECT_EQ(CString::FromUtf8(gateway::demo::FindAccount("anna")->announcement), announcement);
@@ -421,14 +449,15 @@ TEST_F(LoginTest, ActivationThenAnnouncementThenTheList) {
 TEST_F(LoginTest, SessionLostDuringActivationEndsTheLogin) {
   bool laterScreen = false;
   auto steps = SignIn(u"anna", u"anna1");
-  steps.push_back(Expect("activation", [] { return ActivationShown(); }, [this] { gw.CloseConnection(); }));
-  steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); }, [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("back on the login screen",
-                         [&] {
-                           laterScreen = laterScreen || accounts_test::ContactListShown() ||
-                                         BoxShown(res::LoadStringResource(IDS_ANNOUNCEMENT));
-                           return LoginIdle();
-                         }));
+  steps.push_back(Expect(
+      "activation", [] { return ActivationShown(); }, [this] { gw.CloseConnection(); }));
+  steps.push_back(Expect(
+      "the connection error", [] { return BoxShown(ErrorTitle()); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect("back on the login screen", [&] {
+    laterScreen =
+        laterScreen || accounts_test::ContactListShown() || BoxShown(res::LoadStringResource(IDS_ANNOUNCEMENT));
+    return LoginIdle();
+  }));
   Run(std::move(steps));
   EXPECT_FALSE(laterScreen);
 }
@@ -441,39 +470,40 @@ TEST_F(LoginTest, EveryLoginStartsWithAnEmptyContactStore) {
     if (request.GetType() == PKT_GET_CONTACT_LIST && demo->CurrentUser() == "demo") {
       // The rows, then an error instead of the end of the list.
       while (!replies.empty() && replies.back().packet.GetType() != PKT_CONTACT) replies.pop_back();
-      replies.push_back({*gateway::BuildPacketFromText("PKT_ERROR 2=\"List unavailable.\""),
-                         gateway::ReplyId::kRequest});
+      replies.push_back(
+          {*gateway::BuildPacketFromText("PKT_ERROR 2=\"List unavailable.\""), gateway::ReplyId::kRequest});
     }
     return replies;
   });
   int leftBehind = -1, afterSecond = -1;
   auto steps = SignIn(u"demo", u"demo");
-  steps.push_back(Expect("the list fails", [] { return BoxShown(ErrorTitle()); },
-                         [&] {
-                           EXPECT_EQ(CString(u"List unavailable."), TopBox()->GetText());
-                           leftBehind = CountContacts(false);
-                           Press(VK_TSOFT1);
-                         }));
-  steps.push_back(Expect("idle again", [] { return LoginIdle(); }, nullptr));
+  steps.push_back(Expect(
+      "the list fails", [] { return BoxShown(ErrorTitle()); },
+      [&] {
+        EXPECT_EQ(CString(u"List unavailable."), TopBox()->GetText());
+        leftBehind = CountContacts(false);
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect(
+      "idle again", [] { return LoginIdle(); }, nullptr));
   for (auto& s : MoveTo(CLoginDialog::ITEM_USERNAME)) steps.push_back(std::move(s));
-  steps.push_back({"erase the user name", nullptr,
-                   [] {
+  steps.push_back({"erase the user name", nullptr, [] {
                      for (int i = 0; i < 4; ++i) Press(VK_TBACK);
                      Type(u"bob");
                    }});
   for (auto& s : MoveTo(CLoginDialog::ITEM_PASSWORD)) steps.push_back(std::move(s));
-  steps.push_back({"erase the password", nullptr,
-                   [] {
+  steps.push_back({"erase the password", nullptr, [] {
                      for (int i = 0; i < 4; ++i) Press(VK_TBACK);
                      Type(u"bob2");
                    }});
   for (auto& s : MoveTo(CLoginDialog::ITEM_LOGIN)) steps.push_back(std::move(s));
   steps.push_back({"log in again", nullptr, [] { Press(VK_TSOFT2); }});
-  steps.push_back(Expect("bob's (empty) list", [] { return accounts_test::ContactListShown(); },
-                         [&] {
-                           EXPECT_EQ(CString(u"bob"), GetMainDlg()->Session().UserName());
-                           afterSecond = CountContacts(false) + CountContacts(true);
-                         }));
+  steps.push_back(Expect(
+      "bob's (empty) list", [] { return accounts_test::ContactListShown(); },
+      [&] {
+        EXPECT_EQ(CString(u"bob"), GetMainDlg()->Session().UserName());
+        afterSecond = CountContacts(false) + CountContacts(true);
+      }));
   Run(std::move(steps));
   EXPECT_GT(leftBehind, 0) << "the failed download did leave rows";
   EXPECT_EQ(0, afterSecond);
@@ -484,8 +514,8 @@ TEST_F(LoginTest, LoginOverHttp) {
   ASSERT_TRUE(UseHttpGateway());
   int contacts = -1;
   auto steps = SignIn(u"demo", u"demo");
-  steps.push_back(Expect("the contact list", [] { return accounts_test::ContactListShown(); },
-                         [&] { contacts = CountContacts(false); }));
+  steps.push_back(Expect(
+      "the contact list", [] { return accounts_test::ContactListShown(); }, [&] { contacts = CountContacts(false); }));
   Run(std::move(steps));
   EXPECT_EQ(static_cast<int>(gateway::demo::FindAccount("demo")->contacts.size()), contacts);
   EXPECT_EQ(0, gw.Connections()) << "no TCP connection";
@@ -498,15 +528,15 @@ TEST_F(LoginTest, SavedCredentialsStartOnLoginAndTheSavedPasswordIsKept) {
   WriteCredentials(u"demo", u"demo");
   WritePasswordSetting(1);
   auto steps = std::vector<Step>{
-      Expect("focus on Login, Exit and Continue",
-             [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; },
-             [] {
-               EXPECT_FALSE(Login()->IsExitOnlyBar());
-               EXPECT_EQ(CString(u"demo"), Login()->GetItemText(CLoginDialog::ITEM_USERNAME));
-               EXPECT_EQ(CString(u"demo"), Login()->GetItemText(CLoginDialog::ITEM_PASSWORD));
-               EXPECT_TRUE(Login()->IsItemChecked(CLoginDialog::ITEM_SAVE_PASSWORD));
-               Press(VK_TSOFT2);
-             }),
+      Expect(
+          "focus on Login, Exit and Continue", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; },
+          [] {
+            EXPECT_FALSE(Login()->IsExitOnlyBar());
+            EXPECT_EQ(CString(u"demo"), Login()->GetItemText(CLoginDialog::ITEM_USERNAME));
+            EXPECT_EQ(CString(u"demo"), Login()->GetItemText(CLoginDialog::ITEM_PASSWORD));
+            EXPECT_TRUE(Login()->IsItemChecked(CLoginDialog::ITEM_SAVE_PASSWORD));
+            Press(VK_TSOFT2);
+          }),
       Expect("the contact list", [] { return accounts_test::ContactListShown(); }),
   };
   Run(std::move(steps));
@@ -520,17 +550,19 @@ TEST_F(LoginTest, BackWithTheLoginButtonFocusedDoesNothing) {
   WriteCredentials(u"demo", u"demo");
   WritePasswordSetting(1);
   std::vector<Step> steps = {
-      Expect("focus on Login", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; },
-             [] {
-               Press(VK_TBACK);
-               Press(VK_UP);
-             }),
-      Expect("the form still takes keys",
-             [] { return LoginIdle() && Login()->GetFocusIndex() == CLoginDialog::ITEM_INVISIBLE; },
-             [] {
-               EXPECT_EQ(CString(u"demo"), Login()->GetItemText(CLoginDialog::ITEM_USERNAME));
-               EXPECT_EQ(CString(u"demo"), Login()->GetItemText(CLoginDialog::ITEM_PASSWORD));
-             }),
+      Expect(
+          "focus on Login", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; },
+          [] {
+            Press(VK_TBACK);
+            Press(VK_UP);
+          }),
+      Expect(
+          "the form still takes keys",
+          [] { return LoginIdle() && Login()->GetFocusIndex() == CLoginDialog::ITEM_INVISIBLE; },
+          [] {
+            EXPECT_EQ(CString(u"demo"), Login()->GetItemText(CLoginDialog::ITEM_USERNAME));
+            EXPECT_EQ(CString(u"demo"), Login()->GetItemText(CLoginDialog::ITEM_PASSWORD));
+          }),
   };
   Run(std::move(steps));
   EXPECT_EQ(0, gw.Connections());
@@ -539,32 +571,35 @@ TEST_F(LoginTest, BackWithTheLoginButtonFocusedDoesNothing) {
 TEST_F(LoginTest, FocusMovesWithoutWrapAndEnterFlipsOnlyCheckBoxes) {
   WritePasswordSetting(1);  // Save Password on, nothing stored
   std::vector<Step> steps = {
-      Expect("user name focused, yet Exit and Continue",
-             [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_USERNAME; },
-             [] {
-               EXPECT_FALSE(Login()->IsExitOnlyBar());
-               Press(VK_TSOFT2);  // Continue: nothing while the user name is focused
-               Press(VK_RETURN);  // Enter on an edit: nothing either
-               Press(VK_UP);      // no wrap-around
-             }),
-      Expect("nothing happened", [] { return LoginIdle(); },
-             [] {
-               EXPECT_EQ(CLoginDialog::ITEM_USERNAME, Login()->GetFocusIndex());
-               EXPECT_TRUE(Login()->IsItemChecked(CLoginDialog::ITEM_SAVE_PASSWORD));
-               EXPECT_FALSE(Login()->IsItemChecked(CLoginDialog::ITEM_INVISIBLE));
-               for (int i = 0; i < 15; ++i) Press(VK_DOWN);
-             }),
-      Expect("at the last row", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_SHOW_OFFLINE; },
-             [] {
-               EXPECT_TRUE(Login()->IsExitOnlyBar());
-               Press(VK_RETURN);
-             }),
-      Expect("Show offline contacts flipped",
-             [] { return Login()->IsItemChecked(CLoginDialog::ITEM_SHOW_OFFLINE); },
-             [] {
-               EXPECT_EQ(CLoginDialog::ITEM_SHOW_OFFLINE, Login()->GetFocusIndex());
-               EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "login_screen_scrolled.png"));
-             }),
+      Expect(
+          "user name focused, yet Exit and Continue",
+          [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_USERNAME; },
+          [] {
+            EXPECT_FALSE(Login()->IsExitOnlyBar());
+            Press(VK_TSOFT2);  // Continue: nothing while the user name is focused
+            Press(VK_RETURN);  // Enter on an edit: nothing either
+            Press(VK_UP);      // no wrap-around
+          }),
+      Expect(
+          "nothing happened", [] { return LoginIdle(); },
+          [] {
+            EXPECT_EQ(CLoginDialog::ITEM_USERNAME, Login()->GetFocusIndex());
+            EXPECT_TRUE(Login()->IsItemChecked(CLoginDialog::ITEM_SAVE_PASSWORD));
+            EXPECT_FALSE(Login()->IsItemChecked(CLoginDialog::ITEM_INVISIBLE));
+            for (int i = 0; i < 15; ++i) Press(VK_DOWN);
+          }),
+      Expect(
+          "at the last row", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_SHOW_OFFLINE; },
+          [] {
+            EXPECT_TRUE(Login()->IsExitOnlyBar());
+            Press(VK_RETURN);
+          }),
+      Expect(
+          "Show offline contacts flipped", [] { return Login()->IsItemChecked(CLoginDialog::ITEM_SHOW_OFFLINE); },
+          [] {
+            EXPECT_EQ(CLoginDialog::ITEM_SHOW_OFFLINE, Login()->GetFocusIndex());
+            EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "login_screen_scrolled.png"));
+          }),
   };
   Run(std::move(steps));
   EXPECT_EQ(0, gw.Connections());
@@ -577,30 +612,32 @@ TEST_F(LoginTest, FocusMovesWithoutWrapAndEnterFlipsOnlyCheckBoxes) {
 TEST_F(LoginTest, ProgressBackAbandonsTheLoginAndSilenceEndsInTheConnectionError) {
   gw.SetMisbehaviour(gateway::Misbehaviour::kSilent);
   auto steps = SignIn(u"demo", u"demo");
-  steps.push_back(Expect("the progress window", [] { return LoginProgress() != nullptr; },
-                         [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("idle, no message", [] { return LoginIdle() && !TopBox(); },
-                         [] {
-                           EXPECT_TRUE(GetMainDlg()->Session().Transport().IsClosed());
-                           Press(VK_TSOFT2);  // Login is still focused: try again
-                         }));
+  steps.push_back(Expect(
+      "the progress window", [] { return LoginProgress() != nullptr; }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "idle, no message", [] { return LoginIdle() && !TopBox(); },
+      [] {
+        EXPECT_TRUE(GetMainDlg()->Session().Transport().IsClosed());
+        Press(VK_TSOFT2);  // Login is still focused: try again
+      }));
   // Once the login request is out and the transport's send thread is in its
   // reply wait (the only timed wait then: the receive thread reads), let
   // that wait run out (and not the progress window's longer one). A wait
   // that has not begun yet would start after the jump and never run out.
-  steps.push_back(Expect("the login request waits for its reply",
-                         [this] {
-                           return LoginProgress() != nullptr &&
-                                  Login()->GetLoginState() == CLoginDialog::LoginState::kLoggingIn &&
-                                  (*clock)->NextDeadline() == core::NowMs() + CTransport::kReplyWaitMs;
-                         },
-                         [this] { clock->Advance(CTransport::kReplyWaitMs); }));
-  steps.push_back(Expect("the connection error", [] { return BoxShown(ErrorTitle()); },
-                         [] {
-                           EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), TopBox()->GetText());
-                           EXPECT_EQ(nullptr, LoginProgress());
-                           Press(VK_TSOFT1);
-                         }));
+  steps.push_back(Expect(
+      "the login request waits for its reply",
+      [this] {
+        return LoginProgress() != nullptr && Login()->GetLoginState() == CLoginDialog::LoginState::kLoggingIn &&
+               (*clock)->NextDeadline() == core::NowMs() + CTransport::kReplyWaitMs;
+      },
+      [this] { clock->Advance(CTransport::kReplyWaitMs); }));
+  steps.push_back(Expect(
+      "the connection error", [] { return BoxShown(ErrorTitle()); },
+      [] {
+        EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), TopBox()->GetText());
+        EXPECT_EQ(nullptr, LoginProgress());
+        Press(VK_TSOFT1);
+      }));
   steps.push_back(Expect("idle", [] { return LoginIdle(); }));
   Run(std::move(steps));
 }
@@ -612,20 +649,22 @@ TEST_F(LoginTest, RotationGivesEditsAndLabelsTheNewWidthAtTheNextPaint) {
     return r.right - r.left;
   };
   std::vector<Step> steps = {
-      Expect("portrait widths", [] { return LoginIdle(); },
-             [&] {
-               EXPECT_EQ(240 * 9 / 10 - 4, width(CLoginDialog::ITEM_USERNAME));
-               EXPECT_EQ(240 * 9 / 10 - 5, width(CLoginDialog::ITEM_USERNAME_LABEL));
-               core::RotateScreen();
-             }),
-      Expect("landscape widths", [&] { return width(CLoginDialog::ITEM_USERNAME) == 320 * 9 / 10 - 4; },
-             [&] {
-               EXPECT_EQ(320 * 9 / 10 - 5, width(CLoginDialog::ITEM_PASSWORD_LABEL));
-               EXPECT_GE(width(CLoginDialog::ITEM_LOGIN), 50 - 6) << "buttons keep their size";
-               // wider only as far as its caption needs in our font
-               EXPECT_LT(width(CLoginDialog::ITEM_LOGIN), 50 - 6 + 40);
-               core::RotateScreen();
-             }),
+      Expect(
+          "portrait widths", [] { return LoginIdle(); },
+          [&] {
+            EXPECT_EQ(240 * 9 / 10 - 4, width(CLoginDialog::ITEM_USERNAME));
+            EXPECT_EQ(240 * 9 / 10 - 5, width(CLoginDialog::ITEM_USERNAME_LABEL));
+            core::RotateScreen();
+          }),
+      Expect(
+          "landscape widths", [&] { return width(CLoginDialog::ITEM_USERNAME) == 320 * 9 / 10 - 4; },
+          [&] {
+            EXPECT_EQ(320 * 9 / 10 - 5, width(CLoginDialog::ITEM_PASSWORD_LABEL));
+            EXPECT_GE(width(CLoginDialog::ITEM_LOGIN), 50 - 6) << "buttons keep their size";
+            // wider only as far as its caption needs in our font
+            EXPECT_LT(width(CLoginDialog::ITEM_LOGIN), 50 - 6 + 40);
+            core::RotateScreen();
+          }),
       Expect("portrait again", [&] { return width(CLoginDialog::ITEM_USERNAME) == 240 * 9 / 10 - 4; }),
   };
   Run(std::move(steps));

@@ -9,11 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "accounts/connect_type_dlg.h"
 #include "accounts/forgot_detail_dlg.h"
 #include "accounts/login_dialog.h"
 #include "accounts/login_welcome_dlg.h"
-#include "accounts/connect_type_dlg.h"
-#include "inet/net_resolver.h"
 #include "accounts/register_dialog.h"
 #include "app/main_dlg.h"
 #include "catalogue.h"
@@ -21,6 +20,7 @@
 #include "core/input.h"
 #include "demo_data.h"
 #include "display/headless_display.h"
+#include "inet/net_resolver.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
@@ -50,11 +50,12 @@ bool BoxShown(UINT titleId) { return test_support::BoxShown(Text(titleId)); }
 
 // Reads the error box's text into `out` and closes it with Back.
 Step TakeError(std::string name, CString* out) {
-  return Expect(std::move(name), [] { return BoxShown(IDS_ERROR); },
-                [out] {
-                  *out = TopBox()->GetText();
-                  Press(VK_TSOFT1);
-                });
+  return Expect(
+      std::move(name), [] { return BoxShown(IDS_ERROR); },
+      [out] {
+        *out = TopBox()->GetText();
+        Press(VK_TSOFT1);
+      });
 }
 
 gateway::ScriptedReply ReplyFromText(const char* text) {
@@ -68,10 +69,11 @@ class AccountScreenTest : public SessionFixture {
   void Run(int item, std::vector<Step> steps) {
     std::vector<Step> all = {Splash()};
     // From the user name (1): password, two check boxes, Login, Register, ...
-    all.push_back(Expect("the login screen", [] { return LoginActive(); },
-                         [item] { PressTimes(VK_DOWN, item - CLoginDialog::ITEM_LOGIN + 4); }));
-    all.push_back(Expect("the button focused", [item] { return Login()->GetFocusIndex() == item; },
-                         [] { Press(VK_TSOFT2); }));
+    all.push_back(Expect(
+        "the login screen", [] { return LoginActive(); },
+        [item] { PressTimes(VK_DOWN, item - CLoginDialog::ITEM_LOGIN + 4); }));
+    all.push_back(Expect(
+        "the button focused", [item] { return Login()->GetFocusIndex() == item; }, [] { Press(VK_TSOFT2); }));
     if (item == CLoginDialog::ITEM_REGISTER) {
       all.push_back(Expect("the registration screen", [] { return RegisterIdle(); }));
     } else {
@@ -93,14 +95,26 @@ using ForgotDetailsTest = AccountScreenTest;
 // Keys only: the three texts, down past the agreement box to Submit.
 std::vector<Step> FillRegistration(const char16_t* user, const char16_t* password, const char16_t* mobile) {
   return {
-      {"type the user name", nullptr, [=] { Type(user); Press(VK_DOWN); }},
-      Expect("the password", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_PASSWORD; },
-             [=] { Type(password); Press(VK_DOWN); }),
-      Expect("the mobile number", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_MOBILE; },
-             [=] { Type(mobile); PressTimes(VK_DOWN, 2); }),
-      Expect("Submit, with Back and Continue",
-             [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_SUBMIT; },
-             [] { EXPECT_FALSE(Register()->IsBackOnlyBar()); }),
+      {"type the user name", nullptr,
+       [=] {
+         Type(user);
+         Press(VK_DOWN);
+       }},
+      Expect(
+          "the password", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_PASSWORD; },
+          [=] {
+            Type(password);
+            Press(VK_DOWN);
+          }),
+      Expect(
+          "the mobile number", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_MOBILE; },
+          [=] {
+            Type(mobile);
+            PressTimes(VK_DOWN, 2);
+          }),
+      Expect(
+          "Submit, with Back and Continue", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_SUBMIT; },
+          [] { EXPECT_FALSE(Register()->IsBackOnlyBar()); }),
   };
 }
 
@@ -125,18 +139,20 @@ TEST_P(RegisterSuccessTest, SavesTheAccountForTheLoginScreen) {
   CString success;
   auto steps = FillRegistration(u"Newbie", u"pw1", u"447700900123");
   steps.push_back({"Continue", nullptr, [] { Press(VK_TSOFT2); }});
-  steps.push_back(Expect("the success box", [] { return BoxShown(IDS_SUCCESS); },
-                         [&] {
-                           success = TopBox()->GetText();
-                           Press(VK_TSOFT1);
-                         }));
-  steps.push_back(Expect("the login screen again", [] { return LoginActive(); },
-                         [] {
-                           EXPECT_EQ(CString(u"Newbie"), Login()->GetItemText(CLoginDialog::ITEM_USERNAME));
-                           EXPECT_TRUE(Login()->IsItemChecked(CLoginDialog::ITEM_SAVE_PASSWORD));
-                           EXPECT_FALSE(Login()->IsItemChecked(CLoginDialog::ITEM_MSN));
-                           EXPECT_EQ(CLoginDialog::ITEM_LOGIN, Login()->GetFocusIndex());
-                         }));
+  steps.push_back(Expect(
+      "the success box", [] { return BoxShown(IDS_SUCCESS); },
+      [&] {
+        success = TopBox()->GetText();
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect(
+      "the login screen again", [] { return LoginActive(); },
+      [] {
+        EXPECT_EQ(CString(u"Newbie"), Login()->GetItemText(CLoginDialog::ITEM_USERNAME));
+        EXPECT_TRUE(Login()->IsItemChecked(CLoginDialog::ITEM_SAVE_PASSWORD));
+        EXPECT_FALSE(Login()->IsItemChecked(CLoginDialog::ITEM_MSN));
+        EXPECT_EQ(CLoginDialog::ITEM_LOGIN, Login()->GetFocusIndex());
+      }));
   Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
   EXPECT_EQ(CString(u"Welcome, Newbie. Your account is ready."), success);
   auto requests = Requests(gw, PKT_REGISTER);
@@ -163,13 +179,14 @@ TEST_F(RegisterTest, GatewaysRefusalIsShownUnderErrorAndTheFormStays) {
   auto steps = FillRegistration(u"demo", u"pw1", u"1234");
   steps.push_back({"Enter on Submit", nullptr, [] { Press(VK_RETURN); }});
   steps.push_back(TakeError("the error box", &error));
-  steps.push_back(Expect("the form again", [] { return RegisterIdle(); },
-                         [] {
-                           EXPECT_EQ(CString(u"demo"), Register()->GetItemText(CRegisterDialog::ITEM_USERNAME));
-                           EXPECT_EQ(CString(u"1234"), Register()->GetItemText(CRegisterDialog::ITEM_MOBILE));
-                           EXPECT_FALSE(Register()->IsTimerRunning());
-                           Press(VK_TSOFT1);  // Back
-                         }));
+  steps.push_back(Expect(
+      "the form again", [] { return RegisterIdle(); },
+      [] {
+        EXPECT_EQ(CString(u"demo"), Register()->GetItemText(CRegisterDialog::ITEM_USERNAME));
+        EXPECT_EQ(CString(u"1234"), Register()->GetItemText(CRegisterDialog::ITEM_MOBILE));
+        EXPECT_FALSE(Register()->IsTimerRunning());
+        Press(VK_TSOFT1);  // Back
+      }));
   steps.push_back(Expect("the login screen", [] { return LoginActive(); }));
   Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
   EXPECT_EQ(CString(u"That username is taken."), error);
@@ -181,47 +198,60 @@ TEST_F(RegisterTest, GatewaysRefusalIsShownUnderErrorAndTheFormStays) {
 TEST_F(RegisterTest, RequiredFieldsAndTheAgreementAreCheckedInOrder) {
   CString texts[4];
   std::vector<Step> steps = {
-      Expect("the agreement starts checked", [] { return true; },
-             [] {
-               EXPECT_TRUE(Register()->IsAgreementChecked());
-               EXPECT_TRUE(Register()->IsBackOnlyBar());
-               PressTimes(VK_DOWN, 4);
-             }),
-      Expect("Submit", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_SUBMIT; },
-             [] { Press(VK_RETURN); }),
+      Expect(
+          "the agreement starts checked", [] { return true; },
+          [] {
+            EXPECT_TRUE(Register()->IsAgreementChecked());
+            EXPECT_TRUE(Register()->IsBackOnlyBar());
+            PressTimes(VK_DOWN, 4);
+          }),
+      Expect(
+          "Submit", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_SUBMIT; },
+          [] { Press(VK_RETURN); }),
       TakeError("no user name", &texts[0]),
-      Expect("up to the user name", [] { return RegisterIdle(); }, [] { PressTimes(VK_UP, 4); }),
-      Expect("user name", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_USERNAME; },
-             [] {
-               Type(u"fresh");
-               PressTimes(VK_DOWN, 4);
-             }),
-      Expect("Submit again", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_SUBMIT; },
-             [] { Press(VK_TSOFT2); }),
+      Expect(
+          "up to the user name", [] { return RegisterIdle(); }, [] { PressTimes(VK_UP, 4); }),
+      Expect(
+          "user name", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_USERNAME; },
+          [] {
+            Type(u"fresh");
+            PressTimes(VK_DOWN, 4);
+          }),
+      Expect(
+          "Submit again", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_SUBMIT; },
+          [] { Press(VK_TSOFT2); }),
       TakeError("no password", &texts[1]),
-      Expect("up to the password", [] { return RegisterIdle(); }, [] { PressTimes(VK_UP, 3); }),
-      Expect("password", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_PASSWORD; },
-             [] {
-               Type(u"pw");
-               PressTimes(VK_DOWN, 3);
-             }),
-      Expect("Submit a third time", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_SUBMIT; },
-             [] { Press(VK_RETURN); }),
+      Expect(
+          "up to the password", [] { return RegisterIdle(); }, [] { PressTimes(VK_UP, 3); }),
+      Expect(
+          "password", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_PASSWORD; },
+          [] {
+            Type(u"pw");
+            PressTimes(VK_DOWN, 3);
+          }),
+      Expect(
+          "Submit a third time", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_SUBMIT; },
+          [] { Press(VK_RETURN); }),
       TakeError("no mobile number", &texts[2]),
-      Expect("up to the number", [] { return RegisterIdle(); }, [] { PressTimes(VK_UP, 2); }),
-      Expect("number", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_MOBILE; },
-             [] {
-               Type(u"55");
-               Press(VK_DOWN);
-             }),
-      Expect("the agreement box", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_AGREEMENT; },
-             [] {
-               EXPECT_TRUE(Register()->IsBackOnlyBar());
-               Press(VK_RETURN);  // flips the box, submits nothing
-             }),
-      Expect("unchecked", [] { return !Register()->IsAgreementChecked(); }, [] { Press(VK_DOWN); }),
-      Expect("Submit the last time", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_SUBMIT; },
-             [] { Press(VK_RETURN); }),
+      Expect(
+          "up to the number", [] { return RegisterIdle(); }, [] { PressTimes(VK_UP, 2); }),
+      Expect(
+          "number", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_MOBILE; },
+          [] {
+            Type(u"55");
+            Press(VK_DOWN);
+          }),
+      Expect(
+          "the agreement box", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_AGREEMENT; },
+          [] {
+            EXPECT_TRUE(Register()->IsBackOnlyBar());
+            Press(VK_RETURN);  // flips the box, submits nothing
+          }),
+      Expect(
+          "unchecked", [] { return !Register()->IsAgreementChecked(); }, [] { Press(VK_DOWN); }),
+      Expect(
+          "Submit the last time", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_SUBMIT; },
+          [] { Press(VK_RETURN); }),
       TakeError("no agreement", &texts[3]),
       Expect("the form", [] { return RegisterIdle(); }),
   };
@@ -242,11 +272,13 @@ TEST_F(RegisterTest, BackKeyErasesAndBackSoftKeyLeaves) {
          Type(u"abc");
          Press(VK_TBACK);
        }},
-      Expect("one character gone",
-             [] { return Register()->GetItemText(CRegisterDialog::ITEM_USERNAME) == CString(u"ab"); },
-             [] { Press(VK_TSOFT1); }),
-      Expect("the login screen", [] { return LoginActive(); },
-             [] { EXPECT_EQ(CLoginDialog::ITEM_REGISTER, Login()->GetFocusIndex()) << "IDOK moves nothing"; }),
+      Expect(
+          "one character gone",
+          [] { return Register()->GetItemText(CRegisterDialog::ITEM_USERNAME) == CString(u"ab"); },
+          [] { Press(VK_TSOFT1); }),
+      Expect(
+          "the login screen", [] { return LoginActive(); },
+          [] { EXPECT_EQ(CLoginDialog::ITEM_REGISTER, Login()->GetFocusIndex()) << "IDOK moves nothing"; }),
   };
   Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
   EXPECT_EQ(0, gw.Connections());
@@ -262,19 +294,22 @@ TEST_F(RegisterTest, HelpShowsTheGatewaysTextAndLeavesTheForm) {
          Type(u"kept");
          PressTimes(VK_DOWN, 5);
        }},
-      Expect("Help? focused", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_HELP; },
-             [] { Press(VK_TSOFT2); }),
-      Expect("the help text", [] { return Active<CHelpDlg>() != nullptr; },
-             [&] {
-               title = Active<CHelpDlg>()->GetTitle();
-               text = Active<CHelpDlg>()->GetText();
-               Press(VK_TSOFT1);
-             }),
-      Expect("the form as it was", [] { return RegisterIdle(); },
-             [] {
-               EXPECT_EQ(CString(u"kept"), Register()->GetItemText(CRegisterDialog::ITEM_USERNAME));
-               EXPECT_FALSE(Register()->IsTimerRunning());
-             }),
+      Expect(
+          "Help? focused", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_HELP; },
+          [] { Press(VK_TSOFT2); }),
+      Expect(
+          "the help text", [] { return Active<CHelpDlg>() != nullptr; },
+          [&] {
+            title = Active<CHelpDlg>()->GetTitle();
+            text = Active<CHelpDlg>()->GetText();
+            Press(VK_TSOFT1);
+          }),
+      Expect(
+          "the form as it was", [] { return RegisterIdle(); },
+          [] {
+            EXPECT_EQ(CString(u"kept"), Register()->GetItemText(CRegisterDialog::ITEM_USERNAME));
+            EXPECT_FALSE(Register()->IsTimerRunning());
+          }),
   };
   Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
   EXPECT_EQ(CString(u"Registration Help?"), title);
@@ -291,18 +326,20 @@ TEST_F(RegisterTest, NoReplyWithinThirtySecondsIsAConnectionError) {
   CString error;
   auto steps = FillRegistration(u"quiet", u"pw", u"99");
   steps.push_back({"Continue", nullptr, [] { Press(VK_TSOFT2); }});
-  steps.push_back(Expect("the progress window",
-                         [] {
-                           CMainDlg* main = GetMainDlg();
-                           auto entries = main->GetDialogStack().Snapshot();
-                           return !entries.empty() && dynamic_cast<CProgressDlg*>(entries.back().dialog);
-                         },
-                         [] { Press(VK_TSOFT1); }));  // give the wait up
-  steps.push_back(Expect("the form, the timer still running", [] { return RegisterIdle(); },
-                         [this] {
-                           EXPECT_TRUE(Register()->IsTimerRunning());
-                           clock->Advance(CRegisterDialog::kRequestTimeoutMs);
-                         }));
+  steps.push_back(Expect(
+      "the progress window",
+      [] {
+        CMainDlg* main = GetMainDlg();
+        auto entries = main->GetDialogStack().Snapshot();
+        return !entries.empty() && dynamic_cast<CProgressDlg*>(entries.back().dialog);
+      },
+      [] { Press(VK_TSOFT1); }));  // give the wait up
+  steps.push_back(Expect(
+      "the form, the timer still running", [] { return RegisterIdle(); },
+      [this] {
+        EXPECT_TRUE(Register()->IsTimerRunning());
+        clock->Advance(CRegisterDialog::kRequestTimeoutMs);
+      }));
   steps.push_back(TakeError("the connection error", &error));
   steps.push_back(Expect("the form", [] { return RegisterIdle(); }));
   Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
@@ -321,22 +358,23 @@ TEST_F(RegisterTest, UnansweredHelpGivesOneErrorAndTheFormKeepsTheKeys) {
          Type(u"kept");
          PressTimes(VK_DOWN, 5);
        }},
-      Expect("Help? focused", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_HELP; },
-             [] { Press(VK_TSOFT2); }),
-      Expect("the request at the gateway", [this] { return Requests(gw, PKT_GET_HELP).size() == 1; },
-             [this] { clock->Advance(CRegisterDialog::kRequestTimeoutMs); }),
+      Expect(
+          "Help? focused", [] { return Register()->GetFocusIndex() == CRegisterDialog::ITEM_HELP; },
+          [] { Press(VK_TSOFT2); }),
+      Expect(
+          "the request at the gateway", [this] { return Requests(gw, PKT_GET_HELP).size() == 1; },
+          [this] { clock->Advance(CRegisterDialog::kRequestTimeoutMs); }),
       TakeError("the connection error", &error),
-      Expect("the form", [] { return RegisterIdle(); },
-             [this] { clock->Advance(CTransport::kReplyWaitMs); }),
-      Expect("the connection given up without a second box",
-             [] { return GetTransport()->IsClosed() && RegisterIdle(); },
-             [] {
-               PressTimes(VK_UP, 5);
-               Type(u"!");
-             }),
-      Expect("the keys reach the form", [] {
-        return Register()->GetItemText(CRegisterDialog::ITEM_USERNAME) == CString(u"kept!");
-      }),
+      Expect(
+          "the form", [] { return RegisterIdle(); }, [this] { clock->Advance(CTransport::kReplyWaitMs); }),
+      Expect(
+          "the connection given up without a second box", [] { return GetTransport()->IsClosed() && RegisterIdle(); },
+          [] {
+            PressTimes(VK_UP, 5);
+            Type(u"!");
+          }),
+      Expect("the keys reach the form",
+             [] { return Register()->GetItemText(CRegisterDialog::ITEM_USERNAME) == CString(u"kept!"); }),
   };
   Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
   EXPECT_EQ(Text(IDS_CONNECTION_ERROR), error);
@@ -344,20 +382,21 @@ TEST_F(RegisterTest, UnansweredHelpGivesOneErrorAndTheFormKeepsTheKeys) {
 
 TEST_F(RegisterTest, AgreementCaptionWrapsAndTheButtonsFollowIt) {
   std::vector<Step> steps = {
-      Expect("the form", [] { return true; },
-             [] {
-               CRegisterDialog* r = Register();
-               const int lines = r->GetAgreementLineCount();
-               EXPECT_GT(lines, 1) << "the caption does not fit one line at 240 pixels";
-               const FormItem& box = r->GetItem(CRegisterDialog::ITEM_AGREEMENT);
-               EXPECT_EQ(CRegisterDialog::kAgreementLineHeight * lines, box.bottom - box.top);
-               EXPECT_EQ(box.bottom + 3, r->GetItem(CRegisterDialog::ITEM_SUBMIT).top);
-               EXPECT_EQ(240 * 9 / 10 - 4, r->GetItem(CRegisterDialog::ITEM_MOBILE).right);
-               EXPECT_EQ(240 * 9 / 10, r->GetItem(CRegisterDialog::ITEM_COUNTRY_HINT).right);
-               EXPECT_EQ(55, r->GetItem(CRegisterDialog::ITEM_HELP).right);
-               EXPECT_TRUE(CRegisterDialog::AgreementCaption().Find(u"(see www.") > 0);
-               EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "register_screen.png"));
-             }),
+      Expect(
+          "the form", [] { return true; },
+          [] {
+            CRegisterDialog* r = Register();
+            const int lines = r->GetAgreementLineCount();
+            EXPECT_GT(lines, 1) << "the caption does not fit one line at 240 pixels";
+            const FormItem& box = r->GetItem(CRegisterDialog::ITEM_AGREEMENT);
+            EXPECT_EQ(CRegisterDialog::kAgreementLineHeight * lines, box.bottom - box.top);
+            EXPECT_EQ(box.bottom + 3, r->GetItem(CRegisterDialog::ITEM_SUBMIT).top);
+            EXPECT_EQ(240 * 9 / 10 - 4, r->GetItem(CRegisterDialog::ITEM_MOBILE).right);
+            EXPECT_EQ(240 * 9 / 10, r->GetItem(CRegisterDialog::ITEM_COUNTRY_HINT).right);
+            EXPECT_EQ(55, r->GetItem(CRegisterDialog::ITEM_HELP).right);
+            EXPECT_TRUE(CRegisterDialog::AgreementCaption().Find(u"(see www.") > 0);
+            EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "register_screen.png"));
+          }),
   };
   Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
 }
@@ -367,12 +406,12 @@ TEST_F(RegisterTest, AgreementCaptionWrapsAndTheButtonsFollowIt) {
 // the request.
 TEST_F(RegisterTest, SubmitWhileConnectingCountsOnceAndKeepsItsRequest) {
   auto steps = FillRegistration(u"twice", u"pw", u"77");
-  steps.push_back({"Enter twice, then Up", nullptr,
-                   [] {
+  steps.push_back({"Enter twice, then Up", nullptr, [] {
                      PressTimes(VK_RETURN, 2);
                      Press(VK_UP);
                    }});
-  steps.push_back(Expect("the success box", [] { return BoxShown(IDS_SUCCESS); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the success box", [] { return BoxShown(IDS_SUCCESS); }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("the login screen", [] { return LoginActive(); }));
   Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
   EXPECT_EQ(1u, Requests(gw, PKT_REGISTER).size());
@@ -390,7 +429,8 @@ TEST_F(RegisterTest, RegistersOverHttp) {
   idleHook = PassShortWaits(**clock);
   auto steps = FillRegistration(u"webby", u"pw", u"66");
   steps.push_back({"Continue", nullptr, [] { Press(VK_TSOFT2); }});
-  steps.push_back(Expect("the success box", [] { return BoxShown(IDS_SUCCESS); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the success box", [] { return BoxShown(IDS_SUCCESS); }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("the login screen", [] { return LoginActive(); }));
   Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
   NetResolverReset();
@@ -408,9 +448,11 @@ TEST_F(RegisterTest, AVeryLongUserNameIsRegisteredAsTheLoginScreenReadsItBack) {
   const CString kept(std::u16string(kSettingTextMaxChars, u'u'));
   auto steps = FillRegistration(typed.c_str(), u"pw1", u"447700900123");
   steps.push_back({"Continue", nullptr, [] { Press(VK_TSOFT2); }});
-  steps.push_back(Expect("the success box", [] { return BoxShown(IDS_SUCCESS); }, [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("the login screen again", [] { return LoginIdle(); },
-                         [&] { EXPECT_EQ(kept, Login()->GetItemText(CLoginDialog::ITEM_USERNAME)); }));
+  steps.push_back(Expect(
+      "the success box", [] { return BoxShown(IDS_SUCCESS); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the login screen again", [] { return LoginIdle(); },
+      [&] { EXPECT_EQ(kept, Login()->GetItemText(CLoginDialog::ITEM_USERNAME)); }));
   Run(CLoginDialog::ITEM_REGISTER, std::move(steps));
   auto requests = Requests(gw, PKT_REGISTER);
   ASSERT_EQ(1u, requests.size());
@@ -423,26 +465,32 @@ TEST_F(RegisterTest, WelcomeScreenRegistrationLeadsToTheLoginScreen) {
   auto fill = FillRegistration(u"first", u"pw", u"55");
   std::vector<Step> all = {
       Splash(),
-      Expect("the first-run message", [] { return BoxShown(IDS_APP_NAME); }, [] { Press(VK_TSOFT2); }),
-      Expect("the wizard", [] { return Active<CConnectTypeDlg>() && !Active<CConnectTypeDlg>()->IsBusy(); },
-             [] { Press(VK_TSOFT2); }),  // TCP
-      Expect("the welcome screen", [] { return Active<CLoginWelcomeDlg>() != nullptr; }, [] { Press(VK_DOWN); }),
-      Expect("Registration focused",
-             [] {
-               return Active<CLoginWelcomeDlg>() &&
-                      Active<CLoginWelcomeDlg>()->GetFocusIndex() == CLoginWelcomeDlg::ITEM_REGISTRATION;
-             },
-             [] { Press(VK_TSOFT2); }),
+      Expect(
+          "the first-run message", [] { return BoxShown(IDS_APP_NAME); }, [] { Press(VK_TSOFT2); }),
+      Expect(
+          "the wizard", [] { return Active<CConnectTypeDlg>() && !Active<CConnectTypeDlg>()->IsBusy(); },
+          [] { Press(VK_TSOFT2); }),  // TCP
+      Expect(
+          "the welcome screen", [] { return Active<CLoginWelcomeDlg>() != nullptr; }, [] { Press(VK_DOWN); }),
+      Expect(
+          "Registration focused",
+          [] {
+            return Active<CLoginWelcomeDlg>() &&
+                   Active<CLoginWelcomeDlg>()->GetFocusIndex() == CLoginWelcomeDlg::ITEM_REGISTRATION;
+          },
+          [] { Press(VK_TSOFT2); }),
       Expect("the registration screen", [] { return RegisterIdle(); }),
   };
   for (auto& s : fill) all.push_back(std::move(s));
   all.push_back({"Continue", nullptr, [] { Press(VK_TSOFT2); }});
-  all.push_back(Expect("the success box", [] { return BoxShown(IDS_SUCCESS); }, [] { Press(VK_TSOFT1); }));
-  all.push_back(Expect("the login screen with the new account", [] { return LoginActive(); },
-                       [] {
-                         EXPECT_EQ(CString(u"first"), Login()->GetItemText(CLoginDialog::ITEM_USERNAME));
-                         EXPECT_FALSE(GetMainDlg()->Session().FirstRun());
-                       }));
+  all.push_back(Expect(
+      "the success box", [] { return BoxShown(IDS_SUCCESS); }, [] { Press(VK_TSOFT1); }));
+  all.push_back(Expect(
+      "the login screen with the new account", [] { return LoginActive(); },
+      [] {
+        EXPECT_EQ(CString(u"first"), Login()->GetItemText(CLoginDialog::ITEM_USERNAME));
+        EXPECT_FALSE(GetMainDlg()->Session().FirstRun());
+      }));
   RunAll(std::move(all));
   EXPECT_EQ(1, ReadLoginSuccessRecord());
 }
@@ -452,32 +500,36 @@ TEST_F(RegisterTest, WelcomeScreenRegistrationLeadsToTheLoginScreen) {
 TEST_F(ForgotDetailsTest, ContinueSendsTheNumberAndEndsQuietlyOnOk) {
   bool boxSeen = false;
   std::vector<Step> steps = {
-      Expect("the number focused, Back alone", [] { return true; },
-             [] {
-               EXPECT_EQ(CForgotDetailDlg::ITEM_MOBILE, Forgot()->GetFocusIndex());
-               EXPECT_TRUE(Forgot()->IsBackOnlyBar());
-               // The explanation takes three lines at 240 pixels; its row
-               // must hold them all, and the number's label follows it.
-               const FormItem& hint = Forgot()->GetItem(CForgotDetailDlg::ITEM_TEXT);
-               EXPECT_GE(hint.bottom - hint.top, 3 * 17);
-               EXPECT_EQ(hint.bottom + 3, Forgot()->GetItem(CForgotDetailDlg::ITEM_MOBILE_LABEL).top);
-               EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "forgot_details_screen.png"));
-               Type(u"447700900123");
-               Press(VK_RETURN);  // in the edit: nothing
-             }),
-      Expect("still editing", [] { return ForgotIdle(); }, [] { Press(VK_DOWN); }),
-      Expect("Continue focused", [] { return Forgot()->GetFocusIndex() == CForgotDetailDlg::ITEM_CONTINUE; },
-             [this] {
-               EXPECT_EQ(0, gw.Connections()) << "Enter in the edit sent nothing";
-               EXPECT_FALSE(Forgot()->IsBackOnlyBar());
-               Press(VK_RETURN);
-             }),
-      Expect("the login screen again",
-             [&] {
-               boxSeen = boxSeen || TopBox() != nullptr;
-               return LoginActive();
-             },
-             [] { EXPECT_EQ(CLoginDialog::ITEM_PASSWORD, Login()->GetFocusIndex()) << "IDCANCEL moves the focus"; }),
+      Expect(
+          "the number focused, Back alone", [] { return true; },
+          [] {
+            EXPECT_EQ(CForgotDetailDlg::ITEM_MOBILE, Forgot()->GetFocusIndex());
+            EXPECT_TRUE(Forgot()->IsBackOnlyBar());
+            // The explanation takes three lines at 240 pixels; its row
+            // must hold them all, and the number's label follows it.
+            const FormItem& hint = Forgot()->GetItem(CForgotDetailDlg::ITEM_TEXT);
+            EXPECT_GE(hint.bottom - hint.top, 3 * 17);
+            EXPECT_EQ(hint.bottom + 3, Forgot()->GetItem(CForgotDetailDlg::ITEM_MOBILE_LABEL).top);
+            EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "forgot_details_screen.png"));
+            Type(u"447700900123");
+            Press(VK_RETURN);  // in the edit: nothing
+          }),
+      Expect(
+          "still editing", [] { return ForgotIdle(); }, [] { Press(VK_DOWN); }),
+      Expect(
+          "Continue focused", [] { return Forgot()->GetFocusIndex() == CForgotDetailDlg::ITEM_CONTINUE; },
+          [this] {
+            EXPECT_EQ(0, gw.Connections()) << "Enter in the edit sent nothing";
+            EXPECT_FALSE(Forgot()->IsBackOnlyBar());
+            Press(VK_RETURN);
+          }),
+      Expect(
+          "the login screen again",
+          [&] {
+            boxSeen = boxSeen || TopBox() != nullptr;
+            return LoginActive();
+          },
+          [] { EXPECT_EQ(CLoginDialog::ITEM_PASSWORD, Login()->GetFocusIndex()) << "IDCANCEL moves the focus"; }),
   };
   Run(CLoginDialog::ITEM_FORGOT, std::move(steps));
   EXPECT_FALSE(boxSeen);
@@ -496,16 +548,19 @@ TEST_F(ForgotDetailsTest, GatewaysRefusalIsShownAndTheScreenStays) {
          Type(u"123");
          Press(VK_DOWN);
        }},
-      Expect("Continue focused", [] { return Forgot()->GetFocusIndex() == CForgotDetailDlg::ITEM_CONTINUE; },
-             [] { Press(VK_TSOFT2); }),
+      Expect(
+          "Continue focused", [] { return Forgot()->GetFocusIndex() == CForgotDetailDlg::ITEM_CONTINUE; },
+          [] { Press(VK_TSOFT2); }),
       TakeError("the error box", &error),
-      Expect("the screen, number kept", [] { return ForgotIdle(); },
-             [] {
-               EXPECT_EQ(CString(u"123"), Forgot()->GetMobileText());
-               Press(VK_TSOFT1);  // Back
-             }),
-      Expect("the login screen", [] { return LoginActive(); },
-             [] { EXPECT_EQ(CLoginDialog::ITEM_FORGOT, Login()->GetFocusIndex()) << "IDOK moves nothing"; }),
+      Expect(
+          "the screen, number kept", [] { return ForgotIdle(); },
+          [] {
+            EXPECT_EQ(CString(u"123"), Forgot()->GetMobileText());
+            Press(VK_TSOFT1);  // Back
+          }),
+      Expect(
+          "the login screen", [] { return LoginActive(); },
+          [] { EXPECT_EQ(CLoginDialog::ITEM_FORGOT, Login()->GetFocusIndex()) << "IDOK moves nothing"; }),
   };
   Run(CLoginDialog::ITEM_FORGOT, std::move(steps));
   EXPECT_EQ(CString(u"No account has this number."), error);
@@ -515,8 +570,9 @@ TEST_F(ForgotDetailsTest, EmptyNumberIsRefusedBeforeAnyConnection) {
   CString error;
   std::vector<Step> steps = {
       {"straight to Continue", nullptr, [] { Press(VK_DOWN); }},
-      Expect("Continue focused", [] { return Forgot()->GetFocusIndex() == CForgotDetailDlg::ITEM_CONTINUE; },
-             [] { Press(VK_RETURN); }),
+      Expect(
+          "Continue focused", [] { return Forgot()->GetFocusIndex() == CForgotDetailDlg::ITEM_CONTINUE; },
+          [] { Press(VK_RETURN); }),
       TakeError("the error box", &error),
       Expect("the screen", [] { return ForgotIdle(); }),
   };

@@ -15,7 +15,6 @@
 #include "accounts/login_dialog.h"
 #include "accounts/login_welcome_dlg.h"
 #include "accounts/manual_dialog.h"
-#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "core/clock.h"
 #include "core/input.h"
@@ -27,6 +26,7 @@
 #include "store/settings_store.h"
 #include "support/screen_steps.h"
 #include "tcp_gateway.h"
+#include "ui/app_messages.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/message_box_dlg.h"
 #include "ui/progress_dlg.h"
@@ -73,8 +73,8 @@ class WizardTest : public dialog_test::DialogFixture {
   void Run(std::vector<Step> steps, bool firstRun) {
     std::vector<Step> all = {Splash(**clock)};
     if (firstRun) {
-      all.push_back(Expect("the first-run message", [] { return BoxShown(IDS_APP_NAME); },
-                           [] { Press(VK_TSOFT2); }));
+      all.push_back(Expect(
+          "the first-run message", [] { return BoxShown(IDS_APP_NAME); }, [] { Press(VK_TSOFT2); }));
       all.push_back(Expect("the wizard", [] { return WizardIdle(); }));
     } else {
       WriteLoginSuccessRecord(1);
@@ -94,8 +94,7 @@ class WizardTest : public dialog_test::DialogFixture {
            const int steps = from == CLoginDialog::ITEM_USERNAME ? 7 : from == CLoginDialog::ITEM_PASSWORD ? 6 : 3;
            PressTimes(VK_DOWN, steps);
          }},
-        {"Connection Type focused",
-         [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_CONNECTION_TYPE; },
+        {"Connection Type focused", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_CONNECTION_TYPE; },
          [] { Press(VK_TSOFT2); }},
         {"the wizard", [] { return WizardIdle(); }, nullptr},
     };
@@ -114,52 +113,58 @@ TEST_F(WizardTest, FirstRunTcpTestSavesAndGoesOnToWelcomeAndLogin) {
   HWND wizard = nullptr;
   CLoginWelcomeDlg* firstWelcome = nullptr;
   std::vector<Step> steps = {
-      Expect("TCP focused, Exit and Continue", [] { return Wizard()->GetFocusIndex() == 0; },
-             [&] {
-               wizard = Wizard()->m_hWnd;
-               EXPECT_EQ(IDR_MENU_EXIT_CONTINUE, Wizard()->GetMenuId());
-               EXPECT_GE(Wizard()->GetIntroLabel()->GetLineCount(), 2) << "the explanation is wrapped";
-               EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "connect_type_wizard.png"));
-               Press(VK_TSOFT2);
-             }),
+      Expect(
+          "TCP focused, Exit and Continue", [] { return Wizard()->GetFocusIndex() == 0; },
+          [&] {
+            wizard = Wizard()->m_hWnd;
+            EXPECT_EQ(IDR_MENU_EXIT_CONTINUE, Wizard()->GetMenuId());
+            EXPECT_GE(Wizard()->GetIntroLabel()->GetLineCount(), 2) << "the explanation is wrapped";
+            EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "connect_type_wizard.png"));
+            Press(VK_TSOFT2);
+          }),
       // The progress window is up only while the loopback connect runs,
       // which can be over before the driver looks: its title is checked
       // when it is seen.
-      Expect("the progress or the welcome", [&] {
-        if (Active<CProgressDlg>()) {
-          EXPECT_EQ(Text(IDS_CONNECTION), Active<CProgressDlg>()->GetTitle());
-        }
-        return Welcome() != nullptr;
-      }),
-      Expect("the welcome screen", [] { return Welcome() != nullptr; },
+      Expect("the progress or the welcome",
              [&] {
-               firstWelcome = Welcome();
-               // A late second answer (an earlier, cancelled test) is not
-               // another pass: no second welcome screen over this one.
-               ::PostMessage(wizard, WM_PING_ANSWERED, 0, 0);
-               ::PostMessage(wizard, WM_GATEWAY_LOST, 0, 0);
+               if (Active<CProgressDlg>()) {
+                 EXPECT_EQ(Text(IDS_CONNECTION), Active<CProgressDlg>()->GetTitle());
+               }
+               return Welcome() != nullptr;
              }),
-      Expect("the same welcome screen, no error", [&] { return Welcome() == firstWelcome && !BoxShown(IDS_ERROR); },
-             [] {
-               EXPECT_EQ(TRANSPORT_TCP, ReadConnectType());
-               EXPECT_EQ(Text(IDS_TCP_TEST_OK), Welcome()->GetResultText());
-               EXPECT_EQ(CLoginWelcomeDlg::ITEM_LOGIN, Welcome()->GetFocusIndex());
-               EXPECT_TRUE(GetMainDlg()->Session().Transport().IsClosed()) << "the test connection is closed";
-               EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "login_welcome.png"));
-               Press(VK_TBACK);  // the hardware Back key: back to the wizard, not the end
-             }),
-      Expect("the wizard again", [] { return WizardIdle(); },
-             [] { Press(VK_RETURN); }),  // TCP once more, with Enter
-      Expect("the welcome screen again", [] { return Welcome() != nullptr; },
-             [] {
-               Press(VK_DOWN);
-               Press(VK_UP);
-             }),
-      Expect("Login focused after Down and Up",
-             [] { return Welcome() && Welcome()->GetFocusIndex() == CLoginWelcomeDlg::ITEM_LOGIN; },
-             [] { Press(VK_TSOFT2); }),
-      Expect("the login screen", [] { return LoginActive(); },
-             [] { EXPECT_FALSE(GetMainDlg()->Session().FirstRun()); }),
+      Expect(
+          "the welcome screen", [] { return Welcome() != nullptr; },
+          [&] {
+            firstWelcome = Welcome();
+            // A late second answer (an earlier, cancelled test) is not
+            // another pass: no second welcome screen over this one.
+            ::PostMessage(wizard, WM_PING_ANSWERED, 0, 0);
+            ::PostMessage(wizard, WM_GATEWAY_LOST, 0, 0);
+          }),
+      Expect(
+          "the same welcome screen, no error", [&] { return Welcome() == firstWelcome && !BoxShown(IDS_ERROR); },
+          [] {
+            EXPECT_EQ(TRANSPORT_TCP, ReadConnectType());
+            EXPECT_EQ(Text(IDS_TCP_TEST_OK), Welcome()->GetResultText());
+            EXPECT_EQ(CLoginWelcomeDlg::ITEM_LOGIN, Welcome()->GetFocusIndex());
+            EXPECT_TRUE(GetMainDlg()->Session().Transport().IsClosed()) << "the test connection is closed";
+            EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "login_welcome.png"));
+            Press(VK_TBACK);  // the hardware Back key: back to the wizard, not the end
+          }),
+      Expect(
+          "the wizard again", [] { return WizardIdle(); }, [] { Press(VK_RETURN); }),  // TCP once more, with Enter
+      Expect(
+          "the welcome screen again", [] { return Welcome() != nullptr; },
+          [] {
+            Press(VK_DOWN);
+            Press(VK_UP);
+          }),
+      Expect(
+          "Login focused after Down and Up",
+          [] { return Welcome() && Welcome()->GetFocusIndex() == CLoginWelcomeDlg::ITEM_LOGIN; },
+          [] { Press(VK_TSOFT2); }),
+      Expect(
+          "the login screen", [] { return LoginActive(); }, [] { EXPECT_FALSE(GetMainDlg()->Session().FirstRun()); }),
   };
   Run(std::move(steps), true);
   EXPECT_EQ(TRANSPORT_TCP, ReadConnectType());
@@ -176,13 +181,14 @@ TEST_F(WizardTest, HttpTestFromTheLoginScreenSavesOnlyTheConnectionType) {
   WriteConnectType(TRANSPORT_TCP);
   idleHook = PassShortWaits(**clock);
   auto steps = OpenWizardFromLogin();
-  steps.push_back(Expect("Back and Continue on later runs", [] { return WizardIdle(); },
-                         [] {
-                           EXPECT_EQ(IDR_MENU_BACK_CONTINUE, Wizard()->GetMenuId());
-                           Press(VK_DOWN);
-                         }));
-  steps.push_back(Expect("HTTP focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 1; },
-                         [] { Press(VK_TSOFT2); }));
+  steps.push_back(Expect(
+      "Back and Continue on later runs", [] { return WizardIdle(); },
+      [] {
+        EXPECT_EQ(IDR_MENU_BACK_CONTINUE, Wizard()->GetMenuId());
+        Press(VK_DOWN);
+      }));
+  steps.push_back(Expect(
+      "HTTP focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 1; }, [] { Press(VK_TSOFT2); }));
   steps.push_back(Expect("back at the login screen", [] { return LoginActive() && !Wizard(); }));
   Run(std::move(steps), false);
   EXPECT_EQ(TRANSPORT_HTTP, ReadConnectType());
@@ -220,18 +226,19 @@ TEST_F(WizardTest, FailedTestsShowTheConnectionErrorAndSaveNothing) {
     const int savedType = c.kind == Kind::kHttpNoHost ? TRANSPORT_TCP : TRANSPORT_HTTP;
     const bool gone = c.kind == Kind::kGone;
     if (silent) {
-      steps.push_back(Expect("the ping waits for its answer",
-                             [this] { return gw.Connections() > 0 && Active<CProgressDlg>(); },
-                             [this] { clock->Advance(CConnectTypeDlg::kTestTimeoutMs); }));
+      steps.push_back(Expect(
+          "the ping waits for its answer", [this] { return gw.Connections() > 0 && Active<CProgressDlg>(); },
+          [this] { clock->Advance(CConnectTypeDlg::kTestTimeoutMs); }));
     }
-    steps.push_back(Expect("the connection error", [] { return BoxShown(IDS_ERROR); },
-                           [] {
-                             EXPECT_EQ(Text(IDS_CONNECTION_ERROR), TopBox()->GetText());
-                             EXPECT_EQ(nullptr, Active<CProgressDlg>());
-                             Press(VK_TSOFT1);
-                           }));
-    steps.push_back(Expect("the wizard, ready again", [] { return WizardIdle(); },
-                           [] { EXPECT_FALSE(Wizard()->IsTimerRunning()); }));
+    steps.push_back(Expect(
+        "the connection error", [] { return BoxShown(IDS_ERROR); },
+        [] {
+          EXPECT_EQ(Text(IDS_CONNECTION_ERROR), TopBox()->GetText());
+          EXPECT_EQ(nullptr, Active<CProgressDlg>());
+          Press(VK_TSOFT1);
+        }));
+    steps.push_back(Expect(
+        "the wizard, ready again", [] { return WizardIdle(); }, [] { EXPECT_FALSE(Wizard()->IsTimerRunning()); }));
     Run(std::move(steps), true);
     EXPECT_EQ(savedType, ReadConnectType()) << "nothing saved";
     if (gone) {
@@ -269,56 +276,62 @@ TEST_F(WizardTest, ManualServerRefusesBadPortsAndSavesAPassedServer) {
   const CString rangeText = u"Port must be a number from 1 to 65535.";
   std::vector<Step> steps = {
       {"to Manual", nullptr, [] { PressTimes(VK_DOWN, 2); }},
-      Expect("Manual focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 2; },
-             [] { Press(VK_RETURN); }),
-      Expect("the manual screen", [] { return Manual() && !Manual()->IsBusy(); },
-             [this] {
-               EXPECT_EQ(CString(u"127.0.0.1"), Manual()->GetServerText());
-               EXPECT_EQ(port, Manual()->GetPortText());
-               EXPECT_TRUE(Manual()->IsBackOnlyBar());
-               EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "manual_server.png"));
-               Press(VK_DOWN);
-             }),
+      Expect(
+          "Manual focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 2; }, [] { Press(VK_RETURN); }),
+      Expect(
+          "the manual screen", [] { return Manual() && !Manual()->IsBusy(); },
+          [this] {
+            EXPECT_EQ(CString(u"127.0.0.1"), Manual()->GetServerText());
+            EXPECT_EQ(port, Manual()->GetPortText());
+            EXPECT_TRUE(Manual()->IsBackOnlyBar());
+            EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "manual_server.png"));
+            Press(VK_DOWN);
+          }),
   };
   for (const BadPort& b : bad) {
     const CString expected = b.messageId ? Text(b.messageId) : rangeText;
-    steps.push_back(Expect("port focused", [] { return Manual() && Manual()->GetFocusIndex() == 3; },
-                           [b] {
-                             PressTimes(VK_TBACK, 8);  // Back erases in the edit
-                             Type(b.text);
-                             Press(VK_DOWN);
-                           }));
-    steps.push_back(Expect("Connect focused, Back and Continue",
-                           [] { return Manual() && Manual()->GetFocusIndex() == 4; },
-                           [] {
-                             EXPECT_FALSE(Manual()->IsBackOnlyBar());
-                             Press(VK_RETURN);
-                           }));
-    steps.push_back(Expect("the error", [] { return BoxShown(IDS_ERROR); },
-                           [expected] {
-                             EXPECT_EQ(expected, TopBox()->GetText());
-                             Press(VK_TSOFT1);
-                           }));
-    steps.push_back(Expect("the manual screen again", [] { return Manual() != nullptr; },
-                           [] { Press(VK_UP); }));
+    steps.push_back(Expect(
+        "port focused", [] { return Manual() && Manual()->GetFocusIndex() == 3; },
+        [b] {
+          PressTimes(VK_TBACK, 8);  // Back erases in the edit
+          Type(b.text);
+          Press(VK_DOWN);
+        }));
+    steps.push_back(Expect(
+        "Connect focused, Back and Continue", [] { return Manual() && Manual()->GetFocusIndex() == 4; },
+        [] {
+          EXPECT_FALSE(Manual()->IsBackOnlyBar());
+          Press(VK_RETURN);
+        }));
+    steps.push_back(Expect(
+        "the error", [] { return BoxShown(IDS_ERROR); },
+        [expected] {
+          EXPECT_EQ(expected, TopBox()->GetText());
+          Press(VK_TSOFT1);
+        }));
+    steps.push_back(Expect(
+        "the manual screen again", [] { return Manual() != nullptr; }, [] { Press(VK_UP); }));
   }
-  steps.push_back(Expect("port focused", [] { return Manual() && Manual()->GetFocusIndex() == 3; },
-                         [this] {
-                           EXPECT_EQ(0, gw.Connections()) << "nothing was tried";
-                           PressTimes(VK_TBACK, 8);
-                           Type(std::u16string(port.view()).c_str());
-                           Press(VK_DOWN);
-                         }));
+  steps.push_back(Expect(
+      "port focused", [] { return Manual() && Manual()->GetFocusIndex() == 3; },
+      [this] {
+        EXPECT_EQ(0, gw.Connections()) << "nothing was tried";
+        PressTimes(VK_TBACK, 8);
+        Type(std::u16string(port.view()).c_str());
+        Press(VK_DOWN);
+      }));
   // The bar changes with the focus: Continue only once Connect has it.
-  steps.push_back(Expect("Connect focused", [] { return Manual() && Manual()->GetFocusIndex() == 4; },
-                         [] { Press(VK_TSOFT2); }));
-  steps.push_back(Expect("the welcome screen", [] { return Welcome() != nullptr; },
-                         [] {
-                           EXPECT_EQ(TRANSPORT_TCP, ReadConnectType());
-                           Press(VK_TSOFT1);  // Back: to the manual screen
-                         }));
-  steps.push_back(Expect("the manual screen after Back", [] { return Manual() && !Manual()->IsBusy(); },
-                         [] { Press(VK_TSOFT1); }));  // Back: to the wizard
+  steps.push_back(Expect(
+      "Connect focused", [] { return Manual() && Manual()->GetFocusIndex() == 4; }, [] { Press(VK_TSOFT2); }));
+  steps.push_back(Expect(
+      "the welcome screen", [] { return Welcome() != nullptr; },
+      [] {
+        EXPECT_EQ(TRANSPORT_TCP, ReadConnectType());
+        Press(VK_TSOFT1);  // Back: to the manual screen
+      }));
+  steps.push_back(Expect(
+      "the manual screen after Back", [] { return Manual() && !Manual()->IsBusy(); },
+      [] { Press(VK_TSOFT1); }));  // Back: to the wizard
   steps.push_back(Expect("the wizard", [] { return WizardIdle(); }));
   WriteServerAndPort(u"127.0.0.1", port);
   Run(std::move(steps), true);
@@ -337,17 +350,19 @@ TEST_F(WizardTest, TcpBringsBackTheDevicesGatewayAfterAManualServer) {
   WriteConnectType(TRANSPORT_TCP);
   std::vector<Step> steps = OpenWizardFromLogin();
   steps.push_back({"to Manual", nullptr, [] { PressTimes(VK_DOWN, 2); }});
-  steps.push_back(Expect("Manual focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 2; },
-                         [] { Press(VK_RETURN); }));
-  steps.push_back(Expect("the manual form", [] { return Manual() != nullptr; },
-                         [this] {
-                           EXPECT_EQ(CString(u"127.0.0.1"), Manual()->GetServerText());
-                           EXPECT_EQ(port, Manual()->GetPortText());
-                           Press(VK_TSOFT1);
-                         }));
-  steps.push_back(Expect("the wizard again", [] { return WizardIdle(); }, [] { PressTimes(VK_UP, 2); }));
-  steps.push_back(Expect("TCP focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 0; },
-                         [] { Press(VK_TSOFT2); }));
+  steps.push_back(Expect(
+      "Manual focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 2; }, [] { Press(VK_RETURN); }));
+  steps.push_back(Expect(
+      "the manual form", [] { return Manual() != nullptr; },
+      [this] {
+        EXPECT_EQ(CString(u"127.0.0.1"), Manual()->GetServerText());
+        EXPECT_EQ(port, Manual()->GetPortText());
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect(
+      "the wizard again", [] { return WizardIdle(); }, [] { PressTimes(VK_UP, 2); }));
+  steps.push_back(Expect(
+      "TCP focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 0; }, [] { Press(VK_TSOFT2); }));
   steps.push_back(Expect("back at the login screen", [] { return LoginIdle() && !Wizard(); }));
   Run(std::move(steps), false);
   EXPECT_EQ(1, gw.Connections()) << "the test reached the device's gateway";
@@ -360,20 +375,22 @@ TEST_F(WizardTest, TcpBringsBackTheDevicesGatewayAfterAManualServer) {
 TEST_F(WizardTest, ManualServerRequiresAServer) {
   std::vector<Step> steps = {
       {"to Manual", nullptr, [] { PressTimes(VK_DOWN, 2); }},
-      Expect("Manual focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 2; },
-             [] { Press(VK_TSOFT2); }),
-      Expect("the manual screen", [] { return Manual() != nullptr; },
-             [] {
-               PressTimes(VK_TBACK, 12);  // Back erases the whole server name
-               PressTimes(VK_DOWN, 2);
-             }),
-      Expect("Connect focused", [] { return Manual() && Manual()->GetFocusIndex() == 4; },
-             [] { Press(VK_TSOFT2); }),
-      Expect("the error", [] { return BoxShown(IDS_ERROR); },
-             [] {
-               EXPECT_EQ(Text(IDS_SERVER_REQUIRED), TopBox()->GetText());
-               Press(VK_TSOFT1);
-             }),
+      Expect(
+          "Manual focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 2; }, [] { Press(VK_TSOFT2); }),
+      Expect(
+          "the manual screen", [] { return Manual() != nullptr; },
+          [] {
+            PressTimes(VK_TBACK, 12);  // Back erases the whole server name
+            PressTimes(VK_DOWN, 2);
+          }),
+      Expect(
+          "Connect focused", [] { return Manual() && Manual()->GetFocusIndex() == 4; }, [] { Press(VK_TSOFT2); }),
+      Expect(
+          "the error", [] { return BoxShown(IDS_ERROR); },
+          [] {
+            EXPECT_EQ(Text(IDS_SERVER_REQUIRED), TopBox()->GetText());
+            Press(VK_TSOFT1);
+          }),
       Expect("the manual screen again", [] { return Manual() != nullptr; }),
   };
   Run(std::move(steps), true);
@@ -428,26 +445,29 @@ TEST_F(WizardTest, TheWizardFollowsRotationWithAllItsTextAndArtBesideTheForm) {
   };
   std::vector<CString> portrait;
   std::vector<Step> steps = {
-      Expect("the wizard in portrait", [] { return WizardIdle(); },
-             [&] {
-               portrait = labelLines();
-               check("portrait");
-               core::RotateScreen();
-             }),
-      Expect("landscape", [] { return Wizard() && GetScreenW() == 320; },
-             [&] {
-               display::Settle();
-               check("landscape");
-               EXPECT_LT(labelLines().size(), portrait.size()) << "wider lines";
-               EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "connect_type_landscape.png"));
-               core::RotateScreen();
-             }),
-      Expect("portrait again", [] { return Wizard() && GetScreenW() == 240; },
-             [&] {
-               display::Settle();
-               check("portrait again");
-               EXPECT_EQ(portrait, labelLines());
-             }),
+      Expect(
+          "the wizard in portrait", [] { return WizardIdle(); },
+          [&] {
+            portrait = labelLines();
+            check("portrait");
+            core::RotateScreen();
+          }),
+      Expect(
+          "landscape", [] { return Wizard() && GetScreenW() == 320; },
+          [&] {
+            display::Settle();
+            check("landscape");
+            EXPECT_LT(labelLines().size(), portrait.size()) << "wider lines";
+            EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "connect_type_landscape.png"));
+            core::RotateScreen();
+          }),
+      Expect(
+          "portrait again", [] { return Wizard() && GetScreenW() == 240; },
+          [&] {
+            display::Settle();
+            check("portrait again");
+            EXPECT_EQ(portrait, labelLines());
+          }),
   };
   Run(std::move(steps), true);
 }
@@ -460,23 +480,26 @@ TEST_F(WizardTest, ManualServerFollowsRotationAndBackSavesNothing) {
   };
   std::vector<Step> steps = {
       {"to Manual", nullptr, [] { PressTimes(VK_DOWN, 2); }},
-      Expect("Manual focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 2; },
-             [] { Press(VK_RETURN); }),
-      Expect("portrait widths", [] { return Manual() != nullptr; },
-             [&] {
-               EXPECT_EQ(240 * 9 / 10 - 4, width(CManualDialog::ITEM_SERVER));
-               EXPECT_EQ(240 * 9 / 10 - 5, width(CManualDialog::ITEM_PORT_LABEL));
-               core::RotateScreen();
-             }),
-      Expect("landscape widths", [&] { return Manual() && width(CManualDialog::ITEM_PORT) == 320 * 9 / 10 - 4; },
-             [&] {
-               EXPECT_GE(width(CManualDialog::ITEM_CONNECT), 60 - 6) << "the button keeps its size";
-               // wider only as far as its caption needs in our font
-               EXPECT_LT(width(CManualDialog::ITEM_CONNECT), 60 - 6 + 40);
-               core::RotateScreen();
-             }),
-      Expect("portrait again", [&] { return Manual() && width(CManualDialog::ITEM_SERVER) == 240 * 9 / 10 - 4; },
-             [] { Press(VK_TSOFT1); }),
+      Expect(
+          "Manual focused", [] { return Wizard() && Wizard()->GetFocusIndex() == 2; }, [] { Press(VK_RETURN); }),
+      Expect(
+          "portrait widths", [] { return Manual() != nullptr; },
+          [&] {
+            EXPECT_EQ(240 * 9 / 10 - 4, width(CManualDialog::ITEM_SERVER));
+            EXPECT_EQ(240 * 9 / 10 - 5, width(CManualDialog::ITEM_PORT_LABEL));
+            core::RotateScreen();
+          }),
+      Expect(
+          "landscape widths", [&] { return Manual() && width(CManualDialog::ITEM_PORT) == 320 * 9 / 10 - 4; },
+          [&] {
+            EXPECT_GE(width(CManualDialog::ITEM_CONNECT), 60 - 6) << "the button keeps its size";
+            // wider only as far as its caption needs in our font
+            EXPECT_LT(width(CManualDialog::ITEM_CONNECT), 60 - 6 + 40);
+            core::RotateScreen();
+          }),
+      Expect(
+          "portrait again", [&] { return Manual() && width(CManualDialog::ITEM_SERVER) == 240 * 9 / 10 - 4; },
+          [] { Press(VK_TSOFT1); }),
       Expect("the wizard", [] { return WizardIdle(); }),
   };
   Run(std::move(steps), true);

@@ -19,9 +19,7 @@ using dialog_test::FindVisible;
 using dialog_test::Script;
 using gateway::FieldValue;
 
-CPacket Alert(int level, const char* text) {
-  return Build("PKT_ALERT", {FieldValue(1, level), FieldValue(2, text)});
-}
+CPacket Alert(int level, const char* text) { return Build("PKT_ALERT", {FieldValue(1, level), FieldValue(2, text)}); }
 
 struct SeenAlert {
   bool shown = false;
@@ -150,15 +148,12 @@ TEST_F(DispatcherTest, AlertArrivingWhileAScreenAsksItsQuestionLeavesTheQuestion
   SeenAlert seen;
   bool questionStillOpen = false;
   Script script;
-  script.Then([&] { Deliver(Alert(1, "Hello")); })
-      .Then(NoteAlertAndPress(&seen, VK_TSOFT1))
-      .Then([&] {
-        questionStillOpen = FindOne<CPopupMsgDlg>() != nullptr;
-        core::InjectKeyPress(VK_TSOFT1);  // "No"
-      });
+  script.Then([&] { Deliver(Alert(1, "Hello")); }).Then(NoteAlertAndPress(&seen, VK_TSOFT1)).Then([&] {
+    questionStillOpen = FindOne<CPopupMsgDlg>() != nullptr;
+    core::InjectKeyPress(VK_TSOFT1);  // "No"
+  });
   script.Start();
-  const int answer =
-      AskConfirmation(&screen, IDR_MENU_NO_OK, u"Delete", u"Delete contact?", screen.question.Ask());
+  const int answer = AskConfirmation(&screen, IDR_MENU_NO_OK, u"Delete", u"Delete contact?", screen.question.Ask());
   ASSERT_TRUE(seen.shown);
   EXPECT_TRUE(questionStillOpen);
   EXPECT_EQ(answer, 0);
@@ -192,8 +187,8 @@ TEST_F(DispatcherTest, ImGatewayNoticeIsShownOverTheScreenInFront) {
   CContact yahooOnly;
   yahooOnly.Construct(1, 0, u"Y", u"", u"", 0, u"", u"y1", u"", u"", 0, PRESENCE_ONLINE, 0, 0, u"");
   Store().Insert(yahooOnly);
-  Deliver(Build("PKT_IM_STATUS", {FieldValue(1, NET_YAHOO), FieldValue(2, 2),
-                                  FieldValue(3, "You signed in elsewhere")}));
+  Deliver(
+      Build("PKT_IM_STATUS", {FieldValue(1, NET_YAHOO), FieldValue(2, 2), FieldValue(3, "You signed in elsewhere")}));
   CString title, text;
   int kind = -1;
   CWnd* parent = nullptr;

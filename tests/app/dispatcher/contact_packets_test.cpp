@@ -12,8 +12,8 @@ using gateway::FieldValue;
 CContact Contact(int id, int group, const char16_t* name, const char16_t* user, const char16_t* msn,
                  const char16_t* yahoo) {
   CContact c;
-  c.Construct(id, group, name, u"", user, PRESENCE_ONLINE, msn, yahoo, u"", u"", PRESENCE_ONLINE,
-              PRESENCE_ONLINE, 0, 0, u"");
+  c.Construct(id, group, name, u"", user, PRESENCE_ONLINE, msn, yahoo, u"", u"", PRESENCE_ONLINE, PRESENCE_ONLINE, 0, 0,
+              u"");
   return c;
 }
 
@@ -31,12 +31,12 @@ CContact Find(CContactStore& store, int id) {
 
 // A PKT_CONTACT row with every identity distinct, so each lands where it must.
 CPacket ContactRow(int id, int group, const std::string& tag) {
-  return Build(
-      "PKT_CONTACT", {FieldValue(1, id), FieldValue(2, group), FieldValue(3, "name-" + tag),
-                      FieldValue(8, "+44-" + tag), FieldValue(12, "own-" + tag), FieldValue(13, PRESENCE_AWAY),
-                      FieldValue(14, "msn-" + tag), FieldValue(15, PRESENCE_BUSY), FieldValue(16, "aim-" + tag),
-                      FieldValue(17, PRESENCE_ONLINE), FieldValue(18, "yahoo-" + tag), FieldValue(19, 0),
-                      FieldValue(22, "gtalk-" + tag), FieldValue(23, PRESENCE_ROAMING)});
+  return Build("PKT_CONTACT",
+               {FieldValue(1, id), FieldValue(2, group), FieldValue(3, "name-" + tag), FieldValue(8, "+44-" + tag),
+                FieldValue(12, "own-" + tag), FieldValue(13, PRESENCE_AWAY), FieldValue(14, "msn-" + tag),
+                FieldValue(15, PRESENCE_BUSY), FieldValue(16, "aim-" + tag), FieldValue(17, PRESENCE_ONLINE),
+                FieldValue(18, "yahoo-" + tag), FieldValue(19, 0), FieldValue(22, "gtalk-" + tag),
+                FieldValue(23, PRESENCE_ROAMING)});
 }
 
 void ExpectIdentities(const CContact& c, const std::string& tag) {
@@ -186,7 +186,8 @@ TEST_F(DispatcherTest, ContactRequestsAndReceivedFilesAreQueuedInOrder) {
           Build("PKT_CONTACT_REQUEST", {FieldValue(1, "eve"), FieldValue(2, "http://p/eve")}),
           Build("PKT_FILE_RECEIVED", {FieldValue(4, "Bob sends a.jpg. Open?"), FieldValue(5, "http://f/1")})});
   using Pairs = std::vector<std::pair<CString, CString>>;
-  EXPECT_EQ(main->Session().ContactRequests().Snapshot(), (Pairs{{u"bob", u"http://p/bob"}, {u"eve", u"http://p/eve"}}));
+  EXPECT_EQ(main->Session().ContactRequests().Snapshot(),
+            (Pairs{{u"bob", u"http://p/bob"}, {u"eve", u"http://p/eve"}}));
   EXPECT_EQ(main->Session().ReceivedFiles().Snapshot(), (Pairs{{u"Bob sends a.jpg. Open?", u"http://f/1"}}));
   EXPECT_EQ(Waiting(PKT_CONTACT_REQUEST) + Waiting(PKT_FILE_RECEIVED), 0u);
 }
@@ -245,10 +246,14 @@ TEST_F(DispatcherTest, KeptRowsAreCapped) {
     std::function<std::size_t()> kept;
   } cases[] = {
       {"PKT_CONTACT_REQUEST",
-       [](int i) { return std::vector<gateway::FieldValue>{FieldValue(1, "u" + std::to_string(i)), FieldValue(2, "p")}; },
+       [](int i) {
+         return std::vector<gateway::FieldValue>{FieldValue(1, "u" + std::to_string(i)), FieldValue(2, "p")};
+       },
        CSession::kMaxPendingContactRequests, [&] { return main->Session().ContactRequests().Size(); }},
       {"PKT_FILE_RECEIVED",
-       [](int i) { return std::vector<gateway::FieldValue>{FieldValue(4, "f" + std::to_string(i)), FieldValue(5, "a")}; },
+       [](int i) {
+         return std::vector<gateway::FieldValue>{FieldValue(4, "f" + std::to_string(i)), FieldValue(5, "a")};
+       },
        CSession::kMaxReceivedFiles, [&] { return main->Session().ReceivedFiles().Size(); }},
       {"PKT_MENU_ENTRY",
        [](int i) {

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "app/main_dlg.h"
-#include "ui/stacked_dialog.h"
 #include "catalogue.h"
 #include "core/clock.h"
 #include "inet/connmgr.h"
@@ -29,6 +28,7 @@
 #include "tcp_gateway.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/popup_answer.h"
+#include "ui/stacked_dialog.h"
 
 namespace dispatch_test {
 

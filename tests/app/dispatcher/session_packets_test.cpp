@@ -19,8 +19,8 @@ CPacket Offer(const char* caller, int serverId, const char* server) {
 
 void SetActiveCallCount(DWORD count) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"System\\State\\Phone", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                           &key, nullptr),
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"System\\State\\Phone", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                           nullptr),
             ERROR_SUCCESS);
   RegSetValueEx(key, u"Active Call Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof(count));
   RegCloseKey(key);
@@ -66,8 +66,8 @@ TEST_F(SessionPacketsTest, IncomingCallIsLeftToAgeOutWhenItCannotBeAnswered) {
     DWORD activeCalls;
     int callWindowOpen;
   };
-  for (const Case& c : {Case{"no Wi-Fi", 0, 0, 0}, Case{"phone call active", 1, 1, 0},
-                        Case{"call window open", 1, 0, 1}}) {
+  for (const Case& c :
+       {Case{"no Wi-Fi", 0, 0, 0}, Case{"phone call active", 1, 1, 0}, Case{"call window open", 1, 0, 1}}) {
     SCOPED_TRACE(c.name);
     FakeEngine engine;
     engine.Attach(Dispatcher().Voip());
@@ -195,10 +195,10 @@ TEST_F(SessionPacketsTest, LateErrorWithoutCallDialogUnregistersAndIsTaken) {
 }
 
 TEST_F(SessionPacketsTest, ServerMenuEntriesAreKeptInArrivalOrderUntilTheSessionEnds) {
-  Handle({Build("PKT_MENU_ENTRY", {FieldValue(1, 2), FieldValue(2, 30), FieldValue(3, "Games"),
-                                   FieldValue(4, "http://m/games")}),
-          Build("PKT_MENU_ENTRY", {FieldValue(1, 1), FieldValue(2, 10), FieldValue(3, "News"),
-                                   FieldValue(4, "http://m/news")})});
+  Handle({Build("PKT_MENU_ENTRY",
+                {FieldValue(1, 2), FieldValue(2, 30), FieldValue(3, "Games"), FieldValue(4, "http://m/games")}),
+          Build("PKT_MENU_ENTRY",
+                {FieldValue(1, 1), FieldValue(2, 10), FieldValue(3, "News"), FieldValue(4, "http://m/news")})});
   const auto& entries = main->Session().ServerMenuEntries();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].category, 2);
@@ -228,24 +228,29 @@ TEST_F(SessionPacketsTest, EmoticonCodesAndNamesThatWouldLeaveTheirPlaceAreRefus
   // A name already in the alias key that would lead out of the picture cache
   // (written there behind the store's back).
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, kEmoticonAliasKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                           nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyEx(HKEY_LOCAL_MACHINE, kEmoticonAliasKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
   const std::u16string evil = u"..\\..\\evil";
   RegSetValueEx(key, u":)", 0, REG_SZ, reinterpret_cast<const BYTE*>(evil.c_str()),
                 static_cast<DWORD>((evil.size() + 1) * sizeof(char16_t)));
   RegCloseKey(key);
 
   const std::string longCode(kMaxEmoticonCodeLength + 1, 'x');
-  Handle(Build("PKT_EMOTICON_LIST",
-               {FieldValue(1, ":) HotKeyList a\x01" "b " + longCode), FieldValue(2, "alternatehotkeylist ;)")}));
+  Handle(Build("PKT_EMOTICON_LIST", {FieldValue(1,
+                                                ":) HotKeyList a\x01"
+                                                "b " +
+                                                    longCode),
+                                     FieldValue(2, "alternatehotkeylist ;)")}));
   const auto& aliases = main->Session().Emoticons().aliases();
   EXPECT_EQ(aliases.count(u":)"), 1u);
   EXPECT_EQ(aliases.count(u";)"), 1u);
   // Codes that would be another value of the key, or no proper value name.
   EXPECT_EQ(aliases.count(u"HotKeyList"), 0u);
   EXPECT_EQ(aliases.count(u"alternatehotkeylist"), 0u);
-  EXPECT_EQ(aliases.count(u"a\x01" u"b"), 0u);
+  EXPECT_EQ(aliases.count(u"a\x01"
+                          u"b"),
+            0u);
   EXPECT_EQ(aliases.size(), 2u);
   // The lists are the gateway's; the alias values are untouched by them.
   EXPECT_EQ(ReadEmoticonAlias(u";)"), u"");

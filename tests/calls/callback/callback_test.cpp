@@ -14,9 +14,7 @@
 #include <set>
 #include <string>
 
-#include "support/contact_list_probe.h"
 #include "accounts/login_dialog.h"
-#include "ui/app_messages.h"
 #include "app/main_dlg.h"
 #include "calls/make_call_dlg.h"
 #include "catalogue.h"
@@ -28,10 +26,12 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "store/settings_store.h"
+#include "support/contact_list_probe.h"
 #include "support/opener_window.h"
 #include "support/screen_steps.h"
 #include "support/session_fixture.h"
 #include "tcp_gateway.h"
+#include "ui/app_messages.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/help_dlg.h"
 #include "ui/message_box.h"
@@ -129,7 +129,8 @@ class CallBackTest : public SessionFixture {
            static const int kOrder[] = {MakeCallDlg::ITEM_DESTINATION, MakeCallDlg::ITEM_ORIGIN,
                                         MakeCallDlg::ITEM_CALL_NOW, MakeCallDlg::ITEM_HELP};
            auto position = [](int index) {
-             for (int i = 0; i < 4; ++i) if (kOrder[i] == index) return i;
+             for (int i = 0; i < 4; ++i)
+               if (kOrder[i] == index) return i;
              return 0;
            };
            const int delta = position(item) - position(Form()->GetFocusIndex());
@@ -151,25 +152,26 @@ class CallBackTest : public SessionFixture {
 // shows the gateway's text and the form ends with IDOK.
 TEST_F(CallBackTest, TermsThenConfirmedCallEndWithSuccess) {
   std::vector<Step> steps = {
-      Expect("the form at start", [] { return FormReady(); },
-             [this] {
-               MakeCallDlg* form = Form();
-               EXPECT_EQ(MakeCallDlg::ITEM_DESTINATION, form->GetFocusIndex());
-               EXPECT_TRUE(form->IsBackOnlyBar());
-               EXPECT_EQ(CString(kDestination), form->GetDestinationText());
-               EXPECT_FALSE(ownMobile.IsEmpty());
-               EXPECT_EQ(ownMobile, form->GetOriginText());
-               const RECT edit = form->GetItemRect(MakeCallDlg::ITEM_ORIGIN);
-               EXPECT_EQ((std::array<LONG, 4>{4, 89, 240 * 9 / 10, 113}),
-                         (std::array<LONG, 4>{edit.left, edit.top, edit.right, edit.bottom}));
-               const RECT help = form->GetItemRect(MakeCallDlg::ITEM_HELP);
-               EXPECT_EQ((std::array<LONG, 4>{6, 141, 44, 159}),
-                         (std::array<LONG, 4>{help.left, help.top, help.right, help.bottom}));
-               // "Continue" with an edit focused: the bar has no Continue, and
-               // the command does nothing.
-               form->SendMessage(WM_COMMAND, ID_BACKCONTINUE_CONTINUE, 0);
-               EXPECT_FALSE(form->IsBusy());
-             }),
+      Expect(
+          "the form at start", [] { return FormReady(); },
+          [this] {
+            MakeCallDlg* form = Form();
+            EXPECT_EQ(MakeCallDlg::ITEM_DESTINATION, form->GetFocusIndex());
+            EXPECT_TRUE(form->IsBackOnlyBar());
+            EXPECT_EQ(CString(kDestination), form->GetDestinationText());
+            EXPECT_FALSE(ownMobile.IsEmpty());
+            EXPECT_EQ(ownMobile, form->GetOriginText());
+            const RECT edit = form->GetItemRect(MakeCallDlg::ITEM_ORIGIN);
+            EXPECT_EQ((std::array<LONG, 4>{4, 89, 240 * 9 / 10, 113}),
+                      (std::array<LONG, 4>{edit.left, edit.top, edit.right, edit.bottom}));
+            const RECT help = form->GetItemRect(MakeCallDlg::ITEM_HELP);
+            EXPECT_EQ((std::array<LONG, 4>{6, 141, 44, 159}),
+                      (std::array<LONG, 4>{help.left, help.top, help.right, help.bottom}));
+            // "Continue" with an edit focused: the bar has no Continue, and
+            // the command does nothing.
+            form->SendMessage(WM_COMMAND, ID_BACKCONTINUE_CONTINUE, 0);
+            EXPECT_FALSE(form->IsBusy());
+          }),
   };
   Append(steps, FocusDownTo(MakeCallDlg::ITEM_CALL_NOW));
   steps.push_back({"Continue on Call Now", nullptr, [] {
@@ -182,25 +184,27 @@ TEST_F(CallBackTest, TermsThenConfirmedCallEndWithSuccess) {
     EXPECT_TRUE(Form()->IsTimerRunning());
     Answer(PKT_CALL_BACK, "PKT_OK 1=\"The call costs 0.10 a minute.\"");
   }));
-  steps.push_back(Expect("the terms", [] { return BoxShown(Text(IDS_CONFIRM)); },
-                         [] {
-                           EXPECT_EQ(CString(u"The call costs 0.10 a minute."), BoxText());
-                           EXPECT_EQ(nullptr, FormProgress());
-                           EXPECT_FALSE(Form()->IsTimerRunning());
-                           Press(VK_TSOFT2);  // Continue
-                         }));
+  steps.push_back(Expect(
+      "the terms", [] { return BoxShown(Text(IDS_CONFIRM)); },
+      [] {
+        EXPECT_EQ(CString(u"The call costs 0.10 a minute."), BoxText());
+        EXPECT_EQ(nullptr, FormProgress());
+        EXPECT_FALSE(Form()->IsTimerRunning());
+        Press(VK_TSOFT2);  // Continue
+      }));
   steps.push_back(Waiting("requesting the call", IDS_REQUEST_CALL_BACK, PKT_CALL_BACK, 2, [this] {
     EXPECT_EQ(MakeCallDlg::STAGE_REQUEST_CALL, Form()->GetStage());
     EXPECT_TRUE(Form()->IsTimerRunning());
     Answer(PKT_CALL_BACK, "PKT_OK 1=\"We are calling you now.\"");
   }));
-  steps.push_back(Expect("success", [] { return BoxShown(Text(IDS_SUCCESS)); },
-                         [] {
-                           EXPECT_EQ(CString(u"We are calling you now."), BoxText());
-                           Press(VK_TSOFT1);  // its only key, Continue
-                         }));
-  steps.push_back(Expect("the form ended", [this] { return result != -1; },
-                         [] { EXPECT_EQ(nullptr, Form()); }));
+  steps.push_back(Expect(
+      "success", [] { return BoxShown(Text(IDS_SUCCESS)); },
+      [] {
+        EXPECT_EQ(CString(u"We are calling you now."), BoxText());
+        Press(VK_TSOFT1);  // its only key, Continue
+      }));
+  steps.push_back(Expect(
+      "the form ended", [this] { return result != -1; }, [] { EXPECT_EQ(nullptr, Form()); }));
   Run(std::move(steps));
 
   EXPECT_EQ(IDOK, result);
@@ -222,37 +226,42 @@ TEST_F(CallBackTest, TermsThenConfirmedCallEndWithSuccess) {
 // Back in the "Confirm" box leaves the form at stage 1 with nothing sent.
 TEST_F(CallBackTest, OnlyItsOwnConfirmBoxPlacesThePaidCall) {
   std::vector<Step> steps = {
-      Expect("the form", [] { return FormReady(); },
-             [this] {
-               // Somebody else's box over the form, as a gateway alert puts it.
-               opener->Post([] {
-                 ShowMessageBox(Form(), u"Notice", u"A message from the service.", MESSAGE_BOX_INFO,
-                                IDR_MENU_BACK_CONTINUE);
-               });
-             }),
-      Expect("a notice over the form", [] { return BoxShown(u"Notice"); },
-             [] { Press(VK_TSOFT2); }),  // Continue on the notice
-      Expect("the form again, nothing asked", [] { return FormReady(); },
-             [this] { EXPECT_TRUE(Requests(gw, PKT_CALL_BACK).empty()); }),
+      Expect(
+          "the form", [] { return FormReady(); },
+          [this] {
+            // Somebody else's box over the form, as a gateway alert puts it.
+            opener->Post([] {
+              ShowMessageBox(Form(), u"Notice", u"A message from the service.", MESSAGE_BOX_INFO,
+                             IDR_MENU_BACK_CONTINUE);
+            });
+          }),
+      Expect(
+          "a notice over the form", [] { return BoxShown(u"Notice"); },
+          [] { Press(VK_TSOFT2); }),  // Continue on the notice
+      Expect(
+          "the form again, nothing asked", [] { return FormReady(); },
+          [this] { EXPECT_TRUE(Requests(gw, PKT_CALL_BACK).empty()); }),
   };
   Append(steps, FocusDownTo(MakeCallDlg::ITEM_CALL_NOW));
   steps.push_back({"Enter on Call Now", nullptr, [] { Press(VK_RETURN); }});
   steps.push_back(Waiting("asking for the terms", IDS_RETRIEVING_INFO, PKT_CALL_BACK, 1,
                           [this] { Answer(PKT_CALL_BACK, "PKT_OK 1=\"Terms.\""); }));
-  steps.push_back(Expect("the terms", [] { return BoxShown(Text(IDS_CONFIRM)); },
-                         [] {
-                           // Confirmations that do not carry the box's id.
-                           Form()->SendMessage(WM_POPUP_CONFIRMED, 0, 0);
-                           Form()->SendMessage(WM_POPUP_CONFIRMED, NewPopupBoxId(), 0);
-                           Press(VK_TSOFT1);  // Back on the terms
-                         }));
-  steps.push_back(Expect("the form, usable, at stage 1", [] { return FormReady(); },
-                         [] {
-                           EXPECT_EQ(MakeCallDlg::STAGE_ASK_TERMS, Form()->GetStage());
-                           EXPECT_EQ(MakeCallDlg::ITEM_CALL_NOW, Form()->GetFocusIndex());
-                           EXPECT_EQ(CString(kDestination), Form()->GetDestinationText());
-                           Press(VK_TSOFT1);  // Back
-                         }));
+  steps.push_back(Expect(
+      "the terms", [] { return BoxShown(Text(IDS_CONFIRM)); },
+      [] {
+        // Confirmations that do not carry the box's id.
+        Form()->SendMessage(WM_POPUP_CONFIRMED, 0, 0);
+        Form()->SendMessage(WM_POPUP_CONFIRMED, NewPopupBoxId(), 0);
+        Press(VK_TSOFT1);  // Back on the terms
+      }));
+  steps.push_back(Expect(
+      "the form, usable, at stage 1", [] { return FormReady(); },
+      [] {
+        EXPECT_EQ(MakeCallDlg::STAGE_ASK_TERMS, Form()->GetStage());
+        EXPECT_EQ(MakeCallDlg::ITEM_CALL_NOW, Form()->GetFocusIndex());
+        EXPECT_EQ(CString(kDestination), Form()->GetDestinationText());
+        Press(VK_TSOFT1);  // Back
+      }));
   steps.push_back(Expect("the form ended", [this] { return result != -1; }));
   Run(std::move(steps));
 
@@ -280,12 +289,14 @@ TEST_P(CallBackMissingTest, MissingNumberIsRefusedWithoutARequest) {
   std::vector<Step> steps;
   Append(steps, FocusDownTo(MakeCallDlg::ITEM_CALL_NOW));
   steps.push_back({"Enter on Call Now", nullptr, [] { Press(VK_RETURN); }});
-  steps.push_back(Expect("the error", [] { return BoxShown(Text(IDS_ERROR)); },
-                         [&] {
-                           shown = BoxText();
-                           Press(VK_TSOFT1);
-                         }));
-  steps.push_back(Expect("the form again", [] { return FormReady(); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the error", [] { return BoxShown(Text(IDS_ERROR)); },
+      [&] {
+        shown = BoxText();
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect(
+      "the form again", [] { return FormReady(); }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("the form ended", [this] { return result != -1; }));
   Run(std::move(steps), c.destination, CString(c.mobile));
   EXPECT_EQ(CString(c.message), shown);
@@ -308,29 +319,33 @@ TEST_F(CallBackTest, GatewayErrorIsShownAndTheNextTryAsksForTermsAgain) {
   steps.push_back({"Call Now", nullptr, [] { Press(VK_RETURN); }});
   steps.push_back(Waiting("asking for the terms", IDS_RETRIEVING_INFO, PKT_CALL_BACK, 1,
                           [this] { Answer(PKT_CALL_BACK, "PKT_OK 1=\"Terms.\""); }));
-  steps.push_back(Expect("the terms", [] { return BoxShown(Text(IDS_CONFIRM)); }, [] { Press(VK_TSOFT2); }));
-  steps.push_back(Waiting("requesting the call", IDS_REQUEST_CALL_BACK, PKT_CALL_BACK, 2, [this] {
-    Answer(PKT_CALL_BACK, "PKT_ERROR 2=\"Not enough credit.\"");
-  }));
-  steps.push_back(Expect("the gateway's error", [] { return BoxShown(Text(IDS_ERROR)); },
-                         [] {
-                           EXPECT_EQ(CString(u"Not enough credit."), BoxText());
-                           EXPECT_EQ(nullptr, FormProgress());
-                           Press(VK_TSOFT1);
-                         }));
-  steps.push_back(Expect("the form again", [] { return FormReady(); },
-                         [] {
-                           EXPECT_FALSE(Form()->IsTimerRunning());
-                           Press(VK_RETURN);  // Call Now again
-                         }));
+  steps.push_back(Expect(
+      "the terms", [] { return BoxShown(Text(IDS_CONFIRM)); }, [] { Press(VK_TSOFT2); }));
+  steps.push_back(Waiting("requesting the call", IDS_REQUEST_CALL_BACK, PKT_CALL_BACK, 2,
+                          [this] { Answer(PKT_CALL_BACK, "PKT_ERROR 2=\"Not enough credit.\""); }));
+  steps.push_back(Expect(
+      "the gateway's error", [] { return BoxShown(Text(IDS_ERROR)); },
+      [] {
+        EXPECT_EQ(CString(u"Not enough credit."), BoxText());
+        EXPECT_EQ(nullptr, FormProgress());
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect(
+      "the form again", [] { return FormReady(); },
+      [] {
+        EXPECT_FALSE(Form()->IsTimerRunning());
+        Press(VK_RETURN);  // Call Now again
+      }));
   steps.push_back(Waiting("asking for the terms again", IDS_RETRIEVING_INFO, PKT_CALL_BACK, 3,
                           [this] { Answer(PKT_CALL_BACK, "PKT_ERROR 2=\"Unknown destination.\""); }));
-  steps.push_back(Expect("the second error", [] { return BoxShown(Text(IDS_ERROR)); },
-                         [] {
-                           EXPECT_EQ(CString(u"Unknown destination."), BoxText());
-                           Press(VK_TSOFT1);
-                         }));
-  steps.push_back(Expect("the form", [] { return FormReady(); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the second error", [] { return BoxShown(Text(IDS_ERROR)); },
+      [] {
+        EXPECT_EQ(CString(u"Unknown destination."), BoxText());
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect(
+      "the form", [] { return FormReady(); }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("the form ended", [this] { return result != -1; }));
   Run(std::move(steps));
   const auto calls = Requests(gw, PKT_CALL_BACK);
@@ -350,26 +365,30 @@ TEST_F(CallBackTest, SilentGatewayTimesOutAfterEightySeconds) {
     // The gateway ends the connection's wait but never answers the form.
     Answer(PKT_CALL_BACK, "PKT_PING_REPLY");
   }));
-  steps.push_back(Expect("the connection's wait has ended", [] { return !GetMainDlg()->Session().Transport().IsPending(); },
-                         [this] { clock->Advance(MakeCallDlg::kReplyTimeoutMs - 1); }));
-  steps.push_back(Expect("still waiting a moment before 80 s", [] { return FormProgress() != nullptr; },
-                         [this] {
-                           EXPECT_TRUE(Form()->IsBusy());
-                           clock->Advance(1);
-                         }));
-  steps.push_back(Expect("time out", [] { return BoxShown(Text(IDS_ERROR)); },
-                         [] {
-                           EXPECT_EQ(CString(u"time out"), BoxText());
-                           EXPECT_EQ(nullptr, FormProgress());
-                           EXPECT_FALSE(Form()->IsBusy());
-                           EXPECT_FALSE(Form()->IsTimerRunning());
-                           Press(VK_TSOFT1);
-                         }));
-  steps.push_back(Expect("the form, usable", [] { return FormReady(); },
-                         [] {
-                           EXPECT_EQ(MakeCallDlg::ITEM_CALL_NOW, Form()->GetFocusIndex());
-                           Press(VK_TSOFT1);
-                         }));
+  steps.push_back(Expect(
+      "the connection's wait has ended", [] { return !GetMainDlg()->Session().Transport().IsPending(); },
+      [this] { clock->Advance(MakeCallDlg::kReplyTimeoutMs - 1); }));
+  steps.push_back(Expect(
+      "still waiting a moment before 80 s", [] { return FormProgress() != nullptr; },
+      [this] {
+        EXPECT_TRUE(Form()->IsBusy());
+        clock->Advance(1);
+      }));
+  steps.push_back(Expect(
+      "time out", [] { return BoxShown(Text(IDS_ERROR)); },
+      [] {
+        EXPECT_EQ(CString(u"time out"), BoxText());
+        EXPECT_EQ(nullptr, FormProgress());
+        EXPECT_FALSE(Form()->IsBusy());
+        EXPECT_FALSE(Form()->IsTimerRunning());
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect(
+      "the form, usable", [] { return FormReady(); },
+      [] {
+        EXPECT_EQ(MakeCallDlg::ITEM_CALL_NOW, Form()->GetFocusIndex());
+        Press(VK_TSOFT1);
+      }));
   steps.push_back(Expect("the form ended", [this] { return result != -1; }));
   Run(std::move(steps));
   EXPECT_EQ(1u, Requests(gw, PKT_CALL_BACK).size());
@@ -386,16 +405,18 @@ TEST_F(CallBackTest, CancelledProgressGivesTheFormBack) {
     // The gateway ends the connection's wait but never answers the form.
     Answer(PKT_CALL_BACK, "PKT_PING_REPLY");
   }));
-  steps.push_back(Expect("the connection's wait has ended", [] { return !GetMainDlg()->Session().Transport().IsPending(); },
-                         [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("the form, usable", [] { return FormReady() && FormProgress() == nullptr; },
-                         [this] {
-                           EXPECT_FALSE(Form()->IsTimerRunning());
-                           // Nothing fires later.
-                           clock->Advance(MakeCallDlg::kReplyTimeoutMs);
-                         }));
-  steps.push_back(Expect("still no box", [] { return FormReady() && Top<CPopupMsgDlg>() == nullptr; },
-                         [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the connection's wait has ended", [] { return !GetMainDlg()->Session().Transport().IsPending(); },
+      [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the form, usable", [] { return FormReady() && FormProgress() == nullptr; },
+      [this] {
+        EXPECT_FALSE(Form()->IsTimerRunning());
+        // Nothing fires later.
+        clock->Advance(MakeCallDlg::kReplyTimeoutMs);
+      }));
+  steps.push_back(Expect(
+      "still no box", [] { return FormReady() && Top<CPopupMsgDlg>() == nullptr; }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("the form ended", [this] { return result != -1; }));
   Run(std::move(steps));
   EXPECT_EQ(IDCANCEL, result);
@@ -411,25 +432,29 @@ TEST_F(CallBackTest, LateReplyToACancelledCallIsNotTakenForTheNewTerms) {
   steps.push_back({"Call Now", nullptr, [] { Press(VK_RETURN); }});
   steps.push_back(Waiting("asking for the terms", IDS_RETRIEVING_INFO, PKT_CALL_BACK, 1,
                           [this] { Answer(PKT_CALL_BACK, "PKT_OK 1=\"First terms.\""); }));
-  steps.push_back(Expect("the terms", [] { return BoxShown(Text(IDS_CONFIRM)); }, [] { Press(VK_TSOFT2); }));
+  steps.push_back(Expect(
+      "the terms", [] { return BoxShown(Text(IDS_CONFIRM)); }, [] { Press(VK_TSOFT2); }));
   steps.push_back(Waiting("requesting the call", IDS_REQUEST_CALL_BACK, PKT_CALL_BACK, 2,
                           [] { Press(VK_TSOFT1); }));  // give the wait up
-  steps.push_back(Expect("the form", [] { return FormReady(); }, [] { Press(VK_RETURN); }));
+  steps.push_back(Expect(
+      "the form", [] { return FormReady(); }, [] { Press(VK_RETURN); }));
   steps.push_back(Waiting("asking for the terms again", IDS_RETRIEVING_INFO, PKT_CALL_BACK, 2,
                           [this] { Answer(PKT_CALL_BACK, "PKT_OK 1=\"We are calling you now.\""); }));
-  steps.push_back(Expect("the late answer dropped, the new request at the gateway",
-                         [this] {
-                           return Requests(gw, PKT_CALL_BACK).size() == 3 && FormProgress() &&
-                                  FormProgress()->GetText() == Text(IDS_RETRIEVING_INFO) &&
-                                  Top<CPopupMsgDlg>() == nullptr;
-                         },
-                         [this] { Answer(PKT_CALL_BACK, "PKT_OK 1=\"Second terms.\""); }));
-  steps.push_back(Expect("the new terms", [] { return BoxShown(Text(IDS_CONFIRM)); },
-                         [] {
-                           EXPECT_EQ(CString(u"Second terms."), BoxText());
-                           Press(VK_TSOFT1);  // Back: no call
-                         }));
-  steps.push_back(Expect("the form at stage 1", [] { return FormReady(); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the late answer dropped, the new request at the gateway",
+      [this] {
+        return Requests(gw, PKT_CALL_BACK).size() == 3 && FormProgress() &&
+               FormProgress()->GetText() == Text(IDS_RETRIEVING_INFO) && Top<CPopupMsgDlg>() == nullptr;
+      },
+      [this] { Answer(PKT_CALL_BACK, "PKT_OK 1=\"Second terms.\""); }));
+  steps.push_back(Expect(
+      "the new terms", [] { return BoxShown(Text(IDS_CONFIRM)); },
+      [] {
+        EXPECT_EQ(CString(u"Second terms."), BoxText());
+        Press(VK_TSOFT1);  // Back: no call
+      }));
+  steps.push_back(Expect(
+      "the form at stage 1", [] { return FormReady(); }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("the form ended", [this] { return result != -1; }));
   Run(std::move(steps));
   const auto calls = Requests(gw, PKT_CALL_BACK);
@@ -456,21 +481,23 @@ TEST_F(CallBackTest, HelpShowsTopicFourAndKeysWaitWhileBusy) {
     form->SendMessage(WM_FIELD_ACTIVATED, MakeCallDlg::kCallNowId, 0);
     EXPECT_EQ(MakeCallDlg::ITEM_HELP, form->GetFocusIndex());
   }));
-  steps.push_back(Expect("no other request went",
-                         [this] { return FormProgress() != nullptr && gw.ReceivedCount() > 0; },
-                         [this] {
-                           EXPECT_TRUE(Requests(gw, PKT_CALL_BACK).empty());
-                           EXPECT_EQ(1u, Requests(gw, PKT_GET_HELP).size());
-                           Answer(PKT_GET_HELP, "PKT_HELP_TEXT 1=\"We call both phones and connect them.\"");
-                         }));
-  steps.push_back(Expect("the help viewer", [] { return Top<CHelpDlg>() != nullptr; },
-                         [] {
-                           EXPECT_EQ(Text(IDS_MAKE_CALL), Top<CHelpDlg>()->GetTitle());
-                           EXPECT_EQ(CString(u"We call both phones and connect them."), Top<CHelpDlg>()->GetText());
-                           EXPECT_EQ(nullptr, FormProgress());
-                           Press(VK_TSOFT1);
-                         }));
-  steps.push_back(Expect("the form again", [] { return FormReady(); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "no other request went", [this] { return FormProgress() != nullptr && gw.ReceivedCount() > 0; },
+      [this] {
+        EXPECT_TRUE(Requests(gw, PKT_CALL_BACK).empty());
+        EXPECT_EQ(1u, Requests(gw, PKT_GET_HELP).size());
+        Answer(PKT_GET_HELP, "PKT_HELP_TEXT 1=\"We call both phones and connect them.\"");
+      }));
+  steps.push_back(Expect(
+      "the help viewer", [] { return Top<CHelpDlg>() != nullptr; },
+      [] {
+        EXPECT_EQ(Text(IDS_MAKE_CALL), Top<CHelpDlg>()->GetTitle());
+        EXPECT_EQ(CString(u"We call both phones and connect them."), Top<CHelpDlg>()->GetText());
+        EXPECT_EQ(nullptr, FormProgress());
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect(
+      "the form again", [] { return FormReady(); }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("the form ended", [this] { return result != -1; }));
   Run(std::move(steps));
   const auto help = Requests(gw, PKT_GET_HELP);
@@ -490,41 +517,47 @@ TEST_F(CallBackTest, FocusSoftKeysRotationAndBack) {
     return r.right - r.left;
   };
   std::vector<Step> steps = {
-      Expect("the form", [] { return FormReady(); },
-             [] {
-               Press(VK_UP);  // no wrap to Help?
-             }),
-      Expect("still on the destination", [] { return Form()->GetFocusIndex() == MakeCallDlg::ITEM_DESTINATION; },
-             [] { Form()->SendMessage(WM_FIELD_ACTIVATED, MakeCallDlg::kDownArrowId, 0); }),
-      Expect("the down arrow moved to the origin", [] { return Form()->GetFocusIndex() == MakeCallDlg::ITEM_ORIGIN; },
-             [] {
-               EXPECT_TRUE(Form()->IsBackOnlyBar());
-               Press(VK_DOWN);
-               Press(VK_DOWN);
-               Press(VK_DOWN);  // no wrap past Help?
-             }),
-      Expect("on Help?", [] { return Form()->GetFocusIndex() == MakeCallDlg::ITEM_HELP; },
-             [&] {
-               EXPECT_FALSE(Form()->IsBackOnlyBar());
-               Form()->SendMessage(WM_FIELD_ACTIVATED, MakeCallDlg::kOriginEditId, 0);
-               EXPECT_EQ(MakeCallDlg::ITEM_ORIGIN, Form()->GetFocusIndex());
-               EXPECT_TRUE(Form()->IsBackOnlyBar());
-               EXPECT_EQ(240 * 9 / 10 - 4, width(MakeCallDlg::ITEM_DESTINATION));
-               core::RotateScreen();
-             }),
-      Expect("landscape widths", [&] { return width(MakeCallDlg::ITEM_DESTINATION) == 320 * 9 / 10 - 4; },
-             [&] {
-               EXPECT_EQ(320 * 9 / 10 - 4, width(MakeCallDlg::ITEM_ORIGIN));
-               EXPECT_EQ(320 * 9 / 10 - 5, width(MakeCallDlg::ITEM_ORIGIN_LABEL));
-               EXPECT_GE(width(MakeCallDlg::ITEM_CALL_NOW), 62 - 6) << "buttons keep their size";
-               // wider only as far as its caption needs in our font
-               EXPECT_LT(width(MakeCallDlg::ITEM_CALL_NOW), 62 - 6 + 40);
-               EXPECT_EQ(CString(kDestination), Form()->GetDestinationText());
-               EXPECT_EQ(ownMobile, Form()->GetOriginText());
-               core::RotateScreen();
-             }),
-      Expect("portrait again", [&] { return width(MakeCallDlg::ITEM_DESTINATION) == 240 * 9 / 10 - 4; },
-             [] { Press(VK_TSOFT1); }),
+      Expect(
+          "the form", [] { return FormReady(); },
+          [] {
+            Press(VK_UP);  // no wrap to Help?
+          }),
+      Expect(
+          "still on the destination", [] { return Form()->GetFocusIndex() == MakeCallDlg::ITEM_DESTINATION; },
+          [] { Form()->SendMessage(WM_FIELD_ACTIVATED, MakeCallDlg::kDownArrowId, 0); }),
+      Expect(
+          "the down arrow moved to the origin", [] { return Form()->GetFocusIndex() == MakeCallDlg::ITEM_ORIGIN; },
+          [] {
+            EXPECT_TRUE(Form()->IsBackOnlyBar());
+            Press(VK_DOWN);
+            Press(VK_DOWN);
+            Press(VK_DOWN);  // no wrap past Help?
+          }),
+      Expect(
+          "on Help?", [] { return Form()->GetFocusIndex() == MakeCallDlg::ITEM_HELP; },
+          [&] {
+            EXPECT_FALSE(Form()->IsBackOnlyBar());
+            Form()->SendMessage(WM_FIELD_ACTIVATED, MakeCallDlg::kOriginEditId, 0);
+            EXPECT_EQ(MakeCallDlg::ITEM_ORIGIN, Form()->GetFocusIndex());
+            EXPECT_TRUE(Form()->IsBackOnlyBar());
+            EXPECT_EQ(240 * 9 / 10 - 4, width(MakeCallDlg::ITEM_DESTINATION));
+            core::RotateScreen();
+          }),
+      Expect(
+          "landscape widths", [&] { return width(MakeCallDlg::ITEM_DESTINATION) == 320 * 9 / 10 - 4; },
+          [&] {
+            EXPECT_EQ(320 * 9 / 10 - 4, width(MakeCallDlg::ITEM_ORIGIN));
+            EXPECT_EQ(320 * 9 / 10 - 5, width(MakeCallDlg::ITEM_ORIGIN_LABEL));
+            EXPECT_GE(width(MakeCallDlg::ITEM_CALL_NOW), 62 - 6) << "buttons keep their size";
+            // wider only as far as its caption needs in our font
+            EXPECT_LT(width(MakeCallDlg::ITEM_CALL_NOW), 62 - 6 + 40);
+            EXPECT_EQ(CString(kDestination), Form()->GetDestinationText());
+            EXPECT_EQ(ownMobile, Form()->GetOriginText());
+            core::RotateScreen();
+          }),
+      Expect(
+          "portrait again", [&] { return width(MakeCallDlg::ITEM_DESTINATION) == 240 * 9 / 10 - 4; },
+          [] { Press(VK_TSOFT1); }),
       Expect("the form ended", [this] { return result != -1; }),
   };
   Run(std::move(steps));

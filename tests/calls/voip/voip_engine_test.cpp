@@ -196,8 +196,7 @@ TEST_F(VoipEngineTest, OutgoingCallIsRefusedBeforeAnyStateIsTouched) {
       {"empty destination", u"", u"alice", u"pw", u"1:10.0.0.5;", VoipStartResult::kEmptyDestination},
       {"no server", u"123", u"alice", u"pw", u"", VoipStartResult::kNoServer},
       {"no password", u"123", u"alice", u"", u"1:10.0.0.5;", VoipStartResult::kBadParameters},
-      {"password too long", u"123", u"alice", longPassword.c_str(), u"1:10.0.0.5;",
-       VoipStartResult::kPasswordTooLong},
+      {"password too long", u"123", u"alice", longPassword.c_str(), u"1:10.0.0.5;", VoipStartResult::kPasswordTooLong},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,9 +17,9 @@
 #include "calls/voip_rtc_dlg.h"
 #include "core/input.h"
 #include "fake_rtc_client.h"
-#include "support/screen_steps.h"
 #include "registry/registry.h"
 #include "res/resource_ids.h"
+#include "support/screen_steps.h"
 #include "ui/message_box_dlg.h"
 #include "ui/progress_dlg.h"
 

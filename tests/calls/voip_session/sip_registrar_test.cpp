@@ -50,8 +50,7 @@ class RegisteringAgent {
       if (!err) err = sip_transp_add(m_sip, SIP_TRANSP_UDP, &local);
       if (!err) {
         err = sipreg_register(&m_reg, m_sip, m_registrar.c_str(), m_address.c_str(), nullptr, m_address.c_str(), 60,
-                              m_user.c_str(), nullptr, 0, 0, &OnAuth, this, false, &OnResponse, this, nullptr,
-                              nullptr);
+                              m_user.c_str(), nullptr, 0, 0, &OnAuth, this, false, &OnResponse, this, nullptr, nullptr);
       }
       if (err) Answer(-err);
     });
@@ -92,11 +91,10 @@ TEST(SipRegistrarTest, ChecksDigestCredentialsAndWhoseAddressItIs) {
     int status;
   };
   const Case cases[] = {
-      {"demo", "demo", "demo", 200},
-      {"DEMO", "demo", "demo", 200},     // user names are compared without case
-      {"demo", "demo", "wrong", 403},    // wrong password
-      {"nobody", "nobody", "x", 403},    // unknown user
-      {"anna", "demo", "demo", 403},     // someone else's address
+      {"demo", "demo", "demo", 200},  {"DEMO", "demo", "demo", 200},  // user names are compared without case
+      {"demo", "demo", "wrong", 403},                                 // wrong password
+      {"nobody", "nobody", "x", 403},                                 // unknown user
+      {"anna", "demo", "demo", 403},                                  // someone else's address
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.address) + " as " + c.user + "/" + c.password);

@@ -119,12 +119,13 @@ TEST_F(VoipSessionTest, OfferedCallIsAnsweredHeldAndHungUpByKeys) {
   CString holdStatus;
   auto steps = SignedIn();
   steps.push_back({"the gateway offers a call", nullptr, [this] { ASSERT_TRUE(voip->Offer(gw, "alice")); }});
-  steps.push_back({"the prompt, once the far end calls",
-                   [this] { return Shown<CAcceptDlg>() && FarEndSaw([](const Stats& s) { return s.callsPlaced == 1; }); },
-                   [&] {
-                     promptText = Shown<CAcceptDlg>()->GetText();
-                     Press(VK_RETURN);  // accept
-                   }});
+  steps.push_back(
+      {"the prompt, once the far end calls",
+       [this] { return Shown<CAcceptDlg>() && FarEndSaw([](const Stats& s) { return s.callsPlaced == 1; }); },
+       [&] {
+         promptText = Shown<CAcceptDlg>()->GetText();
+         Press(VK_RETURN);  // accept
+       }});
   steps.push_back({"the call window, answered, the tone and the voice flowing",
                    [this] {
                      return Shown<VoIPRTCDlg>() && FarEndSaw([](const Stats& s) {
@@ -132,8 +133,7 @@ TEST_F(VoipSessionTest, OfferedCallIsAnsweredHeldAndHungUpByKeys) {
                             });
                    },
                    [] { Press(VK_RETURN); }});  // Hold has the focus
-  steps.push_back({"the far end is held",
-                   [this] { return FarEndSaw([](const Stats& s) { return s.holds == 1; }); },
+  steps.push_back({"the far end is held", [this] { return FarEndSaw([](const Stats& s) { return s.holds == 1; }); },
                    [&] {
                      holdStatus = Shown<VoIPRTCDlg>() ? Shown<VoIPRTCDlg>()->GetStatus() : CString();
                      Press(VK_RETURN);  // UnHold

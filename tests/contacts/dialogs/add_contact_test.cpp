@@ -54,8 +54,9 @@ Step TakeFirstGroup() {
 
 CContact Added() {
   CContact contact;
-  EXPECT_TRUE(GetMainDlg()->Session().AddedContactNote() &&
-              GetMainDlg()->Session().Contacts().FindById(GetMainDlg()->Session().AddedContactNote()->contactId, &contact));
+  EXPECT_TRUE(
+      GetMainDlg()->Session().AddedContactNote() &&
+      GetMainDlg()->Session().Contacts().FindById(GetMainDlg()->Session().AddedContactNote()->contactId, &contact));
   return contact;
 }
 

@@ -13,8 +13,8 @@
 #include "accounts/sign_im_dlg.h"
 #include "app/main_dlg.h"
 #include "dialogs_session.h"
-#include "store/network_codes.h"
 #include "net/packet_types.h"
+#include "store/network_codes.h"
 #include "tcp_gateway.h"
 #include "ui/message_box_dlg.h"
 

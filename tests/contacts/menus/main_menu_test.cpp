@@ -8,26 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "app/main_dlg.h"
-#include "catalogue.h"
-#include "menu_steps.h"
-#include "net/packet.h"
-#include "net/packet_types.h"
 #include "accounts/other_im_dlg.h"
+#include "app/main_dlg.h"
 #include "calls/make_call_dlg.h"
+#include "catalogue.h"
 #include "contacts/add_contact_dlg.h"
 #include "contacts/invite_friend_dlg.h"
 #include "contacts/view_detail_dlg.h"
+#include "menu_steps.h"
 #include "messaging/chat_room_menu_dlg.h"
 #include "messaging/sms_dlg.h"
+#include "net/packet.h"
+#include "net/packet_types.h"
 #include "pages/search_profile_dlg.h"
-#include "ui/title_bar.h"
 #include "res/resource_ids.h"
 #include "store/contact_store.h"
 #include "store/settings_store.h"
 #include "ui/edit_dialog.h"
 #include "ui/message_box_dlg.h"
 #include "ui/progress_dlg.h"
+#include "ui/title_bar.h"
 
 namespace {
 
@@ -56,23 +56,44 @@ struct VariantCase {
 };
 
 const std::vector<const char16_t*> kRoomsTexts = {
-    u"Open Chat Rooms", u"-", u"Make Call", u"Send SMS", u"Invite Friend", u"My Scrapbook",
-    u"Set Presence", u"-", u"zintu Community", u"Add Contact", u"Add Group", u"-",
-    u"My Profile", u"My Account", u"Other IM", u"Settings", u"Exit"};
+    u"Open Chat Rooms", u"-",          u"Make Call",       u"Send SMS",    u"Invite Friend", u"My Scrapbook",
+    u"Set Presence",    u"-",          u"zintu Community", u"Add Contact", u"Add Group",     u"-",
+    u"My Profile",      u"My Account", u"Other IM",        u"Settings",    u"Exit"};
 const std::vector<const char16_t*> kMailTexts = {
-    u"Open Mail", u"-", u"Make Call", u"Send SMS", u"Add Contact", u"Invite Friend", u"-", u"My Account",
-    u"My Scrapbook", u"zintu Community", u"Other IM", u"-", u"Add Group", u"Set Presence", u"Settings", u"Exit"};
+    u"Open Mail",     u"-", u"Make Call",  u"Send SMS",     u"Add Contact",
+    u"Invite Friend", u"-", u"My Account", u"My Scrapbook", u"zintu Community",
+    u"Other IM",      u"-", u"Add Group",  u"Set Presence", u"Settings",
+    u"Exit"};
 
 std::vector<const char16_t*> GroupTexts(const char16_t* first) {
-  return {first, u"-", u"Make Call", u"Send SMS", u"Invite Friend", u"My Scrapbook", u"Set Presence", u"-",
-          u"zintu Community", u"Add Contact", u"Add Group", u"Rename Group", u"Delete Group", u"-", u"My Profile",
-          u"My Account", u"Other IM", u"Settings", u"Exit"};
+  return {first,           u"-", u"Make Call",       u"Send SMS",    u"Invite Friend", u"My Scrapbook",
+          u"Set Presence", u"-", u"zintu Community", u"Add Contact", u"Add Group",     u"Rename Group",
+          u"Delete Group", u"-", u"My Profile",      u"My Account",  u"Other IM",      u"Settings",
+          u"Exit"};
 }
 
 std::vector<const char16_t*> ContactTexts(const char16_t* first) {
-  return {first, u"-", u"Make Call", u"Send SMS", u"Invite Friend", u"My Scrapbook", u"Set Presence", u"-",
-          u"View Profile", u"View Details", u"zintu Community", u"Add Contact", u"Add Group", u"Delete Contact",
-          u"Move to Group", u"-", u"My Profile", u"My Account", u"Other IM", u"Settings", u"Exit"};
+  return {first,
+          u"-",
+          u"Make Call",
+          u"Send SMS",
+          u"Invite Friend",
+          u"My Scrapbook",
+          u"Set Presence",
+          u"-",
+          u"View Profile",
+          u"View Details",
+          u"zintu Community",
+          u"Add Contact",
+          u"Add Group",
+          u"Delete Contact",
+          u"Move to Group",
+          u"-",
+          u"My Profile",
+          u"My Account",
+          u"Other IM",
+          u"Settings",
+          u"Exit"};
 }
 
 using MainMenuTest = MenuSessionTest;
@@ -97,27 +118,32 @@ TEST_F(MainMenuTest, EachKindOfNodeGetsItsVariantWithItsGreyItems) {
       {"group with contacts", Group(kFriends), MAIN_MENU_GROUP, GroupTexts(u"Collapse"), {}},
       {"own-network contact online", Contact(kAlice), MAIN_MENU_ONLINE_CONTACT, ContactTexts(u"Chat"), {}},
       {"own-network contact offline", Contact(kFarid), MAIN_MENU_OFFLINE_CONTACT, ContactTexts(u"Send Mail"), {}},
-      {"mobile number only", Contact(kGrandma), MAIN_MENU_OFFLINE_CONTACT, ContactTexts(u"Chat"),
+      {"mobile number only",
+       Contact(kGrandma),
+       MAIN_MENU_OFFLINE_CONTACT,
+       ContactTexts(u"Chat"),
        {u"Chat", u"View Profile"}},
       {"AIM contact online", Contact(kEsther), MAIN_MENU_ONLINE_CONTACT, ContactTexts(u"Chat"), {u"View Profile"}},
   };
   auto steps = Ready();
   for (const VariantCase& c : cases) {
     Append(steps, OpenMenuOn(c.node));
-    steps.push_back(Expect(std::string("the items for ") + c.name, [] { return MainMenu() != nullptr; }, [c] {
-      SCOPED_TRACE(c.name);
-      const ListMenu& menu = MainMenu()->Menu();
-      EXPECT_EQ(c.mode, MainMenu()->GetMode());
-      ASSERT_EQ(c.texts.size(), static_cast<size_t>(menu.GetCount()));
-      for (int i = 0; i < menu.GetCount(); ++i) {
-        const CString text = c.texts[static_cast<size_t>(i)];
-        EXPECT_EQ(text, menu.GetItemText(i)) << "item " << i;
-        bool grey = text == kMenuSeparator;
-        for (const char16_t* g : c.grey) grey = grey || text == g;
-        EXPECT_EQ(grey ? 0 : 1, menu.IsItemSelectable(i)) << text.ToUtf8();
-      }
-      Press(VK_TSOFT1);  // Back
-    }));
+    steps.push_back(Expect(
+        std::string("the items for ") + c.name, [] { return MainMenu() != nullptr; },
+        [c] {
+          SCOPED_TRACE(c.name);
+          const ListMenu& menu = MainMenu()->Menu();
+          EXPECT_EQ(c.mode, MainMenu()->GetMode());
+          ASSERT_EQ(c.texts.size(), static_cast<size_t>(menu.GetCount()));
+          for (int i = 0; i < menu.GetCount(); ++i) {
+            const CString text = c.texts[static_cast<size_t>(i)];
+            EXPECT_EQ(text, menu.GetItemText(i)) << "item " << i;
+            bool grey = text == kMenuSeparator;
+            for (const char16_t* g : c.grey) grey = grey || text == g;
+            EXPECT_EQ(grey ? 0 : 1, menu.IsItemSelectable(i)) << text.ToUtf8();
+          }
+          Press(VK_TSOFT1);  // Back
+        }));
     steps.push_back(Expect("closed", [] { return MenusClosed(); }));
   }
   RunApplication(std::move(steps));
@@ -127,13 +153,16 @@ TEST_F(MainMenuTest, GreyItemsAndAnEmptyGroupsExpandDoNothing) {
   auto steps = Ready();
   steps.push_back(AddEmptyGroup());
   Append(steps, OpenMenuOn(Group(kEmpty)));
-  steps.push_back(Expect("Expand is grey", [] { return MainMenu() != nullptr; }, [] {
-    EXPECT_EQ(CString(u"Expand"), MainMenu()->Menu().GetItemText(0));
-    EXPECT_EQ(0, MainMenu()->Menu().IsItemSelectable(0));
-    Press(VK_RETURN);
-    Press(VK_TSOFT2);  // Select
-  }));
-  steps.push_back(Expect("the menu is still open", [] { return MainMenu() != nullptr; }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "Expand is grey", [] { return MainMenu() != nullptr; },
+      [] {
+        EXPECT_EQ(CString(u"Expand"), MainMenu()->Menu().GetItemText(0));
+        EXPECT_EQ(0, MainMenu()->Menu().IsItemSelectable(0));
+        Press(VK_RETURN);
+        Press(VK_TSOFT2);  // Select
+      }));
+  steps.push_back(Expect(
+      "the menu is still open", [] { return MainMenu() != nullptr; }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("closed", [] { return MenusClosed(); }));
   RunApplication(std::move(steps));
 }
@@ -142,11 +171,13 @@ TEST_F(MainMenuTest, CollapseClosesTheGroupInTheTree) {
   auto steps = Ready();
   Append(steps, OpenMenuOn(Group(kFriends)));
   steps.push_back(Choose<CMainMenuDlg>(u"Collapse"));
-  steps.push_back(Expect("the group is closed", [] { return MenusClosed(); }, [] {
-    int image = 0, selected = 0;
-    Tree().GetItemImage(Tree().FindGroup(kFriends), image, selected);
-    EXPECT_EQ(TREE_IMAGE_GROUP_COLLAPSED, image);
-  }));
+  steps.push_back(Expect(
+      "the group is closed", [] { return MenusClosed(); },
+      [] {
+        int image = 0, selected = 0;
+        Tree().GetItemImage(Tree().FindGroup(kFriends), image, selected);
+        EXPECT_EQ(TREE_IMAGE_GROUP_COLLAPSED, image);
+      }));
   RunApplication(std::move(steps));
 }
 
@@ -158,17 +189,21 @@ TEST_F(MainMenuTest, ServerEntryOfTheContactsGoesThirdAndOpensItsPageWithTheCont
     GetMainDlg()->Session().AddServerMenuEntry({1, 99, u"Beyond", u"http://127.0.0.1:9/x"});
   }));
   Append(steps, OpenMenuOn(Contact(kAlice)));
-  steps.push_back(Expect("third item", [] { return MainMenu() != nullptr; }, [] {
-    const ListMenu& menu = MainMenu()->Menu();
-    EXPECT_EQ(22, menu.GetCount()) << "a key beyond the items adds nothing";
-    EXPECT_EQ(CString(u"Gifts"), menu.GetItemText(2));
-    EXPECT_EQ(CString(u"Make Call"), menu.GetItemText(3));
-    RunItem(MainMenu(), u"Gifts");
-  }));
-  steps.push_back(Expect("the page viewer", [] { return OnStack<CSearchProfileDlg>() != nullptr; }, [&] {
-    opened = OnStack<CSearchProfileDlg>()->GetUrl();
-    OnStack<CSearchProfileDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
-  }));
+  steps.push_back(Expect(
+      "third item", [] { return MainMenu() != nullptr; },
+      [] {
+        const ListMenu& menu = MainMenu()->Menu();
+        EXPECT_EQ(22, menu.GetCount()) << "a key beyond the items adds nothing";
+        EXPECT_EQ(CString(u"Gifts"), menu.GetItemText(2));
+        EXPECT_EQ(CString(u"Make Call"), menu.GetItemText(3));
+        RunItem(MainMenu(), u"Gifts");
+      }));
+  steps.push_back(Expect(
+      "the page viewer", [] { return OnStack<CSearchProfileDlg>() != nullptr; },
+      [&] {
+        opened = OnStack<CSearchProfileDlg>()->GetUrl();
+        OnStack<CSearchProfileDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+      }));
   steps.push_back(Expect("closed", [] { return MenusClosed(); }));
   RunApplication(std::move(steps));
   EXPECT_EQ(CString(u"http://127.0.0.1:9/gifts?cid=101&pres=1"), opened);
@@ -192,37 +227,41 @@ void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.name; }
 std::vector<Step> Nothing() { return {}; }
 
 std::vector<Step> Enter(const char16_t* text) {
-  return {Expect("the text entry", [] { return Top<CEditDialog>() != nullptr; },
-                 [text] {
-                   Type(text);
-                   Press(VK_TSOFT2);  // Send
-                 })};
+  return {Expect(
+      "the text entry", [] { return Top<CEditDialog>() != nullptr; },
+      [text] {
+        Type(text);
+        Press(VK_TSOFT2);  // Send
+      })};
 }
 
 std::vector<Step> Confirm(UINT titleId, const CString& text) {
-  return {Expect("the confirmation", [titleId] { return BoxShown(Text(titleId)); },
-                 [text] {
-                   EXPECT_EQ(text, TopBox()->GetText());
-                   Press(VK_TSOFT2);  // Continue
-                 })};
+  return {Expect(
+      "the confirmation", [titleId] { return BoxShown(Text(titleId)); },
+      [text] {
+        EXPECT_EQ(text, TopBox()->GetText());
+        Press(VK_TSOFT2);  // Continue
+      })};
 }
 
 std::vector<Step> ChooseGroup(const char16_t* name) {
-  return {Expect("the group chooser", [] { return Popup() != nullptr; },
-                 [name] {
-                   // Every group in store order, the contact's own included.
-                   EXPECT_EQ((std::vector<CString>{u"Family", u"Friends", u"Work"}), Texts(Popup()->Menu()));
-                   RunItem(Popup(), name);
-                 })};
+  return {Expect(
+      "the group chooser", [] { return Popup() != nullptr; },
+      [name] {
+        // Every group in store order, the contact's own included.
+        EXPECT_EQ((std::vector<CString>{u"Family", u"Friends", u"Work"}), Texts(Popup()->Menu()));
+        RunItem(Popup(), name);
+      })};
 }
 
 std::vector<Step> PageViewerClosed() {
-  return {Expect("the page viewer", [] { return OnStack<CSearchProfileDlg>() != nullptr; },
-                 [] {
-                   EXPECT_EQ(nullptr, ShownOnStack<CMainMenuDlg>()) << "the menu is hidden under the viewer";
-                   EXPECT_TRUE(OnStack<CSearchProfileDlg>()->GetUrl().Right(10) == u"index.html");
-                   OnStack<CSearchProfileDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
-                 })};
+  return {Expect(
+      "the page viewer", [] { return OnStack<CSearchProfileDlg>() != nullptr; },
+      [] {
+        EXPECT_EQ(nullptr, ShownOnStack<CMainMenuDlg>()) << "the menu is hidden under the viewer";
+        EXPECT_TRUE(OnStack<CSearchProfileDlg>()->GetUrl().Right(10) == u"index.html");
+        OnStack<CSearchProfileDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+      })};
 }
 
 CString Field(const CPacket& p, short n) { return p.GetField(n).GetString(); }
@@ -290,8 +329,8 @@ const ActionCase kActions[] = {
        EXPECT_EQ(CString(u"Call me"), Field(p, 8));
      },
      [] {
-       return std::vector<Step>{Expect("the gateway's confirmation", [] { return BoxShown(u"Send Mail"); },
-                                       [] { Press(VK_TSOFT1); })};
+       return std::vector<Step>{Expect(
+           "the gateway's confirmation", [] { return BoxShown(u"Send Mail"); }, [] { Press(VK_TSOFT1); })};
      },
      [] { EXPECT_NE(nullptr, Tree().FindContact(kFarid)); }},
     {"ViewProfile", Contact(kAlice), u"View Profile", Nothing, PKT_GET_PAGE_URL,
@@ -327,13 +366,16 @@ TEST_P(MenuActionTest, SendsItsPacketAndTheReplyUpdatesStoreAndTree) {
   Append(steps, OpenMenuOn(c.node));
   steps.push_back(Choose<CMainMenuDlg>(c.item));
   Append(steps, c.input());
-  steps.push_back(Expect("the request", [this, &c] { return !Requests(gw, c.type).empty(); },
-                         [this, &c] { c.packet(Requests(gw, c.type).back()); }));
+  steps.push_back(Expect(
+      "the request", [this, &c] { return !Requests(gw, c.type).empty(); },
+      [this, &c] { c.packet(Requests(gw, c.type).back()); }));
   Append(steps, c.reply());
-  steps.push_back(Expect("the menu has ended", [] { return MenusClosed(); }, [&c] {
-    EXPECT_EQ(nullptr, OnStack<CProgressDlg>()) << "no progress window is left on the stack";
-    c.after();
-  }));
+  steps.push_back(Expect(
+      "the menu has ended", [] { return MenusClosed(); },
+      [&c] {
+        EXPECT_EQ(nullptr, OnStack<CProgressDlg>()) << "no progress window is left on the stack";
+        c.after();
+      }));
   RunApplication(std::move(steps));
 }
 
@@ -347,18 +389,22 @@ TEST_F(MainMenuTest, RenameToAnExistingNameIsRefusedButAnotherLetterCaseIsSent) 
   Append(steps, OpenMenuOn(Group(kWork)));
   steps.push_back(Choose<CMainMenuDlg>(u"Rename Group"));
   Append(steps, Enter(u"Family"));
-  steps.push_back(Expect("refused", [] { return BoxShown(Text(IDS_ERROR)); }, [this] {
-    EXPECT_EQ(CString(u"Rename Group name failed,Group name already exist "), TopBox()->GetText());
-    EXPECT_TRUE(Requests(gw, PKT_RENAME_GROUP).empty());
-    Press(VK_TSOFT1);
-  }));
+  steps.push_back(Expect(
+      "refused", [] { return BoxShown(Text(IDS_ERROR)); },
+      [this] {
+        EXPECT_EQ(CString(u"Rename Group name failed,Group name already exist "), TopBox()->GetText());
+        EXPECT_TRUE(Requests(gw, PKT_RENAME_GROUP).empty());
+        Press(VK_TSOFT1);
+      }));
   steps.push_back(Choose<CMainMenuDlg>(u"Rename Group"));
   Append(steps, Enter(u"family"));
-  steps.push_back(Expect("sent", [] { return MenusClosed(); }, [this] {
-    ASSERT_EQ(1u, Requests(gw, PKT_RENAME_GROUP).size());
-    EXPECT_EQ(CString(u"family"), Field(Requests(gw, PKT_RENAME_GROUP)[0], 2));
-    EXPECT_EQ(CString(u"family"), Tree().GetItemText(Tree().FindGroup(kWork)));
-  }));
+  steps.push_back(Expect(
+      "sent", [] { return MenusClosed(); },
+      [this] {
+        ASSERT_EQ(1u, Requests(gw, PKT_RENAME_GROUP).size());
+        EXPECT_EQ(CString(u"family"), Field(Requests(gw, PKT_RENAME_GROUP)[0], 2));
+        EXPECT_EQ(CString(u"family"), Tree().GetItemText(Tree().FindGroup(kWork)));
+      }));
   RunApplication(std::move(steps));
 }
 
@@ -366,14 +412,18 @@ TEST_F(MainMenuTest, DeletingAGroupWithContactsIsRefusedBeforeAnythingIsSent) {
   auto steps = Ready();
   Append(steps, OpenMenuOn(Group(kWork)));
   steps.push_back(Choose<CMainMenuDlg>(u"Delete Group"));
-  steps.push_back(Expect("the warning", [] { return BoxShown(Text(IDS_WARNING)); }, [] {
-    EXPECT_EQ(Text(IDS_GROUP_NOT_EMPTY), TopBox()->GetText());
-    Press(VK_TSOFT1);
-  }));
-  steps.push_back(Expect("the menu stays", [] { return MainMenu() != nullptr; }, [this] {
-    EXPECT_TRUE(Requests(gw, PKT_DELETE_GROUP).empty());
-    Press(VK_TSOFT1);
-  }));
+  steps.push_back(Expect(
+      "the warning", [] { return BoxShown(Text(IDS_WARNING)); },
+      [] {
+        EXPECT_EQ(Text(IDS_GROUP_NOT_EMPTY), TopBox()->GetText());
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect(
+      "the menu stays", [] { return MainMenu() != nullptr; },
+      [this] {
+        EXPECT_TRUE(Requests(gw, PKT_DELETE_GROUP).empty());
+        Press(VK_TSOFT1);
+      }));
   steps.push_back(Expect("closed", [] { return MenusClosed(); }));
   RunApplication(std::move(steps));
 }
@@ -383,19 +433,23 @@ TEST_F(MainMenuTest, AnEmptyGroupIsDeletedAfterContinueAndBackSendsNothing) {
   steps.push_back(AddEmptyGroup());
   Append(steps, OpenMenuOn(Group(kEmpty)));
   steps.push_back(Choose<CMainMenuDlg>(u"Delete Group"));
-  steps.push_back(Expect("the question", [] { return BoxShown(Text(IDS_DELETE_GROUP)); }, [] {
-    EXPECT_EQ(CString(u"You are about to delete the group\"Empty\" from your contact list."), TopBox()->GetText());
-    Press(VK_TSOFT1);  // Back
-  }));
+  steps.push_back(Expect(
+      "the question", [] { return BoxShown(Text(IDS_DELETE_GROUP)); },
+      [] {
+        EXPECT_EQ(CString(u"You are about to delete the group\"Empty\" from your contact list."), TopBox()->GetText());
+        Press(VK_TSOFT1);  // Back
+      }));
   steps.push_back(Choose<CMainMenuDlg>(u"Delete Group"));
   Append(steps, Confirm(IDS_DELETE_GROUP, u"You are about to delete the group\"Empty\" from your contact list."));
-  steps.push_back(Expect("deleted", [] { return MenusClosed(); }, [this] {
-    ASSERT_EQ(1u, Requests(gw, PKT_DELETE_GROUP).size()) << "Back in the first question sent nothing";
-    EXPECT_EQ(kEmpty, Requests(gw, PKT_DELETE_GROUP)[0].GetField(1).GetInt());
-    EXPECT_EQ(nullptr, Tree().FindGroup(kEmpty));
-    CContact header;
-    EXPECT_FALSE(Store().FindByGroupId(kEmpty, &header));
-  }));
+  steps.push_back(Expect(
+      "deleted", [] { return MenusClosed(); },
+      [this] {
+        ASSERT_EQ(1u, Requests(gw, PKT_DELETE_GROUP).size()) << "Back in the first question sent nothing";
+        EXPECT_EQ(kEmpty, Requests(gw, PKT_DELETE_GROUP)[0].GetField(1).GetInt());
+        EXPECT_EQ(nullptr, Tree().FindGroup(kEmpty));
+        CContact header;
+        EXPECT_FALSE(Store().FindByGroupId(kEmpty, &header));
+      }));
   RunApplication(std::move(steps));
 }
 
@@ -405,18 +459,23 @@ TEST_F(MainMenuTest, AnErrorReplyKeepsTheMenuOpenAndWritesNothing) {
   Append(steps, OpenMenuOn(Contact(kAlice)));
   steps.push_back(Choose<CMainMenuDlg>(u"Move to Group"));
   Append(steps, ChooseGroup(u"Work"));
-  steps.push_back(Expect("the gateway's error", [] { return BoxShown(Text(IDS_ERROR)); }, [] {
-    EXPECT_EQ(CString(u"Not now."), TopBox()->GetText());
-    Press(VK_TSOFT1);
-  }));
-  steps.push_back(Expect("the menu stays", [] { return MainMenu() != nullptr && !MainMenu()->Menu().IsBusy(); },
-                         [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("nothing changed", [] { return MenusClosed(); }, [] {
-    EXPECT_EQ(Tree().FindGroup(kFriends), Tree().GetParentItem(Tree().FindContact(kAlice)));
-    CContact alice;
-    ASSERT_TRUE(Store().FindById(kAlice, &alice));
-    EXPECT_EQ(kFriends, alice.m_groupId);
-  }));
+  steps.push_back(Expect(
+      "the gateway's error", [] { return BoxShown(Text(IDS_ERROR)); },
+      [] {
+        EXPECT_EQ(CString(u"Not now."), TopBox()->GetText());
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect(
+      "the menu stays", [] { return MainMenu() != nullptr && !MainMenu()->Menu().IsBusy(); },
+      [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "nothing changed", [] { return MenusClosed(); },
+      [] {
+        EXPECT_EQ(Tree().FindGroup(kFriends), Tree().GetParentItem(Tree().FindContact(kAlice)));
+        CContact alice;
+        ASSERT_TRUE(Store().FindById(kAlice, &alice));
+        EXPECT_EQ(kFriends, alice.m_groupId);
+      }));
   RunApplication(std::move(steps));
 }
 
@@ -425,39 +484,51 @@ TEST_F(MainMenuTest, ALostSessionClosesTheMenuAndItsProgressWindow) {
   auto steps = Ready();
   Append(steps, OpenMenuOn(ChatRooms));
   steps.push_back(Choose<CMainMenuDlg>(u"My Account"));
-  steps.push_back(Expect("the progress window", [] {
-    return MainMenu() == nullptr && OnStack<CMainMenuDlg>() && ShownProgress(OnStack<CMainMenuDlg>()->Menu().GetProgress());
-  }, [this] {
-    CProgressDlg* progress = OnStack<CMainMenuDlg>()->Menu().GetProgress();
-    EXPECT_EQ(CString(u"My Account"), progress->GetTitle());
-    EXPECT_EQ(Text(IDS_RETRIEVING_INFO), progress->GetText());
-    gw.CloseConnection();
-  }));
-  steps.push_back(Expect("the connection error", [] { return BoxShown(Text(IDS_ERROR)); }, [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("the login screen again", [] { return LoginIdle(); }, [] {
-    EXPECT_EQ(nullptr, OnStack<CMainMenuDlg>());
-    EXPECT_EQ(nullptr, OnStack<CProgressDlg>());
-  }));
+  steps.push_back(Expect(
+      "the progress window",
+      [] {
+        return MainMenu() == nullptr && OnStack<CMainMenuDlg>() &&
+               ShownProgress(OnStack<CMainMenuDlg>()->Menu().GetProgress());
+      },
+      [this] {
+        CProgressDlg* progress = OnStack<CMainMenuDlg>()->Menu().GetProgress();
+        EXPECT_EQ(CString(u"My Account"), progress->GetTitle());
+        EXPECT_EQ(Text(IDS_RETRIEVING_INFO), progress->GetText());
+        gw.CloseConnection();
+      }));
+  steps.push_back(Expect(
+      "the connection error", [] { return BoxShown(Text(IDS_ERROR)); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the login screen again", [] { return LoginIdle(); },
+      [] {
+        EXPECT_EQ(nullptr, OnStack<CMainMenuDlg>());
+        EXPECT_EQ(nullptr, OnStack<CProgressDlg>());
+      }));
   RunApplication(std::move(steps));
 }
 
 TEST_F(MainMenuTest, SetPresenceSendsTheCodeAndLeavesNoProgressWindowBehind) {
-  const std::pair<const char16_t*, int> choices[] = {{u"Busy", 3}, {u"Away", 4}, {u"Appear Offline", 99}, {u"Online", 1}};
+  const std::pair<const char16_t*, int> choices[] = {
+      {u"Busy", 3}, {u"Away", 4}, {u"Appear Offline", 99}, {u"Online", 1}};
   auto steps = Ready();
   for (const auto& [text, code] : choices) {
     Append(steps, OpenMenuOn(ChatRooms));
     steps.push_back(Choose<CMainMenuDlg>(u"Set Presence"));
-    steps.push_back(Expect("the presence menu", [] { return Popup() != nullptr; }, [text = text] {
-      EXPECT_EQ(CString(u"Set Presence"), Popup()->Menu().GetTitleBar()->GetTitle());
-      RunItem(Popup(), text);
-    }));
-    steps.push_back(Expect("both menus closed at once", [] { return MenusClosed(); }, [this, code = code] {
-      // Nothing but the contact list is left on the open-dialog stack.
-      EXPECT_EQ(1u, GetMainDlg()->GetDialogStack().Snapshot().size());
-      EXPECT_EQ(nullptr, OnStack<CProgressDlg>());
-      ASSERT_FALSE(Requests(gw, PKT_SET_PRESENCE).empty());
-      EXPECT_EQ(code, Requests(gw, PKT_SET_PRESENCE).back().GetField(1).GetByte());
-    }));
+    steps.push_back(Expect(
+        "the presence menu", [] { return Popup() != nullptr; },
+        [text = text] {
+          EXPECT_EQ(CString(u"Set Presence"), Popup()->Menu().GetTitleBar()->GetTitle());
+          RunItem(Popup(), text);
+        }));
+    steps.push_back(Expect(
+        "both menus closed at once", [] { return MenusClosed(); },
+        [this, code = code] {
+          // Nothing but the contact list is left on the open-dialog stack.
+          EXPECT_EQ(1u, GetMainDlg()->GetDialogStack().Snapshot().size());
+          EXPECT_EQ(nullptr, OnStack<CProgressDlg>());
+          ASSERT_FALSE(Requests(gw, PKT_SET_PRESENCE).empty());
+          EXPECT_EQ(code, Requests(gw, PKT_SET_PRESENCE).back().GetField(1).GetByte());
+        }));
   }
   RunApplication(std::move(steps));
 }
@@ -466,9 +537,9 @@ TEST_F(MainMenuTest, ChatOnAnOnlineContactOpensItsTab) {
   auto steps = Ready();
   Append(steps, OpenMenuOn(Contact(kAlice)));
   steps.push_back(Choose<CMainMenuDlg>(u"Chat"));
-  steps.push_back(Expect("the chat tab", [] { return List() && List()->GetTabBar()->GetCurrent() > 0; }, [] {
-    EXPECT_EQ(CString(u"alice"), List()->GetTabBar()->GetCurrentTab().name);
-  }));
+  steps.push_back(Expect(
+      "the chat tab", [] { return List() && List()->GetTabBar()->GetCurrent() > 0; },
+      [] { EXPECT_EQ(CString(u"alice"), List()->GetTabBar()->GetCurrentTab().name); }));
   RunApplication(std::move(steps));
 }
 
@@ -478,52 +549,68 @@ TEST_F(MainMenuTest, CallsAndSmsOpenTheirScreensWithTheContactsNumber) {
   auto steps = Ready();
   Append(steps, OpenMenuOn(Contact(kAlice)));
   steps.push_back(Choose<CMainMenuDlg>(u"Send SMS"));
-  steps.push_back(Expect("the SMS screen", [] { return Top<CSmsDlg>() != nullptr; }, [] {
-    EXPECT_EQ(CString(u"15550101"), Top<CSmsDlg>()->GetNumberText().Right(8));
-    Top<CSmsDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
-  }));
+  steps.push_back(Expect(
+      "the SMS screen", [] { return Top<CSmsDlg>() != nullptr; },
+      [] {
+        EXPECT_EQ(CString(u"15550101"), Top<CSmsDlg>()->GetNumberText().Right(8));
+        Top<CSmsDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+      }));
   // Without the Wi-Fi edition the call is a call-back.
   steps.push_back(Choose<CMainMenuDlg>(u"Make Call"));
-  steps.push_back(Expect("the call-back form", [] { return Top<MakeCallDlg>() != nullptr; }, [] {
-    EXPECT_EQ(CString(u"+15550101"), Top<MakeCallDlg>()->GetDestinationText());
-    Top<MakeCallDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
-  }));
-  steps.push_back(Expect("the menu stays after Back", [] { return MainMenu() != nullptr; }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the call-back form", [] { return Top<MakeCallDlg>() != nullptr; },
+      [] {
+        EXPECT_EQ(CString(u"+15550101"), Top<MakeCallDlg>()->GetDestinationText());
+        Top<MakeCallDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+      }));
+  steps.push_back(Expect(
+      "the menu stays after Back", [] { return MainMenu() != nullptr; }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("closed", [] { return MenusClosed(); }));
   // From another variant nothing is prefilled.
   Append(steps, OpenMenuOn(ChatRooms));
   steps.push_back(Choose<CMainMenuDlg>(u"Make Call"));
-  steps.push_back(Expect("an empty call-back form", [] { return Top<MakeCallDlg>() != nullptr; }, [] {
-    EXPECT_EQ(CString(), Top<MakeCallDlg>()->GetDestinationText());
-    Top<MakeCallDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
-  }));
+  steps.push_back(Expect(
+      "an empty call-back form", [] { return Top<MakeCallDlg>() != nullptr; },
+      [] {
+        EXPECT_EQ(CString(), Top<MakeCallDlg>()->GetDestinationText());
+        Top<MakeCallDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+      }));
   RunApplication(std::move(steps));
 }
 
 TEST_F(MainMenuTest, APostponedActivationAsksFirstAndContinueOpensTheActivation) {
   auto steps = Ready();
-  steps.push_back(Expect("activation postponed", nullptr, [] { GetMainDlg()->Session().SetActivationPostponed(true); }));
+  steps.push_back(
+      Expect("activation postponed", nullptr, [] { GetMainDlg()->Session().SetActivationPostponed(true); }));
   Append(steps, OpenMenuOn(Contact(kAlice)));
   steps.push_back(Choose<CMainMenuDlg>(u"Send SMS"));
-  steps.push_back(Expect("the question", [] { return BoxShown(u"Info"); }, [] {
-    EXPECT_EQ(CString(u"You need to activate your account first."), TopBox()->GetText());
-    Press(VK_TSOFT1);  // Back
-  }));
-  steps.push_back(Expect("no SMS screen", [] { return MainMenu() != nullptr; }, [] {
-    EXPECT_EQ(nullptr, OnStack<CSmsDlg>());
-    EXPECT_TRUE(GetMainDlg()->Session().ActivationPostponed());
-  }));
+  steps.push_back(Expect(
+      "the question", [] { return BoxShown(u"Info"); },
+      [] {
+        EXPECT_EQ(CString(u"You need to activate your account first."), TopBox()->GetText());
+        Press(VK_TSOFT1);  // Back
+      }));
+  steps.push_back(Expect(
+      "no SMS screen", [] { return MainMenu() != nullptr; },
+      [] {
+        EXPECT_EQ(nullptr, OnStack<CSmsDlg>());
+        EXPECT_TRUE(GetMainDlg()->Session().ActivationPostponed());
+      }));
   steps.push_back(Choose<CMainMenuDlg>(u"Make Call"));
-  steps.push_back(Expect("the question again", [] { return BoxShown(u"Info"); }, [] { Press(VK_TSOFT2); }));
-  steps.push_back(Expect("the activation screen", [] {
-    CWnd* top = TopOfStack();
-    return top && !dynamic_cast<CMainMenuDlg*>(top) && !dynamic_cast<CPopupMsgDlg*>(top) &&
-           !dynamic_cast<CContactsDlg*>(top);
-  }, [] {
-    EXPECT_FALSE(GetMainDlg()->Session().ActivationPostponed());
-    EXPECT_EQ(nullptr, OnStack<MakeCallDlg>());
-    TopOfStack()->PostMessage(WM_COMMAND, IDCANCEL, 0);
-  }));
+  steps.push_back(Expect(
+      "the question again", [] { return BoxShown(u"Info"); }, [] { Press(VK_TSOFT2); }));
+  steps.push_back(Expect(
+      "the activation screen",
+      [] {
+        CWnd* top = TopOfStack();
+        return top && !dynamic_cast<CMainMenuDlg*>(top) && !dynamic_cast<CPopupMsgDlg*>(top) &&
+               !dynamic_cast<CContactsDlg*>(top);
+      },
+      [] {
+        EXPECT_FALSE(GetMainDlg()->Session().ActivationPostponed());
+        EXPECT_EQ(nullptr, OnStack<MakeCallDlg>());
+        TopOfStack()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+      }));
   steps.push_back(Expect("the menu ended", [] { return MenusClosed(); }));
   RunApplication(std::move(steps));
 }
@@ -548,11 +635,14 @@ TEST_F(MainMenuTest, EntriesOpenTheirScreensOverTheMenu) {
     Append(steps, OpenMenuOn(c.node));
     steps.push_back(Choose<CMainMenuDlg>(c.item));
     const std::string name = CString(c.item).ToUtf8();
-    steps.push_back(Expect("the screen of " + name, [&c] { return c.screen() != nullptr; },
-                           [&c] { c.screen()->PostMessage(WM_COMMAND, IDCANCEL, 0); }));
-    steps.push_back(Expect("the screen of " + name + " closed", [&c] { return c.screen() == nullptr; }, [] {
-      if (MainMenu()) MainMenu()->PostMessage(WM_COMMAND, IDCANCEL, 0);
-    }));
+    steps.push_back(Expect(
+        "the screen of " + name, [&c] { return c.screen() != nullptr; },
+        [&c] { c.screen()->PostMessage(WM_COMMAND, IDCANCEL, 0); }));
+    steps.push_back(Expect(
+        "the screen of " + name + " closed", [&c] { return c.screen() == nullptr; },
+        [] {
+          if (MainMenu()) MainMenu()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+        }));
     steps.push_back(Expect("the list after " + name, [] { return MenusClosed(); }));
   }
   RunApplication(std::move(steps));
@@ -589,8 +679,8 @@ TEST_F(MainMenuTest, ChangedDetailsRelabelTheNodeTheMenuActedOn) {
   steps.push_back(Expect("Alice renamed by her details, the caret elsewhere", nullptr, [] {
     CContact alice;
     ASSERT_TRUE(Store().FindById(kAlice, &alice));
-    Store().UpdateIdentities(kAlice, u"Zelda", alice.m_userName, alice.m_mobileNumber, alice.m_msnId,
-                             alice.m_yahooId, alice.m_gtalkId, alice.m_aimId);
+    Store().UpdateIdentities(kAlice, u"Zelda", alice.m_userName, alice.m_mobileNumber, alice.m_msnId, alice.m_yahooId,
+                             alice.m_gtalkId, alice.m_aimId);
     Tree().SelectItem(Tree().GetChatRoomsItem());
     List()->ApplyMenuResult(ContactMenuResult{u"View Details", CString(), kAlice});
   }));
@@ -615,16 +705,19 @@ TEST_F(MainMenuTest, ActivatingChatRoomsOpensTheRoomListAtOnceAndBackLeavesTheRo
     Tree().SetFocus();
     Press(VK_RETURN);
   }));
-  steps.push_back(Expect("the room list over the menu", [] { return ShownOnStack<CChatRoomMenuDlg>() != nullptr; },
-                         [] {
-                           ASSERT_NE(nullptr, OnStack<CMainMenuDlg>());
-                           EXPECT_EQ(MAIN_MENU_ROOMS, OnStack<CMainMenuDlg>()->GetMode());
-                           ShownOnStack<CChatRoomMenuDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
-                         }));
-  steps.push_back(Expect("the Chat Rooms menu stays", [] { return MainMenu() != nullptr; }, [] {
-    EXPECT_EQ(CString(u"Open Chat Rooms"), MainMenu()->Menu().GetItemText(0));
-    Press(VK_TSOFT1);
-  }));
+  steps.push_back(Expect(
+      "the room list over the menu", [] { return ShownOnStack<CChatRoomMenuDlg>() != nullptr; },
+      [] {
+        ASSERT_NE(nullptr, OnStack<CMainMenuDlg>());
+        EXPECT_EQ(MAIN_MENU_ROOMS, OnStack<CMainMenuDlg>()->GetMode());
+        ShownOnStack<CChatRoomMenuDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+      }));
+  steps.push_back(Expect(
+      "the Chat Rooms menu stays", [] { return MainMenu() != nullptr; },
+      [] {
+        EXPECT_EQ(CString(u"Open Chat Rooms"), MainMenu()->Menu().GetItemText(0));
+        Press(VK_TSOFT1);
+      }));
   steps.push_back(Expect("closed", [] { return MenusClosed(); }));
   RunApplication(std::move(steps));
 }
@@ -634,10 +727,12 @@ TEST_F(MainMenuTest, OpenMailShowsTheMailPageOfTheLogin) {
   auto steps = Ready();
   Append(steps, OpenMenuOn(Mail));
   steps.push_back(Choose<CMainMenuDlg>(u"Open Mail"));
-  steps.push_back(Expect("the page viewer", [] { return OnStack<CSearchProfileDlg>() != nullptr; }, [&] {
-    opened = OnStack<CSearchProfileDlg>()->GetUrl();
-    OnStack<CSearchProfileDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
-  }));
+  steps.push_back(Expect(
+      "the page viewer", [] { return OnStack<CSearchProfileDlg>() != nullptr; },
+      [&] {
+        opened = OnStack<CSearchProfileDlg>()->GetUrl();
+        OnStack<CSearchProfileDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+      }));
   steps.push_back(Expect("closed", [] { return MenusClosed(); }));
   RunApplication(std::move(steps));
   EXPECT_EQ(CString(u"http://mail.example/inbox"), opened);

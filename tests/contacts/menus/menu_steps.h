@@ -77,13 +77,14 @@ inline void RunItem(CListMenuDlg* menu, const CString& text) {
 // menu in front.
 inline std::vector<Step> OpenMenuOn(std::function<HTREEITEM(CContactTree&)> node) {
   return {
-      Expect("Menu on the node", [] { return accounts_test::ContactListShown(); },
-             [node] {
-               HTREEITEM item = node(Tree());
-               ASSERT_NE(nullptr, item);
-               Tree().SelectItem(item);
-               Press(VK_TSOFT1);
-             }),
+      Expect(
+          "Menu on the node", [] { return accounts_test::ContactListShown(); },
+          [node] {
+            HTREEITEM item = node(Tree());
+            ASSERT_NE(nullptr, item);
+            Tree().SelectItem(item);
+            Press(VK_TSOFT1);
+          }),
       Expect("the contact menu", [] { return MainMenu() != nullptr; }),
   };
 }
@@ -91,12 +92,13 @@ inline std::vector<Step> OpenMenuOn(std::function<HTREEITEM(CContactTree&)> node
 // Runs the item of the menu in front (a main menu or a popup menu).
 template <class Menu>
 Step Choose(const CString& text) {
-  return Expect("choose " + text.ToUtf8(),
-                [] {
-                  Menu* menu = test_support::Top<Menu>();
-                  return menu && !menu->Menu().IsBusy();
-                },
-                [text] { RunItem(test_support::Top<Menu>(), text); });
+  return Expect(
+      "choose " + text.ToUtf8(),
+      [] {
+        Menu* menu = test_support::Top<Menu>();
+        return menu && !menu->Menu().IsBusy();
+      },
+      [text] { RunItem(test_support::Top<Menu>(), text); });
 }
 
 // The contact list is in front again, no menu left on the stack.

@@ -28,11 +28,7 @@ TEST(BlockListTest, CutsNamesAtTheirSemicolons) {
     const char16_t* list;
     std::vector<const char16_t*> names;
   } cases[] = {
-      {u"a;b;", {u"a", u"b"}},
-      {u"a;b", {u"a"}},
-      {u";a;", {}},
-      {u"a;;b;", {u"a", u"", u"b"}},
-      {u"", {}},
+      {u"a;b;", {u"a", u"b"}}, {u"a;b", {u"a"}}, {u";a;", {}}, {u"a;;b;", {u"a", u"", u"b"}}, {u"", {}},
   };
   for (const auto& c : cases) {
     const std::vector<CString> names = CPopupMenuDlg::CutBlockList(c.list);
@@ -50,8 +46,8 @@ TEST(PresenceCodeTest, FollowsTheTextNotTheItemOrder) {
 }
 
 TEST(ReadDecimalTest, ReadsTheLeadingNumber) {
-  const std::pair<const char16_t*, int> cases[] = {
-      {u"30", 30}, {u"-4", -4}, {u"12;Work", 12}, {u"", 0}, {u"x1", 0}, {u"99999999999", 2147483647}};
+  const std::pair<const char16_t*, int> cases[] = {{u"30", 30}, {u"-4", -4}, {u"12;Work", 12},
+                                                   {u"", 0},    {u"x1", 0},  {u"99999999999", 2147483647}};
   for (const auto& [text, value] : cases) EXPECT_EQ(value, ReadDecimal(text)) << CString(text).ToUtf8();
 }
 
@@ -68,32 +64,38 @@ TEST_F(PopupSettingsTest, TogglesWriteTheSettingAndShowTheNewValue) {
   const struct {
     const char16_t* item;
     int (*read)();
-  } toggles[] = {{u"Sound", &ReadSoundSetting}, {u"Emoticons", &ReadEmoticonsSetting},
-                 {u"Save Password", &ReadPasswordSetting}};
+  } toggles[] = {
+      {u"Sound", &ReadSoundSetting}, {u"Emoticons", &ReadEmoticonsSetting}, {u"Save Password", &ReadPasswordSetting}};
   auto steps = Ready();
   Append(steps, OpenSettings());
   for (const auto& t : toggles) {
     auto before = std::make_shared<int>(0);
-    steps.push_back(Expect(std::string("toggle ") + CString(t.item).ToUtf8(), [] { return Popup() != nullptr; },
-                           [t, before] {
-                             *before = t.read();
-                             const int index = IndexOf(Popup()->Menu(), t.item);
-                             EXPECT_EQ(CString(*before ? u"ON" : u"OFF"), Popup()->Menu().GetItemArgument(index));
-                             RunItem(Popup(), t.item);
-                           }));
-    steps.push_back(Expect("written and shown", [t, before] { return Popup() && t.read() != *before; }, [t, before] {
-      const int index = IndexOf(Popup()->Menu(), t.item);
-      EXPECT_EQ(CString(*before ? u"OFF" : u"ON"), Popup()->Menu().GetItemArgument(index));
-    }));
+    steps.push_back(Expect(
+        std::string("toggle ") + CString(t.item).ToUtf8(), [] { return Popup() != nullptr; },
+        [t, before] {
+          *before = t.read();
+          const int index = IndexOf(Popup()->Menu(), t.item);
+          EXPECT_EQ(CString(*before ? u"ON" : u"OFF"), Popup()->Menu().GetItemArgument(index));
+          RunItem(Popup(), t.item);
+        }));
+    steps.push_back(Expect(
+        "written and shown", [t, before] { return Popup() && t.read() != *before; },
+        [t, before] {
+          const int index = IndexOf(Popup()->Menu(), t.item);
+          EXPECT_EQ(CString(*before ? u"OFF" : u"ON"), Popup()->Menu().GetItemArgument(index));
+        }));
   }
-  steps.push_back(Expect("the password follows Save Password", [] { return Popup() != nullptr; }, [] {
-    EXPECT_EQ(ReadPasswordSetting() ? GetMainDlg()->Session().UserPassword() : CString(), ReadPassword());
-    const int grey = IndexOf(Popup()->Menu(), u"Current Connection");
-    EXPECT_EQ(0, Popup()->Menu().IsItemSelectable(grey));
-    EXPECT_EQ(CString(u"TCP"), Popup()->Menu().GetItemArgument(grey));
-    Press(VK_TSOFT1);  // Back closes the settings
-  }));
-  steps.push_back(Expect("back in the contact menu", [] { return MainMenu() != nullptr; }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the password follows Save Password", [] { return Popup() != nullptr; },
+      [] {
+        EXPECT_EQ(ReadPasswordSetting() ? GetMainDlg()->Session().UserPassword() : CString(), ReadPassword());
+        const int grey = IndexOf(Popup()->Menu(), u"Current Connection");
+        EXPECT_EQ(0, Popup()->Menu().IsItemSelectable(grey));
+        EXPECT_EQ(CString(u"TCP"), Popup()->Menu().GetItemArgument(grey));
+        Press(VK_TSOFT1);  // Back closes the settings
+      }));
+  steps.push_back(Expect(
+      "back in the contact menu", [] { return MainMenu() != nullptr; }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("closed", [] { return MenusClosed(); }));
   RunApplication(std::move(steps));
 }
@@ -105,27 +107,32 @@ TEST_F(PopupSettingsTest, BlockedUsersAreListedUnblockedAndBackReturnsToTheSetti
   auto steps = Ready();
   Append(steps, OpenSettings());
   steps.push_back(Choose<CPopupMenuDlg>(u"Blocked Users"));
-  steps.push_back(Expect("the block list", [] { return Popup() && Popup()->GetSubListLevel() == 1; }, [] {
-    EXPECT_EQ((std::vector<CString>{u"spam1", u"troll"}), Texts(Popup()->Menu()));
-    Press(VK_TSOFT1);  // Back
-  }));
-  steps.push_back(Expect("the settings again", [] { return Popup() && Popup()->GetSubListLevel() == 0; }, [] {
-    EXPECT_EQ(CString(u"Save Password"), Popup()->Menu().GetItemText(0));
-  }));
+  steps.push_back(Expect(
+      "the block list", [] { return Popup() && Popup()->GetSubListLevel() == 1; },
+      [] {
+        EXPECT_EQ((std::vector<CString>{u"spam1", u"troll"}), Texts(Popup()->Menu()));
+        Press(VK_TSOFT1);  // Back
+      }));
+  steps.push_back(Expect(
+      "the settings again", [] { return Popup() && Popup()->GetSubListLevel() == 0; },
+      [] { EXPECT_EQ(CString(u"Save Password"), Popup()->Menu().GetItemText(0)); }));
   steps.push_back(Choose<CPopupMenuDlg>(u"Blocked Users"));
-  steps.push_back(Expect("the block list again", [] { return Popup() && Popup()->GetSubListLevel() == 1; },
-                         [] {
-                           Press(VK_DOWN);
-                           Press(VK_TSOFT2);  // Unblock
-                         }));
-  steps.push_back(Expect("unblocked: the whole menu ends", [] { return MenusClosed(); }, [this] {
-    const auto unblocks = Requests(gw, PKT_BLOCK_USER);
-    ASSERT_EQ(1u, unblocks.size());
-    EXPECT_EQ(CString(u"troll"), unblocks[0].GetField(1).GetString());
-    EXPECT_EQ(BLOCK_USER_UNBLOCK, unblocks[0].GetField(2).GetByte());
-    EXPECT_EQ(2u, Requests(gw, PKT_GET_BLOCK_LIST).size());
-    EXPECT_EQ(2, Requests(gw, PKT_GET_BLOCK_LIST)[0].GetField(1).GetByte());
-  }));
+  steps.push_back(Expect(
+      "the block list again", [] { return Popup() && Popup()->GetSubListLevel() == 1; },
+      [] {
+        Press(VK_DOWN);
+        Press(VK_TSOFT2);  // Unblock
+      }));
+  steps.push_back(Expect(
+      "unblocked: the whole menu ends", [] { return MenusClosed(); },
+      [this] {
+        const auto unblocks = Requests(gw, PKT_BLOCK_USER);
+        ASSERT_EQ(1u, unblocks.size());
+        EXPECT_EQ(CString(u"troll"), unblocks[0].GetField(1).GetString());
+        EXPECT_EQ(BLOCK_USER_UNBLOCK, unblocks[0].GetField(2).GetByte());
+        EXPECT_EQ(2u, Requests(gw, PKT_GET_BLOCK_LIST).size());
+        EXPECT_EQ(2, Requests(gw, PKT_GET_BLOCK_LIST)[0].GetField(1).GetByte());
+      }));
   RunApplication(std::move(steps));
 }
 
@@ -134,13 +141,16 @@ TEST_F(PopupSettingsTest, AnEmptyBlockListIsSaidAndTheSettingsStay) {
   auto steps = Ready();
   Append(steps, OpenSettings());
   steps.push_back(Choose<CPopupMenuDlg>(u"Blocked Users"));
-  steps.push_back(Expect("the empty list", [] { return BoxShown(Text(IDS_ERROR)); }, [] {
-    EXPECT_EQ(CString(u"Your block list is empty."), TopBox()->GetText());
-    Press(VK_TSOFT1);
-  }));
-  steps.push_back(Expect("the settings stay", [] { return Popup() && Popup()->GetSubListLevel() == 0; },
-                         [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("back in the contact menu", [] { return MainMenu() != nullptr; }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the empty list", [] { return BoxShown(Text(IDS_ERROR)); },
+      [] {
+        EXPECT_EQ(CString(u"Your block list is empty."), TopBox()->GetText());
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect(
+      "the settings stay", [] { return Popup() && Popup()->GetSubListLevel() == 0; }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "back in the contact menu", [] { return MainMenu() != nullptr; }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("closed", [] { return MenusClosed(); }));
   RunApplication(std::move(steps));
 }
@@ -152,25 +162,33 @@ TEST_F(PopupSettingsTest, ServerEntryClearCacheAndAbout) {
     GetMainDlg()->Session().AddServerMenuEntry({3, 50, u"Nowhere", u"http://127.0.0.1:9/x"});
   }));
   Append(steps, OpenSettings());
-  steps.push_back(Expect("the server entry between Sound and Blocked Users", [] { return Popup() != nullptr; }, [] {
-    EXPECT_EQ((std::vector<CString>{u"Save Password", u"Sound", u"Themes", u"Blocked Users", u"Current Connection",
-                                    u"Emoticons", u"Clear Cache", u"Camera Settings", u"Camera Retest",
-                                    u"About zintu"}),
-              Texts(Popup()->Menu()));
-    RunItem(Popup(), u"Camera Settings");  // grey: nothing
-  }));
-  steps.push_back(Expect("Camera Settings did nothing",
-                         [] { return Popup() && Popup()->Menu().GetItemText(Popup()->Menu().GetSelection()) ==
-                                                    u"Camera Settings"; },
-                         [] { RunItem(Popup(), u"Clear Cache"); }));
-  steps.push_back(Expect("the cache is clear", [] { return BoxShown(u"Zintu"); }, [] {
-    EXPECT_EQ(CString(u"System Cache is clear!"), TopBox()->GetText());
-    Press(VK_TSOFT1);
-  }));
-  steps.push_back(Expect("About", [] { return Popup() != nullptr; }, [] { RunItem(Popup(), u"About zintu"); }));
-  steps.push_back(Expect("the About box", [] { return TopBox() != nullptr; }, [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("the settings stay", [] { return Popup() != nullptr; }, [] { Press(VK_TSOFT1); }));
-  steps.push_back(Expect("back in the contact menu", [] { return MainMenu() != nullptr; }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the server entry between Sound and Blocked Users", [] { return Popup() != nullptr; },
+      [] {
+        EXPECT_EQ(
+            (std::vector<CString>{u"Save Password", u"Sound", u"Themes", u"Blocked Users", u"Current Connection",
+                                  u"Emoticons", u"Clear Cache", u"Camera Settings", u"Camera Retest", u"About zintu"}),
+            Texts(Popup()->Menu()));
+        RunItem(Popup(), u"Camera Settings");  // grey: nothing
+      }));
+  steps.push_back(Expect(
+      "Camera Settings did nothing",
+      [] { return Popup() && Popup()->Menu().GetItemText(Popup()->Menu().GetSelection()) == u"Camera Settings"; },
+      [] { RunItem(Popup(), u"Clear Cache"); }));
+  steps.push_back(Expect(
+      "the cache is clear", [] { return BoxShown(u"Zintu"); },
+      [] {
+        EXPECT_EQ(CString(u"System Cache is clear!"), TopBox()->GetText());
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect(
+      "About", [] { return Popup() != nullptr; }, [] { RunItem(Popup(), u"About zintu"); }));
+  steps.push_back(Expect(
+      "the About box", [] { return TopBox() != nullptr; }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the settings stay", [] { return Popup() != nullptr; }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "back in the contact menu", [] { return MainMenu() != nullptr; }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("closed", [] { return MenusClosed(); }));
   RunApplication(std::move(steps));
 }

@@ -126,8 +126,8 @@ class ContactsScreenTest : public dispatch_test::DispatcherTest {
     int image = 0, selected = 0;
     screen->GetTree().GetItemImage(node, image, selected);
     HTREEITEM parent = screen->GetTree().GetParentItem(node);
-    return screen->GetTree().GetItemText(parent).ToUtf8() + "/" + screen->GetTree().GetItemText(node).ToUtf8() +
-           "/" + std::to_string(image);
+    return screen->GetTree().GetItemText(parent).ToUtf8() + "/" + screen->GetTree().GetItemText(node).ToUtf8() + "/" +
+           std::to_string(image);
   }
 
   RecordingChats chats;
@@ -253,8 +253,7 @@ TEST_F(ContactsScreenTest, RenameLeavesOneNodeUnderTheNewName) {
   }
   EXPECT_EQ(2, nodes);
   EXPECT_EQ(11, screen->GetTree().GetSelectedContactId());
-  EXPECT_EQ(u"Aaron",
-            screen->GetTree().GetItemText(screen->GetTree().GetChildItem(screen->GetTree().FindGroup(0))))
+  EXPECT_EQ(u"Aaron", screen->GetTree().GetItemText(screen->GetTree().GetChildItem(screen->GetTree().FindGroup(0))))
       << "sorted under its new name";
 }
 

@@ -33,9 +33,7 @@ CChat* ChatOfTab(int index) {
   return chats ? chats->FindChat(index) : nullptr;
 }
 
-int TabOf(ChatTabType kind, const char16_t* name) {
-  return Screen() ? Screen()->GetTabBar()->FindTab(kind, name) : -1;
-}
+int TabOf(ChatTabType kind, const char16_t* name) { return Screen() ? Screen()->GetTabBar()->FindTab(kind, name) : -1; }
 
 // Everything a tab's chat shows, its lines joined, without blanks (a
 // message wraps at blanks, which may end a line or go).
@@ -74,7 +72,8 @@ class ChatSessionTest : public SessionFixture {
   // Signed in, keys on, the list in front.
   std::vector<Step> OnTheList(std::function<void()> then = nullptr) {
     std::vector<Step> steps = LoggedInSession([this] { clock->Advance(CContactsDlg::kKeysEnableMs); });
-    steps.push_back(Expect("keys on", [] { return Screen() && Screen()->AreKeysEnabled(); }, std::move(then)));
+    steps.push_back(Expect(
+        "keys on", [] { return Screen() && Screen()->AreKeysEnabled(); }, std::move(then)));
     return steps;
   }
 
@@ -99,8 +98,8 @@ TEST_F(ChatSessionTest, AChatOpenedFromTheListSendsWhatIsTypedAndShowsTheAnswerI
     for (HTREEITEM i = tree.GetSelectedItem(); i && i != alice; i = tree.GetNextVisibleItem(i)) ++downs;
     PressTimes(VK_DOWN, downs);
   });
-  steps.push_back(Expect("Alice selected", [] { return Screen()->GetTree().GetSelectedContactId() == kAlice; },
-                         [] { Press(VK_RETURN); }));
+  steps.push_back(Expect(
+      "Alice selected", [] { return Screen()->GetTree().GetSelectedContactId() == kAlice; }, [] { Press(VK_RETURN); }));
   int tab = -1;
   steps.push_back(Expect(
       "her chat, ready to type", [&] { return (tab = TabOf(CHAT_TAB_PRIVATE, u"alice")) > 0 && TypingIn(tab); },
@@ -108,12 +107,14 @@ TEST_F(ChatSessionTest, AChatOpenedFromTheListSendsWhatIsTypedAndShowsTheAnswerI
         Type(u"hello there");
         Press(VK_RETURN);
       }));
-  steps.push_back(Expect("the answer in her tab", [&] { return Shows(tab, "You said: hello there"); }, [&] {
-    EXPECT_TRUE(Shows(tab, "hello there")) << "the typed line is shown as sent";
-    EXPECT_EQ(CString(), ChatOfTab(tab)->GetInputText()) << "the input is emptied once sent";
-    EXPECT_EQ(2, Screen()->GetTabBar()->GetCount()) << "the answer found the open tab";
-    EXPECT_EQ(tab, Screen()->GetTabBar()->GetCurrent());
-  }));
+  steps.push_back(Expect(
+      "the answer in her tab", [&] { return Shows(tab, "You said: hello there"); },
+      [&] {
+        EXPECT_TRUE(Shows(tab, "hello there")) << "the typed line is shown as sent";
+        EXPECT_EQ(CString(), ChatOfTab(tab)->GetInputText()) << "the input is emptied once sent";
+        EXPECT_EQ(2, Screen()->GetTabBar()->GetCount()) << "the answer found the open tab";
+        EXPECT_EQ(tab, Screen()->GetTabBar()->GetCurrent());
+      }));
   RunApplication(std::move(steps));
 
   const std::vector<CPacket> sent = SentTo("alice");
@@ -145,17 +146,22 @@ TEST_F(ChatSessionTest, TwoPeersLandInTwoTabsAndAReplyGoesToTheTabsPeer) {
         // the tree's right end is the one that leaves it.
         PressTimes(VK_RIGHT, 2);
       }));
-  steps.push_back(Expect("the first chat", [] { return TypingIn(1); }, [] { Press(VK_RIGHT); }));
-  steps.push_back(Expect("the second chat", [] { return TypingIn(2); }, [&] {
-    ASSERT_EQ(2, bruno) << "the tabs open in the order the messages came";
-    EXPECT_FALSE(::IsWindowVisible(ChatOfTab(alice)->m_hWnd)) << "one chat shown at a time";
-    Type(u"hi bruno");
-    Press(VK_RETURN);
-  }));
-  steps.push_back(Expect("Bruno's answer in his tab", [&] { return Shows(bruno, "You said: hi bruno"); }, [&] {
-    EXPECT_FALSE(Shows(alice, "hi bruno")) << "Alice's chat got nothing of it";
-    EXPECT_EQ(3, Screen()->GetTabBar()->GetCount());
-  }));
+  steps.push_back(Expect(
+      "the first chat", [] { return TypingIn(1); }, [] { Press(VK_RIGHT); }));
+  steps.push_back(Expect(
+      "the second chat", [] { return TypingIn(2); },
+      [&] {
+        ASSERT_EQ(2, bruno) << "the tabs open in the order the messages came";
+        EXPECT_FALSE(::IsWindowVisible(ChatOfTab(alice)->m_hWnd)) << "one chat shown at a time";
+        Type(u"hi bruno");
+        Press(VK_RETURN);
+      }));
+  steps.push_back(Expect(
+      "Bruno's answer in his tab", [&] { return Shows(bruno, "You said: hi bruno"); },
+      [&] {
+        EXPECT_FALSE(Shows(alice, "hi bruno")) << "Alice's chat got nothing of it";
+        EXPECT_EQ(3, Screen()->GetTabBar()->GetCount());
+      }));
   RunApplication(std::move(steps));
 
   EXPECT_TRUE(SentTo("alice").empty());
@@ -167,9 +173,8 @@ TEST_F(ChatSessionTest, TwoPeersLandInTwoTabsAndAReplyGoesToTheTabsPeer) {
 
 TEST_F(ChatSessionTest, AGroupChatOpensItsTabAndWhatIsTypedThereGoesToTheGroup) {
   int group = -1;
-  std::vector<Step> steps = OnTheList([this] {
-    gw.SendUnsolicited(Incoming(MSG_CHANNEL_OWN, "alice", CHAT_KIND_GROUP, "9001", "lunch?", 9001));
-  });
+  std::vector<Step> steps = OnTheList(
+      [this] { gw.SendUnsolicited(Incoming(MSG_CHANNEL_OWN, "alice", CHAT_KIND_GROUP, "9001", "lunch?", 9001)); });
   steps.push_back(Expect(
       "the group chat's tab", [&] { return (group = TabOf(CHAT_TAB_GROUP, u"9001")) > 0 && Shows(group, "lunch?"); },
       [&] {
@@ -177,13 +182,15 @@ TEST_F(ChatSessionTest, AGroupChatOpensItsTabAndWhatIsTypedThereGoesToTheGroup) 
         EXPECT_EQ(u"9001", Screen()->GetTabBar()->GetTab(group).title);
         PressTimes(VK_RIGHT, 2);
       }));
-  steps.push_back(Expect("in the group chat", [&] { return TypingIn(group); }, [] {
-    Type(u"yes");
-    Press(VK_RETURN);
-  }));
-  steps.push_back(Expect("the group's echo in its tab", [&] { return Shows(group, "You said: yes"); }, [] {
-    EXPECT_EQ(2, Screen()->GetTabBar()->GetCount()) << "no tab for the echoing member";
-  }));
+  steps.push_back(Expect(
+      "in the group chat", [&] { return TypingIn(group); },
+      [] {
+        Type(u"yes");
+        Press(VK_RETURN);
+      }));
+  steps.push_back(Expect(
+      "the group's echo in its tab", [&] { return Shows(group, "You said: yes"); },
+      [] { EXPECT_EQ(2, Screen()->GetTabBar()->GetCount()) << "no tab for the echoing member"; }));
   RunApplication(std::move(steps));
 
   const std::vector<CPacket> sent = SentTo("9001");

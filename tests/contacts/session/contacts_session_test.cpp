@@ -161,8 +161,8 @@ TEST_F(ContactsSessionTest, LogoutShowsItsProgressAndEndsTheApplicationAboutTwoS
                    }});
   steps.push_back({"the progress window on its thread",
                    [] {
-                     CContactsDlg* screen = dynamic_cast<CContactsDlg*>(Top()) ? dynamic_cast<CContactsDlg*>(Top())
-                                                                                : nullptr;
+                     CContactsDlg* screen =
+                         dynamic_cast<CContactsDlg*>(Top()) ? dynamic_cast<CContactsDlg*>(Top()) : nullptr;
                      if (!screen) {
                        // The progress window is on top of the stack now.
                        CMainDlg* main = GetMainDlg();
@@ -170,8 +170,7 @@ TEST_F(ContactsSessionTest, LogoutShowsItsProgressAndEndsTheApplicationAboutTwoS
                          if (auto* s = dynamic_cast<CContactsDlg*>(e.dialog)) screen = s;
                        }
                      }
-                     return screen && screen->IsLoggingOut() && screen->GetProgress() &&
-                            screen->GetProgress()->m_hWnd;
+                     return screen && screen->IsLoggingOut() && screen->GetProgress() && screen->GetProgress()->m_hWnd;
                    },
                    [&] {
                      CContactsDlg* screen = nullptr;
@@ -189,8 +188,8 @@ TEST_F(ContactsSessionTest, LogoutShowsItsProgressAndEndsTheApplicationAboutTwoS
                      // from deadline to deadline up to the end of that wait.
                      loggingOut = true;
                      HWND window = screen->m_hWnd;
-                     const std::uint64_t waitEnds = logoutAt + CContactsDlg::kLogoutQuitMs +
-                                                    CContactsDlg::kCloseProgressWaitMs;
+                     const std::uint64_t waitEnds =
+                         logoutAt + CContactsDlg::kLogoutQuitMs + CContactsDlg::kCloseProgressWaitMs;
                      timeKeeper = std::thread([&, window, waitEnds] {
                        while (!stop && ::IsWindow(window)) {
                          const std::uint64_t now = core::NowMs();
@@ -229,8 +228,8 @@ TEST_F(ContactsSessionTest, LostSessionClosesTheScreenAndReturnsToTheLogin) {
                    }});
   steps.push_back({"the connection error", [] { return Box(res::LoadStringResource(IDS_ERROR)) != nullptr; },
                    [] { Press(VK_TSOFT1); }});
-  steps.push_back({"the login screen again", [] { return LoginIdle(); },
-                   [&] { EXPECT_FALSE(::IsWindow(screenWindow)); }});
+  steps.push_back(
+      {"the login screen again", [] { return LoginIdle(); }, [&] { EXPECT_FALSE(::IsWindow(screenWindow)); }});
   std::string failure;
   EXPECT_TRUE(Run(std::move(steps), &failure)) << failure;
 }

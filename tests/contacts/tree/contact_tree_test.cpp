@@ -9,13 +9,13 @@
 
 #include "afx/afxwin.h"
 #include "afx/cimage_list.h"
-#include "ui/app_messages.h"
 #include "contacts/contact_tree.h"
 #include "core/platform_reset.h"
-#include "store/network_codes.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "store/contact_store.h"
+#include "store/network_codes.h"
+#include "ui/app_messages.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ CContact Contact(int id, int group, const char16_t* name, int network, int prese
   const CString aim = network == NET_AIM ? CString(name) : CString();
   const CString gtalk = network == NET_GTALK ? CString(name) : CString();
   c.Construct(id, group, name, CString(), user, network == NET_OWN ? presence : 0, msn, yahoo, aim, gtalk,
-              network == NET_MSN ? presence : 0, network == NET_YAHOO ? presence : 0,
-              network == NET_AIM ? presence : 0, network == NET_GTALK ? presence : 0, CString());
+              network == NET_MSN ? presence : 0, network == NET_YAHOO ? presence : 0, network == NET_AIM ? presence : 0,
+              network == NET_GTALK ? presence : 0, CString());
   return c;
 }
 
@@ -65,8 +65,8 @@ class ContactTreeTest : public ::testing::Test {
     res::RegisterAppResources();
     host = std::make_unique<Host>();
     tree = std::make_unique<CContactTree>();
-    ASSERT_TRUE(tree->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_SHOWSELALWAYS, CRect(5, 22, 240, 300),
-                             host.get(), CContactTree::kControlId));
+    ASSERT_TRUE(tree->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_SHOWSELALWAYS, CRect(5, 22, 240, 300), host.get(),
+                             CContactTree::kControlId));
     ASSERT_TRUE(images.Create(IDB_ICON_STRIP, 12, 25, RGB(255, 0, 255)));
     tree->SetImageList(&images, TVSIL_NORMAL);
   }
@@ -107,15 +107,16 @@ TEST(PresenceIconTest, NetworkAndPresenceGiveTheIcon) {
     int network, presence, icon;
   };
   const Case cases[] = {
-      {NET_OWN, PRESENCE_ONLINE, 5},    {NET_OWN, PRESENCE_ROAMING, 5},  {NET_OWN, PRESENCE_AWAY, 6},
-      {NET_OWN, PRESENCE_BUSY, 7},      {NET_OWN, PRESENCE_OFFLINE, 8},  {NET_MSN, PRESENCE_ONLINE, 9},
-      {NET_MSN, PRESENCE_OFFLINE, 12},  {NET_AIM, PRESENCE_AWAY, 22},    {NET_AIM, PRESENCE_OFFLINE, 24},
-      {NET_YAHOO, PRESENCE_BUSY, 19},   {NET_YAHOO, PRESENCE_ONLINE, 17}, {NET_GTALK, PRESENCE_AWAY, 14},
+      {NET_OWN, PRESENCE_ONLINE, 5},     {NET_OWN, PRESENCE_ROAMING, 5},
+      {NET_OWN, PRESENCE_AWAY, 6},       {NET_OWN, PRESENCE_BUSY, 7},
+      {NET_OWN, PRESENCE_OFFLINE, 8},    {NET_MSN, PRESENCE_ONLINE, 9},
+      {NET_MSN, PRESENCE_OFFLINE, 12},   {NET_AIM, PRESENCE_AWAY, 22},
+      {NET_AIM, PRESENCE_OFFLINE, 24},   {NET_YAHOO, PRESENCE_BUSY, 19},
+      {NET_YAHOO, PRESENCE_ONLINE, 17},  {NET_GTALK, PRESENCE_AWAY, 14},
       {NET_GTALK, PRESENCE_OFFLINE, 16}, {NET_OWN, 57, 8},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.icon, GetPresenceIcon(Contact(1, 0, u"x", c.network, c.presence)))
-        << c.network << "/" << c.presence;
+    EXPECT_EQ(c.icon, GetPresenceIcon(Contact(1, 0, u"x", c.network, c.presence))) << c.network << "/" << c.presence;
   }
   CContact odd = Contact(1, 0, u"x", NET_OWN, PRESENCE_ONLINE);
   odd.m_primaryNetwork = 5;  // no such network
@@ -203,8 +204,7 @@ TEST_F(ContactTreeTest, GroupIdsZeroOneTwoNeverMeanTheSpecialItems) {
   // A presence change in group 0 stays in group 0.
   store.UpdatePresence(10, PRESENCE_AWAY, 0, 0, 0, 0);
   tree->RefreshContactNode(store, 10);
-  EXPECT_EQ((std::vector<std::string>{"Chat Rooms/0", "Mail(2)/2", "One/3", "  Ben/5", "Two/3", "Zero/3",
-                                      "  Ann/6"}),
+  EXPECT_EQ((std::vector<std::string>{"Chat Rooms/0", "Mail(2)/2", "One/3", "  Ben/5", "Two/3", "Zero/3", "  Ann/6"}),
             Dump());
   EXPECT_EQ(0, tree->GetChildCount(tree->GetChatRoomsItem()));
   // A new contact of group 2 goes under Two, not Mail.

@@ -20,7 +20,8 @@ int Measure(std::u16string_view text) { return static_cast<int>(text.size()) * k
 
 std::u16string LineText(const ChatLine& line) {
   std::u16string out;
-  for (const ChatSegment& s : line.segments) out += s.emoticon ? u"[" + std::u16string(s.text.view()) + u"]" : std::u16string(s.text.view());
+  for (const ChatSegment& s : line.segments)
+    out += s.emoticon ? u"[" + std::u16string(s.text.view()) + u"]" : std::u16string(s.text.view());
   return out;
 }
 
@@ -64,11 +65,20 @@ TEST(ChatLayout, MessagesWrapAtTheTextWidthLikeTheEditControl) {
   };
   const std::vector<Case> cases = {
       {"fits on the header's line", 20, u"bob", u"hi there", {u"bob: hi there"}},
-      {"a word that does not fit the rest of the line moves down", 12, u"bob", u"hi wonderful",
+      {"a word that does not fit the rest of the line moves down",
+       12,
+       u"bob",
+       u"hi wonderful",
        {u"bob: hi", u"wonderful"}},
-      {"text starting mid-line breaks where the line's room ends", 12, u"bob", u"aa bb cc dd ee ff",
+      {"text starting mid-line breaks where the line's room ends",
+       12,
+       u"bob",
+       u"aa bb cc dd ee ff",
        {u"bob: aa bb", u"cc dd ee ff"}},
-      {"a word longer than a line is cut where the line is full", 6, u"al", u"abcdefghijklm",
+      {"a word longer than a line is cut where the line is full",
+       6,
+       u"al",
+       u"abcdefghijklm",
        {u"al: ", u"abcdef", u"ghijkl", u"m"}},
       {"line breaks in the text start new lines", 20, u"bob", u"one\ntwo", {u"bob: one", u"two"}},
       {"an empty line between two", 20, u"bob", u"one\n\ntwo", {u"bob: one", u"", u"two"}},
@@ -128,9 +138,9 @@ TEST(ChatLayout, HeadersAreColouredByKindAndAMessageWithoutHeaderContinuesTheLin
     int kind;
     COLORREF color;
   };
-  const Row rows[] = {{CHAT_SEGMENT_ERROR_HEADER, RGB(255, 0, 0)},   {CHAT_SEGMENT_OWN_HEADER, RGB(0, 128, 0)},
-                      {CHAT_SEGMENT_PEER_HEADER, RGB(64, 64, 255)},  {CHAT_SEGMENT_STATUS_INFO, RGB(255, 0, 0)},
-                      {CHAT_SEGMENT_INCOMING_INFO, RGB(255, 0, 0)},  {CHAT_SEGMENT_NOTICE_HEADER, RGB(255, 0, 0)}};
+  const Row rows[] = {{CHAT_SEGMENT_ERROR_HEADER, RGB(255, 0, 0)},  {CHAT_SEGMENT_OWN_HEADER, RGB(0, 128, 0)},
+                      {CHAT_SEGMENT_PEER_HEADER, RGB(64, 64, 255)}, {CHAT_SEGMENT_STATUS_INFO, RGB(255, 0, 0)},
+                      {CHAT_SEGMENT_INCOMING_INFO, RGB(255, 0, 0)}, {CHAT_SEGMENT_NOTICE_HEADER, RGB(255, 0, 0)}};
   for (const Row& row : rows) layout.AddMessage({{-1, row.kind, u"h: "}, {0, CHAT_SEGMENT_TEXT, u"t"}});
   ASSERT_EQ(6u, layout.Lines().size());
   for (std::size_t i = 0; i < 6; ++i) {

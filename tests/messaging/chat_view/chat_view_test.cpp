@@ -253,8 +253,7 @@ TEST_F(ChatViewTest, EmoticonsAreDrawnAsPicturesOrAsTheirCodes) {
 TEST_F(ChatViewTest, TheHundredAndFirstMessageLeavesSeventyOne) {
   CChat* chat = Open(CHAT_TAB_PRIVATE, u"alice");
   for (int i = 0; i < 100; ++i) {
-    chats_->DeliverMessage(1, Incoming(u"alice", CString::FromUtf8("message " + std::to_string(i))), FALSE,
-                           i == 99);
+    chats_->DeliverMessage(1, Incoming(u"alice", CString::FromUtf8("message " + std::to_string(i))), FALSE, i == 99);
   }
   EXPECT_EQ(100, chat->Layout().MessageCount());
   chats_->DeliverMessage(1, Incoming(u"alice", u"the last"), FALSE, TRUE);
@@ -286,7 +285,7 @@ TEST_F(ChatViewTest, UpAndDownScrollOnlyWhileTheInputIsEmpty) {
   Press(VK_UP);
   EXPECT_EQ(1, chat->GetFirstVisibleLine());
   EXPECT_TRUE(chat->GetDownArrow()->IsWindowVisible());
-  chat->SendMessage(WM_FIELD_ACTIVATED, CChat::kUpArrowId);    // the up arrow tapped
+  chat->SendMessage(WM_FIELD_ACTIVATED, CChat::kUpArrowId);  // the up arrow tapped
   chat->SendMessage(WM_FIELD_ACTIVATED, CChat::kUpArrowId);
   EXPECT_EQ(0, chat->GetFirstVisibleLine()) << "never above the first line";
   EXPECT_FALSE(chat->GetUpArrow()->IsWindowVisible());

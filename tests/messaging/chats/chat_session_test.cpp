@@ -15,10 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "support/script_driver.h"
-#include "support/session_steps.h"
 #include "app/main_dlg.h"
-#include "ui/stacked_dialog.h"
 #include "catalogue.h"
 #include "core/clock.h"
 #include "core/input.h"
@@ -32,20 +29,23 @@
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "store/settings_store.h"
+#include "support/script_driver.h"
+#include "support/session_steps.h"
 #include "tcp_gateway.h"
 #include "ui/chat_tab_bar.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/message_box_dlg.h"
 #include "ui/progress_dlg.h"
+#include "ui/stacked_dialog.h"
 
 namespace {
 
 using accounts_test::BoxShown;
 using accounts_test::Expect;
 using accounts_test::Requests;
+using accounts_test::TopBox;
 using test_support::ScriptDriver;
 using test_support::Step;
-using accounts_test::TopBox;
 
 void Press(UINT vk) { core::InjectKeyPress(vk); }
 void Type(const char16_t* text) { core::InjectText(text); }
@@ -260,40 +260,42 @@ class ChatSessionTest : public dialog_test::DialogFixture {
 TEST_F(ChatSessionTest, ConversationBothWaysWithEmoticonPictures) {
   int emoticonRequests = -1;
   std::vector<Step> steps = {
-      {"type and send", nullptr, [] {
+      {"type and send", nullptr,
+       [] {
          Press(VK_RETURN);  // nothing typed: nothing sent
          Type(u"hello :)");
          Press(VK_RETURN);
        }},
-      Expect("the own line and the answer",
-             [] { return HasLine(ChatOf(1), u"alice: You said: hello [:)]"); },
-             [] {
-               EXPECT_EQ(CString(), ChatOf(1)->GetInputText()) << "the input is emptied";
-               EXPECT_TRUE(HasLine(ChatOf(1), Own(u"hello [:)]")));
-             }),
-      Expect("the picture arrived and is drawn",
-             [] {
-               CChat* chat = ChatOf(1);
-               return GetMainDlg()->Session().Emoticons().LookupBitmap(u":)") != nullptr && chat &&
-                      chat->SegmentRect(0, 2).right > 0;
-             },
-             [&] {
-               display::Settle();
-               CChat* chat = ChatOf(1);
-               RECT slot = chat->SegmentRect(0, 2);
-               int coloured = 0;
-               for (int y = slot.top; y < slot.bottom; ++y) {
-                 for (int x = slot.left; x < slot.right; ++x) {
-                   POINT p{x, y};
-                   ::ClientToScreen(chat->m_hWnd, &p);
-                   if (display::ScreenPixel(p.x, p.y) != RGB(255, 255, 255)) ++coloured;
-                 }
-               }
-               EXPECT_GT(coloured, 30) << "the smile is drawn in its slot";
-               std::filesystem::create_directories(dialog_test::SnapshotFolder() / "chats");
-               EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "chats" / "conversation.png"));
-               emoticonRequests = static_cast<int>(Requests(gw, PKT_GET_EMOTICON).size());
-             }),
+      Expect(
+          "the own line and the answer", [] { return HasLine(ChatOf(1), u"alice: You said: hello [:)]"); },
+          [] {
+            EXPECT_EQ(CString(), ChatOf(1)->GetInputText()) << "the input is emptied";
+            EXPECT_TRUE(HasLine(ChatOf(1), Own(u"hello [:)]")));
+          }),
+      Expect(
+          "the picture arrived and is drawn",
+          [] {
+            CChat* chat = ChatOf(1);
+            return GetMainDlg()->Session().Emoticons().LookupBitmap(u":)") != nullptr && chat &&
+                   chat->SegmentRect(0, 2).right > 0;
+          },
+          [&] {
+            display::Settle();
+            CChat* chat = ChatOf(1);
+            RECT slot = chat->SegmentRect(0, 2);
+            int coloured = 0;
+            for (int y = slot.top; y < slot.bottom; ++y) {
+              for (int x = slot.left; x < slot.right; ++x) {
+                POINT p{x, y};
+                ::ClientToScreen(chat->m_hWnd, &p);
+                if (display::ScreenPixel(p.x, p.y) != RGB(255, 255, 255)) ++coloured;
+              }
+            }
+            EXPECT_GT(coloured, 30) << "the smile is drawn in its slot";
+            std::filesystem::create_directories(dialog_test::SnapshotFolder() / "chats");
+            EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "chats" / "conversation.png"));
+            emoticonRequests = static_cast<int>(Requests(gw, PKT_GET_EMOTICON).size());
+          }),
   };
   Run({{CHAT_TAB_PRIVATE, u"alice"}}, std::move(steps));
 
@@ -312,13 +314,22 @@ TEST_F(ChatSessionTest, ConversationBothWaysWithEmoticonPictures) {
 
 TEST_F(ChatSessionTest, SlashCommandsAreSentButShownOnlyWhereTheNetworkHasNone) {
   std::vector<Step> steps = {
-      {"a command in the own-network chat", nullptr, [] { Type(u"/away"); Press(VK_RETURN); }},
-      Expect("sent", [this] { return Requests(gw, PKT_MESSAGE).size() == 1; },
-             [] {
-               EXPECT_FALSE(HasLine(ChatOf(1), Own(u"/away"))) << "a command is not shown";
-               Host()->chats.ActivateChat(2);
-             }),
-      {"the same in the MSN chat", nullptr, [] { Type(u"/away"); Press(VK_RETURN); }},
+      {"a command in the own-network chat", nullptr,
+       [] {
+         Type(u"/away");
+         Press(VK_RETURN);
+       }},
+      Expect(
+          "sent", [this] { return Requests(gw, PKT_MESSAGE).size() == 1; },
+          [] {
+            EXPECT_FALSE(HasLine(ChatOf(1), Own(u"/away"))) << "a command is not shown";
+            Host()->chats.ActivateChat(2);
+          }),
+      {"the same in the MSN chat", nullptr,
+       [] {
+         Type(u"/away");
+         Press(VK_RETURN);
+       }},
       Expect("sent and shown", [] { return HasLine(ChatOf(2), Own(u"/away")); }),
       Expect("and answered", [] { return HasLine(ChatOf(2), u"bob: You said: /away"); }),
   };
@@ -332,10 +343,9 @@ TEST_F(ChatSessionTest, SlashCommandsAreSentButShownOnlyWhereTheNetworkHasNone) 
 // Every kind of tab sends with its own channel and fields, and the answer
 // comes back into the same view.
 TEST_F(ChatSessionTest, EveryKindOfChatSendsWithItsOwnChannelAndFields) {
-  const std::vector<ChatHost::Tab> tabs = {{CHAT_TAB_PRIVATE, u"alice"}, {CHAT_TAB_MSN, u"bob"},
-                                           {CHAT_TAB_AIM, u"carol"},     {CHAT_TAB_YAHOO, u"dave"},
-                                           {CHAT_TAB_GTALK, u"erin"},    {CHAT_TAB_GROUP, u"4711"},
-                                           {CHAT_TAB_ROOM, u"Lobby"}};
+  const std::vector<ChatHost::Tab> tabs = {
+      {CHAT_TAB_PRIVATE, u"alice"}, {CHAT_TAB_MSN, u"bob"},    {CHAT_TAB_AIM, u"carol"}, {CHAT_TAB_YAHOO, u"dave"},
+      {CHAT_TAB_GTALK, u"erin"},    {CHAT_TAB_GROUP, u"4711"}, {CHAT_TAB_ROOM, u"Lobby"}};
   std::vector<Step> steps;
   for (int id = 1; id <= 7; ++id) {
     steps.push_back({"type in chat " + std::to_string(id), nullptr, [id] {
@@ -346,8 +356,9 @@ TEST_F(ChatSessionTest, EveryKindOfChatSendsWithItsOwnChannelAndFields) {
     steps.push_back(Expect("sent from chat " + std::to_string(id),
                            [this, id] { return Requests(gw, PKT_MESSAGE).size() == static_cast<std::size_t>(id); }));
   }
-  steps.push_back(Expect("the group chat and the room answered",
-                         [] { return HasLine(ChatOf(6), u"echo: You said: hi") && HasLine(ChatOf(7), u"echo: You said: hi"); }));
+  steps.push_back(Expect("the group chat and the room answered", [] {
+    return HasLine(ChatOf(6), u"echo: You said: hi") && HasLine(ChatOf(7), u"echo: You said: hi");
+  }));
   Run(tabs, std::move(steps));
 
   struct Expected {
@@ -379,15 +390,21 @@ TEST_F(ChatSessionTest, EveryKindOfChatSendsWithItsOwnChannelAndFields) {
 TEST_F(ChatSessionTest, AnErrorReplyToATypedMessageAddsAnErrorLine) {
   std::vector<Step> steps = {
       {"hold the replies", nullptr, [this] { gw.Script(PKT_MESSAGE, {}); }},
-      {"send", nullptr, [] { Type(u"are you there?"); Press(VK_RETURN); }},
-      Expect("sent", [this] { return Requests(gw, PKT_MESSAGE).size() == 1; },
-             [this] { Answer("PKT_ERROR 2=\"alice is offline.\""); }),
-      Expect("the error line", [] { return HasLine(ChatOf(1), u"Error: alice is offline."); },
-             [] {
-               EXPECT_EQ((std::vector<std::u16string>{Own(u"are you there?"), u"Error: alice is offline."}),
-                         Lines(ChatOf(1)));
-               EXPECT_EQ(CChat::DISPLAY_ERROR, ChatOf(1)->GetDisplayState());
-             }),
+      {"send", nullptr,
+       [] {
+         Type(u"are you there?");
+         Press(VK_RETURN);
+       }},
+      Expect(
+          "sent", [this] { return Requests(gw, PKT_MESSAGE).size() == 1; },
+          [this] { Answer("PKT_ERROR 2=\"alice is offline.\""); }),
+      Expect(
+          "the error line", [] { return HasLine(ChatOf(1), u"Error: alice is offline."); },
+          [] {
+            EXPECT_EQ((std::vector<std::u16string>{Own(u"are you there?"), u"Error: alice is offline."}),
+                      Lines(ChatOf(1)));
+            EXPECT_EQ(CChat::DISPLAY_ERROR, ChatOf(1)->GetDisplayState());
+          }),
   };
   Run({{CHAT_TAB_PRIVATE, u"alice"}}, std::move(steps));
 }
@@ -395,18 +412,20 @@ TEST_F(ChatSessionTest, AnErrorReplyToATypedMessageAddsAnErrorLine) {
 TEST_F(ChatSessionTest, ThePickerFetchesMissingPicturesOneByOneAndInsertsTheChosenCode) {
   std::vector<Step> steps = {
       {"Insert Emoticon", nullptr, [] { Host()->PostMessage(ChatHost::kInsertEmoticon); }},
-      Expect("every picture fetched",
-             [] {
-               CEmotesDlg* picker = dialog_test::FindOne<CEmotesDlg>();
-               return picker && picker->GetPendingCount() == 0 && picker->SelectedCode() == u":)" &&
-                      GetMainDlg()->Session().Emoticons().FindCachedBitmap(u";)") != nullptr;
-             },
-             [] {
-               Press(VK_RIGHT);
-               Press(VK_RETURN);
-             }),
-      Expect("the code in the input", [] { return ChatOf(1)->GetInputText() == u";)"; },
-             [] { EXPECT_EQ(IDOK, Host()->pickerResult); }),
+      Expect(
+          "every picture fetched",
+          [] {
+            CEmotesDlg* picker = dialog_test::FindOne<CEmotesDlg>();
+            return picker && picker->GetPendingCount() == 0 && picker->SelectedCode() == u":)" &&
+                   GetMainDlg()->Session().Emoticons().FindCachedBitmap(u";)") != nullptr;
+          },
+          [] {
+            Press(VK_RIGHT);
+            Press(VK_RETURN);
+          }),
+      Expect(
+          "the code in the input", [] { return ChatOf(1)->GetInputText() == u";)"; },
+          [] { EXPECT_EQ(IDOK, Host()->pickerResult); }),
   };
   Run({{CHAT_TAB_PRIVATE, u"alice"}}, std::move(steps));
   const auto asked = Requests(gw, PKT_GET_EMOTICON);
@@ -426,19 +445,23 @@ TEST_F(ChatSessionTest, AnUnknownEmoticonIsAskedForOnceAndItsErrorNeverShows) {
   };
   std::vector<Step> steps = {
       {"a message with an unknown code", nullptr, [&] { incoming("odd %("); }},
-      Expect("shown and asked for", [this] { return HasLine(ChatOf(1), u"alice: odd [%(]") && !Requests(gw, PKT_GET_EMOTICON).empty(); },
-             [&] { incoming("again %("); }),
-      Expect("the second message", [] { return HasLine(ChatOf(1), u"alice: again [%(]"); },
-             [] {
-               ChatOf(1)->Invalidate(FALSE);
-               display::Settle();
-             }),
+      Expect(
+          "shown and asked for",
+          [this] { return HasLine(ChatOf(1), u"alice: odd [%(]") && !Requests(gw, PKT_GET_EMOTICON).empty(); },
+          [&] { incoming("again %("); }),
+      Expect(
+          "the second message", [] { return HasLine(ChatOf(1), u"alice: again [%(]"); },
+          [] {
+            ChatOf(1)->Invalidate(FALSE);
+            display::Settle();
+          }),
       {"a moment for any reply", nullptr, [] { display::Settle(); }},
-      Expect("no error line", [this] { return !GetTransport()->IsPending(); },
-             [this] {
-               EXPECT_EQ((std::vector<std::u16string>{u"alice: odd [%(]", u"alice: again [%(]"}), Lines(ChatOf(1)));
-               EXPECT_EQ(1u, Requests(gw, PKT_GET_EMOTICON).size());
-             }),
+      Expect(
+          "no error line", [this] { return !GetTransport()->IsPending(); },
+          [this] {
+            EXPECT_EQ((std::vector<std::u16string>{u"alice: odd [%(]", u"alice: again [%(]"}), Lines(ChatOf(1)));
+            EXPECT_EQ(1u, Requests(gw, PKT_GET_EMOTICON).size());
+          }),
   };
   Run({{CHAT_TAB_PRIVATE, u"alice"}}, std::move(steps));
 }
@@ -461,62 +484,73 @@ TEST_F(ChatSessionTest, PhotoSentRefusedAsTooLargeAndFailed) {
   const std::vector<BYTE> huge(153590, 0x5A);  // under the file limit, over the message limit with its fields
   std::size_t linesBefore = 0;
   std::vector<Step> steps = {
-      {"hold the replies and send a photo", nullptr, [&] {
+      {"hold the replies and send a photo", nullptr,
+       [&] {
          gw.Script(PKT_MESSAGE, {});
          EXPECT_EQ(1, Host()->chats.SendPhotoFile(1, PhotoRecord(), photo.data(), static_cast<int>(photo.size())));
        }},
-      Expect("the progress window and the request", [this] { return Progress(1) && Requests(gw, PKT_MESSAGE).size() == 1; },
-             [this] {
-               EXPECT_EQ(CString(u"Send Photo"), Progress(1)->GetTitle());
-               EXPECT_EQ(CString(u"Sending Photo in Progress..."), Progress(1)->GetText());
-               EXPECT_TRUE(HasLine(ChatOf(1), Own(u"Sending Photo in Progress...")));
-               // A message from alice arrives while the photo is on its way.
-               auto incoming = gateway::BuildPacketFromText(
-                   "PKT_MESSAGE 1=1 2=\"alice\" 3=1 4=\"demo\" 6=1 8=\"wait, sending?\"", 0);
-               ASSERT_TRUE(incoming.has_value());
-               EXPECT_TRUE(gw.SendUnsolicited(*incoming));
-             }),
-      Expect("alice's line", [] { return HasLine(ChatOf(1), u"alice: wait, sending?"); },
-             [this] { Answer("PKT_OK 1=\"ok\""); }),
-      Expect("the photo's own reply ends the wait", [] { return HasLine(ChatOf(1), u"Info: Photo Sent!"); },
-             [&] {
-               EXPECT_EQ(nullptr, Progress(1));
-               EXPECT_FALSE(ChatOf(1)->IsBusy());
-               linesBefore = Lines(ChatOf(1)).size();
-               EXPECT_EQ(1, Host()->chats.SendPhotoFile(1, PhotoRecord(), huge.data(), static_cast<int>(huge.size())));
-             }),
-      Expect("too large: the warning", [] { return BoxShown(u"Warning"); },
-             [&] {
-               EXPECT_EQ(CString(u"The File is too large,must less than 150K"), TopBox()->GetText());
-               Press(VK_TSOFT1);
-             }),
-      Expect("nothing sent, nothing shown", [&] { return TopBox() == nullptr; },
-             [&] {
-               EXPECT_EQ(1u, Requests(gw, PKT_MESSAGE).size());
-               EXPECT_EQ(linesBefore, Lines(ChatOf(1)).size());
-               EXPECT_EQ(nullptr, Progress(1));
-               Host()->chats.SendPhotoFile(1, PhotoRecord(), photo.data(), static_cast<int>(photo.size()));
-             }),
-      Expect("the second photo on its way", [this] { return Progress(1) && Requests(gw, PKT_MESSAGE).size() == 2; },
-             [this] { Answer("PKT_ERROR 2=\"The photo could not be delivered.\""); }),
-      Expect("failed: the gateway's words",
-             [] { return HasLine(ChatOf(1), u"Error: The photo could not be delivered."); },
-             [&] {
-               EXPECT_EQ(nullptr, Progress(1));
-               Host()->chats.SendPhotoFile(1, PhotoRecord(), photo.data(), static_cast<int>(photo.size()));
-             }),
+      Expect(
+          "the progress window and the request",
+          [this] { return Progress(1) && Requests(gw, PKT_MESSAGE).size() == 1; },
+          [this] {
+            EXPECT_EQ(CString(u"Send Photo"), Progress(1)->GetTitle());
+            EXPECT_EQ(CString(u"Sending Photo in Progress..."), Progress(1)->GetText());
+            EXPECT_TRUE(HasLine(ChatOf(1), Own(u"Sending Photo in Progress...")));
+            // A message from alice arrives while the photo is on its way.
+            auto incoming =
+                gateway::BuildPacketFromText("PKT_MESSAGE 1=1 2=\"alice\" 3=1 4=\"demo\" 6=1 8=\"wait, sending?\"", 0);
+            ASSERT_TRUE(incoming.has_value());
+            EXPECT_TRUE(gw.SendUnsolicited(*incoming));
+          }),
+      Expect(
+          "alice's line", [] { return HasLine(ChatOf(1), u"alice: wait, sending?"); },
+          [this] { Answer("PKT_OK 1=\"ok\""); }),
+      Expect(
+          "the photo's own reply ends the wait", [] { return HasLine(ChatOf(1), u"Info: Photo Sent!"); },
+          [&] {
+            EXPECT_EQ(nullptr, Progress(1));
+            EXPECT_FALSE(ChatOf(1)->IsBusy());
+            linesBefore = Lines(ChatOf(1)).size();
+            EXPECT_EQ(1, Host()->chats.SendPhotoFile(1, PhotoRecord(), huge.data(), static_cast<int>(huge.size())));
+          }),
+      Expect(
+          "too large: the warning", [] { return BoxShown(u"Warning"); },
+          [&] {
+            EXPECT_EQ(CString(u"The File is too large,must less than 150K"), TopBox()->GetText());
+            Press(VK_TSOFT1);
+          }),
+      Expect(
+          "nothing sent, nothing shown", [&] { return TopBox() == nullptr; },
+          [&] {
+            EXPECT_EQ(1u, Requests(gw, PKT_MESSAGE).size());
+            EXPECT_EQ(linesBefore, Lines(ChatOf(1)).size());
+            EXPECT_EQ(nullptr, Progress(1));
+            Host()->chats.SendPhotoFile(1, PhotoRecord(), photo.data(), static_cast<int>(photo.size()));
+          }),
+      Expect(
+          "the second photo on its way", [this] { return Progress(1) && Requests(gw, PKT_MESSAGE).size() == 2; },
+          [this] { Answer("PKT_ERROR 2=\"The photo could not be delivered.\""); }),
+      Expect(
+          "failed: the gateway's words", [] { return HasLine(ChatOf(1), u"Error: The photo could not be delivered."); },
+          [&] {
+            EXPECT_EQ(nullptr, Progress(1));
+            Host()->chats.SendPhotoFile(1, PhotoRecord(), photo.data(), static_cast<int>(photo.size()));
+          }),
       // The gateway's answer is not about the photo: the link is fine, but the
       // progress window's time-out runs out.
-      Expect("the third photo on its way", [this] { return Progress(1) && Requests(gw, PKT_MESSAGE).size() == 3; },
-             [this] { Answer("PKT_PING_REPLY"); }),
-      Expect("the link's wait ended", [] { return !GetTransport()->IsPending(); },
-             [this] { clock->Advance(CProgressDlg::kTimeoutMs); }),
-      Expect("the wait timed out", [] { return HasLine(ChatOf(1), u"Error: Phone not send!"); },
-             [&] {
-               EXPECT_EQ(nullptr, Progress(1));
-               linesBefore = Lines(ChatOf(1)).size();
-               Answer("PKT_OK 1=\"late\"");  // too late: nothing more is shown
-             }),
+      Expect(
+          "the third photo on its way", [this] { return Progress(1) && Requests(gw, PKT_MESSAGE).size() == 3; },
+          [this] { Answer("PKT_PING_REPLY"); }),
+      Expect(
+          "the link's wait ended", [] { return !GetTransport()->IsPending(); },
+          [this] { clock->Advance(CProgressDlg::kTimeoutMs); }),
+      Expect(
+          "the wait timed out", [] { return HasLine(ChatOf(1), u"Error: Phone not send!"); },
+          [&] {
+            EXPECT_EQ(nullptr, Progress(1));
+            linesBefore = Lines(ChatOf(1)).size();
+            Answer("PKT_OK 1=\"late\"");  // too late: nothing more is shown
+          }),
       {"let the late reply arrive", nullptr, [] {}},
       {"and once more", nullptr, [&] { EXPECT_EQ(linesBefore, Lines(ChatOf(1)).size()); }},
   };
@@ -533,20 +567,23 @@ TEST_F(ChatSessionTest, PhotoSentRefusedAsTooLargeAndFailed) {
 // refused with its box before anything is sent.
 TEST_F(ChatSessionTest, AScrapbookItemIsSentAsTextWithItsProgressAndStatusLines) {
   std::vector<Step> steps = {
-      {"hold the replies and send the item", nullptr, [] {
+      {"hold the replies and send the item", nullptr,
+       [] {
          ChatMessageRecord item = PhotoRecord();
          item.messageKind = CHAT_MESSAGE_SCRAPBOOK;
          item.text = u"http://scrapbook.example.com/item/7";
          EXPECT_EQ(1, Host()->chats.SendScrapbookPhoto(1, item));
        }},
-      Expect("on its way", [this] { return Progress(1) && Requests(gw, PKT_MESSAGE).size() == 1; },
-             [this] { Answer("PKT_OK 1=\"ok\""); }),
-      Expect("sent", [] { return HasLine(ChatOf(1), u"Info: Photo Sent!"); },
-             [] {
-               EXPECT_EQ(nullptr, Progress(1));
-               EXPECT_EQ((std::vector<std::u16string>{Own(u"Sending Photo in Progress..."), u"Info: Photo Sent!"}),
-                         Lines(ChatOf(1)));
-             }),
+      Expect(
+          "on its way", [this] { return Progress(1) && Requests(gw, PKT_MESSAGE).size() == 1; },
+          [this] { Answer("PKT_OK 1=\"ok\""); }),
+      Expect(
+          "sent", [] { return HasLine(ChatOf(1), u"Info: Photo Sent!"); },
+          [] {
+            EXPECT_EQ(nullptr, Progress(1));
+            EXPECT_EQ((std::vector<std::u16string>{Own(u"Sending Photo in Progress..."), u"Info: Photo Sent!"}),
+                      Lines(ChatOf(1)));
+          }),
   };
   gw.Script(PKT_MESSAGE, {});
   Run({{CHAT_TAB_PRIVATE, u"alice"}}, std::move(steps));
@@ -561,23 +598,23 @@ TEST_F(ChatSessionTest, PhotoFilesOverTheLimitOrUnreadableAreNotSent) {
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "big.jpg", std::ios::binary) << std::string(153600, 'x');
   std::vector<std::pair<CString, CString>> boxes;
-  auto sendFile = [](const char16_t* path) {
-    EXPECT_EQ(1, Host()->chats.SendPhotoFromFile(1, PhotoRecord(), path));
-  };
+  auto sendFile = [](const char16_t* path) { EXPECT_EQ(1, Host()->chats.SendPhotoFromFile(1, PhotoRecord(), path)); };
   std::vector<Step> steps = {
       {"a file of 153600 bytes", nullptr, [&] { sendFile(u"\\My Documents\\My Picture\\big.jpg"); }},
-      Expect("the warning", [] { return TopBox() != nullptr; },
-             [&] {
-               boxes.push_back({TopBox()->GetTitle(), TopBox()->GetText()});
-               Press(VK_TSOFT1);
-             }),
-      Expect("closed", [] { return TopBox() == nullptr; },
-             [&] { sendFile(u"\\My Documents\\My Picture\\gone.jpg"); }),
-      Expect("the error", [] { return TopBox() != nullptr; },
-             [&] {
-               boxes.push_back({TopBox()->GetTitle(), TopBox()->GetText()});
-               Press(VK_TSOFT1);
-             }),
+      Expect(
+          "the warning", [] { return TopBox() != nullptr; },
+          [&] {
+            boxes.push_back({TopBox()->GetTitle(), TopBox()->GetText()});
+            Press(VK_TSOFT1);
+          }),
+      Expect(
+          "closed", [] { return TopBox() == nullptr; }, [&] { sendFile(u"\\My Documents\\My Picture\\gone.jpg"); }),
+      Expect(
+          "the error", [] { return TopBox() != nullptr; },
+          [&] {
+            boxes.push_back({TopBox()->GetTitle(), TopBox()->GetText()});
+            Press(VK_TSOFT1);
+          }),
       Expect("closed again", [] { return TopBox() == nullptr; }),
   };
   Run({{CHAT_TAB_PRIVATE, u"alice"}}, std::move(steps));

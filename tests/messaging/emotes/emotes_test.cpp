@@ -87,32 +87,32 @@ void Keys(std::initializer_list<UINT> keys) {
 TEST_F(EmotesTest, TheGridCoversTheCodesAndTheLastRowHasEmptyCells) {
   Install(10);
   CString result = u"old";
-  const INT_PTR r = RunPicker(
-      {[](CEmotesDlg* p) {
-         CRect client;
-         p->GetClientRect(&client);
-         EXPECT_EQ((client.Width() - 16) / 16, p->GetColumns());
-         EXPECT_EQ((client.Height() - 30) / 16, p->GetVisibleRows());
-         EXPECT_EQ((10 + p->GetColumns() - 1) / p->GetColumns(), p->GetTotalRows());
-         EXPECT_EQ(0, p->GetPendingCount()) << "everything cached: nothing asked for";
-         EXPECT_FALSE(p->GetUpArrow()->IsWindowVisible());
-         EXPECT_FALSE(p->GetDownArrow()->IsWindowVisible());
-         RECT window{};
-         p->GetWindowRect(&window);
-         EXPECT_EQ(3, window.left);
-         EXPECT_EQ(::GetSystemMetrics(SM_CXSCREEN) - 3, window.right);
-         EXPECT_EQ(CString(u"c0"), p->SelectedCode());
-         std::filesystem::create_directories(dialog_test::SnapshotFolder() / "chats");
-         display::WriteSnapshot(dialog_test::SnapshotFolder() / "chats" / "emoticon_picker.png");
-         // Onto the first empty cell after the last code.
-         for (int i = 0; i < 10; ++i) core::InjectKeyPress(VK_RIGHT);
-       },
-       [](CEmotesDlg* p) {
-         EXPECT_EQ(10, p->GetSelection());
-         EXPECT_EQ(CString(), p->SelectedCode());
-         core::InjectKeyPress(VK_RETURN);
-       }},
-      &result);
+  const INT_PTR r =
+      RunPicker({[](CEmotesDlg* p) {
+                   CRect client;
+                   p->GetClientRect(&client);
+                   EXPECT_EQ((client.Width() - 16) / 16, p->GetColumns());
+                   EXPECT_EQ((client.Height() - 30) / 16, p->GetVisibleRows());
+                   EXPECT_EQ((10 + p->GetColumns() - 1) / p->GetColumns(), p->GetTotalRows());
+                   EXPECT_EQ(0, p->GetPendingCount()) << "everything cached: nothing asked for";
+                   EXPECT_FALSE(p->GetUpArrow()->IsWindowVisible());
+                   EXPECT_FALSE(p->GetDownArrow()->IsWindowVisible());
+                   RECT window{};
+                   p->GetWindowRect(&window);
+                   EXPECT_EQ(3, window.left);
+                   EXPECT_EQ(::GetSystemMetrics(SM_CXSCREEN) - 3, window.right);
+                   EXPECT_EQ(CString(u"c0"), p->SelectedCode());
+                   std::filesystem::create_directories(dialog_test::SnapshotFolder() / "chats");
+                   display::WriteSnapshot(dialog_test::SnapshotFolder() / "chats" / "emoticon_picker.png");
+                   // Onto the first empty cell after the last code.
+                   for (int i = 0; i < 10; ++i) core::InjectKeyPress(VK_RIGHT);
+                 },
+                 [](CEmotesDlg* p) {
+                   EXPECT_EQ(10, p->GetSelection());
+                   EXPECT_EQ(CString(), p->SelectedCode());
+                   core::InjectKeyPress(VK_RETURN);
+                 }},
+                &result);
   EXPECT_EQ(IDOK, r);
   EXPECT_EQ(CString(), result) << "an empty cell gives an empty result";
 }
@@ -139,56 +139,55 @@ TEST_F(EmotesTest, KeysAndArrowsScrollByRowsAndKeepTheSelectedEmoticon) {
   Install(120);
   CString result;
   int c = 0, rows = 0;
-  RunPicker(
-      {[&](CEmotesDlg* p) {
-         c = p->GetColumns();
-         rows = p->GetVisibleRows();
-         ASSERT_LT(rows, p->GetTotalRows()) << "more rows than fit";
-         EXPECT_TRUE(p->GetDownArrow()->IsWindowVisible());
-         Keys({VK_LEFT, VK_UP});  // at the first cell of the first row: nothing moves
-       },
-       [&](CEmotesDlg* p) {
-         EXPECT_EQ(0, p->GetSelection());
-         EXPECT_EQ(0, p->GetFirstRow());
-         core::InjectKeyPress(VK_DOWN);
-       },
-       [&](CEmotesDlg* p) {
-         EXPECT_EQ(c, p->GetSelection());
-         const CString before = p->SelectedCode();
-         p->SendMessage(WM_FIELD_ACTIVATED, CEmotesDlg::kDownArrowId);
-         EXPECT_EQ(1, p->GetFirstRow());
-         EXPECT_EQ(0, p->GetSelection());
-         EXPECT_EQ(before, p->SelectedCode()) << "the same emoticon stays selected";
-         EXPECT_TRUE(p->GetUpArrow()->IsWindowVisible());
-         p->SendMessage(WM_FIELD_ACTIVATED, CEmotesDlg::kUpArrowId);
-         EXPECT_EQ(0, p->GetFirstRow());
-         EXPECT_EQ(before, p->SelectedCode());
-         // To the last cell of the grid, then one more Right.
-         for (int i = p->GetSelection(); i < c * rows - 1; ++i) core::InjectKeyPress(VK_RIGHT);
-       },
-       [&](CEmotesDlg* p) {
-         EXPECT_EQ(c * rows - 1, p->GetSelection());
-         core::InjectKeyPress(VK_RIGHT);
-       },
-       [&](CEmotesDlg* p) {
-         EXPECT_EQ(1, p->GetFirstRow());
-         EXPECT_EQ(c * (rows - 1), p->GetSelection()) << "first cell of the last visible row";
-         EXPECT_EQ(Code(c * rows), p->SelectedCode());
-         core::InjectKeyPress(VK_DOWN);  // on the last row: scrolls
-       },
-       [&](CEmotesDlg* p) {
-         EXPECT_EQ(2, p->GetFirstRow());
-         Keys({VK_UP, VK_LEFT});
-       },
-       [&](CEmotesDlg* p) {
-         EXPECT_EQ(c * (rows - 2) - 1, p->GetSelection());
-         for (int i = 0; i < rows; ++i) core::InjectKeyPress(VK_UP);  // up past the top row: scrolls back
-       },
-       [&](CEmotesDlg* p) {
-         EXPECT_EQ(0, p->GetFirstRow());
-         core::InjectKeyPress(VK_RETURN);
-       }},
-      &result);
+  RunPicker({[&](CEmotesDlg* p) {
+               c = p->GetColumns();
+               rows = p->GetVisibleRows();
+               ASSERT_LT(rows, p->GetTotalRows()) << "more rows than fit";
+               EXPECT_TRUE(p->GetDownArrow()->IsWindowVisible());
+               Keys({VK_LEFT, VK_UP});  // at the first cell of the first row: nothing moves
+             },
+             [&](CEmotesDlg* p) {
+               EXPECT_EQ(0, p->GetSelection());
+               EXPECT_EQ(0, p->GetFirstRow());
+               core::InjectKeyPress(VK_DOWN);
+             },
+             [&](CEmotesDlg* p) {
+               EXPECT_EQ(c, p->GetSelection());
+               const CString before = p->SelectedCode();
+               p->SendMessage(WM_FIELD_ACTIVATED, CEmotesDlg::kDownArrowId);
+               EXPECT_EQ(1, p->GetFirstRow());
+               EXPECT_EQ(0, p->GetSelection());
+               EXPECT_EQ(before, p->SelectedCode()) << "the same emoticon stays selected";
+               EXPECT_TRUE(p->GetUpArrow()->IsWindowVisible());
+               p->SendMessage(WM_FIELD_ACTIVATED, CEmotesDlg::kUpArrowId);
+               EXPECT_EQ(0, p->GetFirstRow());
+               EXPECT_EQ(before, p->SelectedCode());
+               // To the last cell of the grid, then one more Right.
+               for (int i = p->GetSelection(); i < c * rows - 1; ++i) core::InjectKeyPress(VK_RIGHT);
+             },
+             [&](CEmotesDlg* p) {
+               EXPECT_EQ(c * rows - 1, p->GetSelection());
+               core::InjectKeyPress(VK_RIGHT);
+             },
+             [&](CEmotesDlg* p) {
+               EXPECT_EQ(1, p->GetFirstRow());
+               EXPECT_EQ(c * (rows - 1), p->GetSelection()) << "first cell of the last visible row";
+               EXPECT_EQ(Code(c * rows), p->SelectedCode());
+               core::InjectKeyPress(VK_DOWN);  // on the last row: scrolls
+             },
+             [&](CEmotesDlg* p) {
+               EXPECT_EQ(2, p->GetFirstRow());
+               Keys({VK_UP, VK_LEFT});
+             },
+             [&](CEmotesDlg* p) {
+               EXPECT_EQ(c * (rows - 2) - 1, p->GetSelection());
+               for (int i = 0; i < rows; ++i) core::InjectKeyPress(VK_UP);  // up past the top row: scrolls back
+             },
+             [&](CEmotesDlg* p) {
+               EXPECT_EQ(0, p->GetFirstRow());
+               core::InjectKeyPress(VK_RETURN);
+             }},
+            &result);
   EXPECT_FALSE(result.IsEmpty());
 }
 

@@ -15,9 +15,9 @@
 #include "gdi/gdi.h"
 #include "messaging/emoticon_matcher.h"
 #include "messaging/emoticon_registry.h"
-#include "support/temp_device_root.h"
 #include "registry/registry.h"
 #include "registry/registry_admin.h"
+#include "support/temp_device_root.h"
 
 namespace fs = std::filesystem;
 
@@ -25,8 +25,8 @@ namespace {
 
 // A 2 x 2 two-colour GIF (see the converter's tests for the fields).
 const std::vector<std::uint8_t> kGif = {
-    'G', 'I', 'F', '8', '7', 'a', 2, 0, 2, 0, 0x80, 0, 0, 0x10, 0x20, 0x30, 0xF0, 0xE0, 0xD0,
-    0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 0x02, 0x03, 0x44, 0x02, 0x05, 0x00, 0x3B,
+    'G',  'I',  'F', '8', '7', 'a', 2, 0, 2, 0, 0x80, 0,    0,    0x10, 0x20, 0x30, 0xF0, 0xE0,
+    0xD0, 0x2C, 0,   0,   0,   0,   2, 0, 2, 0, 0,    0x02, 0x03, 0x44, 0x02, 0x05, 0x00, 0x3B,
 };
 
 // Fake bitmaps: a handle per successful load of an existing file; every
@@ -60,8 +60,8 @@ class EmoticonStoreTest : public ::testing::Test {
   fs::path CacheFolder() const { return root_.path() / "Windows" / "Zintu"; }
   void PutCacheFile(const std::string& file, const std::vector<std::uint8_t>& bytes) {
     fs::create_directories(CacheFolder());
-    std::ofstream(CacheFolder() / file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(CacheFolder() / file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   static std::vector<std::uint8_t> Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -102,7 +102,7 @@ TEST(EmoticonNames, RejectionTable) {
       {u"smile", true, true},
       {u"big grin", true, true},  // a space is fine in a file name
       {u":)", true, true},
-      {u":/", false, true},        // an ordinary code, never a path
+      {u":/", false, true},  // an ordinary code, never a path
       {u"\\o/", false, true},
       {u"a\\b", false, true},
       {u"..\\..\\My Documents\\My Picture\\holiday", false, true},
@@ -156,7 +156,8 @@ TEST_F(EmoticonStoreTest, HostileRecordsStoreNothing) {
     EXPECT_EQ(store.StoreEmoticonImage({c.main, c.aliases, c.name, kGif}), c.expect) << CString(c.name).ToUtf8();
   }
   EXPECT_EQ(Files(), before);
-  EXPECT_EQ(Read(root_.path() / "My Documents" / "My Picture" / "holiday.bmp"), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
+  EXPECT_EQ(Read(root_.path() / "My Documents" / "My Picture" / "holiday.bmp"),
+            (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
   EXPECT_TRUE(store.aliases().empty());
   EXPECT_TRUE(store.bitmaps().empty());
   EXPECT_TRUE(ReadEmoticonAlias(u":)").IsEmpty());
@@ -366,9 +367,9 @@ TEST_F(EmoticonStoreTest, FindHotKeyEmoticonsTable) {
   };
   const Case cases[] = {
       {u"", u""},
-      {u"hi :) and :) again", u":)"},      // listed once
-      {u"hi :)) there", u":)"},           // ":))" has an entry but is not in the hot list
-      {u"a (be b", u"(be"},               // part of a longer hot-list word still counts
+      {u"hi :) and :) again", u":)"},  // listed once
+      {u"hi :)) there", u":)"},        // ":))" has an entry but is not in the hot list
+      {u"a (be b", u"(be"},            // part of a longer hot-list word still counts
       {u"wink ;)", u";)"},
       {u"cheers (beer)", u"(be (beer)"},  // the hot list is compared ignoring case
       {u"big :D", u""},                   // ":D" has no entry; ":d" is not in the text

@@ -17,12 +17,12 @@ using Rgb = std::array<std::uint8_t, 3>;
 struct GifSpec {
   std::uint16_t width = 1;
   std::uint16_t height = 1;
-  std::vector<Rgb> global;    // empty: no global table (size must be a power of two, 2..256)
-  std::vector<Rgb> local;     // empty: no local table
+  std::vector<Rgb> global;  // empty: no global table (size must be a power of two, 2..256)
+  std::vector<Rgb> local;   // empty: no local table
   bool interlaced = false;
-  std::vector<int> indices;   // width * height, top row first
-  int min_code_size = 0;      // 0: chosen from the tables (at least 2)
-  int transparent = -1;       // >= 0: a graphic control extension with this index
+  std::vector<int> indices;  // width * height, top row first
+  int min_code_size = 0;     // 0: chosen from the tables (at least 2)
+  int transparent = -1;      // >= 0: a graphic control extension with this index
   std::size_t sub_block = 255;
   std::string version = "89a";
   bool trailer = true;
@@ -44,8 +44,8 @@ struct Bmp {
   int width = 0;
   int height = 0;
   int bpp = 0;
-  std::vector<Rgb> palette;             // 2^bpp entries (r, g, b)
-  std::vector<int> indices;             // top row first
+  std::vector<Rgb> palette;  // 2^bpp entries (r, g, b)
+  std::vector<int> indices;  // top row first
   Rgb At(int x, int y) const { return palette[indices[y * width + x]]; }
 };
 
@@ -67,7 +67,7 @@ std::string CompareWithReference(const Bmp& bmp, const Rgba& ref, int left, int 
 
 // Reads the image geometry from a GIF (first image descriptor).
 struct GifInfo {
-  int table_size = 0;   // of the first image (local, else global; 0 when none)
+  int table_size = 0;  // of the first image (local, else global; 0 when none)
   bool interlaced = false;
   bool local_table = false;
   int transparent = -1;

@@ -20,7 +20,8 @@ namespace {
 std::vector<Rgb> Palette(int n, unsigned seed = 7) {
   std::mt19937 rng(seed);
   std::vector<Rgb> p(static_cast<std::size_t>(n));
-  for (auto& c : p) c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+  for (auto& c : p)
+    c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
   return p;
 }
 
@@ -30,7 +31,8 @@ std::vector<int> Pattern(int w, int h, int colors, unsigned seed = 3) {
   std::vector<int> v(static_cast<std::size_t>(w) * h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      v[static_cast<std::size_t>(y) * w + x] = (rng() % 5 == 0) ? static_cast<int>(rng() % colors) : ((x / 3 + y) % colors);
+      v[static_cast<std::size_t>(y) * w + x] =
+          (rng() % 5 == 0) ? static_cast<int>(rng() % colors) : ((x / 3 + y) % colors);
   return v;
 }
 
@@ -67,42 +69,42 @@ void ExpectMatchesReference(const std::vector<std::uint8_t>& gif, int expected_b
 // A 2 x 2 picture written out field by field, and the BMP expected byte for byte.
 TEST(GifToBmp, HandMadeTwoColourFileGivesExactBmp) {
   const std::vector<std::uint8_t> gif = {
-      'G', 'I', 'F', '8', '7', 'a',  // signature and version
-      0x02, 0x00,                    // logical screen width 2
-      0x02, 0x00,                    // logical screen height 2
-      0x80,                          // global table present, 2 entries (2 << 0)
-      0x00,                          // background index
-      0x00,                          // aspect
-      0x10, 0x20, 0x30,              // colour 0: r, g, b
-      0xF0, 0xE0, 0xD0,              // colour 1
-      0x2C,                          // image descriptor
-      0x00, 0x00, 0x00, 0x00,        // left, top (ignored)
-      0x02, 0x00, 0x02, 0x00,        // width 2, height 2
-      0x00,                          // no local table, not interlaced
-      0x02,                          // LZW minimum code size 2: clear 4, end 5
-      0x03,                          // sub-block of 3 bytes:
-      0x44, 0x02, 0x05,              //   codes clear,0,1,1 (3 bits) then 0,end (4 bits)
-      0x00,                          // end of the image data
-      0x3B,                          // trailer
+      'G',  'I',  'F',  '8',  '7', 'a',  // signature and version
+      0x02, 0x00,                        // logical screen width 2
+      0x02, 0x00,                        // logical screen height 2
+      0x80,                              // global table present, 2 entries (2 << 0)
+      0x00,                              // background index
+      0x00,                              // aspect
+      0x10, 0x20, 0x30,                  // colour 0: r, g, b
+      0xF0, 0xE0, 0xD0,                  // colour 1
+      0x2C,                              // image descriptor
+      0x00, 0x00, 0x00, 0x00,            // left, top (ignored)
+      0x02, 0x00, 0x02, 0x00,            // width 2, height 2
+      0x00,                              // no local table, not interlaced
+      0x02,                              // LZW minimum code size 2: clear 4, end 5
+      0x03,                              // sub-block of 3 bytes:
+      0x44, 0x02, 0x05,                  //   codes clear,0,1,1 (3 bits) then 0,end (4 bits)
+      0x00,                              // end of the image data
+      0x3B,                              // trailer
   };
   const std::vector<std::uint8_t> expected = {
-      'B', 'M',                      // bfType
-      0x46, 0, 0, 0,                 // bfSize 62 + 8
-      0, 0, 0, 0,                    // reserved
-      0x3E, 0, 0, 0,                 // bfOffBits 54 + 2 * 4
-      40, 0, 0, 0,                   // biSize
-      2, 0, 0, 0,                    // biWidth
-      2, 0, 0, 0,                    // biHeight (bottom-up)
-      1, 0,                          // planes
-      1, 0,                          // bit count
-      0, 0, 0, 0,                    // uncompressed
-      8, 0, 0, 0,                    // biSizeImage: stride 4 x 2 rows
-      0, 0, 0, 0, 0, 0, 0, 0,        // resolution
-      2, 0, 0, 0, 2, 0, 0, 0,        // colours used, important
-      0x30, 0x20, 0x10, 0,           // palette 0 as b, g, r, 0
-      0xD0, 0xE0, 0xF0, 0,           // palette 1
-      0x80, 0, 0, 0,                 // bottom row: 1, 0
-      0x40, 0, 0, 0,                 // top row: 0, 1
+      'B',  'M',                        // bfType
+      0x46, 0,    0,    0,              // bfSize 62 + 8
+      0,    0,    0,    0,              // reserved
+      0x3E, 0,    0,    0,              // bfOffBits 54 + 2 * 4
+      40,   0,    0,    0,              // biSize
+      2,    0,    0,    0,              // biWidth
+      2,    0,    0,    0,              // biHeight (bottom-up)
+      1,    0,                          // planes
+      1,    0,                          // bit count
+      0,    0,    0,    0,              // uncompressed
+      8,    0,    0,    0,              // biSizeImage: stride 4 x 2 rows
+      0,    0,    0,    0, 0, 0, 0, 0,  // resolution
+      2,    0,    0,    0, 2, 0, 0, 0,  // colours used, important
+      0x30, 0x20, 0x10, 0,              // palette 0 as b, g, r, 0
+      0xD0, 0xE0, 0xF0, 0,              // palette 1
+      0x80, 0,    0,    0,              // bottom row: 1, 0
+      0x40, 0,    0,    0,              // top row: 0, 1
   };
   EXPECT_EQ(Convert(gif), expected);
   ExpectMatchesReference(gif, 1);
@@ -137,25 +139,24 @@ TEST_P(GifBuilt, PixelsEqualTheIndependentDecode) {
   EXPECT_EQ(bmp.indices, spec.indices);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, GifBuilt,
-    ::testing::Values(
-        //        name               w    h  glob loc mcs  tr bpp  inter  block
-        BuiltCase{"OneBitWidth1", 1, 5, 2, 0, 0, -1, 1, false, 255},
-        BuiltCase{"OneBitMinCode1", 45, 7, 2, 0, 1, -1, 1, false, 255},
-        BuiltCase{"OneBitWide", 70, 9, 2, 0, 0, -1, 1, true, 255},
-        BuiltCase{"FourColours", 13, 11, 4, 0, 0, -1, 4, false, 255},
-        BuiltCase{"SixteenColours", 19, 19, 16, 0, 0, 5, 4, false, 255},
-        BuiltCase{"ThirtyTwoColours", 33, 17, 32, 0, 0, -1, 8, false, 255},
-        BuiltCase{"Full256", 120, 90, 256, 0, 0, 200, 8, false, 255},
-        BuiltCase{"Interlaced10Rows", 12, 10, 16, 0, 0, -1, 4, true, 255},
-        BuiltCase{"InterlacedOddHeights", 9, 3, 256, 0, 0, -1, 8, true, 255},
-        BuiltCase{"LocalOverGlobal", 21, 14, 2, 16, 0, -1, 4, false, 255},
-        BuiltCase{"LocalOnly8Bit", 31, 12, 0, 64, 0, 3, 8, true, 255},
-        BuiltCase{"LocalOnly1Bit", 17, 4, 0, 2, 0, -1, 1, false, 255},
-        BuiltCase{"TinySubBlocks", 40, 40, 256, 0, 0, -1, 8, false, 1},
-        BuiltCase{"TableResetsOften", 256, 200, 256, 0, 0, -1, 8, false, 254}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tables, GifBuilt,
+                         ::testing::Values(
+                             //        name               w    h  glob loc mcs  tr bpp  inter  block
+                             BuiltCase{"OneBitWidth1", 1, 5, 2, 0, 0, -1, 1, false, 255},
+                             BuiltCase{"OneBitMinCode1", 45, 7, 2, 0, 1, -1, 1, false, 255},
+                             BuiltCase{"OneBitWide", 70, 9, 2, 0, 0, -1, 1, true, 255},
+                             BuiltCase{"FourColours", 13, 11, 4, 0, 0, -1, 4, false, 255},
+                             BuiltCase{"SixteenColours", 19, 19, 16, 0, 0, 5, 4, false, 255},
+                             BuiltCase{"ThirtyTwoColours", 33, 17, 32, 0, 0, -1, 8, false, 255},
+                             BuiltCase{"Full256", 120, 90, 256, 0, 0, 200, 8, false, 255},
+                             BuiltCase{"Interlaced10Rows", 12, 10, 16, 0, 0, -1, 4, true, 255},
+                             BuiltCase{"InterlacedOddHeights", 9, 3, 256, 0, 0, -1, 8, true, 255},
+                             BuiltCase{"LocalOverGlobal", 21, 14, 2, 16, 0, -1, 4, false, 255},
+                             BuiltCase{"LocalOnly8Bit", 31, 12, 0, 64, 0, 3, 8, true, 255},
+                             BuiltCase{"LocalOnly1Bit", 17, 4, 0, 2, 0, -1, 1, false, 255},
+                             BuiltCase{"TinySubBlocks", 40, 40, 256, 0, 0, -1, 8, false, 1},
+                             BuiltCase{"TableResetsOften", 256, 200, 256, 0, 0, -1, 8, false, 254}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GifToBmp, InterlacedImageEqualsItsPlainTwin) {
   GifSpec spec;
@@ -185,7 +186,7 @@ TEST(GifToBmp, OnlyTheFirstImageCounts) {
   // add stray bytes and a comment between blocks too.
   const std::size_t image_at = 13 + 16 * 3;
   gif.pop_back();
-  gif.insert(gif.end(), {0x00, 0x99});                           // stray bytes are skipped
+  gif.insert(gif.end(), {0x00, 0x99});                          // stray bytes are skipped
   gif.insert(gif.end(), {0x21, 0xFE, 3, 'h', 'e', 'y', 0x00});  // comment extension
   gif.insert(gif.end(), other.begin() + image_at, other.end());
   EXPECT_EQ(Convert(gif), single);
@@ -202,7 +203,8 @@ TEST(GifToBmp, DataEndingEarlyLeavesTheRestZero) {
   } cases[] = {
       {"end code", {{16, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}, {17, 5}}, {7, 7, 7, 7, 7, 0, 0, 0, 0, 0, 0, 0}},
       {"cut, padding left", {{16, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}}, {7, 7, 7, 7, 7, 0, 0, 0, 0, 0, 0, 0}},
-      {"cut, no padding", {{16, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}},
+      {"cut, no padding",
+       {{16, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}, {7, 5}},
        {7, 7, 7, 7, 7, 7, 7, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -286,38 +288,97 @@ TEST_P(GifMalformed, IsRefused) {
   EXPECT_TRUE(bmp.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GifMalformed,
-    ::testing::Values(
-        Malformed{"Empty", [](auto) { return std::vector<std::uint8_t>{}; }, GifResult::kTruncated},
-        Malformed{"NotGif", [](auto g) { g[0] = 'J'; return g; }, GifResult::kBadSignature},
-        Malformed{"Version88a", [](auto g) { g[4] = '8'; return g; }, GifResult::kBadSignature},
-        Malformed{"ShortScreen", [](auto g) { g.resize(10); return g; }, GifResult::kTruncated},
-        Malformed{"ShortGlobalTable", [](auto g) { g.resize(40); return g; }, GifResult::kTruncated},
-        Malformed{"ShortDescriptor", [](auto g) { g.resize(kSampleImageAt + 5); return g; }, GifResult::kTruncated},
-        Malformed{"NoCodeSize", [](auto g) { g.resize(kSampleCodeSizeAt); return g; }, GifResult::kTruncated},
-        Malformed{"CutInData", [](auto g) { g.resize(kSampleCodeSizeAt + 8); return g; }, GifResult::kTruncated},
-        Malformed{"CodeSize12", [](auto g) { g[kSampleCodeSizeAt] = 12; return g; }, GifResult::kBadCodeSize},
-        Malformed{"ZeroWidth", [](auto g) { g[kSampleImageAt + 5] = 0; g[kSampleImageAt + 6] = 0; return g; },
-                  GifResult::kZeroWidth},
-        Malformed{"HugeWidth", [](auto g) { g[kSampleImageAt + 5] = 0xFF; g[kSampleImageAt + 6] = 0xFF; return g; },
-                  GifResult::kTooLarge},
-        Malformed{"TrailerOnly", [](auto g) { g.resize(kSampleImageAt); g.push_back(';'); return g; },
-                  GifResult::kNoImage},
-        Malformed{"ExtensionCut", [](auto g) { g.resize(kSampleImageAt); g.insert(g.end(), {0x21, 0xF9, 4, 1}); return g; },
-                  GifResult::kTruncated},
-        Malformed{"FirstCodeNotAnIndex",
-                  [](auto g) {
-                    // clear (5 bits) then code 20: nothing in the table yet.
-                    const auto d = PackCodes({{16, 5}, {20, 5}, {17, 5}});
-                    g.resize(kSampleCodeSizeAt + 1);
-                    g.push_back(static_cast<std::uint8_t>(d.size()));
-                    g.insert(g.end(), d.begin(), d.end());
-                    g.insert(g.end(), {0, ';'});
-                    return g;
-                  },
-                  GifResult::kBadCode}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GifMalformed,
+                         ::testing::Values(Malformed{"Empty", [](auto) { return std::vector<std::uint8_t>{}; },
+                                                     GifResult::kTruncated},
+                                           Malformed{"NotGif",
+                                                     [](auto g) {
+                                                       g[0] = 'J';
+                                                       return g;
+                                                     },
+                                                     GifResult::kBadSignature},
+                                           Malformed{"Version88a",
+                                                     [](auto g) {
+                                                       g[4] = '8';
+                                                       return g;
+                                                     },
+                                                     GifResult::kBadSignature},
+                                           Malformed{"ShortScreen",
+                                                     [](auto g) {
+                                                       g.resize(10);
+                                                       return g;
+                                                     },
+                                                     GifResult::kTruncated},
+                                           Malformed{"ShortGlobalTable",
+                                                     [](auto g) {
+                                                       g.resize(40);
+                                                       return g;
+                                                     },
+                                                     GifResult::kTruncated},
+                                           Malformed{"ShortDescriptor",
+                                                     [](auto g) {
+                                                       g.resize(kSampleImageAt + 5);
+                                                       return g;
+                                                     },
+                                                     GifResult::kTruncated},
+                                           Malformed{"NoCodeSize",
+                                                     [](auto g) {
+                                                       g.resize(kSampleCodeSizeAt);
+                                                       return g;
+                                                     },
+                                                     GifResult::kTruncated},
+                                           Malformed{"CutInData",
+                                                     [](auto g) {
+                                                       g.resize(kSampleCodeSizeAt + 8);
+                                                       return g;
+                                                     },
+                                                     GifResult::kTruncated},
+                                           Malformed{"CodeSize12",
+                                                     [](auto g) {
+                                                       g[kSampleCodeSizeAt] = 12;
+                                                       return g;
+                                                     },
+                                                     GifResult::kBadCodeSize},
+                                           Malformed{"ZeroWidth",
+                                                     [](auto g) {
+                                                       g[kSampleImageAt + 5] = 0;
+                                                       g[kSampleImageAt + 6] = 0;
+                                                       return g;
+                                                     },
+                                                     GifResult::kZeroWidth},
+                                           Malformed{"HugeWidth",
+                                                     [](auto g) {
+                                                       g[kSampleImageAt + 5] = 0xFF;
+                                                       g[kSampleImageAt + 6] = 0xFF;
+                                                       return g;
+                                                     },
+                                                     GifResult::kTooLarge},
+                                           Malformed{"TrailerOnly",
+                                                     [](auto g) {
+                                                       g.resize(kSampleImageAt);
+                                                       g.push_back(';');
+                                                       return g;
+                                                     },
+                                                     GifResult::kNoImage},
+                                           Malformed{"ExtensionCut",
+                                                     [](auto g) {
+                                                       g.resize(kSampleImageAt);
+                                                       g.insert(g.end(), {0x21, 0xF9, 4, 1});
+                                                       return g;
+                                                     },
+                                                     GifResult::kTruncated},
+                                           Malformed{"FirstCodeNotAnIndex",
+                                                     [](auto g) {
+                                                       // clear (5 bits) then code 20: nothing in the table yet.
+                                                       const auto d = PackCodes({{16, 5}, {20, 5}, {17, 5}});
+                                                       g.resize(kSampleCodeSizeAt + 1);
+                                                       g.push_back(static_cast<std::uint8_t>(d.size()));
+                                                       g.insert(g.end(), d.begin(), d.end());
+                                                       g.insert(g.end(), {0, ';'});
+                                                       return g;
+                                                     },
+                                                     GifResult::kBadCode}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Every prefix of a good file and every single-byte change: a defined result,
 // never a crash, and a BMP only with a complete image.
@@ -399,9 +460,8 @@ TEST(GifToBmp, WorkIsBoundedByTheInput) {
 class GifFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("gif_to_bmp_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("gif_to_bmp_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -429,9 +489,9 @@ TEST_F(GifFiles, FailedConversionKeepsThePreviousPicture) {
   truncated.resize(truncated.size() / 2);
   std::vector<std::uint8_t> bad_version = SampleGif();
   bad_version[5] = 'b';
-  for (const Case& c : {Case{"truncated", truncated, GifResult::kTruncated},
-                        Case{"bad version", bad_version, GifResult::kBadSignature},
-                        Case{"empty", {}, GifResult::kTruncated}}) {
+  for (const Case& c :
+       {Case{"truncated", truncated, GifResult::kTruncated}, Case{"bad version", bad_version, GifResult::kBadSignature},
+        Case{"empty", {}, GifResult::kTruncated}}) {
     WriteFile(Path("a.bmp"), old);
     WriteFile(Path("a.gif"), c.gif);
     EXPECT_EQ(ConvertGifFileToBmpFile(Path("a.gif"), Path("a.bmp")), c.expect) << c.what;

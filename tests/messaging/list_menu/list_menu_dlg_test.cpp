@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "afx/afxwin.h"
-#include "ui/app_messages.h"
-#include "session/session.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/screen.h"
 #include "display/headless_display.h"
 #include "messaging/list_menu.h"
 #include "messaging/list_menu_dlg.h"
-#include "ui/form_keys.h"
-#include "ui/dialogs/dialog_test_support.h"
+#include "session/session.h"
 #include "shell/menu_bar.h"
+#include "ui/app_messages.h"
+#include "ui/dialogs/dialog_test_support.h"
+#include "ui/form_keys.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/progress_dlg.h"
@@ -132,14 +132,12 @@ TEST_F(ListMenuDlgTest, KeysAndSoftKeysChooseAndTheActionTravelsBackToTheOpener)
       {"Down skips the separator", {VK_DOWN, VK_RETURN}, IDOK, u"Leave Room", u""},
       {"Up on the first wraps to the last (grey)", {VK_UP, VK_RETURN}, IDCANCEL, u"untouched", u"untouched"},
       {"Up twice", {VK_UP, VK_UP, VK_RETURN}, IDOK, u"Leave Room", u""},
-      {"Down on the last wraps to the first", {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, IDOK, u"Private Chat",
-       u"alice"},
+      {"Down on the last wraps to the first", {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, IDOK, u"Private Chat", u"alice"},
       {"Up skips the separator", {VK_UP, VK_UP, VK_UP, VK_RETURN}, IDOK, u"Private Chat", u"alice"},
       {"Select soft key", {VK_DOWN, VK_TSOFT2}, IDOK, u"Leave Room", u""},
       {"Back soft key", {VK_DOWN, VK_TSOFT1}, IDCANCEL, u"untouched", u"untouched"},
       {"Back key", {VK_TBACK}, IDCANCEL, u"untouched", u"untouched"},
-      {"Enter on a grey item does nothing", {VK_DOWN, VK_DOWN, VK_RETURN}, IDCANCEL, u"untouched",
-       u"untouched"},
+      {"Enter on a grey item does nothing", {VK_DOWN, VK_DOWN, VK_RETURN}, IDCANCEL, u"untouched", u"untouched"},
       {"Left and Right do nothing", {VK_RIGHT, VK_LEFT, VK_RETURN}, IDOK, u"Private Chat", u"alice"},
   };
   for (const Case& c : cases) {
@@ -296,16 +294,15 @@ TEST_F(ListMenuDlgTest, TapsRunTheItemUnderThemButNotSeparatorsOrGreyItems) {
     menu.AddItem(u"Unavailable", u"", MENU_ICON_NONE, 0);
     Script script;
     int selection = -2;
-    script.Then([&] { Tap(Menu(), ItemRect(c.item)); })
-        .Then([&] {
-          if (CListMenuDlg* m = Menu()) {
-            selection = m->Menu().GetSelection();
-            // Below the last item: nothing.
-            m->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(50, 190));
-            EXPECT_EQ(m->Menu().GetSelection(), selection);
-            core::InjectKeyPress(VK_TBACK);
-          }
-        });
+    script.Then([&] { Tap(Menu(), ItemRect(c.item)); }).Then([&] {
+      if (CListMenuDlg* m = Menu()) {
+        selection = m->Menu().GetSelection();
+        // Below the last item: nothing.
+        m->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(50, 190));
+        EXPECT_EQ(m->Menu().GetSelection(), selection);
+        core::InjectKeyPress(VK_TBACK);
+      }
+    });
     script.Start();
     EXPECT_EQ(menu.DoModal(), c.ends ? IDOK : IDCANCEL);
     EXPECT_EQ(result.text, CString(c.text));
@@ -337,11 +334,9 @@ TEST_F(ListMenuDlgTest, ServerItemsGoBeforeTheirKeyAndOpenTheirPage) {
   menu.AddItem(u"B");
   menu.AddItem(u"C");
   menu.entries = {
-      {6, 1, u"S1", u"http://pages/1"},
-      {7, 0, u"Other category", u"http://pages/x"},
+      {6, 1, u"S1", u"http://pages/1"},           {7, 0, u"Other category", u"http://pages/x"},
       {6, 1, u"S2", u"http://pages/2"},  // counts S1: goes before it
-      {6, 5, u"Past the end", u"http://pages/5"},
-      {6, -1, u"Negative", u"http://pages/n"},
+      {6, 5, u"Past the end", u"http://pages/5"}, {6, -1, u"Negative", u"http://pages/n"},
   };
   std::vector<CString> opened;
   menu.SetPageOpener([&](CWnd* parent, const CString& address) {
@@ -503,9 +498,9 @@ TEST_F(ListMenuDlgTest, TheSharedKeyFilterTakesOnlyEnterBackAndTheDirectionKeys)
     bool taken;
   };
   const Case cases[] = {
-      {WM_KEYDOWN, VK_RETURN, true}, {WM_KEYDOWN, VK_ESCAPE, true}, {WM_KEYDOWN, VK_LEFT, true},
-      {WM_KEYDOWN, VK_UP, true},     {WM_KEYDOWN, VK_RIGHT, true},  {WM_KEYDOWN, VK_DOWN, true},
-      {WM_KEYDOWN, 'A', false},      {WM_KEYUP, VK_DOWN, false},    {WM_CHAR, VK_RETURN, false},
+      {WM_KEYDOWN, VK_RETURN, true}, {WM_KEYDOWN, VK_ESCAPE, true},  {WM_KEYDOWN, VK_LEFT, true},
+      {WM_KEYDOWN, VK_UP, true},     {WM_KEYDOWN, VK_RIGHT, true},   {WM_KEYDOWN, VK_DOWN, true},
+      {WM_KEYDOWN, 'A', false},      {WM_KEYUP, VK_DOWN, false},     {WM_CHAR, VK_RETURN, false},
       {WM_TIMER, VK_UP, false},      {WM_COMMAND, VK_RETURN, false},
   };
   for (const Case& c : cases) {

@@ -103,7 +103,8 @@ TEST_F(PhotoTest, BackLeavesThePickerWithNothingAndAnEmptyFolderCannotBePicked) 
   for (bool withFile : {false, true}) {
     if (withFile) PutFile("x.jpg", {1});
     Script script;
-    script.Then([] { core::InjectKeyPress(VK_RETURN); })  // nothing to pick in an empty folder
+    script
+        .Then([] { core::InjectKeyPress(VK_RETURN); })  // nothing to pick in an empty folder
         .Then([&] {
           auto* picker = FindOne<shell::PicturePickerDlg>();
           if (withFile) {

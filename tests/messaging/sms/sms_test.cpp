@@ -11,7 +11,6 @@
 #include <set>
 #include <string>
 
-#include "support/contact_list_probe.h"
 #include "accounts/login_dialog.h"
 #include "app/main_dlg.h"
 #include "catalogue.h"
@@ -25,6 +24,7 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "store/settings_store.h"
+#include "support/contact_list_probe.h"
 #include "support/opener_window.h"
 #include "support/screen_steps.h"
 #include "support/session_fixture.h"
@@ -92,13 +92,14 @@ class SmsTest : public SessionFixture {
 
   // Waits for the progress window and the request behind it.
   Step SendingSeen(std::function<void()> act) {
-    return Expect("the progress window and the request",
-                  [this] { return SmsProgress() != nullptr && !Requests(gw, PKT_MESSAGE).empty(); },
-                  [act] {
-                    EXPECT_EQ(CString(u"SMS"), SmsProgress()->GetTitle());
-                    EXPECT_EQ(CString(u"Sending SMS..."), SmsProgress()->GetText());
-                    act();
-                  });
+    return Expect(
+        "the progress window and the request",
+        [this] { return SmsProgress() != nullptr && !Requests(gw, PKT_MESSAGE).empty(); },
+        [act] {
+          EXPECT_EQ(CString(u"SMS"), SmsProgress()->GetTitle());
+          EXPECT_EQ(CString(u"Sending SMS..."), SmsProgress()->GetText());
+          act();
+        });
   }
 
   std::unique_ptr<OpenerWindow> opener;
@@ -110,23 +111,27 @@ class SmsTest : public SessionFixture {
 TEST_F(SmsTest, TypedSmsReachesTheGatewayOnChannelTwoAndEndsWithOk) {
   CString mobile;
   std::vector<Step> steps = {
-      Expect("number focused, Back only", [] { return Sms()->GetFocusIndex() == CSmsDlg::FOCUS_NUMBER; },
-             [] {
-               EXPECT_EQ(CString(u"0711"), Sms()->GetNumberText()) << "the contact's number is filled in";
-               EXPECT_EQ(1, Sms()->GetSoftKeyState());
-               Type(u"22a-b33");  // the number field takes digits only
-             }),
-      Expect("digits typed", [] { return Sms()->GetNumberText() == u"07112233"; }, [] { Press(VK_DOWN); }),
+      Expect(
+          "number focused, Back only", [] { return Sms()->GetFocusIndex() == CSmsDlg::FOCUS_NUMBER; },
+          [] {
+            EXPECT_EQ(CString(u"0711"), Sms()->GetNumberText()) << "the contact's number is filled in";
+            EXPECT_EQ(1, Sms()->GetSoftKeyState());
+            Type(u"22a-b33");  // the number field takes digits only
+          }),
+      Expect(
+          "digits typed", [] { return Sms()->GetNumberText() == u"07112233"; }, [] { Press(VK_DOWN); }),
       FocusOn(CSmsDlg::FOCUS_MESSAGE),
-      {"type the message", nullptr, [] {
+      {"type the message", nullptr,
+       [] {
          EXPECT_EQ(1, Sms()->GetSoftKeyState());
          Type(u"See you at 8, ok?");
          Press(VK_RETURN);  // Enter in a field does nothing
        }},
-      Expect("message typed", [] { return Sms()->GetMessageText() == u"See you at 8, ok?"; },
-             [] { Press(VK_DOWN); }),
+      Expect(
+          "message typed", [] { return Sms()->GetMessageText() == u"See you at 8, ok?"; }, [] { Press(VK_DOWN); }),
       FocusOn(CSmsDlg::FOCUS_SEND),
-      {"Continue on Send", nullptr, [this] {
+      {"Continue on Send", nullptr,
+       [this] {
          EXPECT_TRUE(Requests(gw, PKT_MESSAGE).empty()) << "Enter in the message field sent nothing";
          EXPECT_EQ(0, Sms()->GetSoftKeyState()) << "Back and Continue while Send is focused";
          Press(VK_TSOFT2);
@@ -139,14 +144,15 @@ TEST_F(SmsTest, TypedSmsReachesTheGatewayOnChannelTwoAndEndsWithOk) {
         Sms()->SendSms();
       }),
       {"answer once the keys are handled", nullptr, [this] { Answer("PKT_OK 1=\"ok\""); }},
-      Expect("the confirmation", [] { return BoxShown(u"Sending SMS..."); },
-             [&] {
-               EXPECT_EQ(CString(u"Your SMS has been sent."), TopBox()->GetText());
-               mobile = GetMainDlg()->Session().Account().mobileNumber;
-               Press(VK_TSOFT1);
-             }),
-      Expect("the screen ended with IDOK", [this] { return result != -1; },
-             [this] { EXPECT_EQ(IDOK, result); }),
+      Expect(
+          "the confirmation", [] { return BoxShown(u"Sending SMS..."); },
+          [&] {
+            EXPECT_EQ(CString(u"Your SMS has been sent."), TopBox()->GetText());
+            mobile = GetMainDlg()->Session().Account().mobileNumber;
+            Press(VK_TSOFT1);
+          }),
+      Expect(
+          "the screen ended with IDOK", [this] { return result != -1; }, [this] { EXPECT_EQ(IDOK, result); }),
   };
   Run(u"0711", std::move(steps));
 
@@ -170,27 +176,30 @@ TEST_F(SmsTest, GatewayErrorTextIsShownAndTheScreenStays) {
   std::vector<Step> steps = {
       {"to the message", nullptr, [] { Press(VK_DOWN); }},
       FocusOn(CSmsDlg::FOCUS_MESSAGE),
-      {"type and go to Send", nullptr, [] {
+      {"type and go to Send", nullptr,
+       [] {
          Type(u"hi");
          Press(VK_DOWN);
        }},
       FocusOn(CSmsDlg::FOCUS_SEND),
       {"Enter on Send", nullptr, [] { Press(VK_RETURN); }},
       SendingSeen([this] { Answer("PKT_ERROR 2=\"This number cannot receive SMS.\""); }),
-      Expect("the gateway's error", [] { return BoxShown(ErrorTitle()); },
-             [&] {
-               errorText = TopBox()->GetText();
-               Press(VK_TSOFT1);
-             }),
-      Expect("the screen again, number focused",
-             [] { return SmsInFront() && Sms()->GetFocusIndex() == CSmsDlg::FOCUS_NUMBER; },
-             [] {
-               EXPECT_EQ(nullptr, SmsProgress());
-               EXPECT_EQ(CString(u"hi"), Sms()->GetMessageText()) << "the message is kept";
-               Press(VK_TSOFT1);
-             }),
-      Expect("Back ended the screen", [this] { return result != -1; },
-             [this] { EXPECT_EQ(IDCANCEL, result); }),
+      Expect(
+          "the gateway's error", [] { return BoxShown(ErrorTitle()); },
+          [&] {
+            errorText = TopBox()->GetText();
+            Press(VK_TSOFT1);
+          }),
+      Expect(
+          "the screen again, number focused",
+          [] { return SmsInFront() && Sms()->GetFocusIndex() == CSmsDlg::FOCUS_NUMBER; },
+          [] {
+            EXPECT_EQ(nullptr, SmsProgress());
+            EXPECT_EQ(CString(u"hi"), Sms()->GetMessageText()) << "the message is kept";
+            Press(VK_TSOFT1);
+          }),
+      Expect(
+          "Back ended the screen", [this] { return result != -1; }, [this] { EXPECT_EQ(IDCANCEL, result); }),
   };
   Run(u"0799", std::move(steps));
   EXPECT_EQ(CString(u"This number cannot receive SMS."), errorText);
@@ -202,45 +211,52 @@ TEST_F(SmsTest, GatewayErrorTextIsShownAndTheScreenStays) {
 TEST_F(SmsTest, MissingNumberOrMessageIsNamedAndFocusedWithoutARequest) {
   CString first, second;
   std::vector<Step> steps = {
-      {"to Send with both empty", nullptr, [] {
+      {"to Send with both empty", nullptr,
+       [] {
          Press(VK_DOWN);
          Press(VK_DOWN);
        }},
       FocusOn(CSmsDlg::FOCUS_SEND),
       {"Enter on Send", nullptr, [] { Press(VK_RETURN); }},
-      Expect("no number", [] { return BoxShown(ErrorTitle()); },
-             [&] {
-               first = TopBox()->GetText();
-               Press(VK_TSOFT1);
-             }),
-      Expect("number focused", [] { return SmsInFront() && Sms()->GetFocusIndex() == CSmsDlg::FOCUS_NUMBER; },
-             [] { Type(u"0700"); }),
-      Expect("number typed", [] { return Sms()->GetNumberText() == u"0700"; },
-             [] {
-               Press(VK_DOWN);
-               Press(VK_DOWN);
-             }),
+      Expect(
+          "no number", [] { return BoxShown(ErrorTitle()); },
+          [&] {
+            first = TopBox()->GetText();
+            Press(VK_TSOFT1);
+          }),
+      Expect(
+          "number focused", [] { return SmsInFront() && Sms()->GetFocusIndex() == CSmsDlg::FOCUS_NUMBER; },
+          [] { Type(u"0700"); }),
+      Expect(
+          "number typed", [] { return Sms()->GetNumberText() == u"0700"; },
+          [] {
+            Press(VK_DOWN);
+            Press(VK_DOWN);
+          }),
       FocusOn(CSmsDlg::FOCUS_SEND),
       {"Continue on Send", nullptr, [] { Press(VK_TSOFT2); }},
-      Expect("no message", [] { return BoxShown(ErrorTitle()); },
-             [&] {
-               second = TopBox()->GetText();
-               Press(VK_TSOFT1);
-             }),
-      Expect("message focused", [] { return SmsInFront() && Sms()->GetFocusIndex() == CSmsDlg::FOCUS_MESSAGE; },
-             [] {
-               // 100 characters typed: the field keeps the first 80.
-               Type(std::u16string(100, u'x').c_str());
-             }),
-      Expect("message at its limit", [] { return Sms()->GetMessageText().GetLength() >= 80; },
-             [] {
-               EXPECT_EQ(CSmsDlg::kMessageLimit, Sms()->GetMessageText().GetLength());
-               Press(VK_UP);
-             }),
+      Expect(
+          "no message", [] { return BoxShown(ErrorTitle()); },
+          [&] {
+            second = TopBox()->GetText();
+            Press(VK_TSOFT1);
+          }),
+      Expect(
+          "message focused", [] { return SmsInFront() && Sms()->GetFocusIndex() == CSmsDlg::FOCUS_MESSAGE; },
+          [] {
+            // 100 characters typed: the field keeps the first 80.
+            Type(std::u16string(100, u'x').c_str());
+          }),
+      Expect(
+          "message at its limit", [] { return Sms()->GetMessageText().GetLength() >= 80; },
+          [] {
+            EXPECT_EQ(CSmsDlg::kMessageLimit, Sms()->GetMessageText().GetLength());
+            Press(VK_UP);
+          }),
       FocusOn(CSmsDlg::FOCUS_NUMBER),
       {"Back", nullptr, [] { Press(VK_TSOFT1); }},
-      Expect("Back ended the screen", [this] { return result != -1; },
-             [this] { EXPECT_EQ(IDCANCEL, result); }),
+      Expect(
+          "Back ended the screen", [this] { return result != -1; }, [this] { EXPECT_EQ(IDCANCEL, result); }),
   };
   Run(u"", std::move(steps));
   EXPECT_EQ(CString(u"Mobile Number is required"), first);
@@ -267,34 +283,37 @@ TEST_F(SmsTest, TurningThePhoneRelaysTheFieldsKeepsBothTextsAndBackKeyErases) {
     return r.right - r.left;
   };
   std::vector<Step> steps = {
-      Expect("the number's frame highlighted",
-             [] { return FramePixel(39) == kFocusStrip && FramePixel(92) == kWhite; },
-             [] {
-               Press(VK_DOWN);
-               Type(u"turning");
-             }),
+      Expect(
+          "the number's frame highlighted", [] { return FramePixel(39) == kFocusStrip && FramePixel(92) == kWhite; },
+          [] {
+            Press(VK_DOWN);
+            Type(u"turning");
+          }),
       Expect("the message's frame highlighted",
              [] { return FramePixel(39) == kWhite && FramePixel(92) == kFocusStrip; }),
-      Expect("portrait", [] { return Sms()->GetMessageText() == u"turning"; },
-             [&] {
-               EXPECT_EQ(240 * 9 / 10 - 4, width(IDC_SMS_NUMBER));
-               core::RotateScreen();
-             }),
-      Expect("landscape", [&] { return width(IDC_SMS_NUMBER) == 320 * 9 / 10 - 4; },
-             [&] {
-               EXPECT_EQ(320 * 9 / 10 - 4, width(IDC_SMS_MESSAGE));
-               EXPECT_EQ(CString(u"0711"), Sms()->GetNumberText());
-               EXPECT_EQ(CString(u"turning"), Sms()->GetMessageText());
-               core::RotateScreen();
-               // The hardware Back key erases in the focused field.
-               Press(VK_TBACK);
-               Press(VK_TBACK);
-             }),
-      Expect("Back erased two characters", [] { return Sms()->GetMessageText() == u"turni"; },
-             [] {
-               EXPECT_TRUE(SmsInFront());
-               Press(VK_TSOFT1);
-             }),
+      Expect(
+          "portrait", [] { return Sms()->GetMessageText() == u"turning"; },
+          [&] {
+            EXPECT_EQ(240 * 9 / 10 - 4, width(IDC_SMS_NUMBER));
+            core::RotateScreen();
+          }),
+      Expect(
+          "landscape", [&] { return width(IDC_SMS_NUMBER) == 320 * 9 / 10 - 4; },
+          [&] {
+            EXPECT_EQ(320 * 9 / 10 - 4, width(IDC_SMS_MESSAGE));
+            EXPECT_EQ(CString(u"0711"), Sms()->GetNumberText());
+            EXPECT_EQ(CString(u"turning"), Sms()->GetMessageText());
+            core::RotateScreen();
+            // The hardware Back key erases in the focused field.
+            Press(VK_TBACK);
+            Press(VK_TBACK);
+          }),
+      Expect(
+          "Back erased two characters", [] { return Sms()->GetMessageText() == u"turni"; },
+          [] {
+            EXPECT_TRUE(SmsInFront());
+            Press(VK_TSOFT1);
+          }),
       Expect("Back ended the screen", [this] { return result != -1; }),
   };
   Run(u"0711", std::move(steps));
@@ -309,8 +328,8 @@ TEST_F(SmsTest, BackKeyOnTheSendButtonLeavesTheScreen) {
          Press(VK_DOWN);
          Press(VK_DOWN);
        }},
-      Expect("Send focused", [] { return Sms()->GetFocusIndex() == CSmsDlg::FOCUS_SEND; },
-             [] { Press(VK_TBACK); }),
+      Expect(
+          "Send focused", [] { return Sms()->GetFocusIndex() == CSmsDlg::FOCUS_SEND; }, [] { Press(VK_TBACK); }),
       Expect("Back ended the screen", [this] { return result != -1; }),
   };
   Run(u"0711", std::move(steps));

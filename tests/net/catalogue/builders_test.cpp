@@ -36,7 +36,7 @@ Bytes ExpectedWire(short type, const std::vector<Expected>& fields) {
   for (const Expected& f : fields) {
     auto n = static_cast<std::uint16_t>(f.number);
     auto len = static_cast<std::uint32_t>(f.data.size());
-    Bytes head = {static_cast<std::uint8_t>(n >> 8),   static_cast<std::uint8_t>(n),
+    Bytes head = {static_cast<std::uint8_t>(n >> 8),    static_cast<std::uint8_t>(n),
                   static_cast<std::uint8_t>(len >> 24), static_cast<std::uint8_t>(len >> 16),
                   static_cast<std::uint8_t>(len >> 8),  static_cast<std::uint8_t>(len)};
     wire.insert(wire.end(), head.begin(), head.end());

@@ -34,12 +34,17 @@ CPacket OverTheWire(const CPacket& sent, short id) {
 
 bool KindFits(PacketFieldKind kind, FieldType type) {
   switch (type) {
-    case FieldType::kByte: return kind == FIELD_BYTE;
-    case FieldType::kShort: return kind == FIELD_SHORT;
-    case FieldType::kInt: return kind == FIELD_INT;
-    case FieldType::kShortOrInt: return kind == FIELD_SHORT || kind == FIELD_INT;
+    case FieldType::kByte:
+      return kind == FIELD_BYTE;
+    case FieldType::kShort:
+      return kind == FIELD_SHORT;
+    case FieldType::kInt:
+      return kind == FIELD_INT;
+    case FieldType::kShortOrInt:
+      return kind == FIELD_SHORT || kind == FIELD_INT;
     case FieldType::kText:
-    case FieldType::kBytes: return kind == FIELD_BYTES;
+    case FieldType::kBytes:
+      return kind == FIELD_BYTES;
   }
   return false;
 }
@@ -97,7 +102,8 @@ TEST(GatewayCatalogue, ReadableFormNamesTypeAndFieldsAndHidesSecrets) {
   EXPECT_EQ(gateway::DescribeRequest(OverTheWire(*accounts, 1)).find("hunter2"), std::string::npos);
 
   PacketPtr answer = BuildLoginResponse(kWindow, 123456);
-  EXPECT_EQ(gateway::DescribeRequest(OverTheWire(*answer, 1)), "PKT_LOGIN_RESPONSE (202) id 1 {1 answer=<secret, 4 bytes>}");
+  EXPECT_EQ(gateway::DescribeRequest(OverTheWire(*answer, 1)),
+            "PKT_LOGIN_RESPONSE (202) id 1 {1 answer=<secret, 4 bytes>}");
 
   // Unknown types and fields, bytes and text that is not text stay readable.
   CPacket odd(1234, nullptr);
@@ -163,8 +169,8 @@ TEST(GatewayCatalogue, BuildsEveryReplyAtTheWidthTheClientReads) {
 
 TEST(GatewayCatalogue, WidthsWhereTheFlowsDecide) {
   // The incoming call offer carries a 16-bit field 5.
-  std::optional<CPacket> offer = gateway::BuildPacket(
-      "PKT_VOIP_INCOMING", {{1, "alice"}, {2, ""}, {3, 2}, {4, "sip.test"}, {5, 1}});
+  std::optional<CPacket> offer =
+      gateway::BuildPacket("PKT_VOIP_INCOMING", {{1, "alice"}, {2, ""}, {3, 2}, {4, "sip.test"}, {5, 1}});
   ASSERT_TRUE(offer.has_value());
   EXPECT_EQ(offer->GetField(5).GetKind(), FIELD_SHORT);
   // The received message carries an int group chat id; the sent group
@@ -212,8 +218,8 @@ TEST(GatewayCatalogue, BuildRefusesWhatTheClientCouldNotRead) {
 
 TEST(GatewayCatalogue, BuildsFromAScriptLine) {
   std::string error;
-  std::optional<CPacket> contact = gateway::BuildPacketFromText(
-      "PKT_CONTACT 1=42 2=-1 3=\"Zo\xC3\xAB \\\"Z\\\\\" 13=1 12=hex:00ff", 9, &error);
+  std::optional<CPacket> contact =
+      gateway::BuildPacketFromText("PKT_CONTACT 1=42 2=-1 3=\"Zo\xC3\xAB \\\"Z\\\\\" 13=1 12=hex:00ff", 9, &error);
   ASSERT_TRUE(contact.has_value()) << error;
   EXPECT_EQ(contact->GetType(), PKT_CONTACT);
   EXPECT_EQ(contact->GetId(), 9);
@@ -225,13 +231,13 @@ TEST(GatewayCatalogue, BuildsFromAScriptLine) {
   EXPECT_TRUE(gateway::BuildPacketFromText("PKT_CONTACT_LIST_END", 0, &error).has_value());
 
   const char* const bad[] = {
-      "",                        // no name
-      "PKT_OK 1",                // no value
-      "PKT_OK x=\"a\"",          // no number
-      "PKT_OK 1=\"open",         // quote not closed
-      "PKT_OK 1=hex:0",          // odd hex
-      "PKT_GROUP 1=12ab",        // not a number
-      "PKT_OK 99999=\"a\"",      // number out of range
+      "",                    // no name
+      "PKT_OK 1",            // no value
+      "PKT_OK x=\"a\"",      // no number
+      "PKT_OK 1=\"open",     // quote not closed
+      "PKT_OK 1=hex:0",      // odd hex
+      "PKT_GROUP 1=12ab",    // not a number
+      "PKT_OK 99999=\"a\"",  // number out of range
   };
   for (const char* line : bad) {
     SCOPED_TRACE(line);

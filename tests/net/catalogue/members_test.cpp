@@ -37,9 +37,8 @@ class RequestMembersTest : public TransportTest {
     TransportTest::SetUp();
     // Every request the script does not cover gets a final PKT_OK, so the
     // next one goes out.
-    gw.SetRequestHandler([](const CPacket&) {
-      return std::vector<gateway::ScriptedReply>{{CPacket(PKT_OK, nullptr)}};
-    });
+    gw.SetRequestHandler(
+        [](const CPacket&) { return std::vector<gateway::ScriptedReply>{{CPacket(PKT_OK, nullptr)}}; });
     ASSERT_TRUE(Connect());
   }
   void TearDown() override {
@@ -96,13 +95,17 @@ TEST_F(RequestMembersTest, EachMemberQueuesWhatItsBuilderMakes) {
       {"presence", [](CTransport& t, HWND w) { return t.SendSetPresence(w, PRESENCE_BUSY); },
        [](HWND w) { return BuildSetPresence(w, PRESENCE_BUSY); }},
       {"direct message",
-       [](CTransport& t, HWND w) { return t.SendDirectMessage(w, MSG_CHANNEL_AIM, u"s", u"r", 3, kSmile, nullptr, 0, 1); },
+       [](CTransport& t, HWND w) {
+         return t.SendDirectMessage(w, MSG_CHANNEL_AIM, u"s", u"r", 3, kSmile, nullptr, 0, 1);
+       },
        [](HWND w) { return BuildDirectMessage(w, MSG_CHANNEL_AIM, u"s", u"r", 3, kSmile, nullptr, 0, 1); }},
       {"group photo",
        [](CTransport& t, HWND w) {
          return t.SendGroupMessage(w, MSG_CHANNEL_OWN, u"s", u"g", nullptr, CHAT_KIND_GROUP, kPhoto, 4, 2);
        },
-       [](HWND w) { return BuildGroupMessage(w, MSG_CHANNEL_OWN, u"s", u"g", nullptr, CHAT_KIND_GROUP, kPhoto, 4, 2); }},
+       [](HWND w) {
+         return BuildGroupMessage(w, MSG_CHANNEL_OWN, u"s", u"g", nullptr, CHAT_KIND_GROUP, kPhoto, 4, 2);
+       }},
       {"rooms", [](CTransport& t, HWND w) { return t.SendGetRooms(w, u"q", 2, nullptr); },
        [](HWND w) { return BuildGetRooms(w, u"q", 2, nullptr); }},
       {"kick", [](CTransport& t, HWND w) { return t.SendKickUser(w, u"user", u"room"); },

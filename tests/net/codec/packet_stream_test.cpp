@@ -36,9 +36,12 @@ Cut Feed(CPacketStream& s, const std::vector<BYTE>& bytes, std::size_t chunk) {
     for (;;) {
       CPacket p;
       auto r = s.Next(p);
-      if (r == CPacketStream::Result::kPacket) cut.ids.push_back(p.GetId());
-      else if (r == CPacketStream::Result::kMalformed) ++cut.malformed;
-      else if (r == CPacketStream::Result::kTooLarge) ++cut.tooLarge;
+      if (r == CPacketStream::Result::kPacket)
+        cut.ids.push_back(p.GetId());
+      else if (r == CPacketStream::Result::kMalformed)
+        ++cut.malformed;
+      else if (r == CPacketStream::Result::kTooLarge)
+        ++cut.tooLarge;
       if (r != CPacketStream::Result::kPacket) break;
     }
   }
@@ -51,8 +54,8 @@ TEST(PacketStream, AnyChunkingGivesTheSamePackets) {
     auto w = Wire(500, id, id == 3 ? 150000 : id * 10);
     stream.insert(stream.end(), w.begin(), w.end());
   }
-  for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{4096},
-                            std::size_t{40960}, stream.size()}) {
+  for (std::size_t chunk :
+       {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{4096}, std::size_t{40960}, stream.size()}) {
     CPacketStream s;
     Cut cut = Feed(s, stream, chunk);
     EXPECT_EQ((std::vector<short>{1, 2, 3, 4}), cut.ids) << "chunk " << chunk;

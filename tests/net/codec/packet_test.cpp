@@ -62,14 +62,11 @@ TEST(PacketCodec, EveryFieldKindOnTheWireAndBack) {
 
   const std::vector<BYTE> wire = Wire(p);
   // Header: marker, type 500, id -2, payload length.
-  EXPECT_EQ((std::vector<BYTE>{0x02, 0x01, 0xF4, 0xFF, 0xFE}),
-            std::vector<BYTE>(wire.begin(), wire.begin() + 5));
+  EXPECT_EQ((std::vector<BYTE>{0x02, 0x01, 0xF4, 0xFF, 0xFE}), std::vector<BYTE>(wire.begin(), wire.begin() + 5));
   // First field on the wire is -3 (ascending signed order), empty.
-  EXPECT_EQ((std::vector<BYTE>{0xFF, 0xFD, 0, 0, 0, 0}),
-            std::vector<BYTE>(wire.begin() + 9, wire.begin() + 15));
+  EXPECT_EQ((std::vector<BYTE>{0xFF, 0xFD, 0, 0, 0, 0}), std::vector<BYTE>(wire.begin() + 9, wire.begin() + 15));
   // Then field 1: one byte.
-  EXPECT_EQ((std::vector<BYTE>{0x00, 0x01, 0, 0, 0, 1, 0xE9}),
-            std::vector<BYTE>(wire.begin() + 15, wire.begin() + 22));
+  EXPECT_EQ((std::vector<BYTE>{0x00, 0x01, 0, 0, 0, 1, 0xE9}), std::vector<BYTE>(wire.begin() + 15, wire.begin() + 22));
   // Field 4: 8 bytes big-endian.
   const BYTE longWire[] = {0, 4, 0, 0, 0, 8, 1, 2, 3, 4, 5, 6, 7, 8};
   EXPECT_NE(wire.end(), std::search(wire.begin(), wire.end(), longWire, longWire + 14));
@@ -154,8 +151,7 @@ TEST(PacketCodec, SerializeBufferSizes) {
   CPacket p(2, nullptr);
   std::vector<BYTE> buf(20, 0xCC);
   ASSERT_EQ(1, p.Serialize(buf.data(), buf.size()));
-  EXPECT_EQ((std::vector<BYTE>{2, 0, 2, 0, 0, 0, 0, 0, 0}),
-            std::vector<BYTE>(buf.begin(), buf.begin() + 9));
+  EXPECT_EQ((std::vector<BYTE>{2, 0, 2, 0, 0, 0, 0, 0, 0}), std::vector<BYTE>(buf.begin(), buf.begin() + 9));
   // Only the packet's own bytes are written; the rest of the buffer stays.
   for (std::size_t i = 9; i < buf.size(); ++i) EXPECT_EQ(0xCC, buf[i]);
 
@@ -190,8 +186,7 @@ TEST(PacketCodec, TruncatedAtEveryCutIsIncomplete) {
   for (std::size_t cut = 1; cut < wire.size(); ++cut) {
     CPacket q;
     std::size_t used = 0;
-    EXPECT_EQ(ParseResult::kIncomplete, q.ParseEx(wire.data(), wire.data() + cut, &used))
-        << "cut " << cut;
+    EXPECT_EQ(ParseResult::kIncomplete, q.ParseEx(wire.data(), wire.data() + cut, &used)) << "cut " << cut;
     EXPECT_GT(used, cut) << "cut " << cut;
     EXPECT_LE(used, wire.size()) << "cut " << cut;
   }
@@ -233,8 +228,7 @@ TEST(PacketCodec, MalformedAndHostileInput) {
   EXPECT_EQ(CString(u"abc"), p.GetField(1).GetString());
 
   // A repeated number keeps the first field; both count in `used`.
-  const BYTE twice[] = {0x02, 0, 7, 0, 5, 0, 0, 0, 14, 0, 1, 0, 0, 0, 1, 'x',
-                        0,    1, 0, 0, 0, 1, 'y'};
+  const BYTE twice[] = {0x02, 0, 7, 0, 5, 0, 0, 0, 14, 0, 1, 0, 0, 0, 1, 'x', 0, 1, 0, 0, 0, 1, 'y'};
   p = CPacket();
   EXPECT_EQ(1, p.Parse(twice, twice + sizeof twice, &used));
   EXPECT_EQ(sizeof twice, used);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "net/downloads.h"
-#include "support/temp_device_root.h"
 #include "store/settings_store.h"
+#include "support/temp_device_root.h"
 
 namespace {
 
@@ -16,14 +16,11 @@ TEST(SplitAddress, HostRunsToTheFirstSlashAndTheRestIsTheObject) {
     const char16_t* host;
     const char16_t* object;
   };
-  for (const Case& c : {Case{u"http://h.test/a/b/c.html?x=1", true, u"h.test", u"a/b/c.html?x=1"},
-                        Case{u"http://h.test/", true, u"h.test", u""},
-                        Case{u"HTTP://h.test/x", true, u"h.test", u"x"},
-                        Case{u"http://h.test", false, u"", u""},
-                        Case{u"http://", false, u"", u""},
-                        Case{u"http://x", false, u"", u""},
-                        Case{u"http:///x", false, u"", u""},
-                        Case{u"", false, u"", u""}}) {
+  for (const Case& c :
+       {Case{u"http://h.test/a/b/c.html?x=1", true, u"h.test", u"a/b/c.html?x=1"},
+        Case{u"http://h.test/", true, u"h.test", u""}, Case{u"HTTP://h.test/x", true, u"h.test", u"x"},
+        Case{u"http://h.test", false, u"", u""}, Case{u"http://", false, u"", u""}, Case{u"http://x", false, u"", u""},
+        Case{u"http:///x", false, u"", u""}, Case{u"", false, u"", u""}}) {
     SCOPED_TRACE(CString(c.address).ToUtf8());
     downloads::PageAddress a;
     ASSERT_EQ(c.ok, downloads::SplitAddress(c.address, &a));
@@ -42,16 +39,15 @@ TEST(ImageExtension, FirstKnownExtensionAfterTheFirstPiece) {
     const char* address;
     const char16_t* extension;
   };
-  for (const Case& c : {Case{"http://h/a.gif?x=1", u".gif"}, Case{"http://h/a.jpeg", u".jpeg"},
-                        Case{"http://h/a.jpg", u".jpg"}, Case{"http://h/a.png", u".png"},
-                        Case{"http://h/a", u".png"}, Case{"http://h/a.bmp", u".png"},
-                        // ".jpeg" is looked for before ".jpg" within a piece
-                        Case{"http://h/a.jpg.jpeg", u".jpeg"},
-                        // pieces are tested in order: the folder wins over the file
-                        Case{"http://h/x.gif/y.png", u".gif"},
-                        Case{"http://h/show?img=a.jpg", u".jpg"},
-                        // the first piece (the scheme) never counts
-                        Case{".gif://h/a", u".png"}, Case{"", u".png"}}) {
+  for (const Case& c :
+       {Case{"http://h/a.gif?x=1", u".gif"}, Case{"http://h/a.jpeg", u".jpeg"}, Case{"http://h/a.jpg", u".jpg"},
+        Case{"http://h/a.png", u".png"}, Case{"http://h/a", u".png"}, Case{"http://h/a.bmp", u".png"},
+        // ".jpeg" is looked for before ".jpg" within a piece
+        Case{"http://h/a.jpg.jpeg", u".jpeg"},
+        // pieces are tested in order: the folder wins over the file
+        Case{"http://h/x.gif/y.png", u".gif"}, Case{"http://h/show?img=a.jpg", u".jpg"},
+        // the first piece (the scheme) never counts
+        Case{".gif://h/a", u".png"}, Case{"", u".png"}}) {
     SCOPED_TRACE(c.address);
     EXPECT_EQ(std::u16string_view(c.extension), std::u16string_view(downloads::ImageExtension(c.address)));
   }

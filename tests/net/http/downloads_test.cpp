@@ -157,13 +157,13 @@ TEST_F(DownloadTest, FailingPageHostFailsOnlyThatRequest) {
     const char16_t* address;
     HttpFault fault;
   };
-  for (const Case& c : {Case{"302", u"http://pages.test/page", HttpFault::kRedirect},
-                        Case{"404", u"http://pages.test/page", HttpFault::kNotFound},
-                        Case{"reset", u"http://pages.test/page", HttpFault::kReset},
-                        Case{"not resolved", u"http://nowhere.test/page", HttpFault::kNone},
-                        Case{"no path", u"http://pages.test", HttpFault::kNone},
-                        Case{"too short", u"http://", HttpFault::kNone},
-                        Case{"bad host", u"http://pa ges.test/page", HttpFault::kNone}}) {
+  for (const Case& c :
+       {Case{"302", u"http://pages.test/page", HttpFault::kRedirect},
+        Case{"404", u"http://pages.test/page", HttpFault::kNotFound},
+        Case{"reset", u"http://pages.test/page", HttpFault::kReset},
+        Case{"not resolved", u"http://nowhere.test/page", HttpFault::kNone},
+        Case{"no path", u"http://pages.test", HttpFault::kNone}, Case{"too short", u"http://", HttpFault::kNone},
+        Case{"bad host", u"http://pa ges.test/page", HttpFault::kNone}}) {
     SCOPED_TRACE(c.name);
     gw.Web().SetFault(c.fault);
     const MSG m = FetchPage(c.address);
@@ -259,11 +259,10 @@ TEST_F(DownloadTest, ImagesArriveInOrderUnderNamesOfOurOwn) {
     EXPECT_EQ(1, m.lParam);
     EXPECT_EQ(0u, m.wParam);
   }
-  const std::vector<std::pair<std::u16string, std::string>> expected = {
-      {u"..\\windows\\1.gif", "GIF-A"},
-      {u"..\\windows\\2.jpeg", "JPEG-B"},
-      {u"..\\windows\\3.png", "PNG-C"},
-      {u"..\\windows\\4.jpg", "JPG-D"}};
+  const std::vector<std::pair<std::u16string, std::string>> expected = {{u"..\\windows\\1.gif", "GIF-A"},
+                                                                        {u"..\\windows\\2.jpeg", "JPEG-B"},
+                                                                        {u"..\\windows\\3.png", "PNG-C"},
+                                                                        {u"..\\windows\\4.jpg", "JPG-D"}};
   for (const auto& [path, content] : expected) {
     const CString popped = t.PopDownloadedImage();
     EXPECT_EQ(CString(path), popped);
@@ -279,8 +278,8 @@ TEST_F(DownloadTest, FailedImagesLeaveNoFileAndTheSessionUp) {
   t.SetDownloadLimits(1000, 500);
   gw.Web().Serve("/big.gif", std::string(600, 'g'));
   gw.Web().Serve("/ok.gif", "fine");
-  EXPECT_EQ(0, FetchImage(u"http://pages.test/big.gif").lParam);  // over the limit
-  EXPECT_EQ(0, FetchImage(u"http://nowhere.test/x.gif").lParam);  // not resolved
+  EXPECT_EQ(0, FetchImage(u"http://pages.test/big.gif").lParam);      // over the limit
+  EXPECT_EQ(0, FetchImage(u"http://nowhere.test/x.gif").lParam);      // not resolved
   EXPECT_EQ(0, FetchImage(u"http://pages.test/missing.gif").lParam);  // 404
   EXPECT_TRUE(t.PopDownloadedImage().IsEmpty());
   std::size_t files = 0;
@@ -424,10 +423,12 @@ TEST_F(DownloadTest, ATricklingHostCannotHoldADownloadForEver) {
       ++steps;
       clock->Advance(kStepMs);
       host.Send("x");
-      PollUntil([&] {
-        Pump();
-        return !Seen(viewer, c.message).empty();
-      }, 300);
+      PollUntil(
+          [&] {
+            Pump();
+            return !Seen(viewer, c.message).empty();
+          },
+          300);
     }
     ASSERT_EQ(Seen(viewer, c.message).size(), 1u);
     EXPECT_EQ(0, Seen(viewer, c.message)[0].lParam);

@@ -110,9 +110,9 @@ TEST_F(HttpModeTest, FailedExchangeIsALostConnection) {
   };
   // Before the login the screen that waits is told; once logged in, the
   // main window.
-  for (const Case& c : {Case{"302 before login", HttpFault::kRedirect, false},
-                        Case{"reset before login", HttpFault::kReset, false}, Case{"reset", HttpFault::kReset, true},
-                        Case{"404", HttpFault::kNotFound, true}}) {
+  for (const Case& c :
+       {Case{"302 before login", HttpFault::kRedirect, false}, Case{"reset before login", HttpFault::kReset, false},
+        Case{"reset", HttpFault::kReset, true}, Case{"404", HttpFault::kNotFound, true}}) {
     SCOPED_TRACE(c.name);
     gw.HttpFront().SetFault(HttpFault::kNone);
     if (c.loggedIn && !t.IsLoggedIn()) {
@@ -206,10 +206,10 @@ TEST_F(HttpModeTest, SessionIdIsTakenWholeAndPercentEncodedInThePath) {
     std::u16string taken;
     std::string path;
   };
-  for (const Case& c : {Case{"Az09-._~!$&'()*+,;=:@", u"Az09-._~!$&'()*+,;=:@", "/Az09-._~!$&'()*+,;=:@"},
-                        Case{"a/b", u"a/b", "/a%2Fb"}, Case{"a b", u"a b", "/a%20b"},
-                        Case{"..%2Fx", u"..%2Fx", "/..%252Fx"}, Case{"a?b#c", u"a?b#c", "/a%3Fb%23c"},
-                        Case{"caf\xE9", u"caf\u00e9", "/caf%E9"}}) {
+  for (const Case& c :
+       {Case{"Az09-._~!$&'()*+,;=:@", u"Az09-._~!$&'()*+,;=:@", "/Az09-._~!$&'()*+,;=:@"},
+        Case{"a/b", u"a/b", "/a%2Fb"}, Case{"a b", u"a b", "/a%20b"}, Case{"..%2Fx", u"..%2Fx", "/..%252Fx"},
+        Case{"a?b#c", u"a?b#c", "/a%3Fb%23c"}, Case{"caf\xE9", u"caf\u00e9", "/caf%E9"}}) {
     SCOPED_TRACE(c.id);
     posted.clear();
     ASSERT_NO_FATAL_FAILURE(LogInOverHttp(c.id));

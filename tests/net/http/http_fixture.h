@@ -61,7 +61,13 @@ class HttpModeTest : public TransportTest {
   bool AdvanceUntil(const std::function<bool()>& done, std::uint64_t stepMs, int tries = 20) {
     for (int i = 0; i < tries; ++i) {
       clock->Advance(stepMs);
-      if (PollUntil([&] { Pump(); return done(); }, 200)) return true;
+      if (PollUntil(
+              [&] {
+                Pump();
+                return done();
+              },
+              200))
+        return true;
     }
     return false;
   }

@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "ui/app_messages.h"
 #include "core/clock.h"
 #include "core/message.h"
 #include "core/window.h"
@@ -24,6 +23,7 @@
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "tcp_gateway.h"
+#include "ui/app_messages.h"
 
 class TransportTest : public ::testing::Test {
  public:  // table cases drive it from outside the fixture

@@ -21,7 +21,9 @@ TEST_F(TransportTest, LoginChallengeIsAnsweredWithTheHashTheGatewayExpects) {
   ASSERT_TRUE(Connect());
   // é is 0xE9 in the ANSI code page: it counts as -23 in the hash.
   ASSERT_EQ(1, t.SetLoginPassword(u"s\u00e9cret"));
-  gw.SetPassword("s\xE9" "cret");
+  gw.SetPassword(
+      "s\xE9"
+      "cret");
   gw.SetChallenge("Ch4llenge");
   gw.SetSessionId("SID-42");
   ASSERT_EQ(1, t.SendPacket(Packet(PKT_LOGIN, screen)));
@@ -31,7 +33,10 @@ TEST_F(TransportTest, LoginChallengeIsAnsweredWithTheHashTheGatewayExpects) {
   const auto checks = gw.LoginChecks();
   ASSERT_EQ(1u, checks.size());
   EXPECT_TRUE(checks[0].ok);
-  EXPECT_EQ(gateway::ChallengeAnswer("Ch4llenge", "s\xE9" "cret"), checks[0].received);
+  EXPECT_EQ(gateway::ChallengeAnswer("Ch4llenge",
+                                     "s\xE9"
+                                     "cret"),
+            checks[0].received);
   EXPECT_EQ(CString(u"SID-42"), t.GetSessionId());
 
   // The challenge itself is consumed; only PKT_LOGIN_OK reaches the screen,
@@ -195,7 +200,7 @@ TEST_F(TransportTest, KeepAlivePingAfter60SecondsIdle) {
   LogIn();
   gw.ClearReceived();
   const std::size_t queued = t.IncomingCount();  // the login replies nobody took
-  ASSERT_TRUE(WaitForDeadlineIn(1000));  // the send loop idles
+  ASSERT_TRUE(WaitForDeadlineIn(1000));          // the send loop idles
   // A page request is no activity: the ping still comes.
   CPacket page(PKT_FETCH_PAGE, screen);
   t.SendPacket(page);
@@ -612,40 +617,39 @@ TEST_P(LostNoticeTest, SaysWhyAndLogsIt) {
   EXPECT_EQ(static_cast<WPARAM>(c.why), notices.front().wParam);
   std::ifstream log(root.path() / "bugfile.txt");
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(std::string::npos, text.find(std::string("Gateway connection lost: ") + c.logged + "."))
-      << text;
+  EXPECT_NE(std::string::npos, text.find(std::string("Gateway connection lost: ") + c.logged + ".")) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, LostNoticeTest,
-    ::testing::Values(
-        LostCase{"ClosedByTheGateway",
-                 [](TransportTest& f) {
-                   ASSERT_TRUE(f.Connect());
-                   f.gw.CloseConnection();
-                 },
-                 false, GatewayLostReason::kClosedByGateway, "closed by the gateway"},
-        LostCase{"NoReplyInTime",
-                 [](TransportTest& f) {
-                   f.gw.Script(PKT_ADD_GROUP, {});
-                   f.t.SendPacket(f.Packet(PKT_ADD_GROUP, f.screen));
-                   ASSERT_TRUE(f.gw.WaitForRequest(PKT_ADD_GROUP));
-                   ASSERT_TRUE(f.WaitForDeadlineIn(60000));
-                   f.clock->Advance(60000);
-                 },
-                 true, GatewayLostReason::kTimedOut, "no reply in time"},
-        LostCase{"NoSuchHost", [](TransportTest& f) { f.t.Connect(u"nowhere.test", 25); }, false,
-                 GatewayLostReason::kRefused, "could not connect"},
-        LostCase{"NoDataConnection",
-                 [](TransportTest& f) {
-                   ASSERT_TRUE(f.Connect());
-                   ConnMgrSimSetDataUp(false);
-                   EXPECT_EQ(0, f.t.SendPacket(f.Packet(PKT_GET_HELP, f.screen)));
-                 },
-                 false, GatewayLostReason::kRefused, "could not connect"},
-        LostCase{"PacketTooLarge",
-                 [](TransportTest& f) {
-                   ASSERT_TRUE(f.gw.SendRaw(std::string("\x02\x00\x01\x00\x00\x00\x00\x00\x10\x00\x01\xFF\xFF\xFF\xF0", 15)));
-                 },
-                 true, GatewayLostReason::kTooLarge, "packet too large"}),
+    ::testing::Values(LostCase{"ClosedByTheGateway",
+                               [](TransportTest& f) {
+                                 ASSERT_TRUE(f.Connect());
+                                 f.gw.CloseConnection();
+                               },
+                               false, GatewayLostReason::kClosedByGateway, "closed by the gateway"},
+                      LostCase{"NoReplyInTime",
+                               [](TransportTest& f) {
+                                 f.gw.Script(PKT_ADD_GROUP, {});
+                                 f.t.SendPacket(f.Packet(PKT_ADD_GROUP, f.screen));
+                                 ASSERT_TRUE(f.gw.WaitForRequest(PKT_ADD_GROUP));
+                                 ASSERT_TRUE(f.WaitForDeadlineIn(60000));
+                                 f.clock->Advance(60000);
+                               },
+                               true, GatewayLostReason::kTimedOut, "no reply in time"},
+                      LostCase{"NoSuchHost", [](TransportTest& f) { f.t.Connect(u"nowhere.test", 25); }, false,
+                               GatewayLostReason::kRefused, "could not connect"},
+                      LostCase{"NoDataConnection",
+                               [](TransportTest& f) {
+                                 ASSERT_TRUE(f.Connect());
+                                 ConnMgrSimSetDataUp(false);
+                                 EXPECT_EQ(0, f.t.SendPacket(f.Packet(PKT_GET_HELP, f.screen)));
+                               },
+                               false, GatewayLostReason::kRefused, "could not connect"},
+                      LostCase{"PacketTooLarge",
+                               [](TransportTest& f) {
+                                 ASSERT_TRUE(f.gw.SendRaw(
+                                     std::string("\x02\x00\x01\x00\x00\x00\x00\x00\x10\x00\x01\xFF\xFF\xFF\xF0", 15)));
+                               },
+                               true, GatewayLostReason::kTooLarge, "packet too large"}),
     [](const ::testing::TestParamInfo<LostCase>& info) { return std::string(info.param.name); });

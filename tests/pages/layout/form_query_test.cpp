@@ -2,10 +2,10 @@
 // order, and how names and values are encoded.
 
 #include "pages/form_query.h"
-#include "pages/layout/layout_fixture.h"
-#include "pages/photo_upload.h"
 #include "net/packet_builders.h"
 #include "net/transport.h"
+#include "pages/layout/layout_fixture.h"
+#include "pages/photo_upload.h"
 #include "ui/check_box.h"
 #include "ui/input_box.h"
 
@@ -59,7 +59,8 @@ TEST_F(FormQueryTest, HiddenPairsComeFirstThenTheFieldsThatHoldSomething) {
 }
 
 TEST_F(FormQueryTest, EveryNamedButtonGoesAndOptionsGoByTheirValue) {
-  Lay("<form action=\"s\"><select name=\"m\">\n<option value=\"\" selected>None</option>\n<option value=\"2\">Two</option>\n"
+  Lay("<form action=\"s\"><select name=\"m\">\n<option value=\"\" selected>None</option>\n<option "
+      "value=\"2\">Two</option>\n"
       "</select><input type=\"submit\" name=\"a\" value=\"Save\"><input type=\"submit\" name=\"b\" value=\"Drop\">"
       "<input type=\"submit\" value=\"Plain\"></form>\n");
   // The selected option has no value: it is left out.

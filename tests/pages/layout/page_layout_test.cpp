@@ -156,9 +156,9 @@ TEST_F(LayoutTest, TheFirstFocusableElementTakesTheFocusLook) {
 }
 
 TEST_F(LayoutTest, FieldsCarryTheirPageItemIndex) {
-  const PageLayout& l = Lay(
-      "Name<form action=\"go\"><input type=\"text\" name=\"n\"><input type=\"checkbox\" name=\"c\">Tick"
-      "<select name=\"s\"><option>A</option></select><input type=\"submit\" name=\"b\" value=\"Go\"></form>\n");
+  const PageLayout& l =
+      Lay("Name<form action=\"go\"><input type=\"text\" name=\"n\"><input type=\"checkbox\" name=\"c\">Tick"
+          "<select name=\"s\"><option>A</option></select><input type=\"submit\" name=\"b\" value=\"Go\"></form>\n");
   ASSERT_EQ(forms.size(), 1u);
   const std::vector<std::int32_t>& fields = forms[0].items;
   ASSERT_EQ(fields.size(), 4u);
@@ -171,8 +171,9 @@ TEST_F(LayoutTest, FieldsCarryTheirPageItemIndex) {
 }
 
 TEST_F(LayoutTest, ARotationFlowsThePageAgainKeepingWhatWasTyped) {
-  PageLayout& l = Lay("<input type=\"text\" name=\"q\" size=\"10\">A longer text that wraps over more than one "
-                      "line of the portrait screen.\n");
+  PageLayout& l =
+      Lay("<input type=\"text\" name=\"q\" size=\"10\">A longer text that wraps over more than one "
+          "line of the portrait screen.\n");
   ASSERT_EQ(l.Count(), 2);
   auto* box = l.ControlAt<CInputBox>(0);
   box->SetText(u"typed", ALIGN_LEFT, 1);

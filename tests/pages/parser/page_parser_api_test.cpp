@@ -45,9 +45,12 @@ TEST(PageParserResolveUrl, JoinsEverythingButPlainHttp) {
     const char16_t* value;
     const char16_t* url;
   } rows[] = {
-      {u"http://x/y", u"http://x/y"},  {u"/c.html", u"http://h/a/b/c.html"},
-      {u"d.html", u"http://h/a/b/d.html"}, {u"https://x", u"http://h/a/b/https://x"},
-      {u"Http://x", u"http://h/a/b/Http://x"}, {u"", u"http://h/a/b/"},
+      {u"http://x/y", u"http://x/y"},
+      {u"/c.html", u"http://h/a/b/c.html"},
+      {u"d.html", u"http://h/a/b/d.html"},
+      {u"https://x", u"http://h/a/b/https://x"},
+      {u"Http://x", u"http://h/a/b/Http://x"},
+      {u"", u"http://h/a/b/"},
       {u"/", u"http://h/a/b/"},
   };
   for (const auto& row : rows) EXPECT_EQ(parser.ResolveUrl(row.value), CString(row.url)) << Utf8(row.value);

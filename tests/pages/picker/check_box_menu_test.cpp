@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "afx/afxwin.h"
-#include "ui/app_messages.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "core/screen.h"
@@ -20,6 +19,7 @@
 #include "pages/page_item.h"
 #include "pages/page_parser.h"
 #include "shell/menu_bar.h"
+#include "ui/app_messages.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "support/script_driver.h"
 #include "core/device_root.h"
 #include "core/input.h"
 #include "core/platform_reset.h"
@@ -25,8 +24,9 @@
 #include "pages/browser_launch.h"
 #include "pages/page_screens.h"
 #include "pages/search_profile_dlg.h"
-#include "support/temp_device_root.h"
 #include "res/resources.h"
+#include "support/script_driver.h"
+#include "support/temp_device_root.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/input_box.h"
 #include "ui/message_box_dlg.h"
@@ -123,7 +123,8 @@ class ViewerTest : public TransportTest {
   // Presses Down (or Up) one at a time until the focus is on the element
   // `which` names (looked up afresh each time).
   Step FocusOn(std::string name, std::function<int()> which, UINT key = VK_DOWN) {
-    return {std::move(name), [this, which, key] {
+    return {std::move(name),
+            [this, which, key] {
               const int target = which();
               if (target < 0 || !Shown()) return false;  // keys only once the page is all there
               if (viewer->GetFocusIndex() == target) return true;

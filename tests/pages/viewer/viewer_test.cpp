@@ -9,6 +9,7 @@
 #include <set>
 
 #include "core/screen.h"
+#include "messaging/list_menu_dlg.h"
 #include "net/packet_types.h"
 #include "pages/check_box_menu.h"
 #include "pages/photo_upload.h"
@@ -16,7 +17,6 @@
 #include "ui/form_layout.h"
 #include "ui/input_edit.h"
 #include "ui/screen_metrics.h"
-#include "messaging/list_menu_dlg.h"
 
 namespace viewer_test {
 namespace {
@@ -26,42 +26,44 @@ using gateway::ScriptedReply;
 TEST_F(ViewerTest, EveryElementKindIsLaidOutWithItsPicturesInBothOrientations) {
   std::set<std::int32_t> kinds;
   int logo = -1, missing = -1;
-  const INT_PTR code = Run(Index(), {
-      {"the page with its pictures", [&] { return ShowsTitle(u"Community"); },
-       [&] {
-         for (int i = 0; i < viewer->GetElementCount(); ++i) kinds.insert(viewer->GetElement(i).kind);
-         ASSERT_EQ(viewer->GetImages().size(), 2u);
-         logo = viewer->GetImages()[0].element;
-         missing = viewer->GetImages()[1].element;
-         EXPECT_EQ(Status(), CString(CSearchProfileDlg::kLoadingCompleteText));
-         EXPECT_FALSE(viewer->IsTimerRunning());
-         std::filesystem::create_directories(SnapshotDir());
-         viewer->UpdateWindow();
-         EXPECT_TRUE(display::WriteSnapshot(SnapshotDir() / "community_portrait.png"));
-         core::RotateScreen();
-       }},
-      {"laid out again for the landscape width",
-       [&] {
-         if (!Shown()) return false;
-         const FormItem& q = viewer->GetElement(FindField(FORM_EDIT, u"q"));
-         return q.right == q.left + GetScreenW() - 12;  // the full-width size code, for the new width
-       },
-       [&] {
-         const int w = GetScreenW();
-         EXPECT_GT(w, 240);
-         for (int i = 0; i < viewer->GetElementCount(); ++i) {
-           EXPECT_LE(viewer->GetElement(i).right, w) << i;
-         }
-         viewer->UpdateWindow();
-         EXPECT_TRUE(display::WriteSnapshot(SnapshotDir() / "community_landscape.png"));
-         core::RotateScreen();
-       }},
-      Press("close", [&] { return Shown(); }, VK_TSOFT1),
-  });
+  const INT_PTR code =
+      Run(Index(), {
+                       {"the page with its pictures", [&] { return ShowsTitle(u"Community"); },
+                        [&] {
+                          for (int i = 0; i < viewer->GetElementCount(); ++i) kinds.insert(viewer->GetElement(i).kind);
+                          ASSERT_EQ(viewer->GetImages().size(), 2u);
+                          logo = viewer->GetImages()[0].element;
+                          missing = viewer->GetImages()[1].element;
+                          EXPECT_EQ(Status(), CString(CSearchProfileDlg::kLoadingCompleteText));
+                          EXPECT_FALSE(viewer->IsTimerRunning());
+                          std::filesystem::create_directories(SnapshotDir());
+                          viewer->UpdateWindow();
+                          EXPECT_TRUE(display::WriteSnapshot(SnapshotDir() / "community_portrait.png"));
+                          core::RotateScreen();
+                        }},
+                       {"laid out again for the landscape width",
+                        [&] {
+                          if (!Shown()) return false;
+                          const FormItem& q = viewer->GetElement(FindField(FORM_EDIT, u"q"));
+                          return q.right == q.left + GetScreenW() - 12;  // the full-width size code, for the new width
+                        },
+                        [&] {
+                          const int w = GetScreenW();
+                          EXPECT_GT(w, 240);
+                          for (int i = 0; i < viewer->GetElementCount(); ++i) {
+                            EXPECT_LE(viewer->GetElement(i).right, w) << i;
+                          }
+                          viewer->UpdateWindow();
+                          EXPECT_TRUE(display::WriteSnapshot(SnapshotDir() / "community_landscape.png"));
+                          core::RotateScreen();
+                        }},
+                       Press(
+                           "close", [&] { return Shown(); }, VK_TSOFT1),
+                   });
   EXPECT_EQ(failure, "");
   EXPECT_EQ(code, IDOK);
-  const std::set<std::int32_t> every = {FORM_BUTTON, FORM_EDIT, FORM_CHECKBOX, FORM_LABEL,
-                                        FORM_DROPDOWN, FORM_LINK, FORM_PICTURE, FORM_ACTION_LINK};
+  const std::set<std::int32_t> every = {FORM_BUTTON,   FORM_EDIT, FORM_CHECKBOX, FORM_LABEL,
+                                        FORM_DROPDOWN, FORM_LINK, FORM_PICTURE,  FORM_ACTION_LINK};
   EXPECT_EQ(kinds, every);
   // The picture that came shows; the one whose host fails is crossed out,
   // and the page shows all the same.
@@ -73,12 +75,14 @@ TEST_F(ViewerTest, EveryElementKindIsLaidOutWithItsPicturesInBothOrientations) {
 TEST_F(ViewerTest, ImagesAreCountedInTheStatusLineAndEndWithLoadingComplete) {
   std::vector<CString> statuses;
   const INT_PTR code = Run(Index(), {
-      {"the page", [&] {
-         const CString s = Status();
-         if (statuses.empty() || statuses.back() != s) statuses.push_back(s);
-         return ShowsTitle(u"Community");
-       }, [] { core::InjectKeyPress(VK_TSOFT1); }},
-  });
+                                        {"the page",
+                                         [&] {
+                                           const CString s = Status();
+                                           if (statuses.empty() || statuses.back() != s) statuses.push_back(s);
+                                           return ShowsTitle(u"Community");
+                                         },
+                                         [] { core::InjectKeyPress(VK_TSOFT1); }},
+                                    });
   EXPECT_EQ(code, IDOK);
   // Whatever the idle moments saw, in order, ends with the complete page;
   // no count is ever past the number of pictures.
@@ -90,23 +94,24 @@ TEST_F(ViewerTest, ImagesAreCountedInTheStatusLineAndEndWithLoadingComplete) {
 }
 
 TEST_F(ViewerTest, ALinkIsFollowedAndBackReturnsThenCloses) {
-  const INT_PTR code = Run(Index(), {
-      FocusOn("the profile link", [&] { return Shown() ? FindLabel(FORM_LINK, u"Mira's profile") : -1; }),
-      Press("follow it", nullptr, VK_RETURN),
-      {"the profile", [&] { return ShowsTitle(u"Mira"); },
-       [&] {
-         EXPECT_EQ(viewer->GetUrl(), Profile());
-         EXPECT_EQ(viewer->GetHistoryDepth(), 1u);
-         core::InjectKeyPress(VK_TBACK);
-       }},
-      {"back on the first page", [&] { return ShowsTitle(u"Community"); },
-       [&] {
-         EXPECT_EQ(viewer->GetUrl(), Index());
-         EXPECT_EQ(viewer->GetHistoryDepth(), 0u);
-         core::InjectKeyPress(VK_TBACK);
-       }},
-      {"the viewer ends", [] { return false; }, nullptr},
-  });
+  const INT_PTR code = Run(
+      Index(), {
+                   FocusOn("the profile link", [&] { return Shown() ? FindLabel(FORM_LINK, u"Mira's profile") : -1; }),
+                   Press("follow it", nullptr, VK_RETURN),
+                   {"the profile", [&] { return ShowsTitle(u"Mira"); },
+                    [&] {
+                      EXPECT_EQ(viewer->GetUrl(), Profile());
+                      EXPECT_EQ(viewer->GetHistoryDepth(), 1u);
+                      core::InjectKeyPress(VK_TBACK);
+                    }},
+                   {"back on the first page", [&] { return ShowsTitle(u"Community"); },
+                    [&] {
+                      EXPECT_EQ(viewer->GetUrl(), Index());
+                      EXPECT_EQ(viewer->GetHistoryDepth(), 0u);
+                      core::InjectKeyPress(VK_TBACK);
+                    }},
+                   {"the viewer ends", [] { return false; }, nullptr},
+               });
   EXPECT_EQ(failure, "timed out waiting for: the viewer ends");
   EXPECT_EQ(code, IDOK);
   EXPECT_EQ(PageRequests(pages::kProfilePath).size(), 1u);
@@ -115,23 +120,24 @@ TEST_F(ViewerTest, ALinkIsFollowedAndBackReturnsThenCloses) {
 
 TEST_F(ViewerTest, AFormSendsExactlyWhatWasTyped) {
   const CString typed = u"a&b=c+d%e f\u00fc\u4e2d";
-  const INT_PTR code = Run(Index(), {
-      FocusOn("the search field", [&] { return Shown() ? FindField(FORM_EDIT, u"q") : -1; }),
-      {"typing", nullptr, [&] { core::InjectText(typed); }},
-      FocusOn("the check box", [&] { return Find(FORM_CHECKBOX); }),
-      Press("tick it", nullptr, VK_RETURN),
-      FocusOn("the search button", [&] { return FindField(FORM_BUTTON, u"go"); }),
-      Press("submit", nullptr, VK_RETURN),
-      {"the echo", [&] { return ShowsTitle(u"Echo"); }, [] { core::InjectKeyPress(VK_TSOFT1); }},
-  });
+  const INT_PTR code =
+      Run(Index(), {
+                       FocusOn("the search field", [&] { return Shown() ? FindField(FORM_EDIT, u"q") : -1; }),
+                       {"typing", nullptr, [&] { core::InjectText(typed); }},
+                       FocusOn("the check box", [&] { return Find(FORM_CHECKBOX); }),
+                       Press("tick it", nullptr, VK_RETURN),
+                       FocusOn("the search button", [&] { return FindField(FORM_BUTTON, u"go"); }),
+                       Press("submit", nullptr, VK_RETURN),
+                       {"the echo", [&] { return ShowsTitle(u"Echo"); }, [] { core::InjectKeyPress(VK_TSOFT1); }},
+                   });
   EXPECT_EQ(failure, "");
   EXPECT_EQ(code, IDOK);
   const auto echoes = PageRequests(pages::kEchoPath);
   ASSERT_EQ(echoes.size(), 1u);
   EXPECT_EQ(echoes[0].method, "GET");
   const std::string query = echoes[0].target.substr(echoes[0].target.find('?') + 1);
-  const std::vector<std::pair<std::string, std::string>> want = {
-      {"sid", "5"}, {"q", typed.ToUtf8()}, {"mood", "2"}, {"c", "on"}, {"go", "Search"}, {"send", "Send"}};
+  const std::vector<std::pair<std::string, std::string>> want = {{"sid", "5"}, {"q", typed.ToUtf8()}, {"mood", "2"},
+                                                                 {"c", "on"},  {"go", "Search"},      {"send", "Send"}};
   // Only the fields of the submitted form: the second form's button is its own.
   const std::vector<std::pair<std::string, std::string>> got = pages::DecodeForm(query);
   EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>(want.begin(), want.end() - 1)));
@@ -141,13 +147,14 @@ TEST_F(ViewerTest, AFormSendsExactlyWhatWasTyped) {
 }
 
 TEST_F(ViewerTest, APostFormSendsItsTextAreaInTheBody) {
-  const INT_PTR code = Run(Index(), {
-      FocusOn("the note", [&] { return Shown() ? FindField(FORM_EDIT, u"note") : -1; }),
-      {"typing", nullptr, [] { core::InjectText(u"x=1&y=2"); }},
-      FocusOn("send", [&] { return FindField(FORM_BUTTON, u"send"); }),
-      Press("submit", nullptr, VK_RETURN),
-      {"the echo", [&] { return ShowsTitle(u"Echo"); }, [] { core::InjectKeyPress(VK_TSOFT1); }},
-  });
+  const INT_PTR code =
+      Run(Index(), {
+                       FocusOn("the note", [&] { return Shown() ? FindField(FORM_EDIT, u"note") : -1; }),
+                       {"typing", nullptr, [] { core::InjectText(u"x=1&y=2"); }},
+                       FocusOn("send", [&] { return FindField(FORM_BUTTON, u"send"); }),
+                       Press("submit", nullptr, VK_RETURN),
+                       {"the echo", [&] { return ShowsTitle(u"Echo"); }, [] { core::InjectKeyPress(VK_TSOFT1); }},
+                   });
   EXPECT_EQ(failure, "");
   EXPECT_EQ(code, IDOK);
   const auto echoes = PageRequests(pages::kEchoPath);
@@ -159,28 +166,30 @@ TEST_F(ViewerTest, APostFormSendsItsTextAreaInTheBody) {
 }
 
 TEST_F(ViewerTest, ASelectIsSetThroughThePickerAndSubmitsTheOptionsValue) {
-  const INT_PTR code = Run(Index(), {
-      FocusOn("the mood", [&] { return Shown() ? FindField(FORM_DROPDOWN, u"mood") : -1; }),
-      Press("open the picker", nullptr, VK_RETURN),
-      {"the picker on the current option", [] { return dialog_test::FindOne<CCheckBoxMenu>() != nullptr; },
-       [] {
-         EXPECT_EQ(dialog_test::FindOne<CCheckBoxMenu>()->GetSelection(), 1);
-         core::InjectKeyPress(VK_DOWN);
-         core::InjectKeyPress(VK_RETURN);
-       }},
-      {"the field shows the choice",
-       [&] {
-         auto* box = dynamic_cast<CInputBox*>(viewer->GetElement(FindField(FORM_DROPDOWN, u"mood")).control);
-         return dialog_test::FindOne<CCheckBoxMenu>() == nullptr && box->GetText() == u"Busy";
-       },
-       [&] {
-         auto* box = dynamic_cast<CInputBox*>(viewer->GetElement(FindField(FORM_DROPDOWN, u"mood")).control);
-         EXPECT_EQ(box->GetSelectedOption(), 2);
-       }},
-      FocusOn("the search button", [&] { return FindField(FORM_BUTTON, u"go"); }),
-      Press("submit", nullptr, VK_RETURN),
-      {"the echo", [&] { return ShowsTitle(u"Echo"); }, [] { core::InjectKeyPress(VK_TSOFT1); }},
-  });
+  const INT_PTR code =
+      Run(Index(),
+          {
+              FocusOn("the mood", [&] { return Shown() ? FindField(FORM_DROPDOWN, u"mood") : -1; }),
+              Press("open the picker", nullptr, VK_RETURN),
+              {"the picker on the current option", [] { return dialog_test::FindOne<CCheckBoxMenu>() != nullptr; },
+               [] {
+                 EXPECT_EQ(dialog_test::FindOne<CCheckBoxMenu>()->GetSelection(), 1);
+                 core::InjectKeyPress(VK_DOWN);
+                 core::InjectKeyPress(VK_RETURN);
+               }},
+              {"the field shows the choice",
+               [&] {
+                 auto* box = dynamic_cast<CInputBox*>(viewer->GetElement(FindField(FORM_DROPDOWN, u"mood")).control);
+                 return dialog_test::FindOne<CCheckBoxMenu>() == nullptr && box->GetText() == u"Busy";
+               },
+               [&] {
+                 auto* box = dynamic_cast<CInputBox*>(viewer->GetElement(FindField(FORM_DROPDOWN, u"mood")).control);
+                 EXPECT_EQ(box->GetSelectedOption(), 2);
+               }},
+              FocusOn("the search button", [&] { return FindField(FORM_BUTTON, u"go"); }),
+              Press("submit", nullptr, VK_RETURN),
+              {"the echo", [&] { return ShowsTitle(u"Echo"); }, [] { core::InjectKeyPress(VK_TSOFT1); }},
+          });
   EXPECT_EQ(failure, "");
   EXPECT_EQ(code, IDOK);
   const auto echoes = PageRequests(pages::kEchoPath);
@@ -189,11 +198,12 @@ TEST_F(ViewerTest, ASelectIsSetThroughThePickerAndSubmitsTheOptionsValue) {
 }
 
 TEST_F(ViewerTest, AReturnValueLinkHandsItsValueBackAndCloses) {
-  const INT_PTR code = Run(Index(), {
-      FocusOn("choose Mira", [&] { return Shown() ? FindLabel(FORM_ACTION_LINK, u"Choose Mira") : -1; }),
-      Press("activate", nullptr, VK_RETURN),
-      {"the viewer ends", [] { return false; }, nullptr},
-  });
+  const INT_PTR code = Run(
+      Index(), {
+                   FocusOn("choose Mira", [&] { return Shown() ? FindLabel(FORM_ACTION_LINK, u"Choose Mira") : -1; }),
+                   Press("activate", nullptr, VK_RETURN),
+                   {"the viewer ends", [] { return false; }, nullptr},
+               });
   EXPECT_EQ(failure, "timed out waiting for: the viewer ends");
   EXPECT_EQ(code, IDOK);
   EXPECT_EQ(result, CString(u"42"));
@@ -201,20 +211,23 @@ TEST_F(ViewerTest, AReturnValueLinkHandsItsValueBackAndCloses) {
 
 TEST_F(ViewerTest, OnlyWebAddressesReachTheBrowserAndOtherSchemesAreRefused) {
   std::size_t requests_before = 0;
-  const INT_PTR code = Run(Index(), {
-      FocusOn("open the site", [&] { return Shown() ? FindLabel(FORM_ACTION_LINK, u"Open the site") : -1; }),
-      Press("activate", nullptr, VK_RETURN),
-      {"launched", [&] { return !launched.empty(); },
-       [&] { EXPECT_EQ(viewer->GetElementCount() > 0, true) << "the page stays"; }},
-      FocusOn("open a file", [&] { return FindLabel(FORM_ACTION_LINK, u"Open a file"); }),
-      Press("activate", nullptr, VK_RETURN),
-      {"refused", [&] { return Status() == u"This link cannot be opened."; },
-       [&] { requests_before = gw.Web().RequestCount(); }},
-      FocusOn("the script link", [&] { return FindLabel(FORM_LINK, u"Script link"); }, VK_UP),
-      Press("activate", nullptr, VK_RETURN),
-      {"refused too", [&] { return Status() == u"This link cannot be opened." && Shown(); },
-       [] { core::InjectKeyPress(VK_TSOFT1); }},
-  });
+  const INT_PTR code =
+      Run(Index(),
+          {
+              FocusOn("open the site", [&] { return Shown() ? FindLabel(FORM_ACTION_LINK, u"Open the site") : -1; }),
+              Press("activate", nullptr, VK_RETURN),
+              {"launched", [&] { return !launched.empty(); },
+               [&] { EXPECT_EQ(viewer->GetElementCount() > 0, true) << "the page stays"; }},
+              FocusOn("open a file", [&] { return FindLabel(FORM_ACTION_LINK, u"Open a file"); }),
+              Press("activate", nullptr, VK_RETURN),
+              {"refused", [&] { return Status() == u"This link cannot be opened."; },
+               [&] { requests_before = gw.Web().RequestCount(); }},
+              FocusOn(
+                  "the script link", [&] { return FindLabel(FORM_LINK, u"Script link"); }, VK_UP),
+              Press("activate", nullptr, VK_RETURN),
+              {"refused too", [&] { return Status() == u"This link cannot be opened." && Shown(); },
+               [] { core::InjectKeyPress(VK_TSOFT1); }},
+          });
   EXPECT_EQ(failure, "");
   EXPECT_EQ(code, IDOK);
   EXPECT_EQ(launched, std::vector<std::string>{"http://www.example.test/welcome"});
@@ -254,21 +267,25 @@ TEST_F(ViewerTest, APhotoIsUploadedAndTheOneTooLargeIsRefusedBeforeSending) {
   CString next = too_large;
   SetUploadPhotoPicker([&](CWnd*) { return next; });
   gw.Script(PKT_UPLOAD_PHOTO, {ScriptedReply{CPacket(PKT_OK, nullptr)}});
-  const INT_PTR code = Run(Index(), {
-      FocusOn("upload", [&] { return Shown() ? FindLabel(FORM_ACTION_LINK, u"Upload a photo") : -1; }),
-      Press("too large", nullptr, VK_RETURN),
-      {"the warning", [] { return Box(CSearchProfileDlg::kWarningTitle) != nullptr; },
-       [&] {
-         EXPECT_EQ(Box(CSearchProfileDlg::kWarningTitle)->GetText(), CString(CSearchProfileDlg::kTooLargeText));
-         EXPECT_TRUE(viewer->IsPageBuilt()) << "the page is kept";
-         next = fits;
-         core::InjectKeyPress(VK_TSOFT1);
-       }},
-      Press("the one that fits", [] { return Box(CSearchProfileDlg::kWarningTitle) == nullptr; }, VK_RETURN),
-      {"sent", [&] { return !gw.Received().empty() && gw.Received().back().GetType() == PKT_UPLOAD_PHOTO; }, nullptr},
-      {"reloaded after the answer", [&] { return Shown() && PageRequests(pages::kIndexPath).size() >= 2; },
-       [] { core::InjectKeyPress(VK_TSOFT1); }},
-  });
+  const INT_PTR code =
+      Run(Index(),
+          {
+              FocusOn("upload", [&] { return Shown() ? FindLabel(FORM_ACTION_LINK, u"Upload a photo") : -1; }),
+              Press("too large", nullptr, VK_RETURN),
+              {"the warning", [] { return Box(CSearchProfileDlg::kWarningTitle) != nullptr; },
+               [&] {
+                 EXPECT_EQ(Box(CSearchProfileDlg::kWarningTitle)->GetText(), CString(CSearchProfileDlg::kTooLargeText));
+                 EXPECT_TRUE(viewer->IsPageBuilt()) << "the page is kept";
+                 next = fits;
+                 core::InjectKeyPress(VK_TSOFT1);
+               }},
+              Press(
+                  "the one that fits", [] { return Box(CSearchProfileDlg::kWarningTitle) == nullptr; }, VK_RETURN),
+              {"sent", [&] { return !gw.Received().empty() && gw.Received().back().GetType() == PKT_UPLOAD_PHOTO; },
+               nullptr},
+              {"reloaded after the answer", [&] { return Shown() && PageRequests(pages::kIndexPath).size() >= 2; },
+               [] { core::InjectKeyPress(VK_TSOFT1); }},
+          });
   EXPECT_EQ(failure, "");
   EXPECT_EQ(code, IDOK);
   std::vector<CPacket> uploads;
@@ -289,17 +306,18 @@ TEST_F(ViewerTest, AnUploadTheGatewayRefusesShowsItsTextAndThePageAgain) {
   text.InitString(2, u"No room for more photos.");
   refusal.AddField(text);
   gw.Script(PKT_UPLOAD_PHOTO, {ScriptedReply{refusal}});
-  const INT_PTR code = Run(Index(), {
-      FocusOn("upload", [&] { return Shown() ? FindLabel(FORM_ACTION_LINK, u"Upload a photo") : -1; }),
-      Press("upload", nullptr, VK_RETURN),
-      {"the gateway's text", [] { return Box(u"Error") != nullptr; },
-       [] {
-         EXPECT_EQ(Box(u"Error")->GetText(), CString(u"No room for more photos."));
-         core::InjectKeyPress(VK_TSOFT1);
-       }},
-      {"the page again", [&] { return Box(u"Error") == nullptr && ShowsTitle(u"Community"); },
-       [] { core::InjectKeyPress(VK_TSOFT1); }},
-  });
+  const INT_PTR code =
+      Run(Index(), {
+                       FocusOn("upload", [&] { return Shown() ? FindLabel(FORM_ACTION_LINK, u"Upload a photo") : -1; }),
+                       Press("upload", nullptr, VK_RETURN),
+                       {"the gateway's text", [] { return Box(u"Error") != nullptr; },
+                        [] {
+                          EXPECT_EQ(Box(u"Error")->GetText(), CString(u"No room for more photos."));
+                          core::InjectKeyPress(VK_TSOFT1);
+                        }},
+                       {"the page again", [&] { return Box(u"Error") == nullptr && ShowsTitle(u"Community"); },
+                        [] { core::InjectKeyPress(VK_TSOFT1); }},
+                   });
   EXPECT_EQ(failure, "");
   EXPECT_EQ(code, IDOK);
 }
@@ -312,38 +330,39 @@ TEST_F(ViewerTest, APageThatTakesTooLongEndsInTheErrorText) {
   ASSERT_EQ(t.SendPacket(upload), 1);
   ASSERT_TRUE(gw.WaitForReceived(1));
   int ticks = 0;
-  const INT_PTR code = Run(Index(), {
-      {"the animation runs", [&] { return viewer->IsLoading() && viewer->IsTimerRunning(); },
-       [&] { clock->Advance(CSearchProfileDlg::kAnimationPeriodMs); }},
-      {"one step per 300 ms", [&] { return viewer->GetTicks() == 1; },
-       [&] {
-         EXPECT_EQ(viewer->GetFrame(), 1);
-         // A moment before the limit: still loading.
-         clock->Advance(CSearchProfileDlg::kPageTimeLimitMs - 2 * CSearchProfileDlg::kAnimationPeriodMs);
-       }},
-      {"still waiting just before 60 s", [&] { return viewer->GetTicks() == 2; },
-       [&] {
-         EXPECT_TRUE(viewer->IsLoading());
-         EXPECT_FALSE(viewer->IsError());
-         ticks = viewer->GetTicks();
-         clock->Advance(CSearchProfileDlg::kAnimationPeriodMs);
-       }},
-      {"the error at 60 s", [&] { return viewer->IsError(); },
-       [&] {
-         EXPECT_EQ(viewer->GetTicks(), 0) << "the page was dropped";
-         EXPECT_EQ(viewer->GetTitleBar()->GetTitle(), CString(u"Error"));
-         EXPECT_FALSE(viewer->IsTimerRunning());
-         EXPECT_EQ(viewer->GetElementCount(), 0);
-         // A page that still arrives changes nothing.
-         viewer->SendMessage(WM_PAGE_DOWNLOADED, 10, 1);
-         EXPECT_TRUE(viewer->IsError());
-         EXPECT_EQ(viewer->GetElementCount(), 0);
-         viewer->UpdateWindow();
-         std::filesystem::create_directories(SnapshotDir());
-         EXPECT_TRUE(display::WriteSnapshot(SnapshotDir() / "community_error.png"));
-         core::InjectKeyPress(VK_TSOFT1);
-       }},
-  });
+  const INT_PTR code = Run(
+      Index(), {
+                   {"the animation runs", [&] { return viewer->IsLoading() && viewer->IsTimerRunning(); },
+                    [&] { clock->Advance(CSearchProfileDlg::kAnimationPeriodMs); }},
+                   {"one step per 300 ms", [&] { return viewer->GetTicks() == 1; },
+                    [&] {
+                      EXPECT_EQ(viewer->GetFrame(), 1);
+                      // A moment before the limit: still loading.
+                      clock->Advance(CSearchProfileDlg::kPageTimeLimitMs - 2 * CSearchProfileDlg::kAnimationPeriodMs);
+                    }},
+                   {"still waiting just before 60 s", [&] { return viewer->GetTicks() == 2; },
+                    [&] {
+                      EXPECT_TRUE(viewer->IsLoading());
+                      EXPECT_FALSE(viewer->IsError());
+                      ticks = viewer->GetTicks();
+                      clock->Advance(CSearchProfileDlg::kAnimationPeriodMs);
+                    }},
+                   {"the error at 60 s", [&] { return viewer->IsError(); },
+                    [&] {
+                      EXPECT_EQ(viewer->GetTicks(), 0) << "the page was dropped";
+                      EXPECT_EQ(viewer->GetTitleBar()->GetTitle(), CString(u"Error"));
+                      EXPECT_FALSE(viewer->IsTimerRunning());
+                      EXPECT_EQ(viewer->GetElementCount(), 0);
+                      // A page that still arrives changes nothing.
+                      viewer->SendMessage(WM_PAGE_DOWNLOADED, 10, 1);
+                      EXPECT_TRUE(viewer->IsError());
+                      EXPECT_EQ(viewer->GetElementCount(), 0);
+                      viewer->UpdateWindow();
+                      std::filesystem::create_directories(SnapshotDir());
+                      EXPECT_TRUE(display::WriteSnapshot(SnapshotDir() / "community_error.png"));
+                      core::InjectKeyPress(VK_TSOFT1);
+                    }},
+               });
   EXPECT_EQ(ticks, 2);
   EXPECT_EQ(failure, "");
   EXPECT_EQ(code, IDOK);
@@ -353,14 +372,15 @@ TEST_F(ViewerTest, AnEmptyOrFailedPageShowsTheErrorText) {
   gw.Web().Serve("/empty.html", "");
   for (const char* path : {"/empty.html", "/missing.html"}) {
     SCOPED_TRACE(path);
-    const INT_PTR code = Run(CString::FromUtf8(pages::Address("pages.test", path)), {
-        {"the error", [&] { return viewer->IsError(); },
-         [&] {
-           EXPECT_EQ(viewer->GetTitleBar()->GetTitle(), CString(u"Error"));
-           viewer->UpdateWindow();
-           core::InjectKeyPress(VK_TSOFT1);
-         }},
-    });
+    const INT_PTR code = Run(CString::FromUtf8(pages::Address("pages.test", path)),
+                             {
+                                 {"the error", [&] { return viewer->IsError(); },
+                                  [&] {
+                                    EXPECT_EQ(viewer->GetTitleBar()->GetTitle(), CString(u"Error"));
+                                    viewer->UpdateWindow();
+                                    core::InjectKeyPress(VK_TSOFT1);
+                                  }},
+                             });
     EXPECT_EQ(failure, "");
     EXPECT_EQ(code, IDOK);
   }
@@ -375,23 +395,24 @@ TEST_F(ViewerTest, APictureStillComingWhenThePageIsLeftLeavesNoFile) {
     cv.wait_for(guard, std::chrono::seconds(10), [&] { return release; });
     return gateway::HttpResponse::Ok(std::string("GIF89a"), "image/gif");
   });
-  const INT_PTR code = Run(Profile(), {
-      {"the picture is asked for", [&] { return PageRequests(pages::kPhotoPath).size() == 1 && viewer->IsLoading(); },
-       [&] { core::InjectKeyPress(VK_RETURN); }},  // the Home link
-      {"home, asked while the picture was still coming",
-       [&] { return viewer->IsLoading() && PageRequests(pages::kIndexPath).empty(); },
-       [&] {
-         std::lock_guard guard(lock);
-         release = true;
-         cv.notify_all();
-       }},
-      {"home shown", [&] { return ShowsTitle(u"Community"); }, [] { core::InjectKeyPress(VK_TSOFT1); }},
-  });
+  const INT_PTR code = Run(
+      Profile(), {
+                     {"the picture is asked for",
+                      [&] { return PageRequests(pages::kPhotoPath).size() == 1 && viewer->IsLoading(); },
+                      [&] { core::InjectKeyPress(VK_RETURN); }},  // the Home link
+                     {"home, asked while the picture was still coming",
+                      [&] { return viewer->IsLoading() && PageRequests(pages::kIndexPath).empty(); },
+                      [&] {
+                        std::lock_guard guard(lock);
+                        release = true;
+                        cv.notify_all();
+                      }},
+                     {"home shown", [&] { return ShowsTitle(u"Community"); }, [] { core::InjectKeyPress(VK_TSOFT1); }},
+                 });
   EXPECT_EQ(failure, "");
   EXPECT_EQ(code, IDOK);
   EXPECT_TRUE(ImageFiles().empty());
 }
-
 
 CListMenuDlg* Menu() { return dialog_test::FindOne<CListMenuDlg>(); }
 
@@ -404,27 +425,32 @@ std::vector<CString> MenuItems() {
 }
 
 TEST_F(ViewerTest, TheMenuOffersContinueOnlyForWhatCanBeActivated) {
-  gw.Web().Serve("/plain.html", "<html>\n<head>\n<title>Plain</title>\n</head>\n<body>\nJust text.\n</body>\n</html>\n");
-  const INT_PTR code = Run(Index(), {
-      Press("the menu on a link", [&] { return Shown(); }, VK_TSOFT2),
-      {"Continue and Close Window", [] { return Menu() != nullptr; },
-       [] {
-         EXPECT_EQ(MenuItems(), (std::vector<CString>{u"Continue", u"Close Window"}));
-         core::InjectKeyPress(VK_RETURN);  // Continue: the link is followed
-       }},
-      {"the profile", [&] { return ShowsTitle(u"Mira"); }, [] { core::InjectKeyPress(VK_TSOFT1); }},
-  });
+  gw.Web().Serve("/plain.html",
+                 "<html>\n<head>\n<title>Plain</title>\n</head>\n<body>\nJust text.\n</body>\n</html>\n");
+  const INT_PTR code =
+      Run(Index(), {
+                       Press(
+                           "the menu on a link", [&] { return Shown(); }, VK_TSOFT2),
+                       {"Continue and Close Window", [] { return Menu() != nullptr; },
+                        [] {
+                          EXPECT_EQ(MenuItems(), (std::vector<CString>{u"Continue", u"Close Window"}));
+                          core::InjectKeyPress(VK_RETURN);  // Continue: the link is followed
+                        }},
+                       {"the profile", [&] { return ShowsTitle(u"Mira"); }, [] { core::InjectKeyPress(VK_TSOFT1); }},
+                   });
   EXPECT_EQ(failure, "");
   EXPECT_EQ(code, IDOK);
-  const INT_PTR plain = Run(CString::FromUtf8(pages::Address("pages.test", "/plain.html")), {
-      Press("the menu on text", [&] { return ShowsTitle(u"Plain"); }, VK_TSOFT2),
-      {"Close Window only", [] { return Menu() != nullptr; },
-       [] {
-         EXPECT_EQ(MenuItems(), std::vector<CString>{u"Close Window"});
-         core::InjectKeyPress(VK_RETURN);
-       }},
-      {"the viewer ends", [] { return false; }, nullptr},
-  });
+  const INT_PTR plain = Run(CString::FromUtf8(pages::Address("pages.test", "/plain.html")),
+                            {
+                                Press(
+                                    "the menu on text", [&] { return ShowsTitle(u"Plain"); }, VK_TSOFT2),
+                                {"Close Window only", [] { return Menu() != nullptr; },
+                                 [] {
+                                   EXPECT_EQ(MenuItems(), std::vector<CString>{u"Close Window"});
+                                   core::InjectKeyPress(VK_RETURN);
+                                 }},
+                                {"the viewer ends", [] { return false; }, nullptr},
+                            });
   EXPECT_EQ(plain, IDOK);
 }
 
@@ -434,43 +460,45 @@ TEST_F(ViewerTest, UpAndDownScrollTheLongPageAndMoveTheFocusOnceInView) {
   page += "<a href=\"b.html\">Bottom link</a>\n</body>\n</html>\n";
   gw.Web().Serve("/long.html", page);
   int top_before = 0, bottom = -1;
-  const INT_PTR code = Run(CString::FromUtf8(pages::Address("pages.test", "/long.html")), {
-      {"the page, top link focused", [&] { return ShowsTitle(u"Long") && viewer->GetFocusIndex() == 0; },
-       [&] {
-         EXPECT_FALSE(viewer->GetUpArrow()->IsWindowVisible());
-         EXPECT_TRUE(viewer->GetDownArrow()->IsWindowVisible());
-         bottom = FindLabel(FORM_LINK, u"Bottom link");
-         top_before = viewer->GetElement(0).top;
-         core::InjectKeyPress(VK_UP);  // nothing above: nothing moves
-       }},
-      {"Up at the top moves nothing", nullptr,
-       [&] {
-         EXPECT_EQ(viewer->GetElement(0).top, top_before);
-         core::InjectKeyPress(VK_DOWN);
-       }},
-      {"Down scrolls one step and keeps the focus", nullptr,
-       [&] {
-         EXPECT_EQ(viewer->GetElement(0).top, top_before - 23);
-         EXPECT_EQ(viewer->GetFocusIndex(), 0);
-         EXPECT_TRUE(viewer->GetUpArrow()->IsWindowVisible());
-       }},
-      {"Down until the bottom link has the focus",
-       [&] {
-         if (viewer->GetFocusIndex() == bottom) return true;
-         core::InjectKeyPress(VK_DOWN);
-         return false;
-       },
-       [&] {
-         EXPECT_TRUE(viewer->IsBottomVisible(bottom));
-         EXPECT_EQ(Status(), CString(u"open link"));
-         core::InjectKeyPress(VK_UP);
-       }},
-      {"Up scrolls back while the top link is out of view", nullptr,
-       [&] {
-         EXPECT_EQ(viewer->GetFocusIndex(), bottom);
-         core::InjectKeyPress(VK_TSOFT1);
-       }},
-  });
+  const INT_PTR code =
+      Run(CString::FromUtf8(pages::Address("pages.test", "/long.html")),
+          {
+              {"the page, top link focused", [&] { return ShowsTitle(u"Long") && viewer->GetFocusIndex() == 0; },
+               [&] {
+                 EXPECT_FALSE(viewer->GetUpArrow()->IsWindowVisible());
+                 EXPECT_TRUE(viewer->GetDownArrow()->IsWindowVisible());
+                 bottom = FindLabel(FORM_LINK, u"Bottom link");
+                 top_before = viewer->GetElement(0).top;
+                 core::InjectKeyPress(VK_UP);  // nothing above: nothing moves
+               }},
+              {"Up at the top moves nothing", nullptr,
+               [&] {
+                 EXPECT_EQ(viewer->GetElement(0).top, top_before);
+                 core::InjectKeyPress(VK_DOWN);
+               }},
+              {"Down scrolls one step and keeps the focus", nullptr,
+               [&] {
+                 EXPECT_EQ(viewer->GetElement(0).top, top_before - 23);
+                 EXPECT_EQ(viewer->GetFocusIndex(), 0);
+                 EXPECT_TRUE(viewer->GetUpArrow()->IsWindowVisible());
+               }},
+              {"Down until the bottom link has the focus",
+               [&] {
+                 if (viewer->GetFocusIndex() == bottom) return true;
+                 core::InjectKeyPress(VK_DOWN);
+                 return false;
+               },
+               [&] {
+                 EXPECT_TRUE(viewer->IsBottomVisible(bottom));
+                 EXPECT_EQ(Status(), CString(u"open link"));
+                 core::InjectKeyPress(VK_UP);
+               }},
+              {"Up scrolls back while the top link is out of view", nullptr,
+               [&] {
+                 EXPECT_EQ(viewer->GetFocusIndex(), bottom);
+                 core::InjectKeyPress(VK_TSOFT1);
+               }},
+          });
   EXPECT_EQ(failure, "");
   EXPECT_EQ(code, IDOK);
 }
@@ -493,25 +521,25 @@ TEST_F(ViewerTest, TheAnimationRunsInTheCornerOnlyWhileLoading) {
     return coloured;
   };
   const INT_PTR code = Run(Index(), {
-      {"loading", [&] { return viewer->IsLoading(); },
-       [&] {
-         display::Settle();
-         EXPECT_GT(corner_drawn(), 0);
-         clock->Advance(CSearchProfileDlg::kAnimationPeriodMs);
-       }},
-      {"the next cell", [&] { return viewer->GetFrame() == 1; },
-       [&] {
-         display::Settle();
-         EXPECT_GT(corner_drawn(), 0);
-         clock->Advance(CSearchProfileDlg::kPageTimeLimitMs);
-       }},
-      {"the error: no animation", [&] { return viewer->IsError(); },
-       [&] {
-         display::Settle();
-         EXPECT_EQ(corner_drawn(), 0);
-         core::InjectKeyPress(VK_TSOFT1);
-       }},
-  });
+                                        {"loading", [&] { return viewer->IsLoading(); },
+                                         [&] {
+                                           display::Settle();
+                                           EXPECT_GT(corner_drawn(), 0);
+                                           clock->Advance(CSearchProfileDlg::kAnimationPeriodMs);
+                                         }},
+                                        {"the next cell", [&] { return viewer->GetFrame() == 1; },
+                                         [&] {
+                                           display::Settle();
+                                           EXPECT_GT(corner_drawn(), 0);
+                                           clock->Advance(CSearchProfileDlg::kPageTimeLimitMs);
+                                         }},
+                                        {"the error: no animation", [&] { return viewer->IsError(); },
+                                         [&] {
+                                           display::Settle();
+                                           EXPECT_EQ(corner_drawn(), 0);
+                                           core::InjectKeyPress(VK_TSOFT1);
+                                         }},
+                                    });
   EXPECT_EQ(failure, "");
   EXPECT_EQ(code, IDOK);
 }

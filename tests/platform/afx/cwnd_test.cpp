@@ -36,9 +36,9 @@ class Tree : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(Tree, CWnd)
-  ON_NOTIFY_REFLECT(NM_DBLCLK, &Tree::OnDblClk)
-  ON_NOTIFY_REFLECT_EX(NM_RETURN, &Tree::OnReturn)
-  ON_WM_CREATE()
+ON_NOTIFY_REFLECT(NM_DBLCLK, &Tree::OnDblClk)
+ON_NOTIFY_REFLECT_EX(NM_RETURN, &Tree::OnReturn)
+ON_WM_CREATE()
 END_MESSAGE_MAP()
 
 class Screen : public CWnd {
@@ -55,10 +55,8 @@ class Screen : public CWnd {
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1) return -1;
-    return tree.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(0, 0, 100, 100),
-                       this, kTreeId)
-               ? 0
-               : -1;
+    return tree.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(0, 0, 100, 100), this, kTreeId) ? 0
+                                                                                                                   : -1;
   }
   afx_msg LRESULT OnTextEntered(WPARAM wParam, LPARAM lParam) {
     g_log.push_back("text " + std::to_string(wParam));
@@ -82,13 +80,13 @@ class Screen : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(Screen, CWnd)
-  ON_WM_CREATE()
-  ON_MESSAGE(WM_TEXT_ENTERED, &Screen::OnTextEntered)
-  ON_COMMAND(ID_SOFTKEY_EXIT, &Screen::OnExit)
-  ON_NOTIFY(NM_DBLCLK, kTreeId, &Screen::OnTreeDblClk)
-  ON_NOTIFY(NM_RETURN, kTreeId, &Screen::OnTreeReturn)
-  ON_WM_KEYDOWN()
-  ON_WM_TIMER()
+ON_WM_CREATE()
+ON_MESSAGE(WM_TEXT_ENTERED, &Screen::OnTextEntered)
+ON_COMMAND(ID_SOFTKEY_EXIT, &Screen::OnExit)
+ON_NOTIFY(NM_DBLCLK, kTreeId, &Screen::OnTreeDblClk)
+ON_NOTIFY(NM_RETURN, kTreeId, &Screen::OnTreeReturn)
+ON_WM_KEYDOWN()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 class FailingWindow : public CWnd {
@@ -98,7 +96,7 @@ class FailingWindow : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(FailingWindow, CWnd)
-  ON_WM_CREATE()
+ON_WM_CREATE()
 END_MESSAGE_MAP()
 
 class CWndTest : public ::testing::Test {
@@ -112,8 +110,7 @@ class CWndTest : public ::testing::Test {
 
 TEST_F(CWndTest, MessageMapRoutesMessagesCommandsAndNotifications) {
   Screen screen;
-  ASSERT_TRUE(screen.CreateEx(0, nullptr, u"screen", WS_POPUP | WS_VISIBLE, CRect(0, 24, 240, 294),
-                              nullptr, 0));
+  ASSERT_TRUE(screen.CreateEx(0, nullptr, u"screen", WS_POPUP | WS_VISIBLE, CRect(0, 24, 240, 294), nullptr, 0));
   EXPECT_EQ(g_log, std::vector<std::string>{"tree create"});
   EXPECT_EQ(CWnd::FromHandlePermanent(screen.m_hWnd), &screen);
   EXPECT_EQ(screen.GetDlgItem(kTreeId), &screen.tree);
@@ -127,22 +124,20 @@ TEST_F(CWndTest, MessageMapRoutesMessagesCommandsAndNotifications) {
   screen.SendMessage(WM_NOTIFY, kTreeId, reinterpret_cast<LPARAM>(&dbl));
   NMHDR ret{screen.tree.m_hWnd, kTreeId, NM_RETURN};
   EXPECT_EQ(screen.SendMessage(WM_NOTIFY, kTreeId, reinterpret_cast<LPARAM>(&ret)), 1);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"text 3", "exit", "tree dblclk", "tree return",
-                                             "screen return from 1005"}));
+  EXPECT_EQ(g_log,
+            (std::vector<std::string>{"text 3", "exit", "tree dblclk", "tree return", "screen return from 1005"}));
 }
 
 TEST_F(CWndTest, PreTranslateWalksUpFromTheTargetForQueuedMessagesOnly) {
   Screen screen;
-  ASSERT_TRUE(screen.CreateEx(0, nullptr, nullptr, WS_POPUP | WS_VISIBLE, CRect(0, 0, 240, 320),
-                              nullptr, 0));
+  ASSERT_TRUE(screen.CreateEx(0, nullptr, nullptr, WS_POPUP | WS_VISIBLE, CRect(0, 0, 240, 320), nullptr, 0));
   g_log.clear();
   screen.tree.PostMessage(WM_KEYDOWN, VK_DOWN, 1);  // aimed at the child: the parent sees it first
   screen.eat_enter = true;
   screen.PostMessage(WM_KEYDOWN, VK_RETURN, 1);
   core::PumpPending();
   screen.SendMessage(WM_KEYDOWN, VK_RETURN, 1);  // sent: no pre-translation
-  EXPECT_EQ(g_log, (std::vector<std::string>{"screen pretranslate", "screen pretranslate",
-                                             "screen key 13"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"screen pretranslate", "screen pretranslate", "screen key 13"}));
 }
 
 TEST_F(CWndTest, CreateFailsWhenOnCreateRefusesAndObjectsOutliveWindows) {
@@ -169,8 +164,7 @@ TEST_F(CWndTest, CreateFailsWhenOnCreateRefusesAndObjectsOutliveWindows) {
 }
 
 TEST_F(CWndTest, TemporaryWrappersAndTextHelpers) {
-  HWND plain = ::CreateWindowEx(0, nullptr, u"plain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                nullptr, nullptr);
+  HWND plain = ::CreateWindowEx(0, nullptr, u"plain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   CWnd* wrapper = CWnd::FromHandle(plain);
   ASSERT_NE(wrapper, nullptr);
   EXPECT_EQ(CWnd::FromHandle(plain), wrapper);

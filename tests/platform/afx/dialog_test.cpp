@@ -71,10 +71,10 @@ class ScriptedDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(ScriptedDialog, CDialog)
-  ON_MESSAGE(WM_STEP, &ScriptedDialog::OnStep)
-  ON_WM_TIMER()
-  ON_WM_DESTROY()
-  ON_WM_ACTIVATE()
+ON_MESSAGE(WM_STEP, &ScriptedDialog::OnStep)
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_WM_ACTIVATE()
 END_MESSAGE_MAP()
 
 class DialogTest : public ::testing::Test {
@@ -113,8 +113,7 @@ TEST_F(DialogTest, DoModalReturnsTheEndCodeAndGivesTheOwnerBack) {
     d.EndDialog(IDOK);
   };
   EXPECT_EQ(main.DoModal(), IDOK);
-  EXPECT_EQ(trace, (std::vector<std::string>{"main init", "child init", "child destroy",
-                                             "main destroy"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"main init", "child init", "child destroy", "main destroy"}));
 }
 
 TEST_F(DialogTest, EndDialogOfAnOuterDialogFromInsideAnInnerOne) {
@@ -141,9 +140,8 @@ TEST_F(DialogTest, EndDialogOfAnOuterDialogFromInsideAnInnerOne) {
     Trace("inner returned");
   };
   EXPECT_EQ(outer.DoModal(), IDCANCEL);
-  EXPECT_EQ(trace, (std::vector<std::string>{"outer init", "inner init", "outer cancel",
-                                             "inner still running", "inner destroy",
-                                             "inner returned", "outer destroy"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"outer init", "inner init", "outer cancel", "inner still running",
+                                             "inner destroy", "inner returned", "outer destroy"}));
 }
 
 TEST_F(DialogTest, QuitUnwindsThreeNestedModalLoopsAndTheApplication) {
@@ -176,8 +174,8 @@ TEST_F(DialogTest, QuitUnwindsThreeNestedModalLoopsAndTheApplication) {
     }
   } app;
   EXPECT_EQ(AfxWinMain(), 0);
-  EXPECT_EQ(trace, (std::vector<std::string>{"a init", "b init", "c init", "c destroy", "c returned",
-                                             "b destroy", "b returned", "a destroy", "a returned"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"a init", "b init", "c init", "c destroy", "c returned", "b destroy",
+                                             "b returned", "a destroy", "a returned"}));
   EXPECT_TRUE(core::AllWindows().empty());
 }
 
@@ -274,7 +272,7 @@ class KeyDialog : public ScriptedDialog {
 };
 
 BEGIN_MESSAGE_MAP(KeyDialog, ScriptedDialog)
-  ON_WM_KEYDOWN()
+ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 TEST_F(DialogTest, EnterReachesTheDialogAndBackCancelsIt) {
@@ -304,8 +302,8 @@ TEST_F(DialogTest, ModelessDialogHidesOnEndAndDiesWithItsOwner) {
     d.EndDialog(IDOK);  // the owner goes, the popup with it
   };
   EXPECT_EQ(screen.DoModal(), IDOK);
-  EXPECT_EQ(trace, (std::vector<std::string>{"screen init", "progress init", "progress cancel",
-                                             "progress destroy", "screen destroy"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"screen init", "progress init", "progress cancel", "progress destroy",
+                                             "screen destroy"}));
   EXPECT_FALSE(progress.IsWindow());
   EXPECT_EQ(progress.m_hWnd, nullptr);
 }
@@ -336,8 +334,7 @@ TEST_F(DialogTest, FocusReturnsToTheOwnersControlWhenAModalDialogEnds) {
   ScriptedDialog main("main");
   CWnd edit;
   main.on_init = [&](ScriptedDialog& d) {
-    ASSERT_TRUE(edit.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP,
-                            CRect(0, 0, 100, 20), &d, 1000));
+    ASSERT_TRUE(edit.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(0, 0, 100, 20), &d, 1000));
     d.PostMessage(WM_STEP, 0);
   };
   main.on_step = [&](ScriptedDialog& d, WPARAM) {

@@ -59,9 +59,8 @@ class EditWindow : public ::testing::Test {
     DeleteObject(font_);
   }
   HWND Edit(DWORD style, RECT r, int id = 7, const char16_t* text = u"") {
-    HWND h = CreateWindowEx(0, kEditClassName, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top,
-                            r.right - r.left, r.bottom - r.top, parent_, reinterpret_cast<void*>(std::intptr_t{id}),
-                            nullptr, nullptr);
+    HWND h = CreateWindowEx(0, kEditClassName, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                            r.bottom - r.top, parent_, reinterpret_cast<void*>(std::intptr_t{id}), nullptr, nullptr);
     SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), 0);
     return h;
   }

@@ -103,11 +103,11 @@ TEST(CStringTest, EncodingsRoundTripAndRefuseMalformedInput) {
     const char16_t* want;
   };
   const Bad bad[] = {
-      {"\xC3", u"\uFFFD"},                 // truncated sequence
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},       // overlong '/'
-      {"\xED\xA0\x80x", u"\uFFFDx"},       // encoded surrogate
-      {"\xFFok", u"\uFFFDok"},             // invalid lead byte
-      {"\xE2\x82", u"\uFFFD"},             // cut three-byte sequence
+      {"\xC3", u"\uFFFD"},            // truncated sequence
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},  // overlong '/'
+      {"\xED\xA0\x80x", u"\uFFFDx"},  // encoded surrogate
+      {"\xFFok", u"\uFFFDok"},        // invalid lead byte
+      {"\xE2\x82", u"\uFFFD"},        // cut three-byte sequence
   };
   for (const auto& b : bad) EXPECT_EQ(CString::FromUtf8(b.bytes), b.want) << b.bytes;
   EXPECT_EQ(CString(std::u16string(1, char16_t(0xD800))).ToUtf8(), "\xEF\xBF\xBD");

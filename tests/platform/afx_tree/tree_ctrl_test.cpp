@@ -61,8 +61,8 @@ class TreeCtrlTest : public ::testing::Test {
     core::ResetPlatformForTests();
     res::RegisterAppResources();
     host = std::make_unique<Host>();
-    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_SHOWSELALWAYS, CRect(0, 0, 120, 100),
-                            host.get(), kTreeId));
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_SHOWSELALWAYS, CRect(0, 0, 120, 100), host.get(),
+                            kTreeId));
   }
   void TearDown() override {
     tree.DestroyWindow();
@@ -95,11 +95,13 @@ TEST_F(TreeCtrlTest, InsertPositionsAndTheSortComparison) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {"sorted, case folded", {{u"carol", TVI_SORT}, {u"Alice", TVI_SORT}, {u"bob", TVI_SORT}},
+      {"sorted, case folded",
+       {{u"carol", TVI_SORT}, {u"Alice", TVI_SORT}, {u"bob", TVI_SORT}},
        {"Alice", "bob", "carol"}},
       {"equal names go after", {{u"bob", TVI_SORT}, {u"Bob", TVI_SORT}, {u"BOB", TVI_SORT}}, {"bob", "Bob", "BOB"}},
       {"first and last", {{u"m", TVI_LAST}, {u"a", TVI_FIRST}, {u"z", TVI_LAST}}, {"a", "m", "z"}},
-      {"sorted among unsorted items stops at the first greater", {{u"z", TVI_LAST}, {u"a", TVI_LAST}, {u"m", TVI_SORT}},
+      {"sorted among unsorted items stops at the first greater",
+       {{u"z", TVI_LAST}, {u"a", TVI_LAST}, {u"m", TVI_SORT}},
        {"m", "z", "a"}},
   };
   for (const auto& c : cases) {

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <vector>
 
+#include "afx/ccritical_section.h"
 #include "core/clock.h"
 #include "core/sync.h"
-#include "afx/ccritical_section.h"
 
 namespace {
 

@@ -205,8 +205,7 @@ TEST_F(MessageLoopTest, QuitUnwindsThreeNestedLoops) {
   };
   PostMessage(hwnd, WM_STEP, 0, 0);
   EXPECT_EQ(run_loop(), 7);
-  EXPECT_EQ(trace, (std::vector<std::string>{"loop 4 ended", "loop 3 ended", "loop 2 ended",
-                                             "loop 1 ended"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"loop 4 ended", "loop 3 ended", "loop 2 ended", "loop 1 ended"}));
 }
 
 TEST_F(MessageLoopTest, WindowTimersFireInsideNestedLoopsAndAreReplacedById) {
@@ -315,8 +314,7 @@ TEST_F(MessageLoopTest, TranslateMessageTypesTheCharacterRightAfterItsKey) {
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
-  EXPECT_EQ(rec.Messages({WM_KEYDOWN, WM_CHAR, WM_PING}),
-            (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_PING}));
+  EXPECT_EQ(rec.Messages({WM_KEYDOWN, WM_CHAR, WM_PING}), (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_PING}));
   EXPECT_EQ(rec.log[1].wParam, static_cast<WPARAM>(u'7'));
 }
 

@@ -105,8 +105,7 @@ TEST_F(WindowTest, DestroyOrderAndSelfDestructionInsideAHandler) {
   HWND g = MakeWindow(&grandchild, WS_CHILD | WS_VISIBLE, {0, 0, 10, 10}, c);
   SendMessage(p, WM_PING, 0, 0);
   EXPECT_EQ(order, (std::vector<std::string>{"destroy parent", "destroy child", "destroy grandchild",
-                                             "ncdestroy grandchild", "ncdestroy child",
-                                             "ncdestroy parent"}));
+                                             "ncdestroy grandchild", "ncdestroy child", "ncdestroy parent"}));
   EXPECT_FALSE(IsWindow(c));
   EXPECT_FALSE(IsWindow(g));
   EXPECT_FALSE(DestroyWindow(p));  // a second time is a no-op
@@ -190,8 +189,8 @@ TEST_F(WindowTest, PaintIsCoalescedAndWaitsForAnEmptyQueueParentsFirst) {
       RECT r;
       bool erase;
       EXPECT_TRUE(core::TakeUpdateRect(h, &r, &erase));
-      order.push_back("paint dialog " + std::to_string(r.left) + "," + std::to_string(r.top) +
-                      "-" + std::to_string(r.right) + "," + std::to_string(r.bottom));
+      order.push_back("paint dialog " + std::to_string(r.left) + "," + std::to_string(r.top) + "-" +
+                      std::to_string(r.right) + "," + std::to_string(r.bottom));
       return true;
     }
     if (msg == WM_PING) order.push_back("ping");
@@ -212,8 +211,7 @@ TEST_F(WindowTest, PaintIsCoalescedAndWaitsForAnEmptyQueueParentsFirst) {
   PostMessage(d, WM_PING, 0, 0);
   PostMessage(d, WM_PING, 0, 0);
   Drain();
-  EXPECT_EQ(order, (std::vector<std::string>{"ping", "ping", "paint dialog 10,5-40,20",
-                                             "paint child"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"ping", "ping", "paint dialog 10,5-40,20", "paint child"}));
   // The child's handler ignored its region: it is not painted again.
   order.clear();
   Drain();

@@ -15,8 +15,7 @@ namespace {
 std::vector<BYTE> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 bool Contains(const std::vector<BYTE>& haystack, const std::vector<BYTE>& needle) {
-  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
-         haystack.end();
+  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
 }
 
 class DataProtectionTest : public ::testing::Test {
@@ -25,8 +24,8 @@ class DataProtectionTest : public ::testing::Test {
 };
 
 TEST_F(DataProtectionTest, SecretsRoundTripAndAreNotVisibleInTheBlob) {
-  for (const std::string& secret : {std::string(), std::string("p"), std::string("hunter2-secret"),
-                                    std::string(1000, 'z')}) {
+  for (const std::string& secret :
+       {std::string(), std::string("p"), std::string("hunter2-secret"), std::string(1000, 'z')}) {
     SCOPED_TRACE(secret.size());
     std::vector<BYTE> blob;
     ASSERT_TRUE(CryptProtectData(Bytes(secret), &blob));

@@ -84,8 +84,8 @@ std::filesystem::path SnapshotDir() {
 
 TEST_F(Headless, SnapshotOfATestWindowRoundTrips) {
   const RECT work = core::GetWorkArea();
-  HWND w = CreateWindowEx(0, u"Showcase", u"", WS_POPUP | WS_VISIBLE, work.left, work.top,
-                          work.right - work.left, work.bottom - work.top, nullptr, nullptr, nullptr, nullptr);
+  HWND w = CreateWindowEx(0, u"Showcase", u"", WS_POPUP | WS_VISIBLE, work.left, work.top, work.right - work.left,
+                          work.bottom - work.top, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   display::Settle();
   EXPECT_EQ(display::ScreenPixel(2, work.top + 2), RGB(166, 202, 240));
@@ -109,8 +109,8 @@ TEST_F(Headless, SnapshotOfATestWindowRoundTrips) {
 }
 
 TEST_F(Headless, RotatedScreenSnapshotHasTheNewSize) {
-  HWND w = CreateWindowEx(0, u"Showcase", u"", WS_POPUP | WS_VISIBLE, 0, 24, 240, 270, nullptr, nullptr,
-                          nullptr, nullptr);
+  HWND w =
+      CreateWindowEx(0, u"Showcase", u"", WS_POPUP | WS_VISIBLE, 0, 24, 240, 270, nullptr, nullptr, nullptr, nullptr);
   core::SetFullScreen(w, true);
   display::Settle();
   core::RotateScreen();

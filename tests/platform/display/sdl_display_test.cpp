@@ -52,8 +52,8 @@ class VirtualX {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
       // -displayfd: the server picks a free display and writes its number.
-      execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-            "tcp", static_cast<char*>(nullptr));
+      execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);

@@ -35,8 +35,7 @@ void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
 
 // The test picture: 3 x 2 pixels, top row red, green, blue; bottom row
 // white, black, grey (0x808080).
-const std::uint32_t kPicture[2][3] = {{0xFFFF0000, 0xFF00FF00, 0xFF0000FF},
-                                      {0xFFFFFFFF, 0xFF000000, 0xFF808080}};
+const std::uint32_t kPicture[2][3] = {{0xFFFF0000, 0xFF00FF00, 0xFF0000FF}, {0xFFFFFFFF, 0xFF000000, 0xFF808080}};
 
 struct BmpSpec {
   int bpp = 24;
@@ -111,7 +110,9 @@ Bytes MakeBmp(const BmpSpec& s) {
           b[base + x / 2] |= static_cast<std::uint8_t>(index << (x % 2 ? 0 : 4));
           break;
         }
-        case 8: b[base + x] = static_cast<std::uint8_t>(y * 3 + x); break;
+        case 8:
+          b[base + x] = static_cast<std::uint8_t>(y * 3 + x);
+          break;
         case 16: {
           const std::uint32_t v = s.bitfields ? ((r >> 3) << 11) | ((g >> 2) << 5) | (bl >> 3)
                                               : ((r >> 3) << 10) | ((g >> 3) << 5) | (bl >> 3);
@@ -123,7 +124,9 @@ Bytes MakeBmp(const BmpSpec& s) {
           b[base + x * 3 + 1] = static_cast<std::uint8_t>(g);
           b[base + x * 3 + 2] = static_cast<std::uint8_t>(r);
           break;
-        case 32: Put32(b, base + x * 4, p & 0xFFFFFF); break;
+        case 32:
+          Put32(b, base + x * 4, p & 0xFFFFFF);
+          break;
       }
     }
   }
@@ -139,14 +142,29 @@ std::uint32_t Expected(int bpp, int x, int y) {
 
 TEST(BmpReader, EveryDepthOrientationAndHeaderSize) {
   const BmpSpec specs[] = {
-      {1}, {4}, {8}, {16}, {24}, {32},
-      {1, true}, {4, true}, {8, true}, {16, true}, {24, true}, {32, true},
-      {24, false, 12}, {8, false, 12}, {24, false, 108}, {32, true, 124},
-      {16, false, 40, true}, {32, false, 40, true}, {16, true, 56, true},
+      {1},
+      {4},
+      {8},
+      {16},
+      {24},
+      {32},
+      {1, true},
+      {4, true},
+      {8, true},
+      {16, true},
+      {24, true},
+      {32, true},
+      {24, false, 12},
+      {8, false, 12},
+      {24, false, 108},
+      {32, true, 124},
+      {16, false, 40, true},
+      {32, false, 40, true},
+      {16, true, 56, true},
   };
   for (const BmpSpec& s : specs) {
-    SCOPED_TRACE(testing::Message() << "bpp " << s.bpp << (s.topDown ? " top-down" : " bottom-up")
-                                    << " header " << s.headerSize << (s.bitfields ? " bitfields" : ""));
+    SCOPED_TRACE(testing::Message() << "bpp " << s.bpp << (s.topDown ? " top-down" : " bottom-up") << " header "
+                                    << s.headerSize << (s.bitfields ? " bitfields" : ""));
     const Bytes file = MakeBmp(s);
     gdi::DecodedImage img;
     ASSERT_EQ(gdi::DecodeBmp(file, 1000, img), gdi::BmpError::None);
@@ -405,7 +423,7 @@ Bytes DataFile(const std::string& name) {
 // gigabytes. They are refused before the decoder sees them.
 TEST(HostileImages, FoundFilesAreRefusedBeforeDecoding) {
   const Bytes jpeg = DataFile("undefined_ac_table.jpg");  // baseline scan, no AC table
-  const Bytes png = DataFile("huge_chunk_length.png");     // a chunk claiming 440 MiB
+  const Bytes png = DataFile("huge_chunk_length.png");    // a chunk claiming 440 MiB
   ASSERT_EQ(jpeg.size(), 65u);
   ASSERT_EQ(png.size(), 41u);
   EXPECT_FALSE(gdi::JpegTablesAreSafe(jpeg));

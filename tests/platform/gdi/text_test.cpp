@@ -61,8 +61,7 @@ TEST(GdiText, ExtentsAddUpAndPrefixExtentsMatch) {
   std::vector<int> dx(s.size());
   int fit = -1;
   SIZE size;
-  ASSERT_TRUE(GetTextExtentExPoint(c.dc(), s.c_str(), static_cast<int>(s.size()), 40, &fit,
-                                   dx.data(), &size));
+  ASSERT_TRUE(GetTextExtentExPoint(c.dc(), s.c_str(), static_cast<int>(s.size()), 40, &fit, dx.data(), &size));
   EXPECT_EQ(dx.back(), size.cx);
   for (std::size_t i = 0; i < s.size(); ++i) {
     EXPECT_EQ(dx[i], Extent(c.dc(), std::u16string_view(s).substr(0, i + 1)));

@@ -63,8 +63,8 @@ class WindowPaint : public ::testing::Test {
     g_windows.clear();
   }
   HWND Make(DWORD style, RECT r, HWND parent, COLORREF colour) {
-    HWND h = CreateWindowEx(0, u"PaintTest", u"", style, r.left, r.top, r.right - r.left,
-                            r.bottom - r.top, parent, nullptr, nullptr, nullptr);
+    HWND h = CreateWindowEx(0, u"PaintTest", u"", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
+                            nullptr, nullptr, nullptr);
     g_windows[h].colour = colour;
     return h;
   }

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <thread>
 
-#include "loopback_listener.h"
 #include "inet/connmgr.h"
 #include "inet/net_resolver.h"
 #include "inet/winsock.h"
+#include "loopback_listener.h"
 #include "support/system_probe.h"
 
 using namespace winsock;

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "support/temp_device_root.h"
 #include "shell/special_folders.h"
+#include "support/temp_device_root.h"
 
 namespace {
 
@@ -109,8 +109,8 @@ namespace {
 // The page file, the debug log and the pictures live under the root: other
 // local users must not read them, however the root came to exist.
 TEST(DeviceRootPermissions, RootIsPrivateNewOrExisting) {
-  const std::filesystem::path base = std::filesystem::temp_directory_path() /
-                                     ("zintu-perm-" + std::to_string(::getpid()));
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() / ("zintu-perm-" + std::to_string(::getpid()));
   std::filesystem::remove_all(base);
   std::filesystem::create_directories(base);
   const mode_t savedMask = ::umask(022);

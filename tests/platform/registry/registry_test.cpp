@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_device_root.h"
 #include "registry/registry_admin.h"
+#include "support/temp_device_root.h"
 
 namespace {
 
@@ -18,28 +18,24 @@ constexpr const char16_t* kZintu = u"SOFTWARE\\zintu";
 
 HKEY Create(HKEY root, const char16_t* path, DWORD* disposition = nullptr) {
   HKEY key = nullptr;
-  EXPECT_EQ(ERROR_SUCCESS,
-            RegCreateKeyEx(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, disposition));
+  EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyEx(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, disposition));
   return key;
 }
 
 void SetText(HKEY key, const char16_t* name, std::u16string_view text) {
-  ASSERT_EQ(ERROR_SUCCESS,
-            RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
-                          static_cast<DWORD>((text.size() + 1) * 2)));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                                         static_cast<DWORD>((text.size() + 1) * 2)));
 }
 
 void SetDword(HKEY key, const char16_t* name, DWORD value) {
-  ASSERT_EQ(ERROR_SUCCESS,
-            RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4));
 }
 
 std::u16string GetText(HKEY key, const char16_t* name) {
   char16_t buffer[300] = {};
   DWORD size = sizeof buffer;
   DWORD type = 0;
-  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
-      ERROR_SUCCESS)
+  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS)
     return u"<missing>";
   EXPECT_EQ(REG_SZ, type);
   return buffer;
@@ -74,8 +70,8 @@ TEST_F(RegistryTest, ValuesOfEachTypeRoundTripAndNamesIgnoreCase) {
   HKEY again = nullptr;
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"software\\ZINTU", 0, KEY_READ, &again));
   DWORD value = 0, size = 4, type = 0;
-  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueEx(again, u"CONNECT TYPE", nullptr, &type,
-                                           reinterpret_cast<BYTE*>(&value), &size));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegQueryValueEx(again, u"CONNECT TYPE", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size));
   EXPECT_EQ(REG_DWORD, type);
   EXPECT_EQ(7u, value);
   EXPECT_EQ(u"gateway.test", GetText(again, u"server"));
@@ -91,8 +87,7 @@ TEST_F(RegistryTest, ValuesOfEachTypeRoundTripAndNamesIgnoreCase) {
   char16_t name[64];
   DWORD nameChars = 64;
   bool found = false;
-  for (DWORD i = 0; RegEnumValue(again, i, name, &(nameChars = 64), nullptr, &type, nullptr,
-                                 nullptr) == ERROR_SUCCESS;
+  for (DWORD i = 0; RegEnumValue(again, i, name, &(nameChars = 64), nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS;
        ++i) {
     if (std::u16string(name) == u"Connect Type") found = true;
   }
@@ -122,8 +117,7 @@ TEST_F(RegistryTest, MissingKeysValuesAndHandles) {
   ASSERT_EQ(ERROR_SUCCESS, RegCloseKey(key));
   EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey(key));
   DWORD value = 1;
-  EXPECT_EQ(ERROR_INVALID_HANDLE,
-            RegSetValueEx(key, u"x", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4));
+  EXPECT_EQ(ERROR_INVALID_HANDLE, RegSetValueEx(key, u"x", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4));
   EXPECT_EQ(ERROR_INVALID_PARAMETER,
             RegSetValueEx(HKEY_LOCAL_MACHINE, u"x", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 2));
 }

@@ -50,10 +50,10 @@ TEST_F(ResourcesTest, LoadStringCopiesAtMostMaxMinusOneAndTerminates) {
       {10, 6, 5, u"Hello"},    // exactly the text and its terminator
       {10, 5, 4, u"Hell"},     // one short: cut, still terminated
       {10, 2, 1, u"H"},
-      {10, 1, 0, u""},         // room for the terminator only
-      {11, 10, 0, u""},        // an empty string
+      {10, 1, 0, u""},   // room for the terminator only
+      {11, 10, 0, u""},  // an empty string
       {12, 260, 6, u"Caf\u00e9 \u20ac"},
-      {99, 10, 0, u""},        // unknown id: empty and 0
+      {99, 10, 0, u""},  // unknown id: empty and 0
   };
   for (const Case& c : cases) {
     std::array<TCHAR, 300> buf;

@@ -35,11 +35,12 @@ class RecordingSink : public rtc::IRTCEventNotification {
 
 std::u16string ProfileXml(int port, const std::string& password) {
   const std::string server = "127.0.0.1:" + std::to_string(port);
-  const std::string xml = "<provision key='1' name='zintu'><user account='" + std::string(kSippUser) +
-                          "' password='" + password + "' uri='sip:" + kSippUser + "@" + server + "' name='" +
-                          kSippUser + "' allowedauth='digest' /><sipsrv addr='" + server +
+  const std::string xml = "<provision key='1' name='zintu'><user account='" + std::string(kSippUser) + "' password='" +
+                          password + "' uri='sip:" + kSippUser + "@" + server + "' name='" + kSippUser +
+                          "' allowedauth='digest' /><sipsrv addr='" + server +
                           "' protocol='udp' role='proxy'><session party='First' type='pc2pc' /></sipsrv>"
-                          "<sipsrv addr='" + server + "' protocol='udp' role='registrar' /></provision>";
+                          "<sipsrv addr='" +
+                          server + "' protocol='udp' role='registrar' /></provision>";
   return utf::Utf8ToUtf16(xml);
 }
 
@@ -89,8 +90,8 @@ class SipRtcClientTest : public ::testing::Test {
     return event ? event->session : nullptr;
   }
   bool SawSession(SessionState state) const {
-    return Find(EventType::kSessionStateChange,
-                [state](const rtc::RtcEvent& e) { return e.sessionState == state; }) != nullptr;
+    return Find(EventType::kSessionStateChange, [state](const rtc::RtcEvent& e) { return e.sessionState == state; }) !=
+           nullptr;
   }
 
   std::shared_ptr<rtc::IRTCProfile> Enable(int port, const std::string& password) {
@@ -113,7 +114,8 @@ class SipRtcClientTest : public ::testing::Test {
     EXPECT_TRUE(PumpUntil([&] {
       const rtc::MediaStats stats = session->GetMediaStats();
       return stats.rtpSent >= 10 && stats.rtpReceived >= 10;
-    })) << "sent " << session->GetMediaStats().rtpSent << " received " << session->GetMediaStats().rtpReceived;
+    })) << "sent "
+        << session->GetMediaStats().rtpSent << " received " << session->GetMediaStats().rtpReceived;
     return session;
   }
 
@@ -147,8 +149,8 @@ TEST_F(SipRtcClientTest, AWrongPasswordIsReportedAsARegistrationError) {
 }
 
 TEST_F(SipRtcClientTest, AnAnsweredCallIsHeldResumedAndEndedByTheFarEnd) {
-  SippPeer peer(Scenario(RegisterPiece(true) + InvitePiece() + HoldUnholdPiece() + FarEndByePiece() +
-                         UnregisterPiece()));
+  SippPeer peer(
+      Scenario(RegisterPiece(true) + InvitePiece() + HoldUnholdPiece() + FarEndByePiece() + UnregisterPiece()));
   ASSERT_TRUE(peer.Started());
   auto profile = Enable(peer.SipPort(), kSippPassword);
   ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kRegistered); })) << peer.Output();

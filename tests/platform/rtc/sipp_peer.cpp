@@ -61,17 +61,27 @@ SippPeer::SippPeer(const std::string& scenario) {
   const std::string logPath = m_dir + "/output.txt";
 
   std::vector<std::string> args = {"sipp",
-                                   "-sf", scenarioPath,
-                                   "-i", "127.0.0.1",
-                                   "-p", std::to_string(m_sipPort),
-                                   "-mi", "127.0.0.1",
-                                   "-mp", std::to_string(mediaPort),
-                                   "-cp", std::to_string(controlPort),
+                                   "-sf",
+                                   scenarioPath,
+                                   "-i",
+                                   "127.0.0.1",
+                                   "-p",
+                                   std::to_string(m_sipPort),
+                                   "-mi",
+                                   "127.0.0.1",
+                                   "-mp",
+                                   std::to_string(mediaPort),
+                                   "-cp",
+                                   std::to_string(controlPort),
                                    "-rtp_echo",
-                                   "-m", "1",
+                                   "-m",
+                                   "1",
                                    "-nostdin",
-                                   "-timeout", "60s",
-                                   "-trace_err", "-error_file", m_dir + "/errors.txt"};
+                                   "-timeout",
+                                   "60s",
+                                   "-trace_err",
+                                   "-error_file",
+                                   m_dir + "/errors.txt"};
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -13,9 +13,10 @@ std::string Reply(const std::string& status, const std::string& extra, bool with
                      "[last_CSeq:]\nContact: <sip:far@[local_ip]:[local_port]>\n" +
                      extra;
   if (withSdp) {
-    text += "Content-Type: application/sdp\nContent-Length: [len]\n\nv=0\no=far 1 2 IN IP4 [media_ip]\ns=-\n"
-            "c=IN IP4 [media_ip]\nt=0 0\nm=audio [media_port] RTP/AVP 0\na=rtpmap:0 PCMU/8000\na=" +
-            direction + "\n";
+    text +=
+        "Content-Type: application/sdp\nContent-Length: [len]\n\nv=0\no=far 1 2 IN IP4 [media_ip]\ns=-\n"
+        "c=IN IP4 [media_ip]\nt=0 0\nm=audio [media_port] RTP/AVP 0\na=rtpmap:0 PCMU/8000\na=" +
+        direction + "\n";
   } else {
     text += "Content-Length: 0\n";
   }
@@ -34,8 +35,7 @@ std::string RegisterPiece(bool acceptDigest) {
            "\" password=\"" + std::string(kSippPassword) + "\" /></action></recv>\n";
   if (acceptDigest) {
     piece += "<nop test=\"authok\" next=\"authgood\" />\n" + Reply("403 Forbidden", "") +
-             "<nop next=\"authfail\" />\n<label id=\"authgood\" />\n" +
-             Reply("200 OK", "Expires: 600\n");
+             "<nop next=\"authfail\" />\n<label id=\"authgood\" />\n" + Reply("200 OK", "Expires: 600\n");
   } else {
     piece += Reply("403 Forbidden", "");
   }

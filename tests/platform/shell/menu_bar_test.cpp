@@ -185,8 +185,8 @@ TEST_F(MenuBar, TheActiveWindowsBarGetsTheKeys) {
   EXPECT_EQ(a_owner.Commands(), (std::vector<WPARAM>{402}));
   // A child of a window finds its top-level window's bar.
   Owner child_owner;
-  HWND child = core::CreateWindowWithHandler(&child_owner, 0, nullptr, u"", WS_CHILD | WS_VISIBLE,
-                                             RECT{0, 0, 10, 10}, a, 1, nullptr);
+  HWND child = core::CreateWindowWithHandler(&child_owner, 0, nullptr, u"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10},
+                                             a, 1, nullptr);
   EXPECT_EQ(SHFindMenuBar(child), SHFindMenuBar(a));
   // Destroying the owner takes its bar along.
   HWND b_bar = SHFindMenuBar(b);
@@ -204,8 +204,8 @@ TEST_F(MenuBar, BackWithoutOverrideCancelsAndWithOverrideIsAHotKey) {
   EXPECT_EQ(owner.got[0].wParam, static_cast<WPARAM>(IDCANCEL));
   owner.got.clear();
 
-  EXPECT_TRUE(SendMessage(bar, SHCMBM_OVERRIDEKEY, VK_TBACK, MAKELPARAM(SHMBOF_NODEFAULT | SHMBOF_NOTIFY,
-                                                                        SHMBOF_NODEFAULT | SHMBOF_NOTIFY)));
+  EXPECT_TRUE(SendMessage(bar, SHCMBM_OVERRIDEKEY, VK_TBACK,
+                          MAKELPARAM(SHMBOF_NODEFAULT | SHMBOF_NOTIFY, SHMBOF_NODEFAULT | SHMBOF_NOTIFY)));
   Press(VK_TBACK);
   ASSERT_EQ(owner.got.size(), 2u);
   EXPECT_EQ(owner.got[0].msg, static_cast<UINT>(WM_HOTKEY));
@@ -242,8 +242,8 @@ TEST_F(MenuBar, BackPassedToTheFocusedEditErasesAndAHoldClears) {
   HWND dlg = Screen(&owner);
   HWND bar = Bar(dlg, 160);
   SendMessage(bar, SHCMBM_OVERRIDEKEY, VK_TBACK, 0x30003);
-  HWND edit = CreateWindowEx(0, kEditClassName, u"hello", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 5, 5, 100, 20,
-                             dlg, reinterpret_cast<void*>(std::intptr_t{3}), nullptr, nullptr);
+  HWND edit = CreateWindowEx(0, kEditClassName, u"hello", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 5, 5, 100, 20, dlg,
+                             reinterpret_cast<void*>(std::intptr_t{3}), nullptr, nullptr);
   SendMessage(edit, EM_SETEXTENDEDSTYLE, 0, ES_EX_CLEARONBACKPRESSHOLD);
   SetFocus(edit);
   SendMessage(edit, EM_SETSEL, 6, 6);
@@ -265,8 +265,8 @@ TEST_F(MenuBar, APopupKeyOpensADrawnMenuAboveTheStrip) {
   Owner owner;
   HWND dlg = Screen(&owner);
   Owner focus_owner;
-  HWND focus = core::CreateWindowWithHandler(&focus_owner, 0, nullptr, u"", WS_CHILD | WS_VISIBLE,
-                                             RECT{0, 0, 10, 10}, dlg, 1, nullptr);
+  HWND focus = core::CreateWindowWithHandler(&focus_owner, 0, nullptr, u"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10},
+                                             dlg, 1, nullptr);
   SetFocus(focus);
   Bar(dlg, 195);
   Press(VK_TSOFT2);

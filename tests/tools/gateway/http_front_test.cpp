@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "inet/wininet.h"
 #include "net/packet.h"
 #include "net/packet_stream.h"
 #include "net/packet_types.h"
-#include "inet/wininet.h"
 #include "tcp_gateway.h"
 
 namespace {
@@ -25,8 +25,7 @@ struct Answer {
 Answer Exchange(std::uint16_t port, const std::string& verb, const std::string& path, const std::string& body = "") {
   Answer out;
   HINTERNET session = InternetOpen(u"", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
-  HINTERNET connection =
-      InternetConnect(session, u"127.0.0.1", port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+  HINTERNET connection = InternetConnect(session, u"127.0.0.1", port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
   HINTERNET request = HttpOpenRequest(connection, U(verb).c_str(), U(path).c_str(), u"HTTP/1.1", nullptr, nullptr,
                                       INTERNET_FLAG_RELOAD, 0);
   if (HttpSendRequest(request, nullptr, 0, body.empty() ? nullptr : const_cast<char*>(body.data()),

@@ -229,8 +229,9 @@ TEST_F(DemoGatewayTest, ImGatewaySignInFollowsTheStoredAccounts) {
 
 TEST_F(DemoGatewayTest, RequestsBeforeLoginAreRefused) {
   for (short type : {PKT_GET_CONTACT_LIST, PKT_IM_SIGN_IN}) {
-    client->Send(Request(type, 3, type == PKT_IM_SIGN_IN ? std::vector<gateway::FieldValue>{{1, NET_MSN}}
-                                                         : std::vector<gateway::FieldValue>{}));
+    client->Send(Request(
+        type, 3,
+        type == PKT_IM_SIGN_IN ? std::vector<gateway::FieldValue>{{1, NET_MSN}} : std::vector<gateway::FieldValue>{}));
     auto r = client->Read(1);
     ASSERT_EQ(1u, r.size());
     EXPECT_EQ(PKT_ERROR, r[0].GetType());
@@ -318,7 +319,8 @@ TEST_F(DemoGatewayTest, EveryRequestOfASessionGetsAReplyThatEndsItsWait) {
     if (spec.type == PKT_REGISTER) fields = {{2, "newcomer"}, {3, "pw12"}, {4, "+15550199"}};
     const auto replies = state->Handle(Request(spec.type, 9, fields));
     bool ends = false;
-    for (const auto& r : replies) ends = ends || (r.id == gateway::ReplyId::kRequest && CTransport::IsFinalReply(spec.type, r.packet.GetType()));
+    for (const auto& r : replies)
+      ends = ends || (r.id == gateway::ReplyId::kRequest && CTransport::IsFinalReply(spec.type, r.packet.GetType()));
     EXPECT_TRUE(ends || spec.type == PKT_PING || spec.type == PKT_LOGIN || spec.type == PKT_LOGIN_RESPONSE ||
                 spec.type == PKT_LOGOUT)
         << "no final reply";

@@ -15,12 +15,12 @@
 
 #include "afx/afxwin.h"
 #include "afx/cdc.h"
-#include "ui/app_messages.h"
 #include "core/device_root.h"
 #include "core/input.h"
 #include "core/platform_reset.h"
 #include "res/resources.h"
 #include "support/temp_device_root.h"
+#include "ui/app_messages.h"
 
 namespace dialog_test {
 
@@ -82,9 +82,7 @@ class Script : public CWnd {
 // A top-level window that keeps the box notifications it is sent.
 class Recorder : public CWnd {
  public:
-  Recorder() {
-    CWnd::CreateEx(0, nullptr, u"owner", WS_POPUP | WS_VISIBLE, 0, 24, 240, 270, nullptr, 0);
-  }
+  Recorder() { CWnd::CreateEx(0, nullptr, u"owner", WS_POPUP | WS_VISIBLE, 0, 24, 240, 270, nullptr, 0); }
   ~Recorder() override {
     if (m_hWnd) DestroyWindow();
   }
@@ -93,8 +91,7 @@ class Recorder : public CWnd {
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_POPUP_CONFIRMED || message == WM_POPUP_DISMISSED ||
-        message == WM_PROGRESS_CANCELLED) {
+    if (message == WM_POPUP_CONFIRMED || message == WM_POPUP_DISMISSED || message == WM_PROGRESS_CANCELLED) {
       received.push_back(message);
       if (on_message) on_message(message);
       return 0;

@@ -68,11 +68,10 @@ TEST_F(MessageBoxTest, EnterOutsideTheEnterTableIsIgnored) {
   Recorder parent;
   Script script;
   bool stillOpen = false;
-  script.Then([] { core::InjectKeyPress(VK_RETURN); })
-      .Then([&] {
-        stillOpen = FindOne<CPopupMsgDlg>() != nullptr;
-        core::InjectKeyPress(VK_TBACK);
-      });
+  script.Then([] { core::InjectKeyPress(VK_RETURN); }).Then([&] {
+    stillOpen = FindOne<CPopupMsgDlg>() != nullptr;
+    core::InjectKeyPress(VK_TBACK);
+  });
   script.Start();
   EXPECT_EQ(ShowMessageBox(&parent, u"Send", u"Text", MESSAGE_BOX_INFO, IDR_MENU_BACK_SEND), IDCANCEL);
   EXPECT_TRUE(stillOpen);
@@ -270,8 +269,8 @@ TEST_F(MessageBoxTest, ConnectionBoxesAreErrorsWithTheBackKey) {
     INT_PTR (*show)(CWnd*);
     UINT text;
   };
-  for (const Case& c : {Case{&ShowConnectionError, IDS_CONNECTION_ERROR},
-                        Case{&ShowConnectionLost, IDS_CONNECTION_LOST}}) {
+  for (const Case& c :
+       {Case{&ShowConnectionError, IDS_CONNECTION_ERROR}, Case{&ShowConnectionLost, IDS_CONNECTION_LOST}}) {
     Recorder parent;
     Script script;
     CString title, text;
@@ -293,8 +292,7 @@ TEST_F(MessageBoxTest, ConnectionBoxesAreErrorsWithTheBackKey) {
     EXPECT_EQ(style, MESSAGE_BOX_ERROR);
     EXPECT_EQ(menu, IDR_MENU_BACK);
   }
-  EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_LOST),
-            u"Connection to sever is lost. Please reconnect.");
+  EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_LOST), u"Connection to sever is lost. Please reconnect.");
 }
 
 TEST_F(MessageBoxTest, PopupStylesSitInThePopupRectWithTheirBandColour) {
@@ -303,9 +301,9 @@ TEST_F(MessageBoxTest, PopupStylesSitInThePopupRectWithTheirBandColour) {
     COLORREF band;
     bool popup;
   };
-  for (const Case& c : {Case{MESSAGE_BOX_ERROR, RGB(255, 153, 153), true},
-                        Case{MESSAGE_BOX_INFO, RGB(166, 202, 240), true},
-                        Case{MESSAGE_BOX_FULL, RGB(166, 202, 240), false}}) {
+  for (const Case& c :
+       {Case{MESSAGE_BOX_ERROR, RGB(255, 153, 153), true}, Case{MESSAGE_BOX_INFO, RGB(166, 202, 240), true},
+        Case{MESSAGE_BOX_FULL, RGB(166, 202, 240), false}}) {
     SCOPED_TRACE(c.style);
     Recorder parent;
     Script script;

@@ -10,7 +10,6 @@
 
 #include "afx/cdc.h"
 #include "afx/cedit_control.h"
-#include "ui/app_messages.h"
 #include "core/input.h"
 #include "core/platform_reset.h"
 #include "core/screen.h"
@@ -18,6 +17,7 @@
 #include "gdi/framebuffer.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "ui/app_messages.h"
 #include "ui/check_box.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
@@ -85,13 +85,13 @@ TEST_F(Controls, SetTextCutsByInputTypeInEditModeOnly) {
   struct Case {
     int type;
     int kept;
-  } cases[] = {{INPUT_PASSWORD, 160}, {INPUT_NUMBER, 160}, {INPUT_TEXT, 200}, {INPUT_PLAIN, 200},
-               {INPUT_TEXT_AREA, 200}};
+  } cases[] = {
+      {INPUT_PASSWORD, 160}, {INPUT_NUMBER, 160}, {INPUT_TEXT, 200}, {INPUT_PLAIN, 200}, {INPUT_TEXT_AREA, 200}};
   int id = 1;
   for (const Case& c : cases) {
     CInputBox box;
-    ASSERT_TRUE(CreateEditField(&box, RECT{5, 20, 216, 42}, parent_wnd_, id++, FALSE, c.type, FALSE,
-                                kFormControlStyle));
+    ASSERT_TRUE(
+        CreateEditField(&box, RECT{5, 20, 216, 42}, parent_wnd_, id++, FALSE, c.type, FALSE, kFormControlStyle));
     box.SetText(long_text, ALIGN_LEFT, 0);
     EXPECT_EQ(box.GetText().GetLength(), c.kept) << c.type;
   }

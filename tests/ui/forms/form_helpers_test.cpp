@@ -85,8 +85,13 @@ TEST_F(FormHelpers, PopupRectOnLandscapeAndSquareScreens) {
 }
 
 TEST_F(FormHelpers, FocusMovesOverLabelsAndPicturesWithoutWrapping) {
-  auto rows = Rows({{20, FORM_LABEL}, {40, FORM_EDIT}, {60, FORM_LABEL}, {80, FORM_PICTURE}, {100, FORM_CHECKBOX},
-                    {120, FORM_LINK}, {140, FORM_LABEL}});
+  auto rows = Rows({{20, FORM_LABEL},
+                    {40, FORM_EDIT},
+                    {60, FORM_LABEL},
+                    {80, FORM_PICTURE},
+                    {100, FORM_CHECKBOX},
+                    {120, FORM_LINK},
+                    {140, FORM_LABEL}});
   const int n = static_cast<int>(rows.size());
   EXPECT_EQ(NextFocusableItem(rows.data(), n, 1), 4);
   EXPECT_EQ(NextFocusableItem(rows.data(), n, 5), 5);  // nothing after: stays
@@ -219,9 +224,8 @@ TEST_F(FormHelpers, RelayoutAfterRotationMovesEditsLabelsAndArrows) {
   ASSERT_TRUE(CreateEditField(&edit, RECT{5, 40, 216, 62}, &parent_, 1, FALSE, INPUT_TEXT, FALSE, kFormControlStyle));
   ASSERT_TRUE(CreateButton(&button, RECT{5, 70, 100, 92}, &parent_, 2, u"Go", FALSE, kFormControlStyle));
   ASSERT_TRUE(CreateLabel(&label, RECT{5, 20, 216, 38}, &parent_, -1, u"Name", FALSE, FALSE, kFormControlStyle));
-  FormItem rows[] = {{&label, 5, 20, 216, 38, FORM_LABEL},
-                     {&edit, 5, 40, 216, 62, FORM_EDIT},
-                     {&button, 5, 70, 100, 92, FORM_BUTTON}};
+  FormItem rows[] = {
+      {&label, 5, 20, 216, 38, FORM_LABEL}, {&edit, 5, 40, 216, 62, FORM_EDIT}, {&button, 5, 70, 100, 92, FORM_BUTTON}};
   core::RotateScreen();
   RelayoutFormItems(&up_, &down_, rows, 3, TRUE);
   EXPECT_EQ(rows[0].right, 320);  // full-width labels

@@ -1,21 +1,21 @@
 #include "test_form.h"
 
 #include "afx/cdc.h"
-#include "ui/app_messages.h"
 #include "res/resource_ids.h"
 #include "shell/menu_bar.h"
+#include "ui/app_messages.h"
 #include "ui/form_layout.h"
 #include "ui/screen_metrics.h"
 
 namespace test {
 
 BEGIN_MESSAGE_MAP(TestForm, CDialog)
-  ON_WM_KEYDOWN()
-  ON_WM_HOTKEY()
-  ON_WM_PAINT()
-  ON_COMMAND(ID_BACKSEND_BACK, &TestForm::OnBack)
-  ON_COMMAND(ID_BACKSEND_SEND, &TestForm::OnSend)
-  ON_MESSAGE(WM_FIELD_ACTIVATED, &TestForm::OnFieldActivated)
+ON_WM_KEYDOWN()
+ON_WM_HOTKEY()
+ON_WM_PAINT()
+ON_COMMAND(ID_BACKSEND_BACK, &TestForm::OnBack)
+ON_COMMAND(ID_BACKSEND_SEND, &TestForm::OnSend)
+ON_MESSAGE(WM_FIELD_ACTIVATED, &TestForm::OnFieldActivated)
 END_MESSAGE_MAP()
 
 TestForm::TestForm() = default;

@@ -46,9 +46,9 @@ class TestForm : public CDialog {
   CInputBox down;
   CTitleBar title;
   HWND bar = nullptr;
-  std::vector<int> actions;      // ids acted on with the action key
-  std::vector<UINT> commands;    // soft-key commands
-  int field_activations = 0;     // WM_FIELD_ACTIVATED received
+  std::vector<int> actions;    // ids acted on with the action key
+  std::vector<UINT> commands;  // soft-key commands
+  int field_activations = 0;   // WM_FIELD_ACTIVATED received
   int relayouts = 0;
 
   CInputBox* Box(int row) { return static_cast<CInputBox*>(items[row].control); }

@@ -12,11 +12,11 @@
 
 #include "afx/afxwin.h"
 #include "afx/cdc.h"
-#include "ui/app_messages.h"
 #include "core/clock.h"
 #include "core/platform_reset.h"
 #include "display/headless_display.h"
 #include "res/resources.h"
+#include "ui/app_messages.h"
 #include "ui/chat_tab_bar.h"
 
 namespace {
@@ -158,7 +158,7 @@ TEST_F(ChatTabBarTest, AddingTabsMakesTheFirstCurrentAndTheSecondItsNeighbour) {
 
   EXPECT_EQ(bar_->FindTab(CHAT_TAB_PRIVATE, u"alice"), 1);
   EXPECT_EQ(bar_->FindTab(CHAT_TAB_PRIVATE, u"Alice"), -1);  // case-sensitive
-  EXPECT_EQ(bar_->FindTab(CHAT_TAB_MSN, u"alice"), -1);       // kind must match
+  EXPECT_EQ(bar_->FindTab(CHAT_TAB_MSN, u"alice"), -1);      // kind must match
   const ChatTab lobby = bar_->GetTab(2);
   EXPECT_EQ(lobby.kind, CHAT_TAB_ROOM);
   EXPECT_EQ(lobby.title, CString(u"Lobby"));
@@ -192,12 +192,9 @@ TEST_F(ChatTabBarTest, MovingBetweenTabsKeepsThePairAndTellsTheParent) {
     bool told;
   };
   const Case cases[] = {
-      {"previous from (1,2)", 1, 2, 0, 0, 0, 1, true},
-      {"next from (1,2)", 1, 2, 1, 0, 2, 1, true},
-      {"previous on the first tab", 0, 1, 0, 0, 0, 1, false},
-      {"next on the last tab", 3, 2, 1, 0, 3, 2, false},
-      {"select right of current", 1, 2, 2, 3, 3, 2, true},
-      {"select left of current", 2, 3, 2, 0, 0, 1, true},
+      {"previous from (1,2)", 1, 2, 0, 0, 0, 1, true},        {"next from (1,2)", 1, 2, 1, 0, 2, 1, true},
+      {"previous on the first tab", 0, 1, 0, 0, 0, 1, false}, {"next on the last tab", 3, 2, 1, 0, 3, 2, false},
+      {"select right of current", 1, 2, 2, 3, 3, 2, true},    {"select left of current", 2, 3, 2, 0, 0, 1, true},
       {"select the current tab", 2, 1, 2, 2, 2, 1, false},
   };
   for (const Case& c : cases) {

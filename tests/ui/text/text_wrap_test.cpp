@@ -43,7 +43,7 @@ TEST(FindLineBreak, Table) {
   };
   const Case cases[] = {
       // Three letters, a blank, a seven-letter word; eight characters fit.
-      {u"abc defghij", 40, 5, 5, 4},  // the word fits a line: the line ends after the blank
+      {u"abc defghij", 40, 5, 5, 4},   // the word fits a line: the line ends after the blank
       {u"abc WWWWWWW", 60, 7, 10, 8},  // the word is wider than a line: cut where full
       {u" abcd", 20, 5, 5, 1},         // a leading blank alone forms the first line
       {u"abcdef", 100, 5, 5, 6},       // fits: the whole length
@@ -69,7 +69,7 @@ TEST(NeedsWrapping, Table) {
       {u"short", 30, 0},           // fits
       {u"", 30, 0},
       {u"abcdefgh\nab", 30, 1},
-      {u"abc\nabc\nab", 20, 0},    // line feeds end runs
+      {u"abc\nabc\nab", 20, 0},  // line feeds end runs
       {u"abcd\nabcd\nab", 20, 1},
   };
   for (const Case& c : cases) {

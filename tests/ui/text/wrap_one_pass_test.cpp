@@ -16,8 +16,7 @@ namespace {
 
 // The rule as it was: NeedsWrapping, then FindLineBreak of the rest of the
 // text for each line. Quadratic, but plainly right.
-std::u16string ReferenceWrap(const text_wrap::Measure& measure, std::u16string_view text, int width, int avg,
-                             int max) {
+std::u16string ReferenceWrap(const text_wrap::Measure& measure, std::u16string_view text, int width, int avg, int max) {
   if (!text_wrap::NeedsWrapping(measure, text, width, avg, max)) return std::u16string(text);
   const std::size_t length = text.size();
   std::size_t n = static_cast<std::size_t>(text_wrap::FindLineBreak(measure, text, width, avg, max));

@@ -95,9 +95,9 @@ TEST_F(EditDialogTest, TypedTextIsSentToTheParentAndCopiedToTheResult) {
     UINT menu;
     UINT key;
   };
-  for (const Case& c : {Case{"Send soft key", IDR_MENU_BACK_SEND, VK_TSOFT2},
-                        Case{"Continue soft key", IDR_MENU_BACK_CONTINUE, VK_TSOFT2},
-                        Case{"Enter", IDR_MENU_BACK_SEND, VK_RETURN}}) {
+  for (const Case& c :
+       {Case{"Send soft key", IDR_MENU_BACK_SEND, VK_TSOFT2},
+        Case{"Continue soft key", IDR_MENU_BACK_CONTINUE, VK_TSOFT2}, Case{"Enter", IDR_MENU_BACK_SEND, VK_RETURN}}) {
     SCOPED_TRACE(c.name);
     TextRecorder parent;
     Script script;
@@ -265,8 +265,8 @@ TEST_F(EditDialogTest, TypingStopsAtTheLimitAndAFullFieldIsSentWhole) {
     char16_t ch;
     std::size_t limit;
   };
-  for (const Case& c : {Case{EDIT_MODE_PASSWORD, u'p', 20}, Case{EDIT_MODE_TEXT, u'x', 320},
-                        Case{EDIT_MODE_DIGITS, u'7', 320}}) {
+  for (const Case& c :
+       {Case{EDIT_MODE_PASSWORD, u'p', 20}, Case{EDIT_MODE_TEXT, u'x', 320}, Case{EDIT_MODE_DIGITS, u'7', 320}}) {
     SCOPED_TRACE(c.mode);
     TextRecorder parent;
     Script script;
@@ -321,8 +321,7 @@ TEST_F(EditDialogTest, PhoneDigitsAreGroupedAsTypedAndSentWithoutBlanks) {
   run.mode = EDIT_MODE_PHONE;
   run.result = &result;
   EXPECT_EQ(RunEntry(&parent, &script, run), IDOK);
-  EXPECT_EQ(seen, (std::vector<std::u16string>{u"123", u"123 4", u"123", u"123 456 7", u"123 456",
-                                               u"123 456 7890"}));
+  EXPECT_EQ(seen, (std::vector<std::u16string>{u"123", u"123 4", u"123", u"123 456 7", u"123 456", u"123 456 7890"}));
   EXPECT_EQ(parent.texts, std::vector<std::u16string>{u"1234567890"});
   EXPECT_EQ(result, u"1234567890");
 }
@@ -353,12 +352,9 @@ TEST_F(EditDialogTest, TheInitialTextIsCutAndGroupedOnlyInThePhoneMode) {
   };
   const std::u16string longText(300, u'a');
   const Case cases[] = {
-      {EDIT_MODE_TEXT, u"1234567890", u"1234567890"},
-      {EDIT_MODE_PHONE, u"1234567890", u"123 456 7890"},
-      {EDIT_MODE_PHONE, u"12345", u"123 45"},
-      {EDIT_MODE_PHONE, u"12", u"12"},
-      {EDIT_MODE_DIGITS, u"1234567890", u"1234567890"},
-      {EDIT_MODE_TEXT, longText, std::u16string(259, u'a')},
+      {EDIT_MODE_TEXT, u"1234567890", u"1234567890"},   {EDIT_MODE_PHONE, u"1234567890", u"123 456 7890"},
+      {EDIT_MODE_PHONE, u"12345", u"123 45"},           {EDIT_MODE_PHONE, u"12", u"12"},
+      {EDIT_MODE_DIGITS, u"1234567890", u"1234567890"}, {EDIT_MODE_TEXT, longText, std::u16string(259, u'a')},
   };
   for (const Case& c : cases) {
     CEditDialog dlg(nullptr);
@@ -370,9 +366,7 @@ TEST_F(EditDialogTest, TheInitialTextIsCutAndGroupedOnlyInThePhoneMode) {
   TextRecorder parent;
   Script script;
   std::u16string field;
-  script.Then([&] {
-    core::InjectText(u"!");
-  });
+  script.Then([&] { core::InjectText(u"!"); });
   script.Then([&] {
     field = FieldText();
     core::InjectKeyPress(VK_TSOFT1);

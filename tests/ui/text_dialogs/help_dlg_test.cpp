@@ -289,9 +289,7 @@ TEST_F(HelpDlgTest, SnapshotForAPersonToLookAt) {
       u"6 characters.\n\nA code will be sent to your phone by SMS: enter it on the next screen to activate "
       u"your account.\n\n" +
       NumberedLines(12);
-  script.Then([&] {
-    core::InjectKeyPress(VK_DOWN);
-  });
+  script.Then([&] { core::InjectKeyPress(VK_DOWN); });
   script.Then([&] {
     display::Settle();
     written = display::WriteSnapshot(dialog_test::SnapshotFolder() / "help_dlg.png");

@@ -348,7 +348,7 @@ TEST_F(WinInetTest, StalledBodyExpiresInVirtualTime) {
   while (stage == 0) std::this_thread::yield();
   ASSERT_TRUE(clock->AwaitTimedWaiters(1));
   ASSERT_TRUE(clock->AdvanceShortOfDeadlines(19999));  // the reader has looked at the new time
-  EXPECT_EQ(stage, 1);  // not expired yet
+  EXPECT_EQ(stage, 1);                                 // not expired yet
   clock.Advance(1);
   client.join();
   EXPECT_TRUE(sent);
@@ -382,8 +382,7 @@ TEST_F(WinInetTest, ClosingTheRequestFromAnotherThreadCancelsABlockedRead) {
   server.SetFault(HttpFault::kStallBody);
   server.SetFaultPrefix(0);
   HINTERNET session = InternetOpen(u"", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
-  HINTERNET connection =
-      InternetConnect(session, u"127.0.0.1", Port(), nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+  HINTERNET connection = InternetConnect(session, u"127.0.0.1", Port(), nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
   HINTERNET request = HttpOpenRequest(connection, u"GET", u"slow", nullptr, nullptr, nullptr, 0, 0);
   ASSERT_TRUE(HttpSendRequest(request, nullptr, 0, nullptr, 0));
   DWORD error = 0;
