@@ -8,7 +8,10 @@
 // network is looked at again soon.
 //
 // When the last step has acted, or the real-time budget is spent, it posts
-// WM_QUIT, which ends every loop and the application.
+// WM_QUIT, which ends every loop and the application. The budget only ends
+// a script that hangs: a passing one ends when its last step acts, so the
+// budget is generous enough for a machine running many sanitized tests at
+// once.
 
 #include <chrono>
 #include <condition_variable>
@@ -29,7 +32,7 @@ struct Step {
 
 class ScriptDriver : public core::EventSource {
  public:
-  explicit ScriptDriver(std::vector<Step> steps, std::chrono::milliseconds budget = std::chrono::seconds(20));
+  explicit ScriptDriver(std::vector<Step> steps, std::chrono::milliseconds budget = std::chrono::seconds(90));
   ~ScriptDriver() override;
 
   void Wait(std::uint64_t deadline) override;

@@ -81,7 +81,7 @@ class ViewerTest : public TransportTest {
     dlg.SetTransport(&t);
     dlg.SetUrl(url);
     dlg.SetResultString(&result);
-    ScriptDriver driver(std::move(steps), std::chrono::seconds(30));
+    ScriptDriver driver(std::move(steps));
     const INT_PTR code = dlg.DoModal();
     // Every step acted (the last one usually ends the viewer before the
     // driver looks again): nothing failed.
