@@ -75,6 +75,9 @@ class AppStartupTest : public dialog_test::DialogFixture {
   void SetUp() override {
     DialogFixture::SetUp();
     clock.emplace();
+    // A sanitizer may start a helper thread of its own when the process
+    // first makes a thread; make one first, so the baseline counts it.
+    std::thread([] {}).join();
     baselineThreads = ThreadCount();
   }
 
