@@ -307,6 +307,9 @@ TEST_F(RoomsTest, HelpOfBothFormsAndItsTimeOutInVirtualTime) {
   const Case cases[] = {{u"Search", IDS_SEARCH_ROOM, HELP_TOPIC_ROOM_SEARCH, CSearchRoomDlg::kHelpTimeoutMs},
                         {u"Create Room", IDS_CREATE_ROOM, HELP_TOPIC_ROOM_CREATE, CCreateChatRoomDlg::kReplyTimeoutMs}};
   std::vector<Step> steps;
+  // Help requests the gateway had read before the one the form waits for:
+  // the answer must go to that one, not to an earlier request.
+  std::size_t helpsBefore = 0;
   for (const Case& c : cases) {
     auto form = [] { return Top<CRoomNameFormDlg>(); };
     Append(steps, Choose(c.item));
@@ -322,12 +325,16 @@ TEST_F(RoomsTest, HelpOfBothFormsAndItsTimeOutInVirtualTime) {
           Press(VK_TSOFT1);
         }));
     steps.push_back(Expect(
-        "the form again", [form] { return form() && !form()->IsBusy(); }, [] { Press(VK_TSOFT2); }));
+        "the form again", [form] { return form() && !form()->IsBusy(); },
+        [this, &helpsBefore] {
+          helpsBefore = Requests(gw, PKT_GET_HELP).size();
+          Press(VK_TSOFT2);
+        }));
     steps.push_back(Expect(
         "waiting for help",
-        [this] {
+        [this, &helpsBefore] {
           auto* f = OnStack<CRoomNameFormDlg>();
-          return f && f->IsTimerRunning() && !Requests(gw, PKT_GET_HELP).empty();
+          return f && f->IsTimerRunning() && Requests(gw, PKT_GET_HELP).size() > helpsBefore;
         },
         [this] {
           CProgressDlg* progress =
