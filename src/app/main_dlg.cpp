@@ -55,6 +55,9 @@ CMainDlg::~CMainDlg() {
   // A window still open here would be destroyed by the base class after
   // this object's members are gone; shut it down while they still exist.
   if (m_hWnd) DestroyWindow();
+  // The engine calls back into this dialog (its window, its dialog stack),
+  // whose members go before the session does: it goes now.
+  m_session.SetVoipEngine(nullptr);
   m_session.Transport().Shutdown();
   DeleteBitmaps();
   ReplaceOpenDialogStack(&m_dialogStack, nullptr);
