@@ -205,6 +205,11 @@ std::size_t CTransport::OutgoingCount() const {
   return m_outgoingQueue.size();
 }
 
+bool CTransport::IsSending() const {
+  std::lock_guard lock(m_transportLock);
+  return m_sending || !m_outgoingQueue.empty();
+}
+
 void CTransport::SeedDispatchCount(std::uint32_t count) {
   std::lock_guard lock(m_transportLock);
   m_dispatchCount = count;

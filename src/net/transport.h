@@ -179,6 +179,10 @@ class CTransport {
   bool IsRunning() const { return m_running.load(); }
   std::size_t IncomingCount() const;
   std::size_t OutgoingCount() const;
+  // A request waits to go or is on its way: queued, in an HTTP exchange
+  // that has not ended (its replies are posted before it ends), or being
+  // written to the socket.
+  bool IsSending() const;
   // For tests: the next dispatch gets the id (count % 32767) + 1. Only
   // while nothing is being dispatched.
   void SeedDispatchCount(std::uint32_t count);
@@ -296,6 +300,7 @@ class CTransport {
   std::atomic<bool> m_closed{true};
   std::atomic<bool> m_loggedIn{false};
   std::atomic<bool> m_pending{false};
+  std::atomic<bool> m_sending{false};  // the send thread holds a request
   std::array<char, kPasswordBytes> m_ansiPassword{};
   CString m_sessionId;
 

@@ -298,15 +298,22 @@ void CTransport::SendThread() {
         m_inFlight.SetId(NextTransactionId());
       }
       inFlightType = m_inFlight.GetType();
-      lock.unlock();
-      lock.lock();  // let a waiting SendPacket in between
-
       if (inFlightType == PKT_FETCH_IMAGE || inFlightType == PKT_FETCH_PAGE) {
         // Pages and images come from whatever host a page names: the
         // download thread serves them, so a slow or stalled host holds up
-        // neither the gateway's requests nor the keep-alive.
+        // neither the gateway's requests nor the keep-alive. The hand-over
+        // happens under the same lock that took the request: a new page
+        // request in between would miss it in both queues, and the image
+        // it should have dropped would still be fetched. Page and image
+        // requests are not activity either: the keep-alive still runs.
         QueueDownload(m_inFlight);
-      } else if (m_mode == TRANSPORT_HTTP) {
+        continue;
+      }
+      m_sending = true;
+      lock.unlock();
+      lock.lock();  // let a waiting SendPacket in between
+
+      if (m_mode == TRANSPORT_HTTP) {
         // An exchange lasts as long as the network takes: the lock stays
         // free for screens queueing requests meanwhile. Only this thread
         // writes m_inFlight, so reading it unlocked is safe.
@@ -318,13 +325,11 @@ void CTransport::SendThread() {
         tcpSocket = m_socket;
         awaitReply = true;
       }
-      // Page and image requests are not activity: the keep-alive still runs.
-      if (inFlightType != PKT_FETCH_PAGE && inFlightType != PKT_FETCH_IMAGE) {
-        m_lastDispatch = GetTickCount();
-      }
+      m_lastDispatch = GetTickCount();
     }
 
     if (tcpBytes) SendTcp(tcpSocket, tcpBytes);
+    m_sending = false;
     if (awaitReply) {
       const DWORD r = WaitForMultipleObjects(2, replyWait, FALSE, ReplyWaitFor(inFlightType));
       if (r == WAIT_OBJECT_0 + 1 || r == WAIT_FAILED || m_stopping) return;

@@ -36,6 +36,11 @@ Step Splash(core::VirtualClock& clock) {
 
 std::function<void()> PassShortWaits(core::VirtualClock& clock, std::uint64_t upToMs) {
   return [&clock, upToMs] {
+    // Time stands still while a request is on its way: a slow exchange on
+    // a loaded machine must not see its own receive time-out, nor a
+    // progress window its time-out.
+    CMainDlg* main = GetMainDlg();
+    if (main && main->Session().Transport().IsSending()) return;
     const std::uint64_t next = clock.NextDeadline();
     const std::uint64_t now = clock.NowMs();
     if (next != core::kNoDeadline && next > now && next - now <= upToMs) clock.Advance(next - now);

@@ -37,10 +37,10 @@ void Append(std::vector<Step>& to, std::vector<Step> more);
 // ---- The application -----------------------------------------------------------
 // The splash is up; `clock` moves past it.
 Step Splash(core::VirtualClock& clock);
-// An idle hook that lets the short waits of worker threads pass (the HTTP
-// exchange's brief pauses before it reads a reply): when the nearest
-// deadline is at most `upToMs` away, the clock jumps to it; longer waits
-// (polls, time-outs) are left alone.
+// An idle hook that lets short waits pass: when the nearest deadline is at
+// most `upToMs` away, the clock jumps to it; longer waits (polls,
+// time-outs) are left alone, and the clock stands still while the main
+// dialog's transport has a request on its way.
 std::function<void()> PassShortWaits(core::VirtualClock& clock, std::uint64_t upToMs = 250);
 // Runs the whole application (its main dialog, modal) on this thread until
 // every step acted or the real-time budget ran out, then checks that every

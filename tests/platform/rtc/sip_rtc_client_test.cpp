@@ -98,8 +98,10 @@ class SipRtcClientTest : public ::testing::Test {
     std::shared_ptr<rtc::IRTCProfile> profile;
     EXPECT_EQ(m_client->Provisioning()->CreateProfile(ProfileXml(port, password), &profile), S_OK);
     if (!profile) return nullptr;
-    EXPECT_EQ(m_client->Provisioning()->EnableProfile(profile, rtc::kRegisterAll), S_OK);
+    // Listening first: the far end calls as soon as the registration is
+    // done, which on a loaded machine can be before this thread runs again.
     EXPECT_EQ(m_client->PutListenForIncomingSessions(rtc::ListenMode::kListenBoth), S_OK);
+    EXPECT_EQ(m_client->Provisioning()->EnableProfile(profile, rtc::kRegisterAll), S_OK);
     return profile;
   }
 
