@@ -4,18 +4,8 @@
 // whether it is still there. Here it is a simulation with a switch that tests
 // flip to take the data connection down (and bring it back up).
 
+#include "core/error_codes.h"
 #include "core/win_types.h"
-
-using HRESULT = LONG;
-#ifndef S_OK
-#define S_OK 0L
-#endif
-#ifndef E_FAIL
-#define E_FAIL static_cast<HRESULT>(0x80004005u)
-#endif
-#ifndef E_INVALIDARG
-#define E_INVALIDARG static_cast<HRESULT>(0x80070057u)
-#endif
 
 #ifndef GUID_DEFINED
 #define GUID_DEFINED

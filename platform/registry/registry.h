@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include "core/error_codes.h"
 #include "core/sync.h"
 #include "core/win_types.h"
 
@@ -25,7 +26,6 @@ using PHKEY = HKEY*;
 using REGSAM = DWORD;
 using LPBYTE = BYTE*;
 using LPDWORD = DWORD*;
-using HRESULT = LONG;
 
 #define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000000u)))
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000001u)))
@@ -47,25 +47,6 @@ using HRESULT = LONG;
 #define KEY_READ 0x20019u
 #define KEY_WRITE 0x20006u
 #define KEY_ALL_ACCESS 0xF003Fu
-
-// Error codes come from core/error_codes.h.
-#ifndef S_OK
-#define S_OK 0L
-#endif
-#ifndef E_INVALIDARG
-#define E_INVALIDARG static_cast<HRESULT>(0x80070057u)
-#endif
-#ifndef HRESULT_FROM_WIN32
-#define HRESULT_FROM_WIN32(x)                             \
-  (static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x) \
-                                : static_cast<HRESULT>((static_cast<DWORD>(x) & 0xFFFFu) | 0x80070000u))
-#endif
-#ifndef SUCCEEDED
-#define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
-#endif
-#ifndef FAILED
-#define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
-#endif
 
 // Opens an existing key. ERROR_FILE_NOT_FOUND when it does not exist.
 LONG RegOpenKeyEx(HKEY key, LPCTSTR subKey, DWORD options, REGSAM access, PHKEY result);

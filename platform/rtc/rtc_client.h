@@ -15,24 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "core/error_codes.h"
 #include "core/win_types.h"
-
-using HRESULT = LONG;
-#ifndef S_OK
-#define S_OK 0L
-#endif
-#ifndef E_FAIL
-#define E_FAIL static_cast<HRESULT>(0x80004005u)
-#endif
-#ifndef E_INVALIDARG
-#define E_INVALIDARG static_cast<HRESULT>(0x80070057u)
-#endif
-#ifndef E_OUTOFMEMORY
-#define E_OUTOFMEMORY static_cast<HRESULT>(0x8007000Eu)
-#endif
-#ifndef E_POINTER
-#define E_POINTER static_cast<HRESULT>(0x80004003u)
-#endif
 
 namespace rtc {
 

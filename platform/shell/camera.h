@@ -13,24 +13,9 @@
 #include <functional>
 #include <string>
 
+#include "core/error_codes.h"
 #include "core/win_types.h"
 
-using HRESULT = LONG;
-#ifndef S_OK
-#define S_OK 0L
-#endif
-#ifndef S_FALSE
-#define S_FALSE 1L
-#endif
-#ifndef E_FAIL
-#define E_FAIL static_cast<HRESULT>(0x80004005u)
-#endif
-#ifndef E_INVALIDARG
-#define E_INVALIDARG static_cast<HRESULT>(0x80070057u)
-#endif
-#ifndef E_OUTOFMEMORY
-#define E_OUTOFMEMORY static_cast<HRESULT>(0x8007000Eu)
-#endif
 // HRESULT_FROM_WIN32(ERROR_RESOURCE_DISABLED).
 inline constexpr HRESULT kCameraDisabled = static_cast<HRESULT>(0x800710D5u);
 
