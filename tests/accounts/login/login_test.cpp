@@ -68,9 +68,8 @@ class LoginTest : public SessionFixture {
     RunApplication(std::move(all), idleHook);
   }
 
-  // The device on the gateway's HTTP front ("gw.test" on port 80). The HTTP
-  // exchange pauses briefly before it reads a reply: the idle hook lets
-  // those short sleeps pass, and nothing longer (no polls, no time-outs).
+  // The device on the gateway's HTTP front ("gw.test" on port 80). The idle
+  // hook lets short waits pass, and nothing longer (no polls, no time-outs).
   bool UseHttpGateway() {
     if (!StartHttpFront(gw)) return false;
     WriteServerAndPort(u"gw.test", u"80");
@@ -620,14 +619,18 @@ TEST_F(LoginTest, ProgressBackAbandonsTheLoginAndSilenceEndsInTheConnectionError
         EXPECT_TRUE(GetMainDlg()->Session().Transport().IsClosed());
         Press(VK_TSOFT2);  // Login is still focused: try again
       }));
-  // Once the login request is out and the transport's send thread is in its
-  // reply wait (the only timed wait then: the receive thread reads), let
+  // Once the new login request is out and the transport's send thread is in
+  // its reply wait (the only timed wait then: the receive thread reads), let
   // that wait run out (and not the progress window's longer one). A wait
   // that has not begun yet would start after the jump and never run out.
+  // The first attempt's wait had the same deadline (the clock has not
+  // moved) and may not have ended yet: only a request sent since Back (the
+  // close cleared the pending flag) tells the new wait apart.
   steps.push_back(Expect(
       "the login request waits for its reply",
       [this] {
         return LoginProgress() != nullptr && Login()->GetLoginState() == CLoginDialog::LoginState::kLoggingIn &&
+               GetMainDlg()->Session().Transport().IsPending() &&
                (*clock)->NextDeadline() == core::NowMs() + CTransport::kReplyWaitMs;
       },
       [this] { clock->Advance(CTransport::kReplyWaitMs); }));

@@ -424,8 +424,7 @@ TEST_F(RegisterTest, RegistersOverHttp) {
   ASSERT_TRUE(StartHttpFront(gw));
   WriteServerAndPort(u"gw.test", u"80");
   WriteConnectType(TRANSPORT_HTTP);
-  // The HTTP exchange pauses briefly before it reads a reply: let those
-  // short sleeps pass, and nothing longer.
+  // Short waits pass, and nothing longer (no polls, no time-outs).
   idleHook = PassShortWaits(**clock);
   auto steps = FillRegistration(u"webby", u"pw", u"66");
   steps.push_back({"Continue", nullptr, [] { Press(VK_TSOFT2); }});

@@ -21,6 +21,7 @@
 #include "core/screen.h"
 #include "display/headless_display.h"
 #include "inet/net_resolver.h"
+#include "net/packet_types.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "store/settings_store.h"
@@ -226,8 +227,10 @@ TEST_F(WizardTest, FailedTestsShowTheConnectionErrorAndSaveNothing) {
     const int savedType = c.kind == Kind::kHttpNoHost ? TRANSPORT_TCP : TRANSPORT_HTTP;
     const bool gone = c.kind == Kind::kGone;
     if (silent) {
+      // The ping goes out when the connection is up, and the wait for its
+      // answer starts then: a jump before that would be lost.
       steps.push_back(Expect(
-          "the ping waits for its answer", [this] { return gw.Connections() > 0 && Active<CProgressDlg>(); },
+          "the ping waits for its answer", [this] { return gw.WaitForRequest(PKT_PING, 0) && Active<CProgressDlg>(); },
           [this] { clock->Advance(CConnectTypeDlg::kTestTimeoutMs); }));
     }
     steps.push_back(Expect(
