@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -33,18 +34,19 @@ bool PortFree(int port) {
 }  // namespace
 
 int FreeUdpPort(bool withPair) {
+  // Below the call engine's RTP ports and the kernel's ephemeral ports: a
+  // port found free here is not handed to another process's socket before
+  // sipp binds it, as an ephemeral one could be.
+  constexpr int kFirst = 10000;
+  constexpr int kLast = 19990;
+  std::random_device seed;
+  std::mt19937 pick(seed());
+  std::uniform_int_distribution<int> ports(kFirst, kLast);
   for (int attempt = 0; attempt < 200; ++attempt) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(addr);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    const int port = ntohs(addr.sin_port);
+    const int port = ports(pick);
+    if (!PortFree(port)) continue;
     if (!withPair) return port;
-    if (port < 65500 && PortFree(port + 1) && PortFree(port + 2) && PortFree(port + 3)) return port;
+    if (PortFree(port + 1) && PortFree(port + 2) && PortFree(port + 3)) return port;
   }
   return 0;
 }
@@ -55,9 +57,14 @@ SippPeer::SippPeer(const std::string& scenario) {
   m_dir = pattern;
   const std::string scenarioPath = m_dir + "/scenario.xml";
   std::ofstream(scenarioPath) << scenario;
-  m_sipPort = FreeUdpPort(false);
+  // Three ports apart from each other: none is held until sipp binds it.
   const int mediaPort = FreeUdpPort(true);
-  const int controlPort = FreeUdpPort(false);
+  const auto apart = [mediaPort](int port) { return port < mediaPort || port > mediaPort + 3; };
+  do m_sipPort = FreeUdpPort(false);
+  while (!apart(m_sipPort));
+  int controlPort = 0;
+  do controlPort = FreeUdpPort(false);
+  while (!apart(controlPort) || controlPort == m_sipPort);
   const std::string logPath = m_dir + "/output.txt";
 
   std::vector<std::string> args = {"sipp",
