@@ -223,8 +223,12 @@ void LoginTest::SignInToAMalformedReply(bool http) {
         EXPECT_FALSE(GetMainDlg()->Session().Transport().IsLoggedIn());
         Press(VK_TSOFT1);
       }));
+  // Over HTTP the logout goes out on the send thread: the script waits for
+  // the gateway to have read it while the application still runs, since
+  // ending the application drops what is still queued.
   steps.push_back(Expect(
-      "the login screen again", [] { return LoginIdle(); },
+      http ? "the login screen again, the gateway session logged out" : "the login screen again",
+      [this, http] { return LoginIdle() && (!http || gw.WaitForRequest(PKT_LOGOUT, 0)); },
       [http] {
         EXPECT_EQ(CLoginDialog::LoginState::kIdle, Login()->GetLoginState());
         if (!http) {
@@ -234,10 +238,7 @@ void LoginTest::SignInToAMalformedReply(bool http) {
   Run(std::move(steps));
   EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), text);
   for (short t : gw.ReceivedTypes()) EXPECT_NE(PKT_GET_CONTACT_LIST, t);
-  if (http) {
-    EXPECT_TRUE(gw.WaitForRequest(PKT_LOGOUT, 0)) << "the gateway session is logged out";
-    NetResolverReset();
-  }
+  if (http) NetResolverReset();
 }
 
 TEST_F(LoginTest, AMalformedLoginReplyOverTcpEndsInTheConnectionError) { SignInToAMalformedReply(false); }
