@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -33,7 +34,7 @@ bool PortFree(int port) {
 
 }  // namespace
 
-int FreeUdpPort(bool withPair) {
+int FreeUdpPort(bool withPair, const std::vector<int>& taken) {
   // Below the call engine's RTP ports and the kernel's ephemeral ports: a
   // port found free here is not handed to another process's socket before
   // sipp binds it, as an ephemeral one could be.
@@ -44,9 +45,12 @@ int FreeUdpPort(bool withPair) {
   std::uniform_int_distribution<int> ports(kFirst, kLast);
   for (int attempt = 0; attempt < 200; ++attempt) {
     const int port = ports(pick);
-    if (!PortFree(port)) continue;
-    if (!withPair) return port;
-    if (PortFree(port + 1) && PortFree(port + 2) && PortFree(port + 3)) return port;
+    const int span = withPair ? 4 : 1;
+    bool usable = true;
+    for (int p = port; usable && p < port + span; ++p) {
+      usable = std::find(taken.begin(), taken.end(), p) == taken.end() && PortFree(p);
+    }
+    if (usable) return port;
   }
   return 0;
 }
@@ -57,14 +61,12 @@ SippPeer::SippPeer(const std::string& scenario) {
   m_dir = pattern;
   const std::string scenarioPath = m_dir + "/scenario.xml";
   std::ofstream(scenarioPath) << scenario;
-  // Three ports apart from each other: none is held until sipp binds it.
+  // Ports apart from each other: none is held until sipp binds it.
   const int mediaPort = FreeUdpPort(true);
-  const auto apart = [mediaPort](int port) { return port < mediaPort || port > mediaPort + 3; };
-  do m_sipPort = FreeUdpPort(false);
-  while (!apart(m_sipPort));
-  int controlPort = 0;
-  do controlPort = FreeUdpPort(false);
-  while (!apart(controlPort) || controlPort == m_sipPort);
+  std::vector<int> taken = {mediaPort, mediaPort + 1, mediaPort + 2, mediaPort + 3};
+  m_sipPort = FreeUdpPort(false, taken);
+  taken.push_back(m_sipPort);
+  const int controlPort = FreeUdpPort(false, taken);
   const std::string logPath = m_dir + "/output.txt";
 
   std::vector<std::string> args = {"sipp",

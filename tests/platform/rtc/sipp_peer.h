@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace rtc_test {
 
@@ -34,8 +35,9 @@ class SippPeer {
   int m_sipPort = 0;
 };
 
-// A UDP port free on loopback now (with the next two free as well when
-// `withPair`, for sipp's media ports).
-int FreeUdpPort(bool withPair);
+// A UDP port free on loopback now (with the next three free as well when
+// `withPair`, for sipp's media ports), none of them in `taken`; 0 when
+// none is found.
+int FreeUdpPort(bool withPair, const std::vector<int>& taken = {});
 
 }  // namespace rtc_test
