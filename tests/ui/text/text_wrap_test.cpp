@@ -155,4 +155,98 @@ TEST(BreakLines, EditRuleTable) {
   }
 }
 
+// Characters 4..10 px wide and blanks 3: widths differ but add up, as they
+// do for the real fonts.
+int Varied(std::u16string_view s) {
+  int w = 0;
+  for (char16_t c : s) w += c == u' ' ? 3 : 4 + c % 7;
+  return w;
+}
+
+// The lines as one text: each line's visible part, a "~" for every blank
+// hanging at its end, "|" between lines.
+std::u16string Shown(std::u16string_view text, const std::vector<gdi::LineSpan>& spans) {
+  std::u16string out;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (i > 0) out += u'|';
+    out += text.substr(spans[i].start, spans[i].visible);
+    out.append(spans[i].length - spans[i].visible, u'~');
+  }
+  return out;
+}
+
+// Where ordinary text breaks, in both modes, at widths of a few characters
+// to a screen's width: pinned so that a faster breaker keeps every break.
+TEST(BreakLines, OrdinaryTextBreaksStay) {
+  struct Case {
+    std::u16string text;
+    int width;
+    std::u16string cut;   // LongWords::Break
+    std::u16string kept;  // LongWords::Keep
+  };
+  const Case cases[] = {
+      {u"The quick brown fox jumps over the lazy dog.", 30, u"The~|quick~|brow|n~|fox~|jump|s~|ove|r~|the~|lazy~|dog|.",
+       u"The~|quick~|brown~|fox~|jumps~|over~|the~|lazy~|dog."},
+      {u"The quick brown fox jumps over the lazy dog.", 57, u"The quick~|brown~|fox~|jumps~|over~|the~|lazy~|dog.",
+       u"The quick~|brown~|fox~|jumps~|over~|the~|lazy~|dog."},
+      {u"The quick brown fox jumps over the lazy dog.", 143, u"The quick brown fox~|jumps over the lazy~|dog.",
+       u"The quick brown fox~|jumps over the lazy~|dog."},
+      {u"Hello, are you coming to the party tonight? Bring some friends along!", 30,
+       u"Hell|o,~|are~|you~|comi|ng~|to~|the~|part|y~|ton|igh|t?~|Brin|g~|som|e~|frie|nds~|alo|ng!",
+       u"Hello,~|are~|you~|coming~|to~|the~|party~|tonight?~|Bring~|some~|friends~|along!"},
+      {u"Hello, are you coming to the party tonight? Bring some friends along!", 57,
+       u"Hello,~|are you~|coming~|to the~|party~|tonigh|t? Bring~|some~|friends~|along!",
+       u"Hello,~|are you~|coming~|to the~|party~|tonight?~|Bring~|some~|friends~|along!"},
+      {u"Hello, are you coming to the party tonight? Bring some friends along!", 143,
+       u"Hello, are you~|coming to the party~|tonight? Bring some~|friends along!",
+       u"Hello, are you~|coming to the party~|tonight? Bring some~|friends along!"},
+      {u"  two leading blanks, and  double  blanks inside  ", 30,
+       u"  two~|lead|ing~|blan|ks,~|and~~|doub|le~~|blan|ks~|insid|e~~",
+       u"  two~|leading~|blanks,~|and~~|double~~|blanks~|inside~~"},
+      {u"  two leading blanks, and  double  blanks inside  ", 57,
+       u"  two~|leading~|blanks,~|and~~|double~~|blanks~|inside~~",
+       u"  two~|leading~|blanks,~|and~~|double~~|blanks~|inside~~"},
+      {u"  two leading blanks, and  double  blanks inside  ", 143,
+       u"  two leading blanks,~|and  double  blanks~|inside~~",
+       u"  two leading blanks,~|and  double  blanks~|inside~~"},
+      {u"a bb ccc dddd eeeee ffffff ggggggg hhhhhhhh", 30, u"a bb~|ccc~|dddd~|eeee|e~|fff|fff~|ggg|ggg|g~|hhh|hhh|hh",
+       u"a bb~|ccc~|dddd~|eeeee~|ffffff~|ggggggg~|hhhhhhhh"},
+      {u"a bb ccc dddd eeeee ffffff ggggggg hhhhhhhh", 57, u"a bb ccc~|dddd~|eeeee~|ffffff~|gggggg|g~|hhhhh|hhh",
+       u"a bb ccc~|dddd~|eeeee~|ffffff~|ggggggg~|hhhhhhhh"},
+      {u"a bb ccc dddd eeeee ffffff ggggggg hhhhhhhh", 143, u"a bb ccc dddd eeeee~|ffffff ggggggg~|hhhhhhhh",
+       u"a bb ccc dddd eeeee~|ffffff ggggggg~|hhhhhhhh"},
+      {u"see http://example.com/a/very/long/address?x=1&y=2 for details", 30,
+       u"see~|http|://|exam|ple.|com|/a/|very|/lo|ng/|addr|ess?x|=1&y|=2~|for~|det|ails",
+       u"see~|http://example.com/a/very/long/address?x=1&y=2~|for~|details"},
+      {u"see http://example.com/a/very/long/address?x=1&y=2 for details", 57,
+       u"see~|http://|example.|com/a/|very/lo|ng/addr|ess?x=1&y|=2 for~|details",
+       u"see~|http://example.com/a/very/long/address?x=1&y=2~|for~|details"},
+      {u"see http://example.com/a/very/long/address?x=1&y=2 for details", 143,
+       u"see~|http://example.com/|a/very/long/addres|s?x=1&y=2 for details",
+       u"see~|http://example.com/a/very/long/address?x=1&y=2~|for details"},
+      {u"first line\nsecond line is a bit longer\r\nthird\r\rlast", 30,
+       u"firs|t~|line|seco|nd~|line~|is a~|bit~|lon|ger|thir|d||las|t",
+       u"first~|line|second~|line~|is a~|bit~|longer|third||last"},
+      {u"first line\nsecond line is a bit longer\r\nthird\r\rlast", 57,
+       u"first~|line|second~|line is a~|bit~|longer|third||last",
+       u"first~|line|second~|line is a~|bit~|longer|third||last"},
+      {u"first line\nsecond line is a bit longer\r\nthird\r\rlast", 143,
+       u"first line|second line is a bit~|longer|third||last", u"first line|second line is a bit~|longer|third||last"},
+      {u"smile \U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600 ok", 30,
+       u"smil|e~|\U0001F600\U0001F600|\U0001F600\U0001F600|\U0001F600\U0001F600~|ok",
+       u"smile~|\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600~|ok"},
+      {u"smile \U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600 ok", 57,
+       u"smile~|\U0001F600\U0001F600\U0001F600|\U0001F600\U0001F600\U0001F600~|ok",
+       u"smile~|\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600~|ok"},
+      {u"smile \U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600 ok", 143,
+       u"smile \U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600~|ok",
+       u"smile \U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600~|ok"},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.text.begin(), c.text.end()) + " w=" + std::to_string(c.width);
+    EXPECT_EQ(Shown(c.text, gdi::BreakLines(c.text, c.width, gdi::LongWords::Break, Varied)), c.cut) << name;
+    EXPECT_EQ(Shown(c.text, gdi::BreakLines(c.text, c.width, gdi::LongWords::Keep, Varied)), c.kept) << name;
+  }
+}
+
 }  // namespace
