@@ -135,6 +135,7 @@ RECT PageLayout::MeasureFlowText(const CString& text, bool bold, int x, int top,
 
 void PageLayout::Build(std::vector<PageItem>& items, CTitleBar* title) {
   width_ = GetScreenW();
+  screen_height_ = GetScreenH();
   form_width_ = GetFormWidth();
   CRect client;
   if (parent_ && parent_->m_hWnd) parent_->GetClientRect(&client);
@@ -333,13 +334,18 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
     }
     case PAGE_IMAGE: {
       const PageImage& image = *item.Get<PageImage>();
-      int x = image.hspace;
+      // The page's numbers are outside input: each is held to the screen's
+      // range before any sum, so no position can overflow.
+      const int width = std::clamp(image.width, 0, w);
+      const int height = std::clamp(image.height, 0, screen_height_);
+      const int hspace = std::clamp(image.hspace, 0, w);
+      int x = hspace;
       if (first_) {
-        x = image.centred && image.width < w ? (w - image.width) / 2 : image.hspace;
+        x = image.centred && width < w ? (w - width) / 2 : hspace;
       } else if (same_line) {
-        x = last_.right + image.hspace + 1;
+        x = last_.right + hspace + 1;
       }
-      rect = RECT{x, top, x + image.width, top + image.height};
+      rect = RECT{x, top, x + width, top + height};
       image_right_ = rect.right;
       image_on_line_ = true;
       element_kind = FORM_PICTURE;
@@ -509,6 +515,7 @@ void PageLayout::Relayout() {
   // The page flows again for the new width over the controls it has, so
   // what the user typed, ticked or chose stays; the page starts at its top.
   width_ = GetScreenW();
+  screen_height_ = GetScreenH();
   form_width_ = GetFormWidth();
   ResetFlow();
   create_ = false;

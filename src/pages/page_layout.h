@@ -11,7 +11,9 @@
 // The layout owns the controls (one per element, its window id the
 // element's index) and the element table the form helpers work on.
 // Coordinates are client pixels of the parent; W is the screen width and F
-// the form width, read when a pass starts; every division truncates.
+// the form width, read when a pass starts; every division truncates. Sizes
+// and offsets a page gives (a picture's width, height and spacing, a text
+// area's rows) are held to the screen's range before any arithmetic.
 
 #include <memory>
 #include <vector>
@@ -136,7 +138,8 @@ class PageLayout {
   bool text_first_ = false;
   bool link_first_ = false;
   int image_right_ = 0;
-  int width_ = 0;        // W of this pass
-  int form_width_ = 0;   // F of this pass
-  int view_bottom_ = 0;  // the parent's client bottom when the page is built
+  int width_ = 0;          // W of this pass
+  int screen_height_ = 0;  // the screen's height in this pass
+  int form_width_ = 0;     // F of this pass
+  int view_bottom_ = 0;    // the parent's client bottom when the page is built
 };

@@ -104,6 +104,22 @@ TEST_F(LayoutTest, ElementsFlowByTheirKind) {
          EXPECT_EQ(l.At(0).bottom - l.At(0).top, PageLayout::kMaxTextAreaRows * PageLayout::kRowHeight);
          EXPECT_EQ(l.At(1).bottom, l.At(1).top);
        }},
+      // A page's numbers never overflow the flow's sums: each is held to the
+      // screen (the sums overflowed before).
+      {"a picture wider and taller than any screen", "<img width=88888888888d>>Text<br><img height=\"2147483647\">\n",
+       [](const PageLayout& l) {
+         ASSERT_EQ(l.Count(), 3);
+         EXPECT_EQ(l.At(0).left, 0);
+         EXPECT_EQ(l.At(0).right, kW);
+         EXPECT_LE(l.At(1).right, kW);  // the text moved below it
+         EXPECT_EQ(l.At(2).bottom - l.At(2).top, core::GetScreenSize().cy);
+       }},
+      {"pictures spaced by the smallest int", "<img hspace=\"-2147483648\">\n<img hspace=\"-2147483648\">\n",
+       [](const PageLayout& l) {
+         ASSERT_EQ(l.Count(), 2);
+         EXPECT_EQ(l.At(0).left, 0);
+         EXPECT_EQ(l.At(1).left, l.At(0).right + 1);
+       }},
       {"buttons and check boxes", "<input type=\"checkbox\" name=\"c\">Tick<input type=\"submit\" value=\"Go\">\n",
        [](const PageLayout& l) {
          ASSERT_EQ(l.Count(), 2);
