@@ -1,7 +1,7 @@
 // libFuzzer target for the page parser: any bytes must tokenize and parse
 // without a crash, and the output must hold together: every form index names
-// a field item, every record matches its item's kind, and the bytes after the
-// last line feed never change the result.
+// a field item, every record matches its item's kind, and a line feed added
+// at the end never changes the result (the last line counts either way).
 
 #include <cstddef>
 #include <cstdint>
@@ -72,15 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!RecordMatchesKind(item)) std::abort();
   }
 
-  // Only whole lines count.
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::size_t last_lf = bytes.rfind('\n');
-  const std::size_t lines = last_lf == std::string_view::npos ? 0 : last_lf + 1;
-  if (lines != size) {
-    const Result cut = Run(data, lines);
-    if (cut.items.size() != whole.items.size() || cut.forms.size() != whole.forms.size()) std::abort();
-    for (std::size_t i = 0; i < cut.items.size(); ++i) {
-      if (DescribePageItem(cut.items[i]) != DescribePageItem(whole.items[i])) std::abort();
+  // The last line counts whether or not a line feed ends it.
+  if (size > 0 && data[size - 1] != '\n' && size < kMaxPageBytes) {
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    bytes += '\n';
+    const Result ended = Run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    if (ended.items.size() != whole.items.size() || ended.forms.size() != whole.forms.size()) std::abort();
+    for (std::size_t i = 0; i < ended.items.size(); ++i) {
+      if (DescribePageItem(ended.items[i]) != DescribePageItem(whole.items[i])) std::abort();
     }
   }
   return 0;

@@ -72,12 +72,9 @@ std::size_t ReadLine(const BYTE* data, std::size_t size, std::size_t pos, std::u
   }
   const BYTE* start = data + pos;
   const std::size_t avail = size - pos;
+  // The last line need not end with a line feed: it is read all the same.
   const void* lf = std::memchr(start, 0x0A, avail);
-  if (lf == nullptr) {
-    line.assign(u"<EOF>");
-    return avail;
-  }
-  const std::size_t length = static_cast<std::size_t>(static_cast<const BYTE*>(lf) - start);
+  const std::size_t length = lf == nullptr ? avail : static_cast<std::size_t>(static_cast<const BYTE*>(lf) - start);
   line.reserve(length);
   for (std::size_t i = 0; i < length;) {
     const BYTE b = start[i];
@@ -105,7 +102,7 @@ std::size_t ReadLine(const BYTE* data, std::size_t size, std::size_t pos, std::u
       i += n;
     }
   }
-  return length + 1;
+  return lf == nullptr ? length : length + 1;
 }
 
 char16_t FoldAscii(char16_t ch) { return (ch >= u'A' && ch <= u'Z') ? static_cast<char16_t>(ch + 32) : ch; }

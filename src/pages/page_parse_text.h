@@ -17,11 +17,11 @@ namespace page_text {
 bool IsPageSpace(char16_t ch);
 std::u16string_view TrimSpace(std::u16string_view text);
 
-// Reads one line starting at `pos`: bytes up to the next line feed, carriage
-// returns dropped. Valid UTF-8 is decoded; any other byte of 0x80 or above
-// becomes the character of the same number (U+0080-U+00FF). When no line feed
-// follows, `line` is "<EOF>" and the rest of the data counts as consumed.
-// Answers the number of bytes consumed, line feed included.
+// Reads one line starting at `pos`: bytes up to the next line feed (or to
+// the end of the data for a last line without one), carriage returns
+// dropped. Valid UTF-8 is decoded; any other byte of 0x80 or above becomes
+// the character of the same number (U+0080-U+00FF). At the end of the data
+// `line` is "<EOF>". Answers the number of bytes consumed, line feed included.
 std::size_t ReadLine(const BYTE* data, std::size_t size, std::size_t pos, std::u16string& line);
 
 char16_t FoldAscii(char16_t ch);

@@ -105,7 +105,12 @@ PageReadResult CPageParser::Tokenize(const BYTE* bytes, std::size_t count) {
   if (bytes == nullptr) count = 0;
   PageReadResult result = PageReadResult::kComplete;
   if (count > kMaxPageBytes) {
+    // The line the limit cuts is not the page's last line: it goes with the
+    // rest (unless it is the only one).
     count = kMaxPageBytes;
+    const std::string_view kept(reinterpret_cast<const char*>(bytes), count);
+    const std::size_t lf = kept.rfind('\n');
+    if (lf != std::string_view::npos) count = lf + 1;
     result = PageReadResult::kCutAtLimit;
   }
 

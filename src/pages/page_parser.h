@@ -33,8 +33,8 @@ inline constexpr std::size_t kMaxPageOutputBytes = 4 * kMaxPageBytes;
 
 // How much of the page reached the tokenizer.
 enum class PageReadResult {
-  kComplete,    // every byte was offered (bytes after the last line feed never count)
-  kCutAtLimit,  // the page was longer than kMaxPageBytes; the rest was dropped
+  kComplete,    // every byte was offered
+  kCutAtLimit,  // the page was longer than kMaxPageBytes; the line the limit cuts and the rest were dropped
   kUnreadable,  // the file could not be opened or read; no tokens
 };
 
@@ -54,8 +54,8 @@ class CPageParser {
   void SetBaseUrl(const CString& page_url);
   const CString& GetBaseUrl() const { return base_url_; }
 
-  // Replaces the token list with the tokens of `bytes`. Only whole lines count:
-  // the bytes after the last line feed are ignored.
+  // Replaces the token list with the tokens of `bytes`. The last line counts
+  // whether or not a line feed ends it.
   PageReadResult Tokenize(const BYTE* bytes, std::size_t count);
   PageReadResult Tokenize(std::string_view bytes);
   // Reads the page file (at most kMaxPageBytes of it) and tokenizes it.

@@ -1,7 +1,6 @@
 // The page dialect, one row per rule: a page snippet and the items and forms
-// it must give. Every row is also fed cut at every byte position: only whole
-// lines reach the parser, so a cut page must give exactly what its complete
-// lines give, and never crash.
+// it must give. Every row is also fed cut at every byte position: a cut page
+// must never crash, and its last line counts as if a line feed ended it.
 
 #include <gtest/gtest.h>
 
@@ -39,8 +38,13 @@ const std::vector<DialectCase>& Cases() {
       {"EmptyPage", "", {}, {}},
       {"TextJoinsLinesWithOneBlank", "Hello\n   \n\t world  \n", {Text("Hello world")}, {}},
       {"CarriageReturnsDropped", "a\r\nb\r\n", {Text("a b")}, {}},
-      {"LastLineWithoutLineFeedIsLost", "Hello\nworld", {Text("Hello")}, {}},
-      {"OneLineWithoutLineFeedGivesNothing", "<b>x</b> y", {}, {}},
+      // The last line is content, line feed or not.
+      {"LastLineWithoutLineFeedIsRead", "Hello\nworld", {Text("Hello world")}, {}},
+      {"OneLineWithoutLineFeed", "<b>x</b> y", {Text("x", "bold"), Text("y")}, {}},
+      {"LastLineWithoutLineFeedAfterTags",
+       "<a href=\"p.html\">Home</a>\n<br>Bye",
+       {Link("Home", Base("p.html")), "br", Text("Bye")},
+       {}},
       {"EofLineEndsThePage", "a\n<EOF>\nb\n", {Text("a")}, {}},
       {"TagSpansLines", "<a\nhref=\"x.html\">Go</a>\n", {Link("Go", Base("x.html"))}, {}},
       // A tag continued on the next line ends at its '>' even when that line
@@ -313,17 +317,14 @@ TEST_P(DialectTest, GivesTheExpectedItemsAndForms) {
   EXPECT_EQ(page.forms, c.forms);
 }
 
-TEST_P(DialectTest, CutAtEveryByteGivesWhatItsWholeLinesGive) {
+TEST_P(DialectTest, CutAtEveryByteReadsItsLastLine) {
   const std::string& bytes = GetParam().page;
   for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
-    const std::string_view prefix = std::string_view(bytes).substr(0, cut);
-    const std::size_t last_lf = prefix.rfind('\n');
-    const std::string_view whole_lines =
-        last_lf == std::string_view::npos ? std::string_view() : prefix.substr(0, last_lf + 1);
+    const std::string prefix = bytes.substr(0, cut);
     const ParsedPage cut_page = ParsePage(prefix);
-    const ParsedPage line_page = ParsePage(whole_lines);
-    ASSERT_EQ(cut_page.items, line_page.items) << "cut at " << cut;
-    ASSERT_EQ(cut_page.forms, line_page.forms) << "cut at " << cut;
+    const ParsedPage ended_page = ParsePage(prefix + "\n");
+    ASSERT_EQ(cut_page.items, ended_page.items) << "cut at " << cut;
+    ASSERT_EQ(cut_page.forms, ended_page.forms) << "cut at " << cut;
   }
 }
 
