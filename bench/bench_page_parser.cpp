@@ -62,7 +62,7 @@ void ParseGumbo(benchmark::State& state, const std::string& page) {
 // opening tags that are never closed.
 std::string Repeated(const std::string& piece, int count) {
   std::string page = "<html><body>";
-  page += Form();
+  page += bench_pages::Form();
   for (int i = 0; i < count; ++i) page += piece;
   return page + "</body></html>";
 }
