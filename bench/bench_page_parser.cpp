@@ -1,8 +1,10 @@
 // The page parser on generated community pages, side by side with gumbo
 // parsing the same bytes, also on malformed shapes a broken or hostile page
-// has: closing tags repeated thousands of times (</select>, </form>) and
-// tags left open. Ends with the table of ours / gumbo per page (below 1
-// means we are faster; no goal of its own).
+// has: closing tags repeated thousands of times (</select>, </form>), tags
+// left open, a megabyte of '<' and a page of nothing but line breaks. The
+// malformed pages end without a line feed, as a cut page does: their last
+// line counts like any other. Ends with the table of ours / gumbo per page;
+// the goal on every shape is at most half of gumbo's time.
 
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
@@ -67,6 +69,16 @@ std::string Repeated(const std::string& piece, int count) {
   return page + "</body></html>";
 }
 
+// `bytes` of one piece over and over, on one line or on lines of their own.
+std::string Filled(const std::string& piece, std::size_t bytes) {
+  std::string page;
+  page.reserve(bytes + piece.size());
+  while (page.size() < bytes) page += piece;
+  return page;
+}
+
+constexpr double kGoal = 0.5;  // at most half of gumbo's time, on every shape
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +91,9 @@ int main(int argc, char** argv) {
       {"repeated_close_select_x5000", Repeated("</select>x", 5000)},
       {"repeated_close_form_x5000", Repeated("</form>x", 5000)},
       {"open_tags_x5000", Repeated("<b><i><p><select><option>x", 5000)},
+      {"close_select_1MB", Filled("</select>", 1024 * 1024)},
+      {"lt_1MB_one_line", Filled("<", 1024 * 1024)},
+      {"br_lines_2MB", Filled("<br>\n", 2 * 1024 * 1024 - 8)},
   };
   for (const auto& [name, page] : pages) {
     benchmark::RegisterBenchmark(("PageParser/" + name).c_str(), ParseOurs, page);
@@ -91,7 +106,8 @@ int main(int argc, char** argv) {
         },
         [bytes](std::int64_t reps) {
           for (std::int64_t i = 0; i < reps; ++i) ParseGumboOnce(*bytes);
-        });
+        },
+        bench_support::Goal::kAtMost, kGoal);
   }
   return bench_support::Main(argc, argv, "bench_page_parser");
 }

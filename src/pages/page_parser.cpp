@@ -14,6 +14,7 @@
 #include "pages/page_parse_text.h"
 
 using namespace page_text;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -114,6 +115,11 @@ PageReadResult CPageParser::Tokenize(const BYTE* bytes, std::size_t count) {
     result = PageReadResult::kCutAtLimit;
   }
 
+  // Every token ends at a '<' or a '>' (or the page's end): room for them
+  // all at once, so the list never moves its tokens while it grows.
+  const BYTE* const end = bytes == nullptr ? nullptr : bytes + count;
+  tokens_.reserve(static_cast<std::size_t>(std::count(bytes, end, BYTE{'<'}) + std::count(bytes, end, BYTE{'>'})) + 1);
+
   std::u16string pending;
   bool open_tag = false;     // pending holds a tag whose '>' has not come yet
   bool open_quoted = false;  // ... and an odd number of '"' so far
@@ -169,7 +175,7 @@ PageReadResult CPageParser::Tokenize(const BYTE* bytes, std::size_t count) {
       if (next_lt != std::u16string_view::npos) {
         pending.append(view.substr(at, next_lt - at));
         if (!pending.empty()) tokens_.emplace_back(std::move(pending));
-        pending.assign(u"<");
+        pending.assign(1, u'<');
         open_tag = true;
         open_quoted = false;
         at = next_lt + 1;
@@ -247,74 +253,74 @@ void CPageParser::Append(PageItem item) {
   items_->push_back(std::move(item));
 }
 
-void CPageParser::ParseToken(std::u16string_view token, ParseState& st) {
+// The tags known by their whole text (the structure tags, title, styles,
+// centring, forms, text areas and breaks). Answers true when the token was
+// one of them.
+bool CPageParser::ParseExactTag(std::u16string_view token, ParseState& st) {
   // The document's structure tags carry nothing to show: ignored.
-  if (EndsWith(token, u"</html>") || token == u"</head>" || token == u"</body>" || token == u"<head>" ||
-      token == u"<html>") {
-    return;
-  }
+  if (token == u"</head>"sv || token == u"</body>"sv || token == u"<head>"sv || token == u"<html>"sv) return true;
   // The title: the token after "<title>" is captured; "</title>" makes it an item.
-  if (token == u"<title>") {
+  if (token == u"<title>"sv) {
     st.capture = true;
-    return;
+    return true;
   }
-  if (token == u"</title>") {
+  if (token == u"</title>"sv) {
     Append(PageItem(PAGE_TITLE, CString(st.captured)));
     st.capture = false;
     st.captured.clear();
-    return;
+    return true;
   }
   // Style tags replace the current style; they do not nest, and every end
   // tag (and "<small>") goes back to normal.
-  if (token == u"<b>" || token == u"<strong>" || token == u"<em>") {
+  if (token == u"<b>"sv || token == u"<strong>"sv || token == u"<em>"sv) {
     st.style = STYLE_BOLD;
-    return;
+    return true;
   }
-  if (token == u"<big>") {
+  if (token == u"<big>"sv) {
     st.style = STYLE_BIG;
-    return;
+    return true;
   }
-  if (token == u"<u>") {
+  if (token == u"<u>"sv) {
     st.style = STYLE_UNDERLINE;
-    return;
+    return true;
   }
-  if (token == u"<i>") {
+  if (token == u"<i>"sv) {
     st.style = STYLE_ITALIC;
-    return;
+    return true;
   }
-  if (token == u"</i>" || token == u"</u>" || token == u"</em>" || token == u"</big>" || token == u"</strong>" ||
-      token == u"</b>" || token == u"<small>" || token == u"</small>") {
+  if (token == u"</i>"sv || token == u"</u>"sv || token == u"</em>"sv || token == u"</big>"sv ||
+      token == u"</strong>"sv || token == u"</b>"sv || token == u"<small>"sv || token == u"</small>"sv) {
     st.style = STYLE_NORMAL;
-    return;
+    return true;
   }
   // Centring is on between "<center>" and "</center>".
-  if (token == u"<center>") {
+  if (token == u"<center>"sv) {
     st.centred = 1;
-    return;
+    return true;
   }
-  if (token == u"</center>") {
+  if (token == u"</center>"sv) {
     st.centred = 0;
-    return;
+    return true;
   }
   // A form tag starts the current form (method, action, empty lists);
   // "</form>" closes the form that is open.
-  if (StartsWith(token, u"<form")) {
+  if (StartsWith(token, u"<form"sv)) {
     ParseForm(token, st);
     st.form_open = true;
-    return;
+    return true;
   }
-  if (token == u"</form>") {
+  if (token == u"</form>"sv) {
     // Only an open form is closed, and a closed form's lists start again:
     // a stray "</form>" adds nothing, and a run of them can never copy one
     // growing list over and over.
-    if (!st.form_open) return;
+    if (!st.form_open) return true;
     st.form_open = false;
     if (Charge(FormBytes(st.form))) forms_->push_back(std::move(st.form));
     st.form = PageForm();
-    return;
+    return true;
   }
   // A text area ends: its text is what capture took after "<textarea".
-  if (token == u"</textarea>") {
+  if (token == u"</textarea>"sv) {
     st.form.items.push_back(NextIndex());
     st.text_area.text = CString(st.captured);
     if (st.text_area.hint.IsEmpty()) st.text_area.hint = st.text_area.name;
@@ -322,19 +328,28 @@ void CPageParser::ParseToken(std::u16string_view token, ParseState& st) {
     st.captured.clear();
     Append(PageItem(PAGE_TEXTAREA, st.text_area));
     Append(PageItem(PAGE_LINE_BREAK));
-    return;
+    return true;
   }
   // Paragraph ends and line breaks are items of their own and reset the colour.
-  if (token == u"</p>") {
+  if (token == u"</p>"sv) {
     Append(PageItem(PAGE_PARAGRAPH_END));
     st.colour = 0;
-    return;
+    return true;
   }
-  if (token == u"<br>") {
+  if (token == u"<br>"sv) {
     Append(PageItem(PAGE_LINE_BREAK));
     st.colour = 0;
-    return;
+    return true;
   }
+  return false;
+}
+
+void CPageParser::ParseToken(std::u16string_view token, ParseState& st) {
+  // Every tag rule needs a '<' and a name after it: text, and a lone '<',
+  // skip them all (a page of a million '<' costs no more than its bytes).
+  const bool tag = token.size() >= 2 && token.front() == u'<';
+  if (EndsWith(token, u"</html>"sv)) return;
+  if (tag && ParseExactTag(token, st)) return;
   // While capturing (title, text area, special link) the next token is the
   // captured text.
   if (st.capture) {
@@ -352,7 +367,7 @@ void CPageParser::ParseToken(std::u16string_view token, ParseState& st) {
     return;
   }
   // Everything else: the tags recognised by their start, then text.
-  if (ParsePrefixRule(token, st)) return;
+  if (tag && ParsePrefixRule(token, st)) return;
 
   if (st.in_select) {
     // Inside a select every token, tags included, is the pending option's text,
@@ -366,9 +381,9 @@ void CPageParser::ParseToken(std::u16string_view token, ParseState& st) {
 
 // Answers true when the token is fully handled and the final step must not run.
 bool CPageParser::ParsePrefixRule(std::u16string_view token, ParseState& st) {
-  if (StartsWith(token, u"<body")) {
+  if (StartsWith(token, u"<body"sv)) {
     ParseBody(token);
-  } else if (StartsWith(token, u"<p")) {
+  } else if (StartsWith(token, u"<p"sv)) {
     st.colour = 0;
     for (const std::u16string& attr : SplitAttributes(token)) {
       if (attr.size() >= kColourStyle.size() &&
@@ -378,13 +393,13 @@ bool CPageParser::ParsePrefixRule(std::u16string_view token, ParseState& st) {
         st.colour = ParseColor(colour);
       }
     }
-  } else if (StartsWith(token, u"<img")) {
+  } else if (StartsWith(token, u"<img"sv)) {
     ParseImage(token, st);
-  } else if (StartsWith(token, u"<a")) {
+  } else if (StartsWith(token, u"<a"sv)) {
     st.in_anchor = true;
     st.special = false;
     ParseAnchor(token, st);
-  } else if (token == u"</a>") {
+  } else if (token == u"</a>"sv) {
     if (st.special) {
       st.special = false;
       st.capture = false;
@@ -393,13 +408,13 @@ bool CPageParser::ParsePrefixRule(std::u16string_view token, ParseState& st) {
       st.colour = 0;
     }
     st.in_anchor = false;
-  } else if (token == u"</option>") {
+  } else if (token == u"</option>"sv) {
     // The option is kept until its select ends: counted now, or a stream of
     // "</option>" would pile up copies of one long option unseen.
     if (Charge(sizeof(PageOption) + TextBytes(st.option.text) + TextBytes(st.option.value))) {
       st.select.options.push_back(st.option);
     }
-  } else if (token == u"</select>") {
+  } else if (token == u"</select>"sv) {
     // Only an open select ends; a stray "</select>" would copy the last
     // select (options and all) once more.
     if (!st.in_select) return true;
@@ -407,24 +422,24 @@ bool CPageParser::ParsePrefixRule(std::u16string_view token, ParseState& st) {
     st.form.items.push_back(NextIndex());
     Append(PageItem(PAGE_SELECT, st.select));
     Append(PageItem(PAGE_PARAGRAPH_END));
-  } else if (StartsWith(token, u"<textarea")) {
+  } else if (StartsWith(token, u"<textarea"sv)) {
     st.capture = true;
     ParseTextArea(token, st);
-  } else if (token == u"</tag>") {
+  } else if (token == u"</tag>"sv) {
     st.special = false;
     st.in_anchor = false;
     st.capture = false;
     AddSpecialLink(st);
     st.captured.clear();
     st.colour = 0;
-  } else if (StartsWith(token, u"<tag")) {
+  } else if (StartsWith(token, u"<tag"sv)) {
     st.capture = true;
     st.special = true;
     st.in_anchor = true;
     ParseTagElement(token, st);
-  } else if (StartsWith(token, u"<option")) {
+  } else if (StartsWith(token, u"<option"sv)) {
     ParseOption(token, st);
-  } else if (StartsWith(token, u"<input")) {
+  } else if (StartsWith(token, u"<input"sv)) {
     const bool check_box = ParseInput(token, st);
     Append(PageItem(PAGE_PARAGRAPH_END));
     st.label_next = check_box;
@@ -433,10 +448,10 @@ bool CPageParser::ParsePrefixRule(std::u16string_view token, ParseState& st) {
     } else {
       st.label_target.reset();
     }
-  } else if (StartsWith(token, u"<select")) {
+  } else if (StartsWith(token, u"<select"sv)) {
     st.in_select = true;
     ParseSelect(token, st);
-  } else if (token == u"</input>") {
+  } else if (token == u"</input>"sv) {
     st.label_next = false;
     st.label_target.reset();
     return true;
@@ -455,11 +470,11 @@ void CPageParser::AddTextItem(std::u16string_view text, ParseState& st) {
   std::u16string out(text);
   if (out.find(u'&') != std::u16string::npos) {
     // In this order, each over the whole text: "&amp;lt;" ends as "<".
-    ReplaceAll(out, u"&copy;", u"(c)");
-    ReplaceAll(out, u"&amp;", u"&");
-    ReplaceAll(out, u"&lt;", u"<");
-    ReplaceAll(out, u"&gt;", u">");
-    ReplaceAll(out, u"&nbsp;", u" ");
+    ReplaceAll(out, u"&copy;"sv, u"(c)"sv);
+    ReplaceAll(out, u"&amp;"sv, u"&"sv);
+    ReplaceAll(out, u"&lt;"sv, u"<"sv);
+    ReplaceAll(out, u"&gt;"sv, u">"sv);
+    ReplaceAll(out, u"&nbsp;"sv, u" "sv);
   }
   if (st.in_anchor) {
     PageLinkText link;
@@ -480,11 +495,11 @@ void CPageParser::AddTextItem(std::u16string_view text, ParseState& st) {
 
 void CPageParser::ParseBody(std::u16string_view token) {
   for (const std::u16string& attr : SplitAttributes(token)) {
-    if (auto value = AttributeValue(attr, u"bgcolor")) {
+    if (auto value = AttributeValue(attr, u"bgcolor"sv)) {
       info_.background_colour = ParseColor(*value);
-    } else if (auto bg = AttributeValue(attr, u"background")) {
+    } else if (auto bg = AttributeValue(attr, u"background"sv)) {
       info_.background = CString(*bg);
-    } else if (EqualsNoCase(attr, u"stretched")) {
+    } else if (EqualsNoCase(attr, u"stretched"sv)) {
       info_.stretched = 1;
     }
   }
@@ -493,10 +508,10 @@ void CPageParser::ParseBody(std::u16string_view token) {
 void CPageParser::ParseForm(std::u16string_view token, ParseState& st) {
   st.form = PageForm{};
   for (const std::u16string& attr : SplitAttributes(token)) {
-    if (auto method = AttributeValue(attr, u"method")) {
+    if (auto method = AttributeValue(attr, u"method"sv)) {
       st.form.method = CString(*method);
       st.form.method.MakeLower();
-    } else if (auto action = AttributeValue(attr, u"action")) {
+    } else if (auto action = AttributeValue(attr, u"action"sv)) {
       st.form.action = ResolveUrl(*action);
     }
   }
@@ -508,39 +523,39 @@ bool CPageParser::ParseInput(std::u16string_view token, ParseState& st) {
   bool checked = false;
   int size = kPageDefaultSizeCode;
   for (const std::u16string& attr : SplitAttributes(token)) {
-    if (auto v = AttributeValue(attr, u"type")) {
+    if (auto v = AttributeValue(attr, u"type"sv)) {
       type.assign(*v);
-    } else if (auto n = AttributeValue(attr, u"name")) {
+    } else if (auto n = AttributeValue(attr, u"name"sv)) {
       name.assign(*n);
-    } else if (auto val = AttributeValue(attr, u"value")) {
+    } else if (auto val = AttributeValue(attr, u"value"sv)) {
       value.assign(*val);
-    } else if (EqualsNoCase(attr, u"checked")) {
+    } else if (EqualsNoCase(attr, u"checked"sv)) {
       checked = true;
-    } else if (auto a = AttributeValue(attr, u"alt")) {
+    } else if (auto a = AttributeValue(attr, u"alt"sv)) {
       alt.assign(*a);
-    } else if (auto s = AttributeValue(attr, u"size")) {
+    } else if (auto s = AttributeValue(attr, u"size"sv)) {
       size = ToInt(*s);
     }
   }
-  if (type == u"hidden") {
+  if (type == u"hidden"sv) {
     st.form.hidden.push_back(PageHiddenField{CString(name), CString(value)});
-  } else if (type == u"text" || type == u"password") {
+  } else if (type == u"text"sv || type == u"password"sv) {
     st.form.items.push_back(NextIndex());
     PageTextInput input;
     input.name = CString(name);
     input.value = CString(value);
-    input.password = type == u"password" ? 1 : 0;
+    input.password = type == u"password"sv ? 1 : 0;
     input.hint = CString(alt);
     input.size_code = size;
     Append(PageItem(PAGE_INPUT, std::move(input)));
-  } else if (type == u"submit" || type == u"reset") {
+  } else if (type == u"submit"sv || type == u"reset"sv) {
     st.form.items.push_back(NextIndex());
     PageButton button;
     button.form_index = static_cast<int>(std::min<std::size_t>(forms_->size(), INT_MAX));
     button.name = CString(name);
     button.caption = CString(value);
     Append(PageItem(PAGE_BUTTON, std::move(button)));
-  } else if (type == u"checkbox") {
+  } else if (type == u"checkbox"sv) {
     st.form.items.push_back(NextIndex());
     PageCheckBox box;
     box.name = CString(name);
@@ -554,9 +569,9 @@ bool CPageParser::ParseInput(std::u16string_view token, ParseState& st) {
 void CPageParser::ParseSelect(std::u16string_view token, ParseState& st) {
   st.select = PageSelect{};
   for (const std::u16string& attr : SplitAttributes(token)) {
-    if (auto name = AttributeValue(attr, u"name")) {
+    if (auto name = AttributeValue(attr, u"name"sv)) {
       st.select.name = CString(*name);
-    } else if (auto size = AttributeValue(attr, u"size")) {
+    } else if (auto size = AttributeValue(attr, u"size"sv)) {
       st.select.size_code = ToInt(*size);
     }
   }
@@ -565,9 +580,9 @@ void CPageParser::ParseSelect(std::u16string_view token, ParseState& st) {
 void CPageParser::ParseOption(std::u16string_view token, ParseState& st) {
   st.option.value.Empty();
   for (const std::u16string& attr : SplitAttributes(token)) {
-    if (auto value = AttributeValue(attr, u"value")) {
+    if (auto value = AttributeValue(attr, u"value"sv)) {
       st.option.value = CString(*value);
-    } else if (EqualsNoCase(attr, u"selected")) {
+    } else if (EqualsNoCase(attr, u"selected"sv)) {
       st.select.selected = static_cast<int>(std::min<std::size_t>(st.select.options.size(), INT_MAX));
     }
   }
@@ -576,13 +591,13 @@ void CPageParser::ParseOption(std::u16string_view token, ParseState& st) {
 void CPageParser::ParseTextArea(std::u16string_view token, ParseState& st) {
   st.text_area = PageTextArea{};
   for (const std::u16string& attr : SplitAttributes(token)) {
-    if (auto name = AttributeValue(attr, u"name")) {
+    if (auto name = AttributeValue(attr, u"name"sv)) {
       st.text_area.name = CString(*name);
-    } else if (auto rows = AttributeValue(attr, u"rows")) {
+    } else if (auto rows = AttributeValue(attr, u"rows"sv)) {
       st.text_area.rows = ToInt(*rows);
-    } else if (auto cols = AttributeValue(attr, u"cols")) {
+    } else if (auto cols = AttributeValue(attr, u"cols"sv)) {
       st.text_area.cols = ToInt(*cols);
-    } else if (auto alt = AttributeValue(attr, u"alt")) {
+    } else if (auto alt = AttributeValue(attr, u"alt"sv)) {
       st.text_area.hint = CString(*alt);
     }
   }
@@ -591,13 +606,13 @@ void CPageParser::ParseTextArea(std::u16string_view token, ParseState& st) {
 void CPageParser::ParseImage(std::u16string_view token, ParseState& st) {
   PageImage image;
   for (const std::u16string& attr : SplitAttributes(token)) {
-    if (auto src = AttributeValue(attr, u"src")) {
+    if (auto src = AttributeValue(attr, u"src"sv)) {
       image.source = CString(*src);
-    } else if (auto width = AttributeValue(attr, u"width")) {
+    } else if (auto width = AttributeValue(attr, u"width"sv)) {
       image.width = ToInt(*width);
-    } else if (auto height = AttributeValue(attr, u"height")) {
+    } else if (auto height = AttributeValue(attr, u"height"sv)) {
       image.height = ToInt(*height);
-    } else if (auto hspace = AttributeValue(attr, u"hspace")) {
+    } else if (auto hspace = AttributeValue(attr, u"hspace"sv)) {
       image.hspace = ToInt(*hspace);
     }
   }
@@ -607,18 +622,18 @@ void CPageParser::ParseImage(std::u16string_view token, ParseState& st) {
 
 void CPageParser::ParseAnchor(std::u16string_view token, ParseState& st) {
   for (const std::u16string& attr : SplitAttributes(token)) {
-    if (auto href = AttributeValue(attr, u"href")) st.link_target = ResolveUrl(*href);
+    if (auto href = AttributeValue(attr, u"href"sv)) st.link_target = ResolveUrl(*href);
   }
 }
 
 void CPageParser::ParseTagElement(std::u16string_view token, ParseState& st) {
   st.special_link = PageSpecialLink{};
   for (const std::u16string& attr : SplitAttributes(token)) {
-    if (auto id = AttributeValue(attr, u"id")) {
+    if (auto id = AttributeValue(attr, u"id"sv)) {
       st.special_link.value = CString(*id);
-    } else if (auto type = AttributeValue(attr, u"type")) {
+    } else if (auto type = AttributeValue(attr, u"type"sv)) {
       st.special_link.action = ToInt(*type);
-    } else if (auto href = AttributeValue(attr, u"href")) {
+    } else if (auto href = AttributeValue(attr, u"href"sv)) {
       st.special_link.href = CString(*href);
     }
   }
@@ -684,15 +699,15 @@ COLORREF CPageParser::ParseColor(std::u16string_view value) {
   }
   std::u16string_view number = lower;
   if (number.size() > 1 && number.front() == u'#') number.remove_prefix(1);
-  if (number.size() > 2 && StartsWith(number, u"0x")) number.remove_prefix(2);
+  if (number.size() > 2 && StartsWith(number, u"0x"sv)) number.remove_prefix(2);
   // The digits are decimal and the number is the colour value itself; the top
   // byte is not part of a colour.
   return static_cast<COLORREF>(ToInt(number)) & 0x00FFFFFFu;
 }
 
 CString CPageParser::ResolveUrl(std::u16string_view value) const {
-  if (StartsWith(value, u"http://")) return CString(value);
-  if (StartsWith(value, u"/")) value.remove_prefix(1);  // relative to the page's folder
+  if (StartsWith(value, u"http://"sv)) return CString(value);
+  if (StartsWith(value, u"/"sv)) value.remove_prefix(1);  // relative to the page's folder
   std::u16string url = base_url_.str();
   url.append(value);
   return CString(std::move(url));

@@ -86,6 +86,7 @@ class CPageParser {
   struct ParseState;
 
   void ParseToken(std::u16string_view token, ParseState& st);
+  bool ParseExactTag(std::u16string_view token, ParseState& st);
   bool ParsePrefixRule(std::u16string_view token, ParseState& st);
   void ParseBody(std::u16string_view token);
   void ParseForm(std::u16string_view token, ParseState& st);

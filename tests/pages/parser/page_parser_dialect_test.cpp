@@ -72,6 +72,8 @@ const std::vector<DialectCase>& Cases() {
       {"Title", "<title>My Page</title>\n", {"title \"My Page\""}, {}},
       {"TitleKeepsEntities", "<title>\nA &amp; B\n</title>\n", {"title \"A &amp; B\""}, {}},
       {"EmptyTitle", "<title></title>\n", {"title \"\""}, {}},
+      // A lone '<' is no tag, but capture still takes it.
+      {"LoneLessThanIsCaptured", "<title>\n<\n</title>\n", {"title \"<\""}, {}},
       // Styles replace each other; they do not nest.
       {"BoldThenNormal", "<b>Hello</b> world\n", {Text("Hello", "bold"), Text("world")}, {}},
       {"UpperCaseTagsDropped", "<i>x</i><B>Hello</B> world\n", {Text("x", "italic"), Text("Hello"), Text("world")}, {}},
