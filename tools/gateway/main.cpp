@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
   if (webPort >= 0) {
     gw.Web().Serve("/index.html",
                    "<html><head><title>Demo</title></head><body>Hello from the test gateway."
-                   "<img src=\"/logo.gif\"></body></html>");
+                   "<img src=\"/logo.gif\"></body></html>\n");
     gw.Web().Serve("/logo.gif", std::string(kPixelGif, sizeof kPixelGif - 1), "image/gif");
     gateway::demo_pages::Install(gw.Web(), "127.0.0.1");
     gw.Web().SetFault(webFault);
