@@ -14,11 +14,14 @@
 #include "afx/afxwin.h"
 #include "afx/cdc.h"
 #include "afx/cwnd.h"
+#include "messaging/chat.h"
 #include "messaging/chat_layout.h"
+#include "messaging/chat_window_manager.h"
 #include "pages/page_layout.h"
 #include "pages/page_parser.h"
 #include "res/resources.h"
 #include "support/ratio_table.h"
+#include "ui/chat_tab_bar.h"
 #include "ui/screen_metrics.h"
 #include "ui/text_utils.h"
 
@@ -87,6 +90,29 @@ void ChatLayoutOnce(const CString& text) {
   benchmark::DoNotOptimize(layout.TotalLines());
 }
 
+// The same message as it reaches a chat window: delivered, laid out and
+// painted.
+void ChatWindowOnce(const CString& text) {
+  CWnd host;
+  host.CreateEx(0, nullptr, u"host", WS_POPUP | WS_VISIBLE, 0, 24, 240, 270, nullptr, 0);
+  {
+    CChatWindowManager chats;
+    chats.OpenChat(&host, RECT{0, 20, 240, 270}, CHAT_TAB_PRIVATE, u"alice");
+    ChatMessageRecord r;
+    r.channel = 1;
+    r.chatKind = 1;
+    r.sender = u"alice";
+    r.peer = u"me";
+    r.messageKind = CHAT_MESSAGE_TEXT;
+    r.text = text;
+    chats.DeliverMessage(1, r, FALSE, TRUE);
+    CChat* chat = chats.FindChat(1);
+    chat->UpdateWindow();
+    benchmark::DoNotOptimize(chat->Layout().TotalLines());
+  }
+  host.DestroyWindow();
+}
+
 // A label or check-box caption, and the edit control's own rule.
 void LabelOnce(const CString& text) {
   MeasureDc m;
@@ -149,6 +175,7 @@ int main(int argc, char** argv) {
   static const std::string wordsPage = Narrow(Words(kWordBytes)) + "\n";
   Row("chat view: 150 KB word / words", ChatLayoutOnce, word, words);
   Row("chat view: 65 KB blanks, a letter / words", ChatLayoutOnce, blanks, blankWords);
+  Row("chat window: 150 KB word / words", ChatWindowOnce, word, words);
   Row("label: 150 KB word / words", LabelOnce, word, words);
   Row("label: 65 KB blanks, a letter / words", LabelOnce, blanks, blankWords);
   Row("message box: 150 KB word / words", DrawTextOnce, word, words);
