@@ -102,7 +102,9 @@ std::size_t EditModel::NextPosition(std::size_t pos) const {
 
 char16_t EditModel::FilterTyped(char16_t ch, CharFilter filter, LetterCase letter_case) {
   if (ch < 0x20 || ch == 0x7F) return 0;  // control characters are keys, not text
-  if (filter == CharFilter::DigitsOnly && !(ch >= u'0' && ch <= u'9')) return 0;
+  // A number field takes "+" too: phone numbers start with it, as the
+  // keypad's number mode types it.
+  if (filter == CharFilter::DigitsOnly && !(ch >= u'0' && ch <= u'9') && ch != u'+') return 0;
   if (letter_case == LetterCase::Lower) ch = ToLower(ch);
   return ch;
 }

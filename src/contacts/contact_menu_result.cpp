@@ -33,7 +33,7 @@ void MoveContact(CContactTree& tree, CContactStore& store, int contactId, int gr
   }
   store.MoveToGroup(contactId, groupId);
   CContact contact;
-  if (text.IsEmpty() && store.FindById(contactId, &contact)) text = contact.m_displayName;
+  if (text.IsEmpty() && store.FindById(contactId, &contact)) text = contact.ShownName();
   tree.DeleteContact(contactId);
   SelectAndFocus(tree, tree.AddContactSorted(text, GroupNameOf(store, groupId), image, TREE_IMAGE_GROUP_EXPANDED,
                                              contactId, groupId));

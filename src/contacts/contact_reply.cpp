@@ -45,7 +45,7 @@ bool StoreAddedContact(const CPacket& reply) {
   CContact contact;
   if (!session || !ContactFromReply(reply, &contact)) return false;
   session->Contacts().Insert(contact);
-  session->NoteAddedContact(AddedContact{contact.m_displayName, contact.m_id, contact.m_groupId});
+  session->NoteAddedContact(AddedContact{contact.ShownName(), contact.m_id, contact.m_groupId});
   return true;
 }
 

@@ -269,8 +269,8 @@ void CContactTree::BuildContactTree(CContactStore& store, int mailCount, bool se
   for (int i = 0; i < count && store.GetAt(i, &record); ++i) {
     if (record.IsGroupHeader()) {
       if (record.m_groupId >= 0) AddGroupSorted(record.m_groupName, TREE_IMAGE_GROUP_EXPANDED, record.m_groupId);
-    } else if (!record.m_displayName.IsEmpty() && record.m_id >= 0 && record.m_groupId >= 0) {
-      AddContact(record.m_displayName, record.m_groupName, GetPresenceIcon(record), TREE_IMAGE_GROUP_EXPANDED,
+    } else if (!record.ShownName().IsEmpty() && record.m_id >= 0 && record.m_groupId >= 0) {
+      AddContact(record.ShownName(), record.m_groupName, GetPresenceIcon(record), TREE_IMAGE_GROUP_EXPANDED,
                  record.m_id, record.m_groupId);
     }
   }

@@ -388,7 +388,7 @@ void CContactsDlg::OnActivate(UINT state, CWnd* other, BOOL minimized) {
   if (std::optional<int> accepted = session && store ? session->TakeAcceptedRequest() : std::nullopt) {
     CContact contact;
     if (store->FindById(*accepted, &contact)) {
-      if (HTREEITEM node = m_tree.AddContactSorted(contact.m_displayName, CString(), GetPresenceIcon(contact),
+      if (HTREEITEM node = m_tree.AddContactSorted(contact.ShownName(), CString(), GetPresenceIcon(contact),
                                                    TREE_IMAGE_GROUP_EXPANDED, contact.m_id, contact.m_groupId)) {
         m_tree.SelectItem(node);
       }
@@ -586,9 +586,9 @@ int CContactsDlg::OpenChatWithSelected() {
   if (name.IsEmpty()) return 0;
   const int found = m_tabBar->FindTab(kind, name);
   if (found < 0) {
-    if (OpenTab(kind, name, Decimal(contact.m_id), contact.m_displayName) < 0) return 0;
+    if (OpenTab(kind, name, Decimal(contact.m_id), contact.ShownName()) < 0) return 0;
   } else {
-    m_tabBar->SetTabLabel(found, contact.m_displayName);
+    m_tabBar->SetTabLabel(found, contact.ShownName());
   }
   m_tabBar->SelectTab(kind, name);
   return 1;

@@ -53,6 +53,16 @@ CString CContact::IdentityOn(int network) const {
   }
 }
 
+CString CContact::ShownName() const {
+  if (!m_displayName.IsEmpty()) return m_displayName;
+  const CString primary = IdentityOn(m_primaryNetwork);
+  if (!primary.IsEmpty()) return primary;
+  for (int network : {NET_OWN, NET_MSN, NET_YAHOO, NET_GTALK, NET_AIM}) {
+    if (!IdentityOn(network).IsEmpty()) return IdentityOn(network);
+  }
+  return m_mobileNumber;
+}
+
 int CContact::PresenceOn(int network) const {
   switch (network) {
     case NET_OWN:

@@ -33,6 +33,9 @@ class CContact {
   // The identity and the presence stored for a network code (empty / 99 for
   // an unknown code).
   CString IdentityOn(int network) const;
+  // The name the list shows: the display name, or where the gateway gave
+  // none, the identity on the primary network, then the mobile number.
+  CString ShownName() const;
   int PresenceOn(int network) const;
   void SetPresenceOn(int network, int presence);
   // Sets m_primaryNetwork and m_shownPresence from the identities.

@@ -8,6 +8,7 @@
 
 #include "catalogue.h"
 #include "demo_chat.h"
+#include "demo_pages.h"
 #include "net/packet_types.h"
 
 namespace gateway::demo {
@@ -521,8 +522,17 @@ std::vector<ScriptedReply> DemoState::SessionReply(const CPacket& request) {
       std::lock_guard lock(m_mutex);
       const bool add = request.GetType() == PKT_ADD_CONTACT;
       const int id = add ? m_nextId++ : request.GetField(1).GetInt();
-      const int group = request.FindField(2) ? request.GetField(2).GetInt() : kGroupFriends;
-      std::vector<FieldValue> f = {{1, id}, {2, group}, {3, text(3)}};
+      // A contact comes into the group asked for; one asked into no group
+      // (0, as the IM add sends) or an unknown one comes into Friends.
+      int group = request.FindField(2) ? request.GetField(2).GetInt() : kGroupFriends;
+      if (!HasGroup(group)) group = kGroupFriends;
+      // Named as asked, else after the first identity given, as the
+      // service names a contact added by user name alone.
+      std::string name = text(3);
+      for (short n : {12, 14, 16, 18, 22, 8}) {
+        if (name.empty() && request.FindField(n)) name = text(n);
+      }
+      std::vector<FieldValue> f = {{1, id}, {2, group}, {3, name}};
       for (short n : {8, 12, 14, 16, 18, 22}) {
         if (request.FindField(n)) f.push_back({n, text(n)});
       }
@@ -585,21 +595,55 @@ std::vector<ScriptedReply> DemoState::SessionReply(const CPacket& request) {
     case PKT_INVITE_FRIEND:
       return {Reply(OkPacket("Your invitation was sent to " + text(1) + "."))};
     case PKT_GET_PAGE_URL:
-      return {Reply(OkPacket(PageAddress()))};
+      return {Reply(OkPacket(PageAddress(request.GetField(1).GetByte(), text(2))))};
     default:
       return {Reply(ErrorPacket("The demo gateway does not know this request."))};
   }
 }
 
-std::string DemoState::PageAddress() const {
-  // The demo web server has one page, which stands for every page kind.
+std::string DemoState::PageAddress(int kind, const std::string& user) const {
+  // The community site of the demo web server (demo_pages.h) stands for
+  // every page kind: profiles are its user page, the rest its index.
   std::lock_guard lock(m_mutex);
-  return m_pageBase + "index.html";
+  switch (kind) {
+    case PAGE_KIND_MY_PROFILE:
+      return m_pageBase + "community/user.html?name=" + demo_pages::Encoded(m_current);
+    case PAGE_KIND_USER_PROFILE:
+      return m_pageBase + "community/user.html?name=" + demo_pages::Encoded(user);
+    case PAGE_KIND_MY_SCRAPBOOK:
+    case PAGE_KIND_SCRAPBOOK_LIST:
+      return m_pageBase + "community/scrapbook.html";
+    default:
+      return m_pageBase + "community/index.html";
+  }
+}
+
+bool DemoState::HasGroup(int id) const {
+  // Called with m_mutex held.
+  if (id == 0) return false;
+  for (const auto& a : m_accounts) {
+    if (a.user != m_current) continue;
+    for (const auto& g : a.groups) {
+      if (g.id == id) return true;
+    }
+  }
+  // Groups added in this run are not kept per account: any id the run
+  // handed out is taken as one.
+  return id >= 1000 && id < m_nextId;
+}
+
+std::string DemoState::PageBase() const {
+  std::lock_guard lock(m_mutex);
+  return m_pageBase;
 }
 
 void DemoState::SetPageBase(std::string base) {
   std::lock_guard lock(m_mutex);
   m_pageBase = std::move(base);
+  // The mail page moves with the site.
+  for (auto& a : m_accounts) {
+    if (!a.mailUrl.empty()) a.mailUrl = m_pageBase + "community/mail.html";
+  }
 }
 
 std::vector<ScriptedReply> DemoState::SignIn(const CPacket& request) {

@@ -108,7 +108,9 @@ class DemoState {
   void AddGeneratedContacts(int count);
   // Where page addresses point ("http://host:port/"); the web server of the
   // gateway serves them.
+  // The mail address of the accounts moves there too.
   void SetPageBase(std::string base);
+  std::string PageBase() const;
   // The chat rooms of this run.
   DemoRooms& ChatRooms() { return m_rooms; }
 
@@ -116,7 +118,11 @@ class DemoState {
   std::vector<ScriptedReply> SignIn(const CPacket& request);
   std::vector<ScriptedReply> StoreImAccounts(const CPacket& request);
   std::vector<ScriptedReply> SessionReply(const CPacket& request);
-  std::string PageAddress() const;
+  // The address a page request of the kind (PAGE_KIND_*) gets; user names
+  // the profile of another user.
+  std::string PageAddress(int kind, const std::string& user) const;
+  // Whether the signed-in account has the group (m_mutex held).
+  bool HasGroup(int id) const;
 
   mutable std::mutex m_mutex;
   std::string m_current;

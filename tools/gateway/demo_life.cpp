@@ -31,7 +31,8 @@ bool Send(TcpGateway& gw, const char* name, const std::vector<FieldValue>& field
 
 }  // namespace
 
-void DemoLife::Tick(TcpGateway& gw, bool demoSignedIn, std::chrono::steady_clock::time_point now) {
+void DemoLife::Tick(TcpGateway& gw, bool demoSignedIn, const std::string& pageBase,
+                    std::chrono::steady_clock::time_point now) {
   if (!gw.Connected() || !demoSignedIn || gw.Connections() != m_connection) {
     m_started = false;
     m_connection = gw.Connections();
@@ -57,13 +58,13 @@ void DemoLife::Tick(TcpGateway& gw, bool demoSignedIn, std::chrono::steady_clock
                             FieldValue(5, 9001), FieldValue(6, 1), FieldValue(8, "Lunch at noon, everyone?")});
   }
   if (!m_requestSent && since >= std::chrono::seconds(25)) {
-    m_requestSent =
-        Send(gw, "PKT_CONTACT_REQUEST", {FieldValue(1, "ivan"), FieldValue(2, "http://127.0.0.1/profile/ivan")});
+    m_requestSent = Send(gw, "PKT_CONTACT_REQUEST",
+                         {FieldValue(1, "ivan"), FieldValue(2, pageBase + "community/user.html?name=ivan")});
   }
   if (!m_fileSent && since >= std::chrono::seconds(40)) {
-    m_fileSent =
-        Send(gw, "PKT_FILE_RECEIVED",
-             {FieldValue(4, "Alice sent you a file: beach.jpg"), FieldValue(5, "http://127.0.0.1/files/beach.jpg")});
+    m_fileSent = Send(gw, "PKT_FILE_RECEIVED",
+                      {FieldValue(4, "Alice sent you a file: beach.jpg"),
+                       FieldValue(5, pageBase + "community/file.html?name=beach.jpg")});
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
 
 namespace gateway {
 class TcpGateway;
@@ -17,11 +18,11 @@ namespace gateway::demo {
 
 class DemoLife {
  public:
-  static constexpr std::chrono::seconds kPresenceEvery{6};
+  static constexpr std::chrono::seconds kPresenceEvery{90};
 
   // Called from the main loop with whether the demo account is the one
-  // signed in; sends what is due.
-  void Tick(TcpGateway& gw, bool demoSignedIn, std::chrono::steady_clock::time_point now);
+  // signed in and the address of the community site; sends what is due.
+  void Tick(TcpGateway& gw, bool demoSignedIn, const std::string& pageBase, std::chrono::steady_clock::time_point now);
 
  private:
   bool m_started = false;

@@ -73,6 +73,7 @@ std::string IndexPage(const std::string& host) {
          "<p style=\"color:red\">Red news</p>\n"
          "<u>Underlined</u> and plain text.<br>\n"
          "<a href=\"profile.html\">Mira's profile</a><br>\n"
+         "<a href=\"scrapbook.html\">Scrapbook</a> | <a href=\"mail.html\">Mail</a><br>\n"
          "<img src=\"" +
          missing +
          "\" width=\"20\" height=\"20\">\n"
@@ -108,6 +109,55 @@ std::string ProfilePage(const std::string& host) {
          "</body>\n</html>\n";
 }
 
+// The value of one name in the request's query ("" when absent).
+std::string QueryValue(const HttpRequest& request, const std::string& name) {
+  const std::size_t q = request.target.find('?');
+  if (q == std::string::npos) return "";
+  for (const auto& [key, value] : DecodeForm(request.target.substr(q + 1))) {
+    if (key == name) return value;
+  }
+  return "";
+}
+
+std::string Page(const std::string& title, const std::string& body) {
+  return "<html>\n<head>\n<title>" + Escape(title) + "</title>\n</head>\n<body>\n" + body +
+         "<a href=\"index.html\">Home</a>\n</body>\n</html>\n";
+}
+
+HttpResponse UserPage(const std::string& host, const HttpRequest& request) {
+  std::string name = QueryValue(request, "name");
+  if (name.empty()) name = "someone";
+  return HttpResponse::Ok(Page(name, "<img src=\"" + Address(host, kPhotoPath) + "\" width=\"24\" height=\"16\">\n<b>" +
+                                         Escape(name) +
+                                         "</b><br>\nLikes chatting on the community.<br>\n"
+                                         "<a href=\"scrapbook.html\">Scrapbook</a><br>\n"));
+}
+
+HttpResponse FilePage(const std::string& host, const HttpRequest& request) {
+  std::string name = QueryValue(request, "name");
+  if (name.empty()) name = "file";
+  return HttpResponse::Ok(Page(name, "A file for you: <b>" + Escape(name) + "</b><br>\n<img src=\"" +
+                                         Address(host, kPhotoPath) + "\" width=\"24\" height=\"16\"><br>\n"));
+}
+
+std::string ScrapbookPage() {
+  return Page("Scrapbook",
+              "<b>Scrapbook</b><br>\n"
+              "Alice: Nice photos from the trip!<br>\n"
+              "Bruno: See you on Friday.<br>\n"
+              "<form method=\"post\" action=\"echo.html\">\n"
+              "<input type=\"text\" name=\"scrap\" alt=\"Write a scrap\" size=\"12\">\n"
+              "<input type=\"submit\" name=\"post\" value=\"Post\">\n"
+              "</form>\n");
+}
+
+std::string MailPage() {
+  return Page("Mail",
+              "<b>Inbox</b> (2 unread)<br>\n"
+              "<a href=\"profile.html\">Mira</a>: Coffee tomorrow?<br>\n"
+              "<a href=\"scrapbook.html\">Community</a>: Someone wrote in your scrapbook.<br>\n");
+}
+
 HttpResponse Echo(const HttpRequest& request) {
   const std::size_t q = request.target.find('?');
   const std::string query =
@@ -122,6 +172,23 @@ HttpResponse Echo(const HttpRequest& request) {
 }  // namespace
 
 std::string Address(const std::string& host, const std::string& path) { return "http://" + host + path; }
+
+std::string Encoded(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+        b == '_' || b == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
 
 std::vector<std::pair<std::string, std::string>> DecodeForm(const std::string& query) {
   std::vector<std::pair<std::string, std::string>> pairs;
@@ -145,6 +212,10 @@ void Install(HttpServer& server, const std::string& host) {
   server.Serve(kLogoPath, LogoGif(), "image/gif");
   server.Serve(kPhotoPath, LogoGif(), "image/gif");
   server.Handle(kEchoPath, Echo);
+  server.Serve(kScrapbookPath, ScrapbookPage());
+  server.Serve(kMailPath, MailPage());
+  server.Handle(kUserPath, [host](const HttpRequest& r) { return UserPage(host, r); });
+  server.Handle(kFilePath, [host](const HttpRequest& r) { return FilePage(host, r); });
 }
 
 }  // namespace gateway::demo_pages

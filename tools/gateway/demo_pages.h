@@ -23,6 +23,12 @@ inline constexpr const char* kProfilePath = "/community/profile.html";
 inline constexpr const char* kEchoPath = "/community/echo.html";
 inline constexpr const char* kLogoPath = "/community/logo.gif";
 inline constexpr const char* kPhotoPath = "/community/photo.gif";
+// A user's profile ("?name=USER"), the scrapbook, the mail inbox and a
+// received file ("?name=FILE").
+inline constexpr const char* kUserPath = "/community/user.html";
+inline constexpr const char* kScrapbookPath = "/community/scrapbook.html";
+inline constexpr const char* kMailPath = "/community/mail.html";
+inline constexpr const char* kFilePath = "/community/file.html";
 // A picture on a host nobody answers for: its download fails.
 inline constexpr const char* kMissingHost = "nowhere.invalid";
 
@@ -31,6 +37,10 @@ std::string Address(const std::string& host, const std::string& path);
 
 // Serves the pages on the server; addresses in them name host.
 void Install(HttpServer& server, const std::string& host);
+
+// Text for a query value: everything but letters, digits and "-._~" as
+// "%XX".
+std::string Encoded(const std::string& text);
 
 // Splits a form's query or body ("a=1&b=%20") into decoded pairs, in order:
 // "%XX" becomes the byte, "+" a blank; bytes are UTF-8.

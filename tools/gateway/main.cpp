@@ -13,7 +13,7 @@
 // --http N also speaks the HTTP mode on port N; --web N serves a demo page
 // ("/index.html") and its image ("/logo.gif") on port N, and the demo
 // community pages under "/community/" (demo_pages.h; their addresses name
-// 127.0.0.1, which the client reaches with --web 80), misbehaving as
+// the --page-host, or 127.0.0.1 reached with --web 80), misbehaving as
 // --web-fault says.
 //
 // Each line typed on standard input is a console command (console.h): a
@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
   bool demo = false;
   int extraContacts = 0;
   std::string pageHost = "localhost";
+  bool pageHostGiven = false;
   bool ok = true;
   for (int i = 1; i < argc && ok; ++i) {
     const bool hasValue = i + 1 < argc;
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
       demo = true;
     } else if (!std::strcmp(argv[i], "--page-host") && hasValue) {
       pageHost = argv[++i];
+      pageHostGiven = true;
       ok = !pageHost.empty();
     } else {
       ok = false;
@@ -179,7 +181,9 @@ int main(int argc, char** argv) {
                    "<html><head><title>Demo</title></head><body>Hello from the test gateway."
                    "<img src=\"/logo.gif\"></body></html>\n");
     gw.Web().Serve("/logo.gif", std::string(kPixelGif, sizeof kPixelGif - 1), "image/gif");
-    gateway::demo_pages::Install(gw.Web(), "127.0.0.1");
+    // The community site's own addresses name the page host when one is
+    // given, else 127.0.0.1 (reached with --web 80).
+    gateway::demo_pages::Install(gw.Web(), pageHostGiven ? pageHost : "127.0.0.1");
     gw.Web().SetFault(webFault);
     if (!gw.StartWeb(static_cast<std::uint16_t>(webPort))) {
       std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", webPort);
@@ -203,7 +207,8 @@ int main(int argc, char** argv) {
       const std::string answer = gateway::RunConsoleCommand(gw, line);
       if (!answer.empty()) std::printf("%s\n", answer.c_str());
     }
-    if (demoState) demoLife.Tick(gw, demoState->CurrentUser() == "demo", std::chrono::steady_clock::now());
+    if (demoState)
+      demoLife.Tick(gw, demoState->CurrentUser() == "demo", demoState->PageBase(), std::chrono::steady_clock::now());
     if (demoVoip) demoVoip->Tick(gw, demoState->CurrentUser() == "demo", std::chrono::steady_clock::now());
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The two forms --------------------------------------------------------------------------------------
 
-// Mobile Number: number, name, a group from the chooser; both screens close.
+// Mobile Number: number (its "+" kept), name, a group from the chooser; both
+// screens close.
 TEST_F(AddContactTest, MobileNumberContactGoesIntoTheChosenGroup) {
   int firstGroup = -1;
   std::vector<Step> steps = {Expect("the chooser", [] { return Ready<CAddContactDlg>(); })};
@@ -124,7 +125,7 @@ TEST_F(AddContactTest, MobileNumberContactGoesIntoTheChosenGroup) {
       [&] {
         EXPECT_EQ(AddConMPDlg::ITEM_MOBILE, Top<AddConMPDlg>()->GetFocusIndex());
         firstGroup = StoreGroups().front().groupId;
-        Type(u"5551234");
+        Type(u"+15551234");
         Press(VK_DOWN);
         Type(u"Pat");
       }));
@@ -137,7 +138,7 @@ TEST_F(AddContactTest, MobileNumberContactGoesIntoTheChosenGroup) {
   steps.push_back(Ended([&] {
     const CContact contact = Added();
     EXPECT_EQ(CString(u"Pat"), contact.m_displayName);
-    EXPECT_EQ(CString(u"5551234"), contact.m_mobileNumber);
+    EXPECT_EQ(CString(u"+15551234"), contact.m_mobileNumber);
     EXPECT_EQ(firstGroup, contact.m_groupId);
     EXPECT_EQ(nullptr, OnStack<AddConMPDlg>());
   }));
@@ -147,7 +148,7 @@ TEST_F(AddContactTest, MobileNumberContactGoesIntoTheChosenGroup) {
   const auto adds = Requests(gw, PKT_ADD_CONTACT);
   ASSERT_EQ(1u, adds.size());
   EXPECT_EQ((std::set<short>{2, 3, 8}), FieldNumbers(adds[0]));
-  EXPECT_EQ(CString(u"5551234"), adds[0].GetField(8).GetString());
+  EXPECT_EQ(CString(u"+15551234"), adds[0].GetField(8).GetString());
 }
 
 // Own network: the user name, the share box ticked with Enter, a group.

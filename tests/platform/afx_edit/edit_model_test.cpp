@@ -35,6 +35,7 @@ TEST(EditModel, TypingFiltersAsTheStylesSay) {
   const Case cases[] = {
       {"plain", CharFilter::Any, LetterCase::AsTyped, u"Ab 1!", u"Ab 1!"},
       {"number refuses letters", CharFilter::DigitsOnly, LetterCase::AsTyped, u"1a2-3 B", u"123"},
+      {"number keeps a phone number's plus", CharFilter::DigitsOnly, LetterCase::AsTyped, u"+15550199", u"+15550199"},
       {"lower case", CharFilter::Any, LetterCase::Lower, u"HeLLo \u00C9T\u00D7", u"hello \u00E9t\u00D7"},
       {"control characters are not text", CharFilter::Any, LetterCase::AsTyped, u"a\tb\x1b", u"ab"},
   };

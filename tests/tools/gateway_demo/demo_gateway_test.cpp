@@ -345,3 +345,63 @@ TEST_F(DemoGatewayTest, HelpTextsForEveryTopicOfTheClient) {
 }
 
 }  // namespace
+
+namespace {
+
+// A contact added by a user name alone is named after it, as the service
+// names one, and one asked into no group (the IM add) lands in a group the
+// account has: the list never shows a row or a group without a name.
+TEST_F(DemoGatewayTest, AddedContactsAreNamedAndGrouped) {
+  ASSERT_EQ(PKT_LOGIN_OK, Login("demo", "demo").GetType());
+  struct Case {
+    const char* name;
+    std::vector<gateway::FieldValue> fields;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"own network, no name", {{2, 20}, {12, "newpal"}, {24, 0}}, "newpal"},
+      {"IM into group 0", {{2, 0}, {14, "pal@msn.example"}}, "pal@msn.example"},
+      {"named", {{2, 10}, {3, "Pat"}, {8, "+15550199"}}, "Pat"},
+  };
+  std::set<int> groups;
+  for (const auto& g : gateway::demo::Accounts().front().groups) groups.insert(g.id);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto replies = state->Handle(Request(PKT_ADD_CONTACT, 9, c.fields));
+    ASSERT_EQ(1u, replies.size());
+    const CPacket& contact = replies[0].packet;
+    ASSERT_EQ(PKT_CONTACT, contact.GetType());
+    EXPECT_EQ(c.shown, contact.GetField(3).GetString().ToUtf8());
+    EXPECT_EQ(1u, groups.count(contact.GetField(2).GetInt()));
+  }
+}
+
+// Every page kind leads to a page of the community site on the page host,
+// and the mail address of the login moves there too.
+TEST_F(DemoGatewayTest, PageAddressesLeadToTheCommunitySite) {
+  state->SetPageBase("http://pages.demo/");
+  const CPacket ok = Login("demo", "demo");
+  ASSERT_EQ(PKT_LOGIN_OK, ok.GetType());
+  EXPECT_EQ("http://pages.demo/community/mail.html", ok.GetField(13).GetString().ToUtf8());
+  struct Case {
+    int kind;
+    std::string user;
+    std::string address;
+  };
+  const Case cases[] = {
+      {PAGE_KIND_COMMUNITY, "", "http://pages.demo/community/index.html"},
+      {PAGE_KIND_MY_ACCOUNT, "", "http://pages.demo/community/index.html"},
+      {PAGE_KIND_MY_PROFILE, "", "http://pages.demo/community/user.html?name=demo"},
+      {PAGE_KIND_USER_PROFILE, "zo\xc3\xab", "http://pages.demo/community/user.html?name=zo%C3%AB"},
+      {PAGE_KIND_MY_SCRAPBOOK, "", "http://pages.demo/community/scrapbook.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    const auto replies = state->Handle(Request(PKT_GET_PAGE_URL, 9, {{1, c.kind}, {2, c.user}}));
+    ASSERT_EQ(1u, replies.size());
+    ASSERT_EQ(PKT_OK, replies[0].packet.GetType());
+    EXPECT_EQ(c.address, replies[0].packet.GetField(1).GetString().ToUtf8());
+  }
+}
+
+}  // namespace
