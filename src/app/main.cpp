@@ -151,8 +151,20 @@ bool SimulateWifi(const std::filesystem::path& deviceRoot) {
     return false;
   }
   const DWORD connected = 19;
-  const bool ok = RegSetValueEx(key, u"Wifi", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&connected),
-                                sizeof(connected)) == ERROR_SUCCESS;
+  bool ok = RegSetValueEx(key, u"Wifi", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&connected), sizeof(connected)) ==
+            ERROR_SUCCESS;
+  RegCloseKey(key);
+  // A Wi-Fi device runs the VoIP edition: its installer leaves the edition
+  // marker, which the contact menus read to offer calls over Wi-Fi.
+  key = nullptr;
+  if (RegCreateKeyEx(HKEY_CURRENT_USER, u"ControlPanel\\home", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  const std::u16string edition = kVoipEditionMarker;
+  ok = RegSetValueEx(key, u"ZintuVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(edition.c_str()),
+                     static_cast<DWORD>((edition.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS &&
+       ok;
   RegCloseKey(key);
   return ok;
 }

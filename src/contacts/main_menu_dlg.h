@@ -19,6 +19,7 @@
 #include "contacts/menu_request.h"
 #include "messaging/list_menu_dlg.h"
 #include "store/contact.h"
+#include "store/settings_store.h"
 
 class CContactTree;
 class CPacket;
@@ -53,7 +54,7 @@ class CMainMenuDlg : public CListMenuDlg {
   // The start command that opens the chat-room list at once.
   static constexpr const char16_t* kOpenChatRooms = u"Open Chat Rooms";
   // The edition that places calls over Wi-Fi.
-  static constexpr const char16_t* kVoipEdition = u"ZU6VIZIVa305";
+  static constexpr const char16_t* kVoipEdition = kVoipEditionMarker;
   // Posted to itself so a start command runs once the menu is up.
   static constexpr UINT kRunStartCommand = WM_APP + 0x124;
 

@@ -77,6 +77,8 @@ CString ReadPageHost();
 CString ReadCameraSettings();
 // The edition marker, HKEY_CURRENT_USER\ControlPanel\home "ZintuVersion".
 CString ReadInstalledVersion();
+// The marker's value on a device of the VoIP (Wi-Fi) edition.
+inline constexpr const char16_t* kVoipEditionMarker = u"ZU6VIZIVa305";
 
 // "Username" and then "Password", with one open key. The caller passes an
 // empty password when Save Password is off.

@@ -45,6 +45,17 @@ TEST_F(ExecutableTest, PreparesTheDeviceForAGatewayAndEndsWhenTold) {
   EXPECT_EQ(ReadLoginSuccessRecord(), 1);
 }
 
+// --wifi makes the device the Wi-Fi (VoIP) edition, so Make Call opens the
+// VoIP call form as on such a phone.
+TEST_F(ExecutableTest, WifiDeviceIsTheVoipEdition) {
+  const std::filesystem::path root = device_.path() / "device";
+  ASSERT_EQ(RunZintu("--headless --device-root " + root.string() +
+                     " --gateway 127.0.0.1:40123 --user demo --wifi --quit-after-ms 50"),
+            0);
+  device_root::SetRoot(root);
+  EXPECT_EQ(ReadInstalledVersion(), CString(kVoipEditionMarker));
+}
+
 TEST_F(ExecutableTest, RefusesBadArguments) {
   const std::string root = (device_.path() / "device").string();
   for (const char* bad : {"--gateway 127.0.0.1", "--gateway :25", "--gateway host:99999", "--gateway host:2x",
