@@ -294,15 +294,25 @@ LRESULT CSignIMDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-LRESULT CSignIMDlg::OnProgressCancelled(WPARAM, LPARAM) {
+// The wait ended without an answer (Back on the progress window, or its
+// time limit): the request is dropped, so a late answer is not taken, and
+// nothing stays marked for the next request to act on.
+void CSignIMDlg::AbandonRequest() {
   m_timer.Stop();
+  m_request.Clear();
+  RestoreRemovedAccount();
+  m_signOutPending = false;
+}
+
+LRESULT CSignIMDlg::OnProgressCancelled(WPARAM, LPARAM) {
+  AbandonRequest();
   m_busy = false;
   return 0;
 }
 
 void CSignIMDlg::OnTimer(UINT_PTR id) {
   if (m_timer.IsThis(id)) {
-    m_timer.Stop();
+    AbandonRequest();
     CloseProgress();
     return;
   }

@@ -71,6 +71,7 @@ class CSignIMDlg : public CStackedDialog {
   void OpenProgress(const CString& title, const CString& text);
   void CloseProgress();
   void RestoreRemovedAccount();
+  void AbandonRequest();
   void ReadImAccounts(const CPacket& reply);
 
   ImPopupList m_list;

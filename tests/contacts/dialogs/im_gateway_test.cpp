@@ -228,4 +228,46 @@ TEST_F(ImGatewayTest, FailedRemovalRestoresTheAccount) {
   RunChooser(std::move(steps));
 }
 
+// A removal whose wait the user ends (Back on its progress window) leaves
+// nothing marked: a later answer to it is not taken, and the next Sign In's
+// OK signs in, with the account and its contacts as they were.
+TEST_F(ImGatewayTest, AbandonedRemovalLeavesTheNextSignInAlone) {
+  gw.Script(PKT_SET_IM_ACCOUNTS, {});
+  ImAccount before;
+  std::vector<Step> steps = MsnActionsAt(CSignIMDlg::ACTION_REMOVE);
+  steps.push_back({"Remove IM", nullptr, [&] {
+                     before = Msn();
+                     Press(VK_RETURN);
+                   }});
+  steps.push_back(Expect(
+      "the question", [] { return BoxShown(u"Remove IM"); }, [] { Press(VK_TSOFT2); }));
+  steps.push_back(Expect(
+      "sent", [this] { return Asked(PKT_SET_IM_ACCOUNTS); }, [] { Press(VK_TSOFT1); }));
+  steps.push_back(Expect(
+      "the wait is given up", [] { return Actions() != nullptr; },
+      [this] {
+        EXPECT_TRUE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::MSN));
+        EXPECT_EQ(before.userName, Msn().userName);
+        EXPECT_EQ(before.enabled, Msn().enabled);
+        // The gateway's late answer ends the connection's wait only.
+        Answer(PKT_SET_IM_ACCOUNTS, "PKT_OK 1=\"\"");
+      }));
+  steps.push_back(Expect(
+      "the late answer is dropped", [] { return !GetMainDlg()->Session().Transport().IsPending(); },
+      [] {
+        EXPECT_TRUE(InStore(kHana));
+        for (int i = 0; i < CSignIMDlg::ACTION_REMOVE; ++i) Press(VK_UP);
+      }));
+  steps.push_back(Expect(
+      "Sign In selected", [] { return Actions() && Actions()->GetSelection() == CSignIMDlg::ACTION_SIGN_IN; },
+      [] { Press(VK_RETURN); }));
+  steps.push_back(Ended([] {
+    EXPECT_TRUE(InStore(kHana));
+    EXPECT_TRUE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::MSN));
+  }));
+  RunChooser(std::move(steps));
+
+  EXPECT_EQ(1u, Requests(gw, PKT_IM_SIGN_IN).size());
+}
+
 }  // namespace
