@@ -245,7 +245,7 @@ TEST_F(ImGatewayTest, AbandonedRemovalLeavesTheNextSignInAlone) {
       "sent", [this] { return Asked(PKT_SET_IM_ACCOUNTS); }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect(
       "the wait is given up", [] { return Actions() != nullptr; },
-      [this] {
+      [&] {
         EXPECT_TRUE(GetMainDlg()->Session().ImConfigured(ImAccountBlock::MSN));
         EXPECT_EQ(before.userName, Msn().userName);
         EXPECT_EQ(before.enabled, Msn().enabled);
