@@ -259,7 +259,9 @@ std::vector<Step> PageViewerClosed() {
       "the page viewer", [] { return OnStack<CSearchProfileDlg>() != nullptr; },
       [] {
         EXPECT_EQ(nullptr, ShownOnStack<CMainMenuDlg>()) << "the menu is hidden under the viewer";
-        EXPECT_TRUE(OnStack<CSearchProfileDlg>()->GetUrl().Right(10) == u"index.html");
+        // The gateway's address for the page kind, on its community site.
+        const CString site = u"http://localhost/community/";
+        EXPECT_TRUE(OnStack<CSearchProfileDlg>()->GetUrl().Left(site.GetLength()) == site);
         OnStack<CSearchProfileDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
       })};
 }
