@@ -18,6 +18,7 @@
 
 #include "afx/cstring.h"
 #include "core/device_root.h"
+#include "shell/camera_frame.h"
 
 namespace shell {
 namespace {
@@ -32,7 +33,8 @@ CameraCaptureFn g_capture;
 // Closes the device however the capture ends.
 class Device {
  public:
-  explicit Device(const std::string& path) : fd_(v4l2_open(path.c_str(), O_RDWR)) {}
+  // Non-blocking: neither the open nor a read may hold the UI thread.
+  explicit Device(const std::string& path) : fd_(v4l2_open(path.c_str(), O_RDWR | O_NONBLOCK)) {}
   ~Device() {
     if (fd_ >= 0) v4l2_close(fd_);
   }
@@ -170,12 +172,12 @@ HRESULT SHCameraCapture(SHCAMERACAPTURE* capture) {
     return E_OUTOFMEMORY;
   }
   // libv4l2 offers read() on every capture device, streaming ones included.
-  ssize_t got = -1;
-  for (int attempt = 0; attempt < 3 && got < static_cast<ssize_t>(frame.size()); ++attempt) {
-    got = v4l2_read(device.fd(), frame.data(), frame.size());
-    if (got == -1 && errno != EAGAIN && errno != EINTR) break;
-  }
-  if (got < static_cast<ssize_t>(frame.size())) return E_FAIL;
+  // A device that gives no frame in time counts as no camera.
+  const shell::FrameResult read = shell::ReadFrameWithin(
+      device.fd(), [](int fd, void* buffer, std::size_t size) { return v4l2_read(fd, buffer, size); }, frame.data(),
+      frame.size(), shell::kCameraFrameLimitMs);
+  if (read == shell::FrameResult::kTimedOut) return kCameraDisabled;
+  if (read != shell::FrameResult::kRead) return E_FAIL;
 
   std::vector<std::uint8_t> bmp;
   try {

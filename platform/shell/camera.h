@@ -5,8 +5,12 @@
 // delivers into RGB) and saves it as a BMP file in the device's picture
 // folder ("\My Documents\My Picture"), returning its device path.
 //
+// The device is opened non-blocking and a frame is waited for at most
+// kCameraFrameLimitMs (camera_frame.h).
+//
 // Results: S_OK with the path; HRESULT_FROM_WIN32(ERROR_RESOURCE_DISABLED)
-// when there is no camera (no device, or one that cannot capture);
+// when there is no camera (no device, one that cannot capture, or one that
+// gives no frame in time);
 // E_OUTOFMEMORY when the picture does not fit in memory; E_INVALIDARG for a
 // structure that is incomplete; E_FAIL for any other failure of the device.
 
