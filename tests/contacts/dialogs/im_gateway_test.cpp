@@ -64,6 +64,18 @@ class ImGatewayTest : public DialogSessionTest {
         Expect("selected", [selection] { return Actions() && Actions()->GetSelection() == selection; }),
     };
   }
+  // MSN's Remove IM with the account kept in *before, and the question
+  // answered with `key` (the left soft key declines, the right goes on).
+  std::vector<Step> RemoveAnswered(ImAccount* before, UINT key) {
+    std::vector<Step> steps = MsnActionsAt(CSignIMDlg::ACTION_REMOVE);
+    steps.push_back({"Remove IM", nullptr, [before] {
+                       *before = Msn();
+                       Press(VK_RETURN);
+                     }});
+    steps.push_back(Expect(
+        "the question", [] { return BoxShown(u"Remove IM"); }, [key] { Press(key); }));
+    return steps;
+  }
   void RunChooser(std::vector<Step> steps) {
     Run([] { return RunImGatewayChooser(GetMainDlg()); }, std::move(steps));
   }
@@ -105,13 +117,7 @@ TEST_F(ImGatewayTest, SignOutKeepsThePopupAndSignInClosesBoth) {
 // gateway's account carries nothing of MSN and the gateway keeps it.
 TEST_F(ImGatewayTest, DeclinedRemovalLeavesNothingForTheNextSave) {
   ImAccount before;
-  std::vector<Step> steps = MsnActionsAt(CSignIMDlg::ACTION_REMOVE);
-  steps.push_back({"Remove IM", nullptr, [&] {
-                     before = Msn();
-                     Press(VK_RETURN);
-                   }});
-  steps.push_back(Expect(
-      "the question", [] { return BoxShown(u"Remove IM"); }, [] { Press(VK_TSOFT1); }));
+  std::vector<Step> steps = RemoveAnswered(&before, VK_TSOFT1);
   steps.push_back(Expect(
       "declined", [] { return Actions() != nullptr; },
       [&] {
@@ -234,13 +240,7 @@ TEST_F(ImGatewayTest, FailedRemovalRestoresTheAccount) {
 TEST_F(ImGatewayTest, AbandonedRemovalLeavesTheNextSignInAlone) {
   gw.Script(PKT_SET_IM_ACCOUNTS, {});
   ImAccount before;
-  std::vector<Step> steps = MsnActionsAt(CSignIMDlg::ACTION_REMOVE);
-  steps.push_back({"Remove IM", nullptr, [&] {
-                     before = Msn();
-                     Press(VK_RETURN);
-                   }});
-  steps.push_back(Expect(
-      "the question", [] { return BoxShown(u"Remove IM"); }, [] { Press(VK_TSOFT2); }));
+  std::vector<Step> steps = RemoveAnswered(&before, VK_TSOFT2);
   steps.push_back(Expect(
       "sent", [this] { return Asked(PKT_SET_IM_ACCOUNTS); }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect(
