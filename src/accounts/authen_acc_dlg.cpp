@@ -6,6 +6,7 @@
 #include "afx/cdc.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -212,11 +213,11 @@ LRESULT CAuthenAccDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   CloseProgress();
   if (type == PKT_ERROR) {
     // The screen stays for another try.
-    ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), packets.front().GetField(2).GetString(), MESSAGE_BOX_ERROR,
+    ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), ErrorText(packets.front()), MESSAGE_BOX_ERROR,
                    IDR_MENU_BACK);
     return 0;
   }
-  ShowMessageBox(this, res::LoadStringResource(IDS_SUCCESS), packets.front().GetField(1).GetString(), MESSAGE_BOX_INFO,
+  ShowMessageBox(this, res::LoadStringResource(IDS_SUCCESS), ReplyText(packets.front()), MESSAGE_BOX_INFO,
                  IDR_MENU_BACK);
   // A session lost under the box has closed this screen already.
   if (m_hWnd && SessionAlive()) OnOK();

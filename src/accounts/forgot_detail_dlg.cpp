@@ -7,6 +7,7 @@
 #include "afx/cstring_list.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -218,7 +219,7 @@ LRESULT CForgotDetailDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   m_form.CloseProgress();
   const short type = static_cast<short>(wParam);
   if (type == PKT_ERROR) {
-    ShowAccountError(this, replies.front().GetField(2).GetString());
+    ShowAccountError(this, ErrorText(replies.front()));
   } else if (type == PKT_OK) {
     CDialog::OnCancel();  // sent; no message of its own
   }

@@ -23,9 +23,11 @@
 #include "accounts/register_connect.h"
 #include "core/memory_release.h"
 #include "gdi/gdi.h"
+#include "net/contact_decoders.h"
 #include "net/login_reply.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -216,11 +218,11 @@ LRESULT CLoginDialog::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
         CloseProgress();
         if (IsTcpMode()) transport->CloseSocket();
         m_loginState = LoginState::kIdle;
-        ShowAccountError(this, rows.front().GetField(2).GetString());
+        ShowAccountError(this, ErrorText(rows.front()));
       } else if (m_loginState == LoginState::kChain) {
         // A gateway sign-in failed: say so and go on with the next one.
         CloseProgress();
-        ShowAccountError(this, rows.front().GetField(2).GetString());
+        ShowAccountError(this, ErrorText(rows.front()));
         RunChain();
       }
       break;
@@ -284,18 +286,19 @@ void CLoginDialog::OnGroupRows(const std::vector<CPacket>& rows) {
   std::vector<CContact> batch;
   std::unordered_set<int> batched;
   for (const CPacket& row : rows) {
-    const int groupId = row.GetField(1).GetInt();
-    const CString name = row.GetField(2).GetString();
+    const Decoded<GroupRecord> group = DecodeGroup(row);
+    if (!group) {
+      LogRefusal(PKT_GROUP, group.Refusal());
+      continue;
+    }
+    const int groupId = group->groupId;
     if (batched.contains(groupId)) FlushRows(store, batch, batched);
     CContact existing;
     if (store.FindByGroupId(groupId, &existing)) {
-      store.RenameGroup(groupId, name);
+      store.RenameGroup(groupId, group->name);
       continue;
     }
-    CContact header;
-    header.Construct(0, groupId, CString(), CString(), CString(), 0, CString(), CString(), CString(), CString(), 0, 0,
-                     0, 0, name);
-    batch.push_back(std::move(header));
+    batch.push_back(group->ToHeader());
     batched.insert(groupId);
   }
   FlushRows(store, batch, batched);
@@ -311,22 +314,19 @@ void CLoginDialog::OnContactRows(const std::vector<CPacket>& rows) {
   std::vector<CContact> batch;
   std::unordered_set<int> batched;
   for (const CPacket& row : rows) {
-    const int id = row.GetField(1).GetInt();
+    const Decoded<ContactRecord> record = DecodeContact(row);
+    if (!record) {
+      LogRefusal(PKT_CONTACT, record.Refusal());
+      continue;
+    }
+    const int id = record->id;
     if (batched.contains(id)) FlushRows(store, batch, batched);
     CContact existing;
     if (store.FindById(id, &existing)) {
-      store.UpdateIdentities(id, row.GetField(3).GetString(), row.GetField(12).GetString(), row.GetField(8).GetString(),
-                             row.GetField(14).GetString(), row.GetField(18).GetString(), row.GetField(22).GetString(),
-                             row.GetField(16).GetString());
+      record->UpdateIdentitiesIn(store);
       continue;
     }
-    CContact contact;
-    contact.Construct(id, row.GetField(2).GetInt(), row.GetField(3).GetString(), row.GetField(8).GetString(),
-                      row.GetField(12).GetString(), row.GetField(13).GetByte(), row.GetField(14).GetString(),
-                      row.GetField(18).GetString(), row.GetField(16).GetString(), row.GetField(22).GetString(),
-                      row.GetField(15).GetByte(), row.GetField(19).GetByte(), row.GetField(17).GetByte(),
-                      row.GetField(23).GetByte(), CString());
-    batch.push_back(std::move(contact));
+    batch.push_back(record->ToContact());
     batched.insert(id);
   }
   FlushRows(store, batch, batched);

@@ -6,6 +6,7 @@
 #include "afx/cdc.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -256,7 +257,7 @@ LRESULT CMSNSetupDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   if (type == PKT_ERROR) {
     // The block keeps the typed values and the enabled byte: they go again
     // with the next save of any gateway.
-    ShowError(this, rows.front().GetField(2).GetString());
+    ShowError(this, ErrorText(rows.front()));
   } else {
     const ImGateway* gateway = FindImGateway(m_imStringId);
     CSession* session = GetSession();

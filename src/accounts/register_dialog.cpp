@@ -7,6 +7,7 @@
 #include "afx/cstring_list.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -353,17 +354,17 @@ LRESULT CRegisterDialog::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   switch (type) {
     case PKT_ERROR:
       StopTimer();
-      ShowAccountError(this, reply.GetField(2).GetString());
+      ShowAccountError(this, ErrorText(reply));
       break;
     case PKT_OK:
       StopTimer();
-      OnRegistered(reply.GetField(1).GetString());
+      OnRegistered(ReplyText(reply));
       break;
     case PKT_HELP_TEXT: {
       StopTimer();
       CHelpDlg help(this);
       help.SetTitle(u"Registration Help?");
-      help.SetText(reply.GetField(1).GetString());
+      help.SetText(ReplyText(reply));
       help.DoModal();
       break;
     }

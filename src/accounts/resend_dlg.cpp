@@ -6,6 +6,7 @@
 #include "afx/cdc.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -192,7 +193,7 @@ LRESULT CReSendDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   CloseProgress();
   StopTimer();
   if (type == PKT_ERROR) {
-    ShowError(this, packets.front().GetField(2).GetString());
+    ShowError(this, ErrorText(packets.front()));
     return 0;
   }
   OnOK();

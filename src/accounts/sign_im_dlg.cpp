@@ -8,6 +8,7 @@
 #include "contacts/contact_checks.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -233,19 +234,24 @@ void CSignIMDlg::OpenSetupDialog() {
 void CSignIMDlg::ReadImAccounts(const CPacket& reply) {
   CSession* session = GetSession();
   if (!session) return;
+  const Decoded<ImAccountsRecord> accounts = DecodeImAccounts(reply);
+  if (!accounts) {
+    LogRefusal(reply.GetType(), accounts.Refusal());
+    return;
+  }
   ImAccountBlock& block = session->ImAccounts();
   struct Where {
     ImAccountBlock::Slot slot;
-    short field;
+    const CString& user;
   };
-  for (const Where& w : {Where{ImAccountBlock::MSN, 15}, Where{ImAccountBlock::YAHOO, 18},
-                         Where{ImAccountBlock::AIM, 21}, Where{ImAccountBlock::GTALK, 24}}) {
-    const CString user = reply.GetField(w.field).GetString();
+  for (const Where& w :
+       {Where{ImAccountBlock::MSN, accounts->msnUser}, Where{ImAccountBlock::YAHOO, accounts->yahooUser},
+        Where{ImAccountBlock::AIM, accounts->aimUser}, Where{ImAccountBlock::GTALK, accounts->gtalkUser}}) {
     // A name that could not be a user name is not taken in.
-    block.accounts[w.slot].userName = contact_checks::IsUserName(user) ? user : CString();
+    block.accounts[w.slot].userName = contact_checks::IsUserName(w.user) ? w.user : CString();
   }
-  block.text = reply.GetField(12).GetString();
-  block.number = reply.GetField(6).GetInt();
+  block.text = accounts->text;
+  block.number = accounts->number;
   session->SetImDetailsLoaded();
 }
 
@@ -263,8 +269,7 @@ LRESULT CSignIMDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   if (type == PKT_ERROR) {
     RestoreRemovedAccount();
     m_signOutPending = false;
-    ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), rows.front().GetField(2).GetString(), MESSAGE_BOX_ERROR,
-                   IDR_MENU_BACK);
+    ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), ErrorText(rows.front()), MESSAGE_BOX_ERROR, IDR_MENU_BACK);
     return 0;
   }
   if (type == PKT_IM_ACCOUNTS) {

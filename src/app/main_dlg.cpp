@@ -129,10 +129,7 @@ void CMainDlg::StartVoipEngine() {
 
   VoipDispatchState& voip = m_dispatcher.Voip();
   voip.OnGatewayReply = [started](WPARAM type, LPARAM id) { return started->OnGatewayReply(type, id); };
-  voip.OnIncomingOffer = [started](const IncomingCallOffer& offer) {
-    started->OnIncomingOffer(
-        IncomingVoipCall{offer.caller, offer.callerDetail, offer.sipServerId, offer.sipServerAddress, offer.callKind});
-  };
+  voip.OnIncomingOffer = [started](const IncomingVoipCall& offer) { started->OnIncomingOffer(offer); };
   voip.CallWindowOpen = [started] { return started->CallWindowOpen(); };
 }
 

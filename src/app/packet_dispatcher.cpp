@@ -4,11 +4,13 @@
 
 #include "afx/ccritical_section.h"
 #include "app/main_dlg.h"
+#include "net/contact_decoders.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "registry/registry.h"
 #include "res/resource_ids.h"
 #include "store/contact.h"
+#include "store/debug_log.h"
 #include "store/network_codes.h"
 #include "store/settings_store.h"
 #include "ui/alert_box.h"
@@ -45,11 +47,6 @@ bool IsImNetwork(int network) {
   return network == NET_MSN || network == NET_AIM || network == NET_YAHOO || network == NET_GTALK;
 }
 
-CString Text(const CPacket& row, short number) { return row.GetField(number).GetString(); }
-int Int(const CPacket& row, short number) { return row.GetField(number).GetInt(); }
-int Byte(const CPacket& row, short number) { return row.GetField(number).GetByte(); }
-int Short(const CPacket& row, short number) { return row.GetField(number).GetShort(); }
-
 int ReadActiveCallCount() {
   DWORD count = 0;
   if (RegistryGetDWORD(HKEY_LOCAL_MACHINE, u"System\\State\\Phone", u"Active Call Count", &count) != S_OK) {
@@ -61,22 +58,12 @@ int ReadActiveCallCount() {
 }  // namespace
 
 CPacketDispatcher::CPacketDispatcher(CMainDlg& main) : m_main(main) {
-  m_voip.VoIP_Unregister = [] {};
-  m_voip.VoIP_Register = [] { return 0; };
-  m_voip.BuildSipIdentity = [] { return 0; };
   m_voip.GetActiveCallCount = [] { return ReadActiveCallCount(); };
-  m_voip.HasSipServers = [this] { return !Session().Account().sipServerList.IsEmpty(); };
 }
 
 CSession& CPacketDispatcher::Session() { return m_main.Session(); }
 
-void CPacketDispatcher::ResetSession() {
-  m_waitingBoxes.clear();
-  m_voip.m_hVoipCallDlg = nullptr;
-  m_voip.m_callMode = 0;
-  m_voip.m_registering = 0;
-  m_voip.m_sipServerId = 0;
-}
+void CPacketDispatcher::ResetSession() { m_waitingBoxes.clear(); }
 
 bool CPacketDispatcher::TakesType(short type) {
   switch (type) {
@@ -104,12 +91,6 @@ bool CPacketDispatcher::TakesType(short type) {
 LRESULT CPacketDispatcher::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   const short type = static_cast<short>(wParam);
   const short id = static_cast<short>(LOWORD(lParam));
-
-  // Without the engine, whatever arrives restarts the wait for the VoIP
-  // call; the engine ends that wait only on its own reply or the call.
-  if (!m_voip.OnGatewayReply) {
-    if (HWND main = m_main.GetSafeHwnd()) ::KillTimer(main, kTimerVoipCall);
-  }
 
   switch (type) {
     case PKT_ERROR:
@@ -178,38 +159,17 @@ void CPacketDispatcher::Forward(HWND target, WPARAM wParam, LPARAM lParam) const
   ::SendMessage(target, WM_PACKET_ARRIVED, wParam, lParam);
 }
 
-void CPacketDispatcher::VoipUnregister() {
-  if (m_voip.VoIP_Unregister) m_voip.VoIP_Unregister();
-}
-
 // ---- Replies whose wait has ended -----------------------------------------------
 
+// The VoIP engine takes the replies to its own requests; any other is dropped.
 void CPacketDispatcher::OnError(short id, LPARAM lParam) {
-  if (m_voip.OnGatewayReply) {
-    if (!m_voip.OnGatewayReply(PKT_ERROR, lParam)) TakeRows(PKT_ERROR, id);
-    return;
-  }
-  if (HWND callDlg = m_voip.m_hVoipCallDlg) {
-    if (m_voip.m_callMode == 2) ::SendMessage(callDlg, WM_PACKET_ARRIVED, PKT_ERROR, lParam);
-    VoipUnregister();
-    return;
-  }
-  VoipUnregister();
+  if (m_voip.OnGatewayReply && m_voip.OnGatewayReply(PKT_ERROR, lParam)) return;
   TakeRows(PKT_ERROR, id);
 }
 
 void CPacketDispatcher::OnOk(short id, LPARAM lParam) {
-  if (m_voip.OnGatewayReply) {
-    if (!m_voip.OnGatewayReply(PKT_OK, lParam)) TakeRows(PKT_OK, id);
-    return;
-  }
-  if (HWND callDlg = m_voip.m_hVoipCallDlg) {
-    if (m_voip.m_callMode == 2) ::SendMessage(callDlg, WM_PACKET_ARRIVED, PKT_OK, lParam);
-    return;
-  }
+  if (m_voip.OnGatewayReply && m_voip.OnGatewayReply(PKT_OK, lParam)) return;
   TakeRows(PKT_OK, id);
-  // The gateway now places the VoIP call; it has this long to begin.
-  if (HWND main = m_main.GetSafeHwnd()) ::SetTimer(main, kTimerVoipCall, kVoipCallWaitMs, nullptr);
 }
 
 // ---- Alerts and notices -------------------------------------------------------------
@@ -217,10 +177,12 @@ void CPacketDispatcher::OnOk(short id, LPARAM lParam) {
 void CPacketDispatcher::OnAlert(short id) {
   const std::vector<CPacket> rows = TakeRows(PKT_ALERT, id);
   if (rows.empty()) return;
+  const Decoded<AlertRecord> alert = DecodeAlert(rows.front());
+  if (!alert) return LogRefusal(PKT_ALERT, alert.Refusal());
   WaitingBox box;
   box.kind = BoxKind::kAlert;
-  box.level = Short(rows.front(), 1);
-  box.text = Text(rows.front(), 2);
+  box.level = alert->level;
+  box.text = alert->text;
   if (box.level < kAlertInfo || box.level > kAlertError) return;  // other levels show nothing
   QueueBox(std::move(box));
 }
@@ -228,9 +190,10 @@ void CPacketDispatcher::OnAlert(short id) {
 void CPacketDispatcher::OnImStatus(short id) {
   const std::vector<CPacket> rows = TakeRows(PKT_IM_STATUS, id);
   if (rows.empty()) return;
-  const CPacket& row = rows.front();
-  const int network = Byte(row, 1);
-  if (Byte(row, 2) != kImSessionEnded) return;
+  const Decoded<ImStatusRecord> status = DecodeImStatus(rows.front());
+  if (!status) return LogRefusal(PKT_IM_STATUS, status.Refusal());
+  const int network = status->network;
+  if (status->status != kImSessionEnded) return;
   // Only the four gateways have sessions of their own; a code for the
   // service's own network (or an unknown one) must not empty the store.
   if (IsImNetwork(network)) {
@@ -240,7 +203,7 @@ void CPacketDispatcher::OnImStatus(short id) {
   WaitingBox box;
   box.kind = BoxKind::kNotice;
   box.title = ImNetworkTitle(network);
-  box.text = Text(row, 3);
+  box.text = status->reason;
   QueueBox(std::move(box));
 }
 
@@ -302,20 +265,21 @@ void CPacketDispatcher::OnSessionEnded(short id) {
 
 void CPacketDispatcher::OnGroup(short id) {
   for (const CPacket& row : TakeRows(PKT_GROUP, id)) {
-    const int groupId = Int(row, 1);
-    const CString name = Text(row, 2);
+    const Decoded<GroupRecord> group = DecodeGroup(row);
+    if (!group) {
+      LogRefusal(PKT_GROUP, group.Refusal());
+      continue;
+    }
+    const int groupId = group->groupId;
     // A record with the group id may be one of its contacts that arrived
     // before the header; only a header can be renamed, so without one the
     // header is made now.
     CContact found;
     if (Session().Contacts().FindByGroupId(groupId, &found) && found.IsGroupHeader()) {
-      Session().Contacts().RenameGroup(groupId, name);
+      Session().Contacts().RenameGroup(groupId, group->name);
       continue;
     }
-    CContact header;
-    header.Construct(0, groupId, CString(), CString(), CString(), 0, CString(), CString(), CString(), CString(), 0, 0,
-                     0, 0, name);
-    Session().Contacts().Insert(header);
+    Session().Contacts().Insert(group->ToHeader());
     if (HWND contacts = ContactsScreen()) {
       ::SendMessage(contacts, WM_GROUP_ADDED, static_cast<WPARAM>(groupId), 0);
     }
@@ -324,23 +288,23 @@ void CPacketDispatcher::OnGroup(short id) {
 
 void CPacketDispatcher::OnContact(short id, LPARAM lParam) {
   for (const CPacket& row : TakeRows(PKT_CONTACT, id)) {
-    const int contactId = Int(row, 1);
+    const Decoded<ContactRecord> record = DecodeContact(row);
+    if (!record) {
+      LogRefusal(PKT_CONTACT, record.Refusal());
+      continue;
+    }
+    const int contactId = record->id;
     CContactStore& store = Session().Contacts();
     CContact known;
     if (store.FindById(contactId, &known)) {
-      store.UpdateIdentities(contactId, Text(row, 3), Text(row, 12), Text(row, 8), Text(row, 14), Text(row, 18),
-                             Text(row, 22), Text(row, 16));
+      record->UpdateIdentitiesIn(store);
       // The open contact list redraws the node (found by its id, so a new
       // name leaves no old node behind).
       if (HWND contacts = ContactsScreen())
         ::SendMessage(contacts, WM_CONTACT_UPDATED, static_cast<WPARAM>(contactId), lParam);
       continue;
     }
-    CContact contact;
-    contact.Construct(contactId, Int(row, 2), Text(row, 3), Text(row, 8), Text(row, 12), Byte(row, 13), Text(row, 14),
-                      Text(row, 18), Text(row, 16), Text(row, 22), Byte(row, 15), Byte(row, 19), Byte(row, 17),
-                      Byte(row, 23), CString());
-    store.Insert(contact);
+    store.Insert(record->ToContact());
     if (HWND contacts = ContactsScreen()) {
       if (ReadShowOffline()) ::SendMessage(contacts, WM_CONTACT_UPDATED, static_cast<WPARAM>(contactId), lParam);
     }
@@ -354,8 +318,12 @@ void CPacketDispatcher::OnPresence(short id, WPARAM wParam, LPARAM lParam) {
     return;
   }
   for (const CPacket& row : TakeRows(PKT_PRESENCE, id)) {
-    Session().Contacts().UpdatePresence(Int(row, 1), Byte(row, 2), Byte(row, 3), Byte(row, 5), Byte(row, 4),
-                                        Byte(row, 7));
+    const Decoded<PresenceRecord> presence = DecodePresence(row);
+    if (presence) {
+      presence->ApplyTo(Session().Contacts());
+    } else {
+      LogRefusal(PKT_PRESENCE, presence.Refusal());
+    }
   }
 }
 
@@ -363,61 +331,64 @@ void CPacketDispatcher::OnPresence(short id, WPARAM wParam, LPARAM lParam) {
 
 void CPacketDispatcher::OnContactRequest(short id) {
   for (const CPacket& row : TakeRows(PKT_CONTACT_REQUEST, id)) {
-    if (!Session().ContactRequests().Push({Text(row, 1), Text(row, 2)})) break;
+    const Decoded<ContactRequestRecord> request = DecodeContactRequest(row);
+    if (!request) {
+      LogRefusal(PKT_CONTACT_REQUEST, request.Refusal());
+    } else if (!Session().ContactRequests().Push({request->requester, request->profileUrl})) {
+      WriteBugLog("contact request dropped: too many waiting");
+    }
   }
 }
 
 void CPacketDispatcher::OnFileReceived(short id) {
   for (const CPacket& row : TakeRows(PKT_FILE_RECEIVED, id)) {
-    if (!Session().ReceivedFiles().Push({Text(row, 4), Text(row, 5)})) break;
+    const Decoded<FileReceivedRecord> file = DecodeFileReceived(row);
+    if (!file) {
+      LogRefusal(PKT_FILE_RECEIVED, file.Refusal());
+    } else if (!Session().ReceivedFiles().Push({file->prompt, file->address})) {
+      WriteBugLog("received file dropped: too many waiting");
+    }
   }
 }
 
 // ---- VoIP -------------------------------------------------------------------------------
 
 void CPacketDispatcher::OnVoipIncoming(short id) {
-  // Without Wi-Fi, during a phone call or while a call window is up the
-  // offer is not taken; it ages out.
+  // Without an engine, Wi-Fi, during a phone call or while a call window is
+  // up the offer is not taken; it ages out.
+  if (!m_voip.OnIncomingOffer) return;
   if (!Session().WifiPresent()) return;
   if (m_voip.GetActiveCallCount && m_voip.GetActiveCallCount() != 0) return;
   if (m_voip.CallWindowOpen && m_voip.CallWindowOpen()) return;
 
   const std::vector<CPacket> rows = TakeRows(PKT_VOIP_INCOMING, id);
   if (rows.empty()) return;
-  const CPacket& row = rows.front();
-  const IncomingCallOffer offer{Text(row, 1), Text(row, 2), Int(row, 3), Text(row, 4), Short(row, 5)};
-  if (m_voip.OnIncomingOffer) {
-    m_voip.OnIncomingOffer(offer);
-    return;
-  }
-  if (m_voip.m_registering) return;
-  m_voip.m_incomingCall = offer;
-  if (!m_voip.HasSipServers || !m_voip.HasSipServers()) return;
-  m_voip.m_sipServer = m_voip.m_incomingCall.sipServerAddress;
-  m_voip.m_sipServerId = m_voip.m_incomingCall.sipServerId;
-  if (!m_voip.BuildSipIdentity || !m_voip.BuildSipIdentity()) return;
-  m_voip.m_callMode = 1;
-  m_voip.m_registering = 1;
-  if (!m_voip.VoIP_Register || !m_voip.VoIP_Register()) {
-    VoipUnregister();
-    m_voip.m_registering = 0;
-  }
+  const Decoded<IncomingVoipCall> offer = DecodeVoipOffer(rows.front());
+  if (!offer) return LogRefusal(PKT_VOIP_INCOMING, offer.Refusal());
+  m_voip.OnIncomingOffer(*offer);
 }
 
 // ---- Menus and emoticons ---------------------------------------------------------------------
 
 void CPacketDispatcher::OnMenuEntry(short id) {
   for (const CPacket& row : TakeRows(PKT_MENU_ENTRY, id)) {
-    Session().AddServerMenuEntry(ServerMenuEntry{Int(row, 1), Int(row, 2), Text(row, 3), Text(row, 4)});
+    const Decoded<ServerMenuEntry> entry = DecodeMenuEntry(row);
+    if (entry) {
+      Session().AddServerMenuEntry(*entry);
+    } else {
+      LogRefusal(PKT_MENU_ENTRY, entry.Refusal());
+    }
   }
 }
 
 void CPacketDispatcher::OnEmoticonList(short id) {
   const std::vector<CPacket> rows = TakeRows(PKT_EMOTICON_LIST, id);
   if (rows.empty()) return;
+  const Decoded<EmoticonListRecord> lists = DecodeEmoticonList(rows.front());
+  if (!lists) return LogRefusal(PKT_EMOTICON_LIST, lists.Refusal());
   // The store stores the lists and rebuilds its tables only when the
   // hot-key list changed, and it refuses every code that could name
   // anything but its own value in the alias key or a file outside the
   // picture cache.
-  Session().Emoticons().ApplyEmoticonList(Text(rows.front(), 1), Text(rows.front(), 2));
+  Session().Emoticons().ApplyEmoticonList(lists->hotKeys, lists->alternateHotKeys);
 }

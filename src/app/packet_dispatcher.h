@@ -21,54 +21,31 @@
 
 #include "afx/cstring.h"
 #include "core/win_types.h"
+#include "net/session_decoders.h"
 
 class CMainDlg;
 class CPacket;
 class CSession;
 
-// The last incoming VoIP call offer, as the gateway sent it.
-struct IncomingCallOffer {
-  CString caller;            // field 1
-  CString callerDetail;      // field 2
-  int sipServerId = 0;       // field 3
-  CString sipServerAddress;  // field 4
-  int callKind = 0;          // field 5, 16 bits as the call flow reads it
-};
-
-// The VoIP engine's state and operations as the dispatcher reads and drives
-// them. The engine fills in the operations when it starts; until then the
-// defaults stand for a device on which no VoIP call can begin: no call
-// dialog, no SIP identity, nothing to unregister, and the phone's active
-// call count read from the system state.
+// What the dispatcher needs of the VoIP engine. The main dialog fills it in
+// once the engine runs (it always does while the session lives) and empties
+// it before the engine stops. Without an engine no VoIP call can begin: a
+// late PKT_OK or PKT_ERROR is dropped and an offer is left to age out.
 struct VoipDispatchState {
-  HWND m_hVoipCallDlg = nullptr;
-  int m_callMode = 0;
-  int m_registering = 0;
-  int m_sipServerId = 0;
-  CString m_sipServer;
-  IncomingCallOffer m_incomingCall;
-
-  std::function<void()> VoIP_Unregister;
-  std::function<int()> VoIP_Register;       // 1 ok
-  std::function<int()> BuildSipIdentity;    // 1 ok
-  std::function<int()> GetActiveCallCount;  // phone calls in progress
-  std::function<bool()> HasSipServers;      // the session's SIP server list is not empty
-
-  // Set once the VoIP engine runs; it then owns the call state above.
   // A PKT_OK or PKT_ERROR for the main window goes to the engine, which
   // takes it when it answers its own request (true); any other such reply
-  // is dropped. An offer that passed the checks is handed over whole.
+  // is dropped.
   std::function<bool(WPARAM, LPARAM)> OnGatewayReply;
-  std::function<void(const IncomingCallOffer&)> OnIncomingOffer;
+  // An offer that passed the checks (Wi-Fi, no phone call, no call window),
+  // decoded.
+  std::function<void(const IncomingVoipCall&)> OnIncomingOffer;
   std::function<bool()> CallWindowOpen;
+  // Phone calls in progress; by default read from the system state.
+  std::function<int()> GetActiveCallCount;
 };
 
 class CPacketDispatcher {
  public:
-  // The VoIP engine's timer on the main dialog: the call the gateway places
-  // after a PKT_OK must begin within this time.
-  static constexpr UINT_PTR kTimerVoipCall = 6;
-  static constexpr UINT kVoipCallWaitMs = 60000;
   // Alerts and notices wait their turn; more than this many waiting (a
   // flood) are dropped.
   static constexpr std::size_t kMaxWaitingBoxes = 16;
@@ -89,8 +66,8 @@ class CPacketDispatcher {
   VoipDispatchState& Voip() { return m_voip; }
   const VoipDispatchState& Voip() const { return m_voip; }
 
-  // Part of the main dialog's session reset: the VoIP call state and any
-  // alert still waiting to be shown are dropped.
+  // Part of the main dialog's session reset: any alert still waiting to be
+  // shown is dropped.
   void ResetSession();
 
  private:
@@ -127,8 +104,6 @@ class CPacketDispatcher {
   // a flood of alerts cannot nest loops without bound.
   void QueueBox(WaitingBox box);
   void ShowWaitingBoxes();
-
-  void VoipUnregister();
 
   // The session's state, through the main dialog that owns both.
   CSession& Session();

@@ -5,6 +5,7 @@
 #include "afx/cdc.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -238,12 +239,12 @@ LRESULT MakeCallDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   const CPacket& reply = rows.front();
   switch (type) {
     case PKT_ERROR:
-      ShowError(this, reply.GetField(2).GetString());
+      ShowError(this, ErrorText(reply));
       break;
     case PKT_OK:
       if (m_stage == STAGE_ASK_TERMS) {
         m_termsConfirmed = false;
-        ShowMessageBox(this, res::LoadStringResource(IDS_CONFIRM), reply.GetField(1).GetString(), MESSAGE_BOX_INFO,
+        ShowMessageBox(this, res::LoadStringResource(IDS_CONFIRM), ReplyText(reply), MESSAGE_BOX_INFO,
                        IDR_MENU_BACK_CONTINUE, m_termsQuestion.Ask());
         m_termsQuestion.Clear();
         // The form may have been closed under the box (a lost session).
@@ -253,7 +254,7 @@ LRESULT MakeCallDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
           RequestCallBack();
         }
       } else {
-        ShowMessageBox(this, res::LoadStringResource(IDS_SUCCESS), reply.GetField(1).GetString(), MESSAGE_BOX_INFO,
+        ShowMessageBox(this, res::LoadStringResource(IDS_SUCCESS), ReplyText(reply), MESSAGE_BOX_INFO,
                        IDR_MENU_CONTINUE);
         OnOK();
       }
@@ -261,7 +262,7 @@ LRESULT MakeCallDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
     case PKT_HELP_TEXT: {
       CHelpDlg help(this);
       help.SetTitle(res::LoadStringResource(IDS_MAKE_CALL));
-      help.SetText(reply.GetField(1).GetString());
+      help.SetText(ReplyText(reply));
       help.DoModal();
       break;
     }

@@ -6,6 +6,7 @@
 #include "calls/voip_engine.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -270,10 +271,10 @@ LRESULT CVoIPCallDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   if (wParam == static_cast<WPARAM>(PKT_HELP_TEXT)) {
     CHelpDlg help(this);
     help.SetTitle(res::LoadStringResource(m_useVoip ? IDS_VOIP_CALL : IDS_MAKE_CALL));
-    help.SetText(reply.GetField(1).GetString());
+    help.SetText(ReplyText(reply));
     help.DoModal();
   } else if (wParam == static_cast<WPARAM>(PKT_ERROR)) {
-    ShowError(reply.GetField(2).GetString());
+    ShowError(ErrorText(reply));
   }
   return 0;
 }
@@ -337,14 +338,14 @@ void CVoIPCallDlg::OnGatewayReply(const CPacket& reply, short type) {
   StopConnectTimer();
   if (type == PKT_ERROR) {
     m_form.CloseProgress();
-    ShowError(reply.GetField(2).GetString());
+    ShowError(ErrorText(reply));
     return;
   }
   if (m_engine.CallKind() != 1) return;  // the confirmed request: the call comes over SIP
   m_form.CloseProgress();
   m_confirmed = false;
   // The text is copied: the reply lives only while the engine tells us.
-  const CString terms = reply.GetField(1).GetString();
+  const CString terms = ReplyText(reply);
   ShowMessageBox(this, res::LoadStringResource(IDS_CONFIRM), terms, MESSAGE_BOX_INFO, IDR_MENU_BACK_CONTINUE,
                  m_confirmQuestion.Ask());
   m_confirmQuestion.Clear();

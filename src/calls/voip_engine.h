@@ -18,6 +18,7 @@
 
 #include "afx/cstring.h"
 #include "core/win_types.h"
+#include "net/session_decoders.h"
 #include "rtc/rtc_client.h"
 #include "ui/pending_request.h"
 
@@ -41,15 +42,6 @@ enum class VoipMode : int { kNone = 0, kIncoming = 1, kOutgoing = 2 };
 struct SipServerEntry {
   int id = 0;
   CString address;
-};
-
-// The last incoming call offer.
-struct IncomingVoipCall {
-  CString caller;
-  CString field2;
-  int sipServerId = 0;
-  CString sipServerAddress;
-  int field5 = 0;
 };
 
 // Why an outgoing call did not start.

@@ -2,13 +2,12 @@
 
 #include <climits>
 
+#include "net/contact_decoders.h"
+#include "net/field_readers.h"
+
 namespace contact_checks {
 
-namespace {
-
-bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029; }
-
-}  // namespace
+using fields::IsControl;
 
 bool IsMobileNumber(const CString& text) {
   const int length = text.GetLength();
@@ -37,6 +36,10 @@ bool IsDisplayName(const CString& text) {
     if (IsControl(text[i])) return false;
   }
   return true;
+}
+
+bool IsReceivedName(const CString& text) {
+  return !text.IsEmpty() && text.GetLength() <= decoders::kMaxReceivedName && !fields::HasControl(text);
 }
 
 bool ParseGroupId(const CString& text, int* groupId) {

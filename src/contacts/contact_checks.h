@@ -1,10 +1,11 @@
 #pragma once
 
-// What the contact screens accept from the user and from the gateway before
-// anything is sent or stored: a mobile number is digits (after an optional
-// leading '+'), a user name
-// is one word without control characters, a group id is a whole number of
-// 0 or more. Each check names the fault in a text the screen can show.
+// What the contact screens accept from the user before anything is sent or
+// stored: a mobile number is digits (after an optional leading '+'), a user
+// name is one word without control characters, a group id is a whole number
+// of 0 or more. Each check names the fault in a text the screen can show.
+// What the gateway sends is checked only for what could not be kept safely
+// (IsReceivedName, and the decoders in net/).
 
 #include "afx/cstring.h"
 
@@ -21,6 +22,10 @@ bool IsMobileNumber(const CString& text);
 bool IsUserName(const CString& text);
 // At most 100 characters and no control character (may be empty).
 bool IsDisplayName(const CString& text);
+// A name the gateway sent (a requester, an identity): 1 to 259 characters
+// without a control character. Blanks and ';' are the gateway's business:
+// what it confirmed is taken, only what could not be kept safely is not.
+bool IsReceivedName(const CString& text);
 // The decimal text of a group id, 0 or more; false for anything else.
 bool ParseGroupId(const CString& text, int* groupId);
 

@@ -8,6 +8,7 @@
 #include "contacts/invite_friend_dlg.h"
 #include "contacts/view_detail_dlg.h"
 #include "session/session.h"
+#include "store/debug_log.h"
 
 INT_PTR OpenAddContact(CWnd* parent) {
   CAddContactDlg dialog(parent);
@@ -26,9 +27,13 @@ INT_PTR OpenAddMobileContact(CWnd* parent) {
 }
 
 INT_PTR OpenContactRequest(CWnd* parent, const CString& requester, const CString& profileUrl) {
-  // The name goes back to the gateway in the answer: one that could not be
-  // a user name is never shown or answered.
-  if (!contact_checks::IsUserName(requester)) return IDCANCEL;
+  // The name goes back to the gateway in the answer: it is shown and answered
+  // as the gateway sent it, unless it could not be kept safely (empty, too
+  // long, or holding a control character), which the debug log records.
+  if (!contact_checks::IsReceivedName(requester)) {
+    WriteBugLog("contact request refused: the requester's name cannot be shown");
+    return IDCANCEL;
+  }
   CContactReqDlg dialog(parent);
   dialog.SetRequester(requester);
   dialog.SetProfileUrl(profileUrl);

@@ -2,8 +2,10 @@
 
 #include "afx/cwnd.h"
 #include "contacts/contact_checks.h"
+#include "net/contact_decoders.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -11,32 +13,13 @@
 #include "ui/form_screen.h"
 #include "ui/message_box.h"
 
-namespace {
-
-CString Text(const CPacket& p, short n) { return p.GetField(n).GetString(); }
-int Int(const CPacket& p, short n) { return p.GetField(n).GetInt(); }
-int Byte(const CPacket& p, short n) { return p.GetField(n).GetByte(); }
-
-bool EmptyOrUserName(const CString& text) { return text.IsEmpty() || contact_checks::IsUserName(text); }
-
-}  // namespace
-
 bool ContactFromReply(const CPacket& reply, CContact* out) {
-  using namespace contact_checks;
-  const int id = Int(reply, 1);
-  const int groupId = Int(reply, 2);
-  if (id <= 0 || groupId < 0) return false;
-  const CString displayName = Text(reply, 3);
-  const CString mobile = Text(reply, 8);
-  if (!IsDisplayName(displayName) || (!mobile.IsEmpty() && !IsMobileNumber(mobile))) return false;
-  for (short field : {12, 14, 16, 18, 22}) {
-    if (!EmptyOrUserName(Text(reply, field))) return false;
+  const Decoded<ContactRecord> record = DecodeContact(reply);
+  if (!record) {
+    LogRefusal(reply.GetType(), record.Refusal());
+    return false;
   }
-  CContact contact;
-  contact.Construct(id, groupId, displayName, mobile, Text(reply, 12), Byte(reply, 13), Text(reply, 14),
-                    Text(reply, 18), Text(reply, 16), Text(reply, 22), Byte(reply, 15), Byte(reply, 19),
-                    Byte(reply, 17), Byte(reply, 23), CString());
-  if (out) *out = contact;
+  if (out) *out = record->ToContact();
   return true;
 }
 
@@ -56,7 +39,7 @@ void ShowContactError(CWnd* screen, const CString& text) {
 AddReplyOutcome AnswerAddContact(CWnd* screen, short type, const std::vector<CPacket>& rows) {
   switch (type) {
     case PKT_ERROR:
-      if (!rows.empty()) ShowContactError(screen, rows.front().GetField(2).GetString());
+      if (!rows.empty()) ShowContactError(screen, ErrorText(rows.front()));
       return AddReplyOutcome::kStay;
     case PKT_OK:
       return AddReplyOutcome::kAdded;

@@ -14,11 +14,10 @@ class CFormScreen;
 class CPacket;
 class CWnd;
 
-// Fills `out` from the reply (id 1, group id 2, display name 3, mobile
-// number 8, own-network user 12 with presence 13, MSN 14/15, AIM 16/17,
-// Yahoo! 18/19, Google Talk 22/23; no group name). False, with `out`
-// untouched, when the ids cannot name a contact (id 0 or less, group id
-// below 0) or a text fails its check.
+// Fills `out` from the reply (DecodeContact; no group name). False, with
+// `out` untouched, when the decoder refused it (the reason goes to the debug
+// log): ids that cannot name a contact, or a name that could not be kept
+// safely. What the gateway confirmed is otherwise taken as sent.
 bool ContactFromReply(const CPacket& reply, CContact* out);
 
 // An added contact: into the main dialog's store, and recorded as the last

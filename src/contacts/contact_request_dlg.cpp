@@ -8,6 +8,7 @@
 #include "contacts/group_chooser.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -184,7 +185,7 @@ LRESULT CContactReqDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   m_form.CloseProgress();
   m_timer.Stop();
   if (type == PKT_ERROR) {
-    ShowContactError(this, rows.front().GetField(2).GetString());
+    ShowContactError(this, ErrorText(rows.front()));
     return 0;
   }
   if (type == PKT_CONTACT) {

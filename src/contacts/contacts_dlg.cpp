@@ -8,8 +8,11 @@
 #include "contacts/main_menu_dlg.h"
 #include "core/clock.h"
 #include "messaging/emotes_dlg.h"
+#include "net/chat_decoders.h"
+#include "net/contact_decoders.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "session/session.h"
@@ -30,10 +33,6 @@ namespace {
 // dropped (a flood of senders cannot grow the bar without end).
 constexpr int kMaxChats = 64;
 
-CString Text(const CPacket& row, short number) { return row.GetField(number).GetString(); }
-int Int(const CPacket& row, short number) { return row.GetField(number).GetInt(); }
-int Byte(const CPacket& row, short number) { return row.GetField(number).GetByte(); }
-
 CString Bounded(const CString& text) {
   return text.GetLength() > CContactsDlg::kMaxTabName ? text.Left(CContactsDlg::kMaxTabName) : text;
 }
@@ -47,15 +46,15 @@ CString Decimal(int value) {
 // The private tab kind for a message channel, or none.
 ChatTabType PrivateTabFor(int channel) {
   switch (channel) {
-    case 1:
+    case MSG_CHANNEL_OWN:
       return CHAT_TAB_PRIVATE;
-    case 4:
+    case MSG_CHANNEL_MSN:
       return CHAT_TAB_MSN;
-    case 5:
+    case MSG_CHANNEL_AIM:
       return CHAT_TAB_AIM;
-    case 6:
+    case MSG_CHANNEL_YAHOO:
       return CHAT_TAB_YAHOO;
-    case 8:
+    case MSG_CHANNEL_GTALK:
       return CHAT_TAB_GTALK;
     default:
       return CHAT_TAB_NONE;
@@ -270,7 +269,7 @@ void CContactsDlg::OnSettingChange(UINT flags, LPCTSTR section) {
   SIPINFO sip{};
   SHSipInfo(SPI_GETSIPINFO, 0, &sip, 0);
   m_chats->RelayoutAll((sip.fdwFlags & SIPF_ON) != 0);
-  m_sipStateKnown = 1;
+  m_sipStateKnown = true;
 }
 
 // ---- Keys -------------------------------------------------------------------------------------
@@ -326,7 +325,7 @@ void CContactsDlg::OnTimer(UINT_PTR id) {
   switch (id) {
     case TIMER_KEYS_ENABLE:
       KillTimer(TIMER_KEYS_ENABLE);
-      m_keysEnabled = 1;
+      m_keysEnabled = true;
       break;
     case TIMER_CONTACTS_POLL:
       Poll();
@@ -343,10 +342,10 @@ void CContactsDlg::OnTimer(UINT_PTR id) {
 void CContactsDlg::Poll() {
   StopPoll();
   if (m_loggingOut) return;
-  m_noPopupOpen = 0;
+  m_noPopupOpen = false;
   if (ShowContactRequests() && m_hWnd) ShowCurrentView();
   if (m_hWnd && ShowFileReceives() && m_hWnd) ShowCurrentView();
-  m_noPopupOpen = 1;
+  m_noPopupOpen = true;
   if (m_hWnd) StartPoll();
 }
 
@@ -403,14 +402,14 @@ void CContactsDlg::RefreshOrQueue(int contactId) {
     return;
   }
   m_refreshIds.push_back(contactId);
-  m_refreshPending = 1;
+  m_refreshPending = true;
 }
 
 void CContactsDlg::ApplyRefreshes() {
   if (!m_refreshPending) return;
   std::vector<int> ids;
   ids.swap(m_refreshIds);
-  m_refreshPending = 0;
+  m_refreshPending = false;
   if (CContactStore* store = Store()) {
     for (int id : ids) m_tree.RefreshContactNode(*store, id);
   }
@@ -440,7 +439,7 @@ LRESULT CContactsDlg::OnMailCountChanged(WPARAM, LPARAM) {
 
 void CContactsDlg::OnMenu() {
   if (!m_keysEnabled || m_loggingOut) return;
-  m_noPopupOpen = 0;
+  m_noPopupOpen = false;
   const int mode = MainMenuModeFor(m_tree.GetSelectedImage());
   StopPoll();
   ContactMenuResult result;
@@ -450,7 +449,7 @@ void CContactsDlg::OnMenu() {
   ShowCurrentView();
   if (end == IDOK) ApplyMenuResult(result);
   m_chats->SetShowEmoticons(ReadEmoticonsSetting());
-  m_noPopupOpen = 1;
+  m_noPopupOpen = true;
   ApplyRefreshes();
 }
 
@@ -525,10 +524,10 @@ void CContactsDlg::SendPhotoToCurrentTab(const CString& item, bool fromScrapbook
   ChatMessageRecord record;
   if (tab.kind >= CHAT_TAB_PRIVATE && tab.kind <= CHAT_TAB_GTALK) {
     record.channel = kPrivateChannels[tab.kind - CHAT_TAB_PRIVATE];
-    record.chatKind = 1;  // private
+    record.chatKind = CHAT_KIND_PRIVATE;
   } else if (tab.kind == CHAT_TAB_GROUP) {
     record.channel = MSG_CHANNEL_OWN;
-    record.chatKind = 2;  // group chat
+    record.chatKind = CHAT_KIND_GROUP;
   } else {
     return;
   }
@@ -608,7 +607,7 @@ int CContactsDlg::OpenMail() {
 int CContactsDlg::OpenChatRooms() {
   if (!m_tabBar || m_tabBar->GetCurrent() != 0) return 0;
   if (m_tree.GetSelectedImage() != TREE_IMAGE_CHAT_ROOMS) return 0;
-  m_noPopupOpen = 0;
+  m_noPopupOpen = false;
   StopPoll();
   ContactMenuResult result;
   const INT_PTR end = RunContactMenu(this, &m_tree, 0, u"Open Chat Rooms", &result);
@@ -617,7 +616,7 @@ int CContactsDlg::OpenChatRooms() {
   ShowCurrentView();
   if (end == IDOK) ApplyMenuResult(result);
   m_chats->SetShowEmoticons(ReadEmoticonsSetting());
-  m_noPopupOpen = 1;
+  m_noPopupOpen = true;
   ApplyRefreshes();
   return 1;
 }
@@ -645,15 +644,15 @@ int CContactsDlg::OpenTab(ChatTabType kind, const CString& name, const CString& 
 CContactsDlg::TabKey CContactsDlg::TabForMessage(const ChatMessageRecord& message) {
   TabKey key;
   switch (message.chatKind) {
-    case 1:
+    case CHAT_KIND_PRIVATE:
       key.kind = PrivateTabFor(message.channel);
       key.name = message.sender;
       break;
-    case 2:
+    case CHAT_KIND_GROUP:
       key.kind = CHAT_TAB_GROUP;
       key.name = message.peer;
       break;
-    case 3:
+    case CHAT_KIND_ROOM:
       key.kind = CHAT_TAB_ROOM;
       key.name = message.peer;
       break;
@@ -671,7 +670,11 @@ void CContactsDlg::RouteIncomingMessage(const ChatMessageRecord& message, bool l
   if (key.kind == CHAT_TAB_NONE) return;
   int index = m_tabBar->FindTab(key.kind, key.name);
   if (index < 0) {
-    const CString label = key.kind == CHAT_TAB_GROUP ? CString(u"Group Chat") : Bounded(message.sender);
+    // A group chat is labelled "Group Chat", a chat room with its name, a
+    // private chat with its peer (the sender).
+    CString label = Bounded(message.sender);
+    if (key.kind == CHAT_TAB_GROUP) label = u"Group Chat";
+    if (key.kind == CHAT_TAB_ROOM) label = key.name;
     // A message without a group id titles its tab 0.
     index = OpenTab(key.kind, key.name, Decimal(message.groupId == -1 ? 0 : message.groupId), label);
     if (index < 0) return;
@@ -697,11 +700,11 @@ void CContactsDlg::ShowPresenceChange(int contactId) {
   const int index = m_tabBar->FindTab(kind, Bounded(name));
   if (index < 0) return;
   ChatMessageRecord line;
-  line.channel = 1;
+  line.channel = MSG_CHANNEL_OWN;
   line.sender = name;
-  line.chatKind = 1;
+  line.chatKind = CHAT_KIND_PRIVATE;
   line.peer = ReadUsername();
-  line.messageKind = 1;
+  line.messageKind = CHAT_MESSAGE_TEXT;
   line.text = name + PresenceSuffix(contact.m_shownPresence);
   line.infoFlag = 1;
   m_chats->DeliverMessage(index, line, true);
@@ -761,7 +764,7 @@ void CContactsDlg::OnError(short id) {
   CloseProgress();
   std::vector<CPacket> rows = Take(m_hWnd, PKT_ERROR, id);
   if (rows.empty()) return;
-  ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), Text(rows.front(), 2), MESSAGE_BOX_ERROR, IDR_MENU_BACK);
+  ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), ErrorText(rows.front()), MESSAGE_BOX_ERROR, IDR_MENU_BACK);
 }
 
 void CContactsDlg::OnOk(short id) {
@@ -776,19 +779,19 @@ void CContactsDlg::OnGroupReply(short id) {
   if (!store || rows.empty()) return;
   int selected = -1;
   for (const CPacket& row : rows) {
-    const int groupId = Int(row, 1);
-    const CString name = Text(row, 2);
-    // A header needs a name and a group id; anything else would become a
-    // contact or an item the tree cannot hold.
-    if (groupId < 0 || name.IsEmpty()) continue;
+    // A header needs a name and a group id (the decoder refuses anything
+    // else, which would become a contact or an item the tree cannot hold).
+    const Decoded<GroupRecord> group = DecodeGroup(row);
+    if (!group) {
+      LogRefusal(PKT_GROUP, group.Refusal());
+      continue;
+    }
+    const int groupId = group->groupId;
     CContact found;
     if (store->FindByGroupId(groupId, &found) && found.IsGroupHeader()) {
-      store->RenameGroup(groupId, name);
+      store->RenameGroup(groupId, group->name);
     } else {
-      CContact header;
-      header.Construct(0, groupId, CString(), CString(), CString(), 0, CString(), CString(), CString(), CString(), 0, 0,
-                       0, 0, name);
-      store->Insert(header);
+      store->Insert(group->ToHeader());
     }
     selected = groupId;
   }
@@ -804,11 +807,13 @@ void CContactsDlg::OnPresence(short id) {
   CContactStore* store = Store();
   if (!session || !store) return;
   for (const CPacket& row : Take(session->MainWindow(), PKT_PRESENCE, id)) {
-    const int contactId = Int(row, 1);
-    if (store->UpdatePresence(contactId, Byte(row, 2), Byte(row, 3), Byte(row, 5), Byte(row, 4), Byte(row, 7))) {
-      ShowPresenceChange(contactId);
+    const Decoded<PresenceRecord> presence = DecodePresence(row);
+    if (!presence) {
+      LogRefusal(PKT_PRESENCE, presence.Refusal());
+      continue;
     }
-    RefreshOrQueue(contactId);
+    if (presence->ApplyTo(*store)) ShowPresenceChange(presence->contactId);
+    RefreshOrQueue(presence->contactId);
   }
 }
 
@@ -818,8 +823,12 @@ void CContactsDlg::OnMessage(short id) {
   std::vector<CPacket> rows = Take(session->MainWindow(), PKT_MESSAGE, id);
   const std::size_t n = rows.size();
   for (std::size_t i = 0; i < n && m_hWnd; ++i) {
-    const ChatMessageRecord message = ChatMessageFromPacket(rows[i]);
-    RouteIncomingMessage(message, i + 1 == n);
+    const Decoded<ChatMessageRecord> message = DecodeMessage(rows[i]);
+    if (message) {
+      RouteIncomingMessage(*message, i + 1 == n);
+    } else {
+      LogRefusal(PKT_MESSAGE, message.Refusal());
+    }
   }
 }
 
@@ -828,8 +837,10 @@ void CContactsDlg::OnGroupChatOpened(short id) {
   if (!session || !m_tabBar) return;
   std::vector<CPacket> rows = Take(session->MainWindow(), PKT_GROUP_CHAT_OPENED, id);
   if (rows.empty()) return;
-  const CString groupChat = Bounded(Text(rows.front(), 1));
-  const CString peer = Bounded(Text(rows.front(), 2));
+  const Decoded<GroupChatOpenedRecord> opened = DecodeGroupChatOpened(rows.front());
+  if (!opened) return LogRefusal(PKT_GROUP_CHAT_OPENED, opened.Refusal());
+  const CString groupChat = Bounded(opened->groupChatId);
+  const CString peer = Bounded(opened->peer);
   if (groupChat.IsEmpty() || peer.IsEmpty()) return;
   // The group chat's name must stay unique among the tabs.
   for (int k = CHAT_TAB_NONE; k <= CHAT_TAB_ROOM; ++k) {

@@ -75,8 +75,8 @@ class CContactsDlg : public CStackedDialog {
   CContactTree& GetTree() { return m_tree; }
   CChatTabBar* GetTabBar() { return m_tabBar.get(); }
   IChatWindows& GetChats() { return *m_chats; }
-  bool AreKeysEnabled() const { return m_keysEnabled != 0; }
-  bool IsPopupOpen() const { return m_noPopupOpen == 0; }
+  bool AreKeysEnabled() const { return m_keysEnabled; }
+  bool IsPopupOpen() const { return !m_noPopupOpen; }
   const std::vector<int>& GetRefreshIds() const { return m_refreshIds; }
   CProgressDlg* GetProgress() const { return m_progress.get(); }
   bool IsLoggingOut() const { return m_loggingOut; }
@@ -146,10 +146,12 @@ class CContactsDlg : public CStackedDialog {
   std::thread m_progressThread;
   DWORD m_progressThreadId = 0;
   std::atomic<bool> m_progressDone{true};
-  int m_keysEnabled = 0;
-  int m_noPopupOpen = 1;
-  int m_refreshPending = 0;
-  int m_sipStateKnown = 0;
+  bool m_keysEnabled = false;
+  // False while a menu or a box of this screen is open: presence changes
+  // are then queued and the tree redrawn once the screen is back in front.
+  bool m_noPopupOpen = true;
+  bool m_refreshPending = false;
+  bool m_sipStateKnown = false;
   int m_orientation = 0;
   std::vector<int> m_refreshIds;
   HWND m_softKeyBar = nullptr;

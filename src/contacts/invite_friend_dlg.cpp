@@ -7,6 +7,7 @@
 #include "contacts/contact_reply.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -135,10 +136,10 @@ LRESULT CInviteFriend::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   m_form.CloseProgress();
   m_timer.Stop();
   if (type == PKT_ERROR) {
-    ShowContactError(this, rows.front().GetField(2).GetString());
+    ShowContactError(this, ErrorText(rows.front()));
     return 0;
   }
-  ShowMessageBox(this, res::LoadStringResource(IDS_SUCCESS), rows.front().GetField(1).GetString(), MESSAGE_BOX_INFO,
+  ShowMessageBox(this, res::LoadStringResource(IDS_SUCCESS), ReplyText(rows.front()), MESSAGE_BOX_INFO,
                  IDR_MENU_CONTINUE);
   if (m_hWnd) OnOK();
   return 0;

@@ -7,8 +7,10 @@
 #include "contacts/contact_tree.h"
 #include "contacts/popup_menu_dlg.h"
 #include "messaging/sms_dlg.h"
+#include "net/contact_decoders.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "pages/page_screens.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -462,7 +464,7 @@ void CMainMenuDlg::OnReply(const CPacket& reply) {
   switch (reply.GetType()) {
     case PKT_ERROR:
       // The menu stays open and nothing is written.
-      ShowMessageBox(this, Str(IDS_ERROR), reply.GetField(2).GetString(), MESSAGE_BOX_ERROR, IDR_MENU_BACK);
+      ShowMessageBox(this, Str(IDS_ERROR), ErrorText(reply), MESSAGE_BOX_ERROR, IDR_MENU_BACK);
       return;
     case PKT_GROUP:
       OnGroupReply(reply);
@@ -474,7 +476,7 @@ void CMainMenuDlg::OnReply(const CPacket& reply) {
   }
   const CString action = m_action;
   if (action == u"Send Mail") {
-    ShowMessageBox(this, u"Send Mail", reply.GetField(1).GetString(), MESSAGE_BOX_INFO, IDR_MENU_CONTINUE);
+    ShowMessageBox(this, u"Send Mail", ReplyText(reply), MESSAGE_BOX_INFO, IDR_MENU_CONTINUE);
     if (m_hWnd) OnOK();
   } else if (action == u"Delete Contact" || action == u"Delete Group") {
     EndWithResult(action, CString());
@@ -484,35 +486,26 @@ void CMainMenuDlg::OnReply(const CPacket& reply) {
     EndWithResult(action, m_newGroupName);
   } else if (action == u"My Profile" || action == u"My Account" || action == u"zintu Community" ||
              action == u"My Scrapbook" || action == u"View Profile") {
-    ShowPageAndEnd(reply.GetField(1).GetString());
+    ShowPageAndEnd(ReplyText(reply));
   } else {
     OnOK();
   }
 }
 
 void CMainMenuDlg::OnGroupReply(const CPacket& reply) {
-  const CPacketField* idField = reply.FindField(1);
-  if (!idField) {
+  const Decoded<GroupRecord> group = DecodeGroup(reply);
+  if (!group) {
     OnOK();
     return;
   }
-  const int groupId = idField->GetInt();
-  const CString name = reply.GetField(2).GetString();
+  const int groupId = group->groupId;
+  const CString& name = group->name;
   if (CContactStore* store = Store()) {
     CContact header;
     if (store->FindByGroupId(groupId, &header) && header.IsGroupHeader()) {
       store->RenameGroup(groupId, name);
     } else {
-      CContact group;
-      group.m_id = 0;
-      group.m_groupId = groupId;
-      group.m_presence = 0;
-      group.m_msnPresence = 0;
-      group.m_yahooPresence = 0;
-      group.m_aimPresence = 0;
-      group.m_gtalkPresence = 0;
-      group.m_groupName = name;
-      store->Insert(group);
+      store->Insert(group->ToHeader());
     }
   }
   CString argument;

@@ -1,7 +1,9 @@
 #include "contacts/popup_menu_dlg.h"
 
+#include "net/chat_decoders.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "pages/page_screens.h"
 #include "res/resource_ids.h"
@@ -239,15 +241,15 @@ LRESULT CPopupMenuDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   if (!m_request.TakeReply(wParam, lParam, &reply)) return 0;
   switch (reply.GetType()) {
     case PKT_ERROR:
-      ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), reply.GetField(2).GetString(), MESSAGE_BOX_ERROR,
-                     IDR_MENU_BACK);
+      ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), ErrorText(reply), MESSAGE_BOX_ERROR, IDR_MENU_BACK);
       break;
     case PKT_OK:
       // The answer to an unblock ends the menu.
       if (m_mode == POPUP_MODE_SETTINGS && m_subListLevel > 0 && m_openedItem == u"Blocked Users") OnOK();
       break;
     case PKT_BLOCK_LIST: {
-      const CString list = reply.GetField(2).GetString();
+      const Decoded<CString> names = DecodeNameList(reply);
+      const CString list = names ? *names : CString();
       if (list.IsEmpty()) {
         ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), u"Your block list is empty.", MESSAGE_BOX_ERROR,
                        IDR_MENU_BACK);

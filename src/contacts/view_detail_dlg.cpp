@@ -7,6 +7,7 @@
 #include "contacts/contact_reply.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -177,7 +178,7 @@ LRESULT CViewDetailDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   m_form.Request().Clear();
   m_form.CloseProgress();
   if (type == PKT_ERROR) {
-    ShowContactError(this, rows.front().GetField(2).GetString());
+    ShowContactError(this, ErrorText(rows.front()));
     return 0;
   }
   CContact contact;

@@ -9,6 +9,7 @@
 #include "messaging/emoticon_store.h"
 #include "net/packet_builders.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "session/session.h"
@@ -430,7 +431,7 @@ void CChat::OnPhotoReply(const CPacket& reply) {
     ShowPhotoStatus(CString());
   } else {
     m_displayState = DISPLAY_ERROR;
-    ShowPhotoStatus(reply.GetField(2).GetString());
+    ShowPhotoStatus(ErrorText(reply));
   }
 }
 
@@ -483,7 +484,7 @@ LRESULT CChat::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
       // The gateway accepted a typed message: nothing to show.
       if (type == PKT_ERROR) {
         m_displayState = DISPLAY_ERROR;
-        ShowStatus(CHAT_SEGMENT_ERROR_HEADER, kError, reply.GetField(2).GetString());
+        ShowStatus(CHAT_SEGMENT_ERROR_HEADER, kError, ErrorText(reply));
       }
     }
   }

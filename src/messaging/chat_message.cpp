@@ -1,21 +1,5 @@
 #include "messaging/chat_message.h"
 
-#include "net/packet.h"
-
-ChatMessageRecord ChatMessageFromPacket(const CPacket& packet) {
-  ChatMessageRecord record;
-  record.channel = packet.GetField(1).GetByte();
-  record.sender = packet.GetField(2).GetString();
-  record.chatKind = packet.GetField(3).GetByte();
-  record.peer = packet.GetField(4).GetString();
-  record.groupId = packet.FindField(5) ? packet.GetField(5).GetInt() : -1;
-  record.messageKind = packet.GetField(6).GetShort();
-  record.text = packet.GetField(8).GetString();
-  record.infoFlag = packet.GetField(9).GetByte();
-  record.emoticonKeys = packet.GetField(11).GetString();
-  return record;
-}
-
 COLORREF ChatSegmentColor(int kind) {
   switch (kind) {
     case CHAT_SEGMENT_ERROR_HEADER:

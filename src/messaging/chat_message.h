@@ -1,7 +1,8 @@
 #pragma once
 
 // The records a chat view works with: one chat message as the view and the
-// contact list screen exchange it, and the pieces the view lays it out into
+// contact list screen exchange it (ChatMessageRecord, decoded in net/), and
+// the pieces the view lays it out into
 // (runs of text, drawn segments and lines).
 
 #include <cstdint>
@@ -9,8 +10,7 @@
 
 #include "afx/cstring.h"
 #include "gdi/gdi_types.h"
-
-class CPacket;
+#include "net/chat_decoders.h"
 
 // ChatMessageKind: what field 8 of a chat message holds.
 enum ChatMessageKind : int {
@@ -19,23 +19,6 @@ enum ChatMessageKind : int {
   CHAT_MESSAGE_SCRAPBOOK = 5,  // a scrapbook item
   CHAT_MESSAGE_OWN_LINE = 6,   // text shown on a line of its own
 };
-
-// One chat message (fields of PKT_MESSAGE in brackets).
-struct ChatMessageRecord {
-  int channel = 0;       // [1] 1 own network, 4 MSN, 5 AIM, 6 Yahoo!, 8 Google Talk
-  CString sender;        // [2] author's user name
-  int chatKind = 0;      // [3] 1 private, 2 group chat, 3 chat room
-  CString peer;          // [4] the other user, the group chat id or the room name
-  int groupId = -1;      // [5] -1: not sent
-  int messageKind = 0;   // [6] ChatMessageKind
-  CString text;          // [8]
-  int infoFlag = 0;      // [9] 1: an informational message of a private chat
-  CString emoticonKeys;  // [11] emoticon codes in the text, space separated
-};
-
-// Fills a record from a received PKT_MESSAGE row; absent fields read as
-// empty or 0 (the group id as -1).
-ChatMessageRecord ChatMessageFromPacket(const CPacket& packet);
 
 // ChatSegmentKind: the kind of a run or segment, which decides where it
 // starts and its colour.

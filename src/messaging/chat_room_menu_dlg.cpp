@@ -7,8 +7,10 @@
 #include "messaging/picture_source.h"
 #include "messaging/search_room_dlg.h"
 #include "messaging/send_photo_dlg.h"
+#include "net/chat_decoders.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "pages/page_screens.h"
 #include "res/resource_ids.h"
@@ -547,7 +549,7 @@ LRESULT CChatRoomMenuDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
     // Rows of the page being received; the page count ends the wait.
     for (const CPacket& row : rows) {
       if (m_received.size() >= room_replies::kMaxRows) break;
-      if (auto room = room_replies::ReadRoomRow(row)) m_received.push_back(*room);
+      if (const Decoded<RoomRow> room = DecodeRoomRow(row)) m_received.push_back(*room);
     }
     return 0;
   }
@@ -562,7 +564,7 @@ LRESULT CChatRoomMenuDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
         EndWithAction(kLeaveRoom);
         return 0;
       }
-      ShowError(this, reply.GetField(2).GetString());
+      ShowError(this, ErrorText(reply));
       // A rooms list that never got its first page still offers the first
       // screen's entries rather than an empty list.
       if (!m_ended && m_mode == CHAT_MENU_ROOMS && m_page == 0 && Menu().GetCount() == 0) {
@@ -580,11 +582,12 @@ LRESULT CChatRoomMenuDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
     case PKT_ROOM_USERS:
     case PKT_GROUP_CHAT_USERS:
       Menu().CloseProgress();
-      ShowParticipants(reply.GetField(2).GetString());
+      if (const Decoded<CString> names = DecodeNameList(reply)) ShowParticipants(*names);
       break;
     case PKT_GROUP_CHAT_OPENED: {
       Menu().CloseProgress();
-      CString id = reply.GetField(1).GetString();
+      const Decoded<GroupChatOpenedRecord> opened = DecodeGroupChatOpened(reply);
+      CString id = opened ? opened->groupChatId : CString();
       if (id.GetLength() > room_replies::kMaxName) id = CString();
       if (!id.IsEmpty() && m_pParentWnd && m_pParentWnd->m_hWnd) {
         const CString label = kGroupChat;
@@ -601,7 +604,7 @@ LRESULT CChatRoomMenuDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 }
 
 void CChatRoomMenuDlg::OnRoomPages(const CPacket& reply) {
-  const std::optional<int> pages = room_replies::ReadPageCount(reply);
+  const Decoded<int> pages = DecodeRoomPages(reply);
   if (!pages) {
     m_received.clear();
     FailRequest();
@@ -633,11 +636,11 @@ void CChatRoomMenuDlg::OnRoomPages(const CPacket& reply) {
 
 void CChatRoomMenuDlg::OnOkReply(const CPacket& reply) {
   if (m_action == kViewProfile) {
-    OpenPageViewer(this, reply.GetField(1).GetString());
+    OpenPageViewer(this, ReplyText(reply));
     if (!m_ended) OnOK();
   } else if (m_action == kSendPhoto) {
     CString item;
-    const INT_PTR end = OpenPageViewer(this, reply.GetField(1).GetString(), &item);
+    const INT_PTR end = OpenPageViewer(this, ReplyText(reply), &item);
     if (m_ended) return;
     if (end == IDOK && !item.IsEmpty()) {
       EndWithResult(kFromScrapbook, item);

@@ -6,8 +6,10 @@
 #include "messaging/emoticon_registry.h"
 #include "messaging/emoticon_replies.h"
 #include "messaging/emoticon_store.h"
+#include "net/chat_decoders.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -172,16 +174,17 @@ LRESULT CEmotesDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   m_form.Request().Clear();
   if (type == PKT_ERROR) {
     // The chain ends here.
-    ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), packets.front().GetField(2).GetString(), MESSAGE_BOX_ERROR,
+    ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), ErrorText(packets.front()), MESSAGE_BOX_ERROR,
                    IDR_MENU_BACK);
     return 0;
   }
   if (EmoticonStore* store = Emoticons()) StoreEmoticonReplies(*store, packets);
   for (const CPacket& packet : packets) {
-    const CString code = packet.GetField(1).GetString();
+    const Decoded<EmoticonReply> reply = DecodeEmoticon(packet);
+    if (!reply) continue;
     for (Item& item : m_items) {
-      if (item.key == code) {
-        item.name = packet.GetField(3).GetString();
+      if (item.key == reply->mainCode) {
+        item.name = reply->name;
         break;
       }
     }

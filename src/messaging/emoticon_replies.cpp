@@ -4,16 +4,21 @@
 #include <span>
 
 #include "messaging/emoticon_store.h"
+#include "net/chat_decoders.h"
 #include "net/packet.h"
 
 void StoreEmoticonReplies(EmoticonStore& store, const std::vector<CPacket>& rows) {
   for (const CPacket& row : rows) {
-    const CPacketField gif = row.GetField(4);
+    const Decoded<EmoticonReply> reply = DecodeEmoticon(row);
+    if (!reply) {
+      LogRefusal(row.GetType(), reply.Refusal());
+      continue;
+    }
     EmoticonRecord record;
-    record.mainCode = row.GetField(1).GetString();
-    record.aliasCodes = row.GetField(2).GetString();
-    record.name = row.GetField(3).GetString();
-    record.gif = std::span<const std::uint8_t>(gif.GetData(), gif.GetLength());
+    record.mainCode = reply->mainCode;
+    record.aliasCodes = reply->aliasCodes;
+    record.name = reply->name;
+    record.gif = std::span<const std::uint8_t>(reply->gif.data(), reply->gif.size());
     store.StoreEmoticonImage(record);
   }
 }

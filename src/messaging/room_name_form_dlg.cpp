@@ -4,6 +4,7 @@
 
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -166,13 +167,13 @@ LRESULT CRoomNameFormDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   const CPacket& reply = rows.front();
   switch (type) {
     case PKT_ERROR:
-      ShowError(reply.GetField(2).GetString());
+      ShowError(ErrorText(reply));
       break;
     case PKT_OK:
       OnOkReply(reply);
       break;
     case PKT_HELP_TEXT:
-      ShowMessageBox(this, res::LoadStringResource(m_setup.titleId), reply.GetField(1).GetString(), MESSAGE_BOX_INFO,
+      ShowMessageBox(this, res::LoadStringResource(m_setup.titleId), ReplyText(reply), MESSAGE_BOX_INFO,
                      IDR_MENU_CLOSE);
       break;
     default:

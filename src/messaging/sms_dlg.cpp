@@ -6,6 +6,7 @@
 #include "afx/cedit_messages.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
@@ -281,7 +282,7 @@ LRESULT CSmsDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   m_form.Request().Clear();
   m_form.CloseProgress();
   if (type == PKT_ERROR) {
-    ShowError(this, packets.front().GetField(2).GetString());
+    ShowError(this, ErrorText(packets.front()));
     SetFocusIndex(FOCUS_NUMBER);
     return 0;
   }

@@ -7,6 +7,7 @@
 #include "core/message.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "pages/browser_launch.h"
 #include "pages/check_box_menu.h"
@@ -416,7 +417,7 @@ LRESULT CSearchProfileDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   if (type != PKT_OK && type != PKT_ERROR) return 0;
   m_form.Request().Clear();
   if (type == PKT_ERROR) {
-    ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), packets.front().GetField(2).GetString(), MESSAGE_BOX_ERROR,
+    ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), ErrorText(packets.front()), MESSAGE_BOX_ERROR,
                    IDR_MENU_BACK);
     if (!::IsWindow(m_hWnd)) return 0;
     // The page was cleared for the upload's answer: show it again.

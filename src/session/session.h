@@ -19,6 +19,7 @@
 #include "messaging/emoticon_store.h"
 #include "net/login_reply.h"
 #include "net/packet_builders.h"
+#include "net/session_decoders.h"
 #include "net/transport.h"
 #include "store/contact_store.h"
 
@@ -37,15 +38,6 @@ class SessionHost {
   // The login screen tells when it opens and when it goes.
   virtual void SetLoginDialog(CDialog* login) = 0;
   virtual void ClearLoginDialog(CDialog* login) = 0;
-};
-
-// A menu entry the gateway defines (category, place in its menu, text and
-// the page it opens); the contact and chat menus show them.
-struct ServerMenuEntry {
-  int category = 0;
-  int positionKey = 0;
-  CString text;
-  CString address;
 };
 
 // A contact the add-contact screens got from the gateway, for the contact

@@ -1,7 +1,7 @@
 // Replies whose wait ended, incoming VoIP calls, server menu entries and the
 // emoticon list.
 
-#include <set>
+#include <vector>
 
 #include "dispatcher_fixture.h"
 #include "messaging/emoticon_registry.h"
@@ -26,36 +26,30 @@ void SetActiveCallCount(DWORD count) {
   RegCloseKey(key);
 }
 
-// The VoIP engine as a test sees it: a SIP server list, an identity, and a
-// registration that succeeds or not.
+// The VoIP engine as the dispatcher sees it: it keeps the offers it is
+// handed and takes the replies it is told are its own.
 struct FakeEngine {
-  int registerResult = 1;
-  int unregistered = 0;
-  int registered = 0;
+  bool takesReplies = false;
+  std::vector<IncomingVoipCall> offers;
+  std::vector<WPARAM> replies;
   void Attach(VoipDispatchState& voip) {
-    // These cases drive the dispatcher's own VoIP path: the main dialog's
-    // engine is taken off first.
-    voip.OnGatewayReply = nullptr;
-    voip.OnIncomingOffer = nullptr;
-    voip.CallWindowOpen = nullptr;
-    voip.HasSipServers = [] { return true; };
-    voip.BuildSipIdentity = [] { return 1; };
-    voip.VoIP_Register = [this] {
-      ++registered;
-      return registerResult;
+    voip.OnGatewayReply = [this](WPARAM type, LPARAM) {
+      replies.push_back(type);
+      return takesReplies;
     };
-    voip.VoIP_Unregister = [this] { ++unregistered; };
+    voip.OnIncomingOffer = [this](const IncomingVoipCall& offer) { offers.push_back(offer); };
+    voip.CallWindowOpen = nullptr;
   }
 };
 
 class SessionPacketsTest : public DispatcherTest {
  protected:
-  // Ids of the main dialog's timers that are due now (taken from the queue).
-  std::set<UINT_PTR> DueTimers() {
-    std::set<UINT_PTR> ids;
-    MSG m;
-    while (PeekMessage(&m, Main(), WM_TIMER, WM_TIMER, PM_REMOVE)) ids.insert(m.wParam);
-    return ids;
+  void TearDown() override {
+    // The engine's hooks point into the test's FakeEngine.
+    Dispatcher().Voip().OnGatewayReply = nullptr;
+    Dispatcher().Voip().OnIncomingOffer = nullptr;
+    Dispatcher().Voip().CallWindowOpen = nullptr;
+    DispatcherTest::TearDown();
   }
 };
 
@@ -76,8 +70,7 @@ TEST_F(SessionPacketsTest, IncomingCallIsLeftToAgeOutWhenItCannotBeAnswered) {
     Dispatcher().Voip().CallWindowOpen = [open = c.callWindowOpen] { return open != 0; };
     Handle(Offer("bob", 7, "sip.example:5060"));
     EXPECT_EQ(Waiting(PKT_VOIP_INCOMING), 1u);
-    EXPECT_EQ(Dispatcher().Voip().m_incomingCall.caller, u"");
-    EXPECT_EQ(engine.registered, 0);
+    EXPECT_TRUE(engine.offers.empty());
     for (int tick = 0; tick < 3; ++tick) {
       (*clock_)->Advance(CTransport::kAgeingPeriodMs);
       Pump();
@@ -86,112 +79,44 @@ TEST_F(SessionPacketsTest, IncomingCallIsLeftToAgeOutWhenItCannotBeAnswered) {
   }
 }
 
-TEST_F(SessionPacketsTest, IncomingCallIsStoredAndStartsTheRegistration) {
+TEST_F(SessionPacketsTest, IncomingCallIsDecodedAndHandedToTheEngine) {
   FakeEngine engine;
   engine.Attach(Dispatcher().Voip());
   main->Session().SetWifiPresent(1);
+  SetActiveCallCount(0);
   Handle(Offer("bob", 7, "sip.example:5060"));
-
-  const VoipDispatchState& voip = Dispatcher().Voip();
-  EXPECT_EQ(voip.m_incomingCall.caller, u"bob");
-  EXPECT_EQ(voip.m_incomingCall.callerDetail, u"detail");
-  EXPECT_EQ(voip.m_incomingCall.sipServerId, 7);
-  EXPECT_EQ(voip.m_incomingCall.sipServerAddress, u"sip.example:5060");
-  EXPECT_EQ(voip.m_incomingCall.callKind, 2);
-  EXPECT_EQ(voip.m_sipServer, u"sip.example:5060");
-  EXPECT_EQ(voip.m_sipServerId, 7);
-  EXPECT_EQ(voip.m_callMode, 1);
-  EXPECT_EQ(voip.m_registering, 1);
-  EXPECT_EQ(engine.registered, 1);
+  ASSERT_EQ(engine.offers.size(), 1u);
+  EXPECT_EQ(engine.offers[0], (IncomingVoipCall{u"bob", u"detail", 7, u"sip.example:5060", 2}));
   EXPECT_EQ(Waiting(PKT_VOIP_INCOMING), 0u);
 
-  // While that registration runs, another offer is taken and dropped.
-  Handle(Offer("eve", 9, "sip.other"));
-  EXPECT_EQ(voip.m_incomingCall.caller, u"bob");
-  EXPECT_EQ(engine.registered, 1);
+  // An offer without a caller is taken and refused: nothing reaches the engine.
+  Handle(Build("PKT_VOIP_INCOMING", {FieldValue(3, 7), FieldValue(4, "sip.example")}));
+  EXPECT_EQ(engine.offers.size(), 1u);
   EXPECT_EQ(Waiting(PKT_VOIP_INCOMING), 0u);
 }
 
-TEST_F(SessionPacketsTest, FailedRegistrationUnregistersAndIsNotRunning) {
-  FakeEngine engine;
-  engine.registerResult = 0;
-  engine.Attach(Dispatcher().Voip());
-  main->Session().SetWifiPresent(1);
-  Handle(Offer("bob", 7, "sip.example"));
-  EXPECT_EQ(engine.registered, 1);
-  EXPECT_EQ(engine.unregistered, 1);
-  EXPECT_EQ(Dispatcher().Voip().m_registering, 0);
-}
-
-TEST_F(SessionPacketsTest, WithoutSipServersTheOfferIsOnlyKept) {
-  // The engine is not attached: no SIP servers in this session.
+TEST_F(SessionPacketsTest, WithoutTheEngineAnOfferIsLeftToAgeOut) {
   Dispatcher().Voip().OnIncomingOffer = nullptr;
   Dispatcher().Voip().OnGatewayReply = nullptr;
   main->Session().SetWifiPresent(1);
+  SetActiveCallCount(0);
   Handle(Offer("bob", 7, "sip.example"));
-  EXPECT_EQ(Dispatcher().Voip().m_incomingCall.caller, u"bob");
-  EXPECT_EQ(Dispatcher().Voip().m_sipServer, u"");
-  EXPECT_EQ(Dispatcher().Voip().m_callMode, 0);
-  EXPECT_EQ(Dispatcher().Voip().m_registering, 0);
+  EXPECT_EQ(Waiting(PKT_VOIP_INCOMING), 1u);
 }
 
-TEST_F(SessionPacketsTest, LateOkStartsTheCallWait_AnyLaterPacketStopsIt) {
-  // Without the engine (which takes only the replies to its own requests).
-  Dispatcher().Voip().OnGatewayReply = nullptr;
-  // Alone, without the delivery marker: its own arrival would stop the wait.
-  ASSERT_TRUE(gw.SendUnsolicited(Build("PKT_OK", {})));
-  ASSERT_TRUE(PollUntil([&] {
-    MSG m;
-    return PeekMessage(&m, Main(), WM_PACKET_ARRIVED, WM_PACKET_ARRIVED, PM_NOREMOVE) != FALSE;
-  }));
-  Pump();
-  EXPECT_EQ(Waiting(PKT_OK), 0u);
-  (*clock_)->Advance(CPacketDispatcher::kVoipCallWaitMs - 1);
-  EXPECT_EQ(DueTimers().count(CPacketDispatcher::kTimerVoipCall), 0u);
-  (*clock_)->Advance(1);
-  EXPECT_EQ(DueTimers().count(CPacketDispatcher::kTimerVoipCall), 1u);
-
-  // Started again, then any packet reaching the main dialog kills it.
-  Handle(Build("PKT_OK", {}));
-  Handle(Build("PKT_CONTACT_REQUEST", {FieldValue(1, "bob"), FieldValue(2, "p")}));
-  (*clock_)->Advance(CPacketDispatcher::kVoipCallWaitMs);
-  EXPECT_EQ(DueTimers().count(CPacketDispatcher::kTimerVoipCall), 0u);
-}
-
-TEST_F(SessionPacketsTest, RepliesGoToTheVoipCallDialogOnlyInCallMode2) {
-  for (int mode : {2, 1}) {
-    SCOPED_TRACE(mode);
+TEST_F(SessionPacketsTest, LateRepliesGoToTheEngine_TheOnesItDoesNotTakeAreDropped) {
+  for (bool takes : {false, true}) {
+    SCOPED_TRACE(takes);
     FakeEngine engine;
+    engine.takesReplies = takes;
     engine.Attach(Dispatcher().Voip());
-    Listener callDlg;
-    Dispatcher().Voip().m_hVoipCallDlg = callDlg.GetSafeHwnd();
-    Dispatcher().Voip().m_callMode = mode;
     Handle({Build("PKT_OK", {}), Build("PKT_ERROR", {FieldValue(2, "No answer")})});
-    const auto forwarded = callDlg.Of(WM_PACKET_ARRIVED);
-    if (mode == 2) {
-      ASSERT_EQ(forwarded.size(), 2u);
-      EXPECT_EQ(forwarded[0].wParam, static_cast<WPARAM>(PKT_OK));
-      EXPECT_EQ(forwarded[1].wParam, static_cast<WPARAM>(PKT_ERROR));
-      EXPECT_EQ(forwarded[1].lParam, 0);
-    } else {
-      EXPECT_TRUE(forwarded.empty());
-    }
-    // An error ends the VoIP registration either way; the rows are the call dialog's.
-    EXPECT_EQ(engine.unregistered, 1);
-    EXPECT_EQ(Waiting(PKT_OK), 1u);
-    EXPECT_EQ(Waiting(PKT_ERROR), 1u);
-    main->Session().Transport().AgeIncomingPackets();
-    main->Session().Transport().AgeIncomingPackets();
-    main->Session().Transport().AgeIncomingPackets();
+    EXPECT_EQ(engine.replies, (std::vector<WPARAM>{PKT_OK, PKT_ERROR}));
+    // Taken by the engine, the rows are its own to take; else dropped here.
+    EXPECT_EQ(Waiting(PKT_OK), takes ? 1u : 0u);
+    EXPECT_EQ(Waiting(PKT_ERROR), takes ? 1u : 0u);
+    for (int tick = 0; tick < 3; ++tick) main->Session().Transport().AgeIncomingPackets();
   }
-}
-
-TEST_F(SessionPacketsTest, LateErrorWithoutCallDialogUnregistersAndIsTaken) {
-  FakeEngine engine;
-  engine.Attach(Dispatcher().Voip());
-  Handle(Build("PKT_ERROR", {FieldValue(2, "Too late")}));
-  EXPECT_EQ(engine.unregistered, 1);
-  EXPECT_EQ(Waiting(PKT_ERROR), 0u);
 }
 
 TEST_F(SessionPacketsTest, ServerMenuEntriesAreKeptInArrivalOrderUntilTheSessionEnds) {

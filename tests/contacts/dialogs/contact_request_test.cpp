@@ -142,11 +142,29 @@ TEST_F(ContactRequestTest, SlowGatewayGivesTheScreenBackAndTheLateAnswerStillCou
   EXPECT_EQ(1, allows[0].GetField(4).GetByte());
 }
 
-// A requester whose name could not be a user name is never shown or answered.
-TEST_F(ContactRequestTest, RequesterThatIsNoUserNameIsRefusedUnseen) {
-  Run([] { return OpenContactRequest(GetMainDlg(), u"bad;name", u""); }, {Ended()});
+// A requester whose name holds a control character is never shown or
+// answered: it could not be shown or sent back as it is.
+TEST_F(ContactRequestTest, RequesterWithAControlCharacterIsRefused) {
+  Run([] { return OpenContactRequest(GetMainDlg(), u"bad\x01name", u""); }, {Ended()});
   EXPECT_EQ(IDCANCEL, result);
   EXPECT_TRUE(Requests(gw, PKT_ALLOW_CONTACT_REQUEST).empty());
+}
+
+// A requester the gateway names with a ';' or a blank is the gateway's to
+// name: the request is shown and answered with that name, never dropped.
+TEST_F(ContactRequestTest, RequesterWithASemicolonOrABlankIsShownAndAnswered) {
+  std::vector<Step> steps = {
+      Expect(
+          "the screen", [] { return Request() != nullptr; }, [] { Press(VK_DOWN); }),
+      Expect(
+          "Reject focused", [] { return Request() && Request()->GetFocusIndex() == CContactReqDlg::ITEM_REJECT; },
+          [] { Press(VK_RETURN); }),
+      Expect("answered", [this] { return Asked(PKT_REJECT_CONTACT_REQUEST); }),
+  };
+  Run([] { return OpenContactRequest(GetMainDlg(), u"odd;name two", u""); }, std::move(steps));
+  const auto rejects = Requests(gw, PKT_REJECT_CONTACT_REQUEST);
+  ASSERT_EQ(1u, rejects.size());
+  EXPECT_EQ(CString(u"odd;name two"), rejects[0].GetField(1).GetString());
 }
 
 }  // namespace

@@ -182,10 +182,11 @@ TEST_F(ContactsScreenTest, MessagesAreRoutedToTabsByKindAndName) {
   EXPECT_EQ(0, Tabs().GetCurrent()) << "the list stays in front";
   EXPECT_EQ(0, chats.active) << "no new chat shows over the list";
 
-  // A room's first message opens its tab in front.
+  // A room's first message opens its tab in front, labelled with the room's
+  // name (not with whoever spoke first).
   Handle(Message(1, "ann", 3, "Lobby", "hello room"));
   EXPECT_EQ(Tabs().FindTab(CHAT_TAB_ROOM, u"Lobby"), Tabs().GetCurrent());
-  EXPECT_EQ(u"ann", Tabs().GetCurrentTab().label);
+  EXPECT_EQ(u"Lobby", Tabs().GetCurrentTab().label);
   ExpectTabsMatchChats();
 }
 

@@ -141,7 +141,12 @@ class ChatHost : public CStackedDialog {
       std::vector<CPacket> rows;
       GetTransport()->TakePackets(GetMainDlg()->m_hWnd, PKT_MESSAGE, static_cast<short>(LOWORD(lParam)), rows);
       for (std::size_t i = 0; i < rows.size(); ++i) {
-        const ChatMessageRecord record = ChatMessageFromPacket(rows[i]);
+        const Decoded<ChatMessageRecord> decoded = DecodeMessage(rows[i]);
+        if (!decoded) {
+          ADD_FAILURE() << "message row refused";
+          continue;
+        }
+        const ChatMessageRecord& record = *decoded;
         const bool isPrivate = record.chatKind == CHAT_KIND_PRIVATE;
         const int kind = isPrivate ? (record.channel == MSG_CHANNEL_MSN ? CHAT_TAB_MSN : CHAT_TAB_PRIVATE)
                                    : (record.chatKind == CHAT_KIND_GROUP ? CHAT_TAB_GROUP : CHAT_TAB_ROOM);

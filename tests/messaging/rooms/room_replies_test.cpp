@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "messaging/room_replies.h"
+#include "net/chat_decoders.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 
@@ -83,8 +84,8 @@ TEST(RoomReplies, RoomRowsReadOnlyWhenEveryFieldIsWhatItShouldBe) {
       {"an over-long name", {Text(1, CString(u'r', room_replies::kMaxName + 1)), Int(3, 1), Int(4, 1)}, false, u""},
   };
   for (const Case& c : cases) {
-    const auto row = room_replies::ReadRoomRow(Packet(PKT_ROOM, c.fields));
-    ASSERT_EQ(c.ok, row.has_value()) << c.what;
+    const Decoded<RoomRow> row = DecodeRoomRow(Packet(PKT_ROOM, c.fields));
+    ASSERT_EQ(c.ok, static_cast<bool>(row)) << c.what;
     if (row) {
       EXPECT_EQ(CString(u"Jazz & Blues"), row->name);
       EXPECT_EQ(CString(c.occupancy), row->occupancy);
@@ -95,9 +96,11 @@ TEST(RoomReplies, RoomRowsReadOnlyWhenEveryFieldIsWhatItShouldBe) {
 TEST(RoomReplies, APageCountIsExactlyOneByte) {
   CPacketField byte;
   byte.InitByte(1, 200);
-  EXPECT_EQ(200, room_replies::ReadPageCount(Packet(PKT_ROOM_PAGES, {byte})).value_or(-1));
-  EXPECT_FALSE(room_replies::ReadPageCount(Packet(PKT_ROOM_PAGES, {})).has_value());
-  EXPECT_FALSE(room_replies::ReadPageCount(Packet(PKT_ROOM_PAGES, {Int(1, 3)})).has_value());
+  const Decoded<int> pages = DecodeRoomPages(Packet(PKT_ROOM_PAGES, {byte}));
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(200, *pages);
+  EXPECT_EQ(DecodeRefusal::kMissing, DecodeRoomPages(Packet(PKT_ROOM_PAGES, {})).Refusal());
+  EXPECT_EQ(DecodeRefusal::kBadWidth, DecodeRoomPages(Packet(PKT_ROOM_PAGES, {Int(1, 3)})).Refusal());
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+#include "net/contact_decoders.h"
+
+#include "net/field_readers.h"
+#include "net/packet.h"
+#include "net/packet_types.h"
+#include "store/contact_store.h"
+
+using namespace fields;
+
+namespace {
+
+// A name from the gateway: no control character, not over the client's
+// buffer. Blanks and ';' are the gateway's business.
+DecodeRefusal CheckName(const CString& text, int maxLength) {
+  if (text.GetLength() > maxLength) return DecodeRefusal::kTooLong;
+  if (HasControl(text)) return DecodeRefusal::kControlCharacter;
+  return DecodeRefusal::kNone;
+}
+
+// A presence packet's byte for a network: field 1 + the network code.
+short PresenceField(int network) { return static_cast<short>(1 + network); }
+
+}  // namespace
+
+CContact GroupRecord::ToHeader() const {
+  CContact header;
+  header.Construct(0, groupId, CString(), CString(), CString(), 0, CString(), CString(), CString(), CString(), 0, 0, 0,
+                   0, name);
+  return header;
+}
+
+CContact ContactRecord::ToContact() const {
+  CContact contact;
+  contact.Construct(id, groupId, displayName, mobileNumber, userName, presence, msnId, yahooId, aimId, gtalkId,
+                    msnPresence, yahooPresence, aimPresence, gtalkPresence, CString());
+  return contact;
+}
+
+void ContactRecord::UpdateIdentitiesIn(CContactStore& store) const {
+  store.UpdateIdentities(id, displayName, userName, mobileNumber, msnId, yahooId, gtalkId, aimId);
+}
+
+bool PresenceRecord::ApplyTo(CContactStore& store) const {
+  return store.UpdatePresence(contactId, own, msn, yahoo, aim, gtalk) != 0;
+}
+
+Decoded<GroupRecord> DecodeGroup(const CPacket& packet) {
+  if (packet.GetType() != PKT_GROUP) return DecodeRefusal::kWrongType;
+  if (!Present(packet, 1)) return DecodeRefusal::kMissing;
+  if (!AbsentOrWidth(packet, 1, 4)) return DecodeRefusal::kBadWidth;
+  GroupRecord record;
+  record.groupId = Int(packet, 1);
+  record.name = Text(packet, 2);
+  if (record.groupId < 0) return DecodeRefusal::kOutOfRange;
+  if (record.name.IsEmpty()) return DecodeRefusal::kMissing;
+  if (DecodeRefusal r = CheckName(record.name, decoders::kMaxReceivedName); r != DecodeRefusal::kNone) return r;
+  return record;
+}
+
+Decoded<ContactRecord> DecodeContact(const CPacket& packet) {
+  if (packet.GetType() != PKT_CONTACT) return DecodeRefusal::kWrongType;
+  for (short number : {1, 2}) {
+    if (!Present(packet, number)) return DecodeRefusal::kMissing;
+    if (!AbsentOrWidth(packet, number, 4)) return DecodeRefusal::kBadWidth;
+  }
+  for (short number : {13, 15, 17, 19, 23}) {
+    if (!AbsentOrWidth(packet, number, 1)) return DecodeRefusal::kBadWidth;
+  }
+  ContactRecord record;
+  record.id = Int(packet, 1);
+  record.groupId = Int(packet, 2);
+  if (record.id <= 0 || record.groupId < 0) return DecodeRefusal::kOutOfRange;
+  record.displayName = Text(packet, 3);
+  record.mobileNumber = Text(packet, 8);
+  record.userName = Text(packet, 12);
+  record.presence = Byte(packet, 13);
+  record.msnId = Text(packet, 14);
+  record.msnPresence = Byte(packet, 15);
+  record.aimId = Text(packet, 16);
+  record.aimPresence = Byte(packet, 17);
+  record.yahooId = Text(packet, 18);
+  record.yahooPresence = Byte(packet, 19);
+  record.gtalkId = Text(packet, 22);
+  record.gtalkPresence = Byte(packet, 23);
+  for (const CString* text : {&record.displayName, &record.mobileNumber, &record.userName, &record.msnId, &record.aimId,
+                              &record.yahooId, &record.gtalkId}) {
+    if (DecodeRefusal r = CheckName(*text, decoders::kMaxReceivedName); r != DecodeRefusal::kNone) return r;
+  }
+  return record;
+}
+
+Decoded<PresenceRecord> DecodePresence(const CPacket& packet) {
+  if (packet.GetType() != PKT_PRESENCE) return DecodeRefusal::kWrongType;
+  if (!Present(packet, 1)) return DecodeRefusal::kMissing;
+  if (!AbsentOrWidth(packet, 1, 4)) return DecodeRefusal::kBadWidth;
+  for (int network : {NET_OWN, NET_MSN, NET_AIM, NET_YAHOO, NET_GTALK}) {
+    if (!AbsentOrWidth(packet, PresenceField(network), 1)) return DecodeRefusal::kBadWidth;
+  }
+  PresenceRecord record;
+  record.contactId = Int(packet, 1);
+  if (record.contactId <= 0) return DecodeRefusal::kOutOfRange;
+  record.own = Byte(packet, PresenceField(NET_OWN));
+  record.msn = Byte(packet, PresenceField(NET_MSN));
+  record.aim = Byte(packet, PresenceField(NET_AIM));
+  record.yahoo = Byte(packet, PresenceField(NET_YAHOO));
+  record.gtalk = Byte(packet, PresenceField(NET_GTALK));
+  return record;
+}
+
+Decoded<ContactRequestRecord> DecodeContactRequest(const CPacket& packet) {
+  if (packet.GetType() != PKT_CONTACT_REQUEST) return DecodeRefusal::kWrongType;
+  ContactRequestRecord record;
+  record.requester = Text(packet, 1);
+  record.profileUrl = Text(packet, 2);
+  if (record.requester.IsEmpty()) return DecodeRefusal::kMissing;
+  if (DecodeRefusal r = CheckName(record.requester, decoders::kMaxReceivedName); r != DecodeRefusal::kNone) return r;
+  if (DecodeRefusal r = CheckName(record.profileUrl, decoders::kMaxReceivedAddress); r != DecodeRefusal::kNone) {
+    return r;
+  }
+  return record;
+}
+
+Decoded<FileReceivedRecord> DecodeFileReceived(const CPacket& packet) {
+  if (packet.GetType() != PKT_FILE_RECEIVED) return DecodeRefusal::kWrongType;
+  FileReceivedRecord record;
+  record.prompt = Text(packet, 4);
+  record.address = Text(packet, 5);
+  if (DecodeRefusal r = CheckName(record.address, decoders::kMaxReceivedAddress); r != DecodeRefusal::kNone) return r;
+  return record;
+}
