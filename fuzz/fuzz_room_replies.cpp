@@ -1,5 +1,5 @@
 // libFuzzer target: the room replies the gateway sends (room rows, page
-// counts, participant lists) read from arbitrary bytes parsed as a packet.
+// counts, participant lists) decoded from arbitrary bytes parsed as a packet.
 // Nothing is read past the input, a count is one byte, and a participant
 // list keeps to its bounds.
 
@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "messaging/room_replies.h"
+#include "net/chat_decoders.h"
 #include "net/packet.h"
+#include "net/packet_types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<BYTE> bytes(data, data + size);
@@ -18,13 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t used = 0;
   if (packet.ParseEx(first, first ? first + size : nullptr, &used) != ParseResult::kComplete) return 0;
 
-  if (auto row = room_replies::ReadRoomRow(packet)) {
+  packet.SetType(PKT_ROOM);
+  if (const Decoded<RoomRow> row = DecodeRoomRow(packet)) {
     if (row->name.IsEmpty() || row->name.GetLength() > room_replies::kMaxName) std::abort();
   }
-  if (auto pages = room_replies::ReadPageCount(packet)) {
+  packet.SetType(PKT_ROOM_PAGES);
+  if (const Decoded<int> pages = DecodeRoomPages(packet)) {
     if (*pages < 0 || *pages > 255) std::abort();
   }
-  const CString field = packet.GetField(2).GetString();
+  packet.SetType(PKT_ROOM_USERS);
+  const CString field = *DecodeNameList(packet);
   const std::vector<CString> names = room_replies::SplitParticipants(field);
   if (names.size() > room_replies::kMaxNames) std::abort();
   for (const CString& name : names) {
