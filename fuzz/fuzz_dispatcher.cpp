@@ -1,23 +1,30 @@
 // Unsolicited packets end to end: the bytes are cut into packets as the
 // receive thread does, routed by the transport (TCP or HTTP routing) to the
 // main window, and handled by the main dialog's dispatcher, with or without
-// the contact list screen open. Whatever the gateway sends, nothing
-// crashes, the session's kept rows stay within their caps, and the incoming
-// queue stays within its bounds.
+// the contact list screen open (the real screen: its presence, chat routing
+// and group chat handling run, with real chat views). Whatever the gateway
+// sends, nothing crashes, the session's kept rows stay within their caps,
+// the incoming queue stays within its bounds, and the screen's tabs and
+// chats stay in step.
 //
 // Input: a mode byte (bit 0: HTTP routing; bit 1: a contact list screen is
 // open), then the packet stream.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "app/main_dlg.h"
+#include "contacts/contacts_dlg.h"
 #include "core/clock.h"
 #include "core/device_root.h"
+#include "core/event_source.h"
 #include "core/message.h"
 #include "core/platform_reset.h"
 #include "core/window.h"
@@ -29,32 +36,45 @@
 
 namespace {
 
-// Takes the rows forwarded to it, as the contact list screen does.
-class ContactsStandIn : public CWnd {
+// The thread's wake mechanism while the fuzzer runs: a box the dispatcher
+// opens (an alert, an IM gateway notice) runs a modal loop, which waits here
+// once its queue is empty; the box is then closed as Back would, so every
+// input ends.
+class BoxCloser : public core::EventSource {
  public:
-  explicit ContactsStandIn(HWND main) : main_(main) {
-    CWnd::CreateEx(0, nullptr, u"contacts", WS_POPUP, 0, 0, 10, 10, nullptr, 0);
+  void Wait(std::uint64_t) override {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cv.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_woken; });
+    m_woken = false;
   }
-  ~ContactsStandIn() override {
-    if (m_hWnd) DestroyWindow();
-  }
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_PACKET_ARRIVED) {
-      std::vector<CPacket> rows;
-      GetTransport()->TakePackets(main_, static_cast<short>(wParam), static_cast<short>(LOWORD(lParam)), rows);
+  void Wake() override {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_woken = true;
     }
-    return CWnd::WindowProc(message, wParam, lParam);
+    m_cv.notify_one();
   }
+  void OnIdle() override {
+    // Only a box's modal loop waits on this thread (the input's own pump
+    // peeks); the main dialog and the contact list screen stay open.
+    HWND box = ::GetActiveWindow();
+    if (box && box != main && !IsScreen(box)) ::PostMessage(box, WM_COMMAND, IDCANCEL, 0);
+  }
+  HWND main = nullptr;
+  HWND screen = nullptr;
 
  private:
-  HWND main_;
+  std::mutex m_mutex;
+  bool IsScreen(HWND window) const { return screen && window == screen; }
+
+  std::condition_variable m_cv;
+  bool m_woken = false;
 };
 
 struct World {
   std::unique_ptr<core::ScopedVirtualClock> clock;
   std::unique_ptr<CMainDlg> main;
+  BoxCloser closer;
   World() {
     const std::filesystem::path root = std::filesystem::temp_directory_path() / "zintu-fuzz-dispatcher";
     std::filesystem::remove_all(root);
@@ -66,6 +86,8 @@ struct World {
     main = std::make_unique<CMainDlg>();
     if (!main->Create(IDD_MAIN, nullptr)) std::abort();
     main->KillTimer(CMainDlg::kTimerSplash);
+    closer.main = main->GetSafeHwnd();
+    core::SetThreadEventSource(&closer);
     // Small bounds, so the inputs reach them.
     main->Session().Transport().SetIncomingLimits(64, 64 * 1024);
   }
@@ -86,10 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   CMainDlg& main = *world->main;
   const bool http = (data[0] & 1) != 0;
-  std::unique_ptr<ContactsStandIn> contacts;
+  // The real contact list screen, with its own chat views: forwarded
+  // presence, messages and group chat openings reach its handlers.
+  std::unique_ptr<CContactsDlg> contacts;
   if (data[0] & 2) {
-    contacts = std::make_unique<ContactsStandIn>(main.GetSafeHwnd());
-    main.Session().SetContactsWindow(contacts->GetSafeHwnd());
+    contacts = std::make_unique<CContactsDlg>(&main);
+    if (!contacts->Create(IDD_CONTACTS, &main)) std::abort();
+    world->closer.screen = contacts->GetSafeHwnd();
+    Pump();
   }
 
   CPacketStream stream;
@@ -106,6 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Pump();
 
+  // A tab and its chat are made and closed together: chat id i is tab i.
+  if (contacts && contacts->m_hWnd && contacts->GetTabBar()->GetCount() - 1 != contacts->GetChats().GetCount()) {
+    std::abort();
+  }
+
   CSession& session = main.Session();
   if (session.ContactRequests().Size() > CSession::kMaxPendingContactRequests ||
       session.ReceivedFiles().Size() > CSession::kMaxReceivedFiles ||
@@ -114,8 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Back to a fresh session for the next input.
-  main.Session().SetContactsWindow(nullptr);
+  world->closer.screen = nullptr;
+  if (contacts && contacts->m_hWnd) contacts->DestroyWindow();
   contacts.reset();
+  main.Session().SetContactsWindow(nullptr);
   for (int tick = 0; tick < 3; ++tick) main.Session().Transport().AgeIncomingPackets();
   main.ResetSession();
   RegistryWipe();
