@@ -58,8 +58,8 @@ TEST(SessionDecoders, RefusalsAndTheirReasons) {
        DecodeRefusal::kMissing},
       {"an offer with a 1-byte kind",
        DecodeVoipOffer(Received(PKT_VOIP_INCOMING, {Text(1, u"bob"), Byte(5, 2)})).Refusal(), DecodeRefusal::kBadWidth},
-      {"a caller with a control character",
-       DecodeVoipOffer(Received(PKT_VOIP_INCOMING, {Text(1, u"bo\ab")})).Refusal(), DecodeRefusal::kControlCharacter},
+      {"a caller with a control character", DecodeVoipOffer(Received(PKT_VOIP_INCOMING, {Text(1, u"bo\ab")})).Refusal(),
+       DecodeRefusal::kControlCharacter},
       {"IM accounts with a short number", DecodeImAccounts(Received(PKT_IM_ACCOUNTS, {Short(6, 5)})).Refusal(),
        DecodeRefusal::kBadWidth},
   };
