@@ -138,16 +138,24 @@ void CViewDetailDlg::SendUpdate() {
     ShowContactError(this, u"Display Name is required.");
     return;
   }
-  if (!IsDisplayName(name)) {
+  // What the user typed is checked; a value left as the gateway gave it
+  // (a long display name, an identity with a blank) is the gateway's and
+  // goes back unchanged.
+  if (name != m_displayName && !IsDisplayName(name)) {
     ShowContactError(this, kBadDisplayName);
     return;
   }
-  if (!mobile.IsEmpty() && !IsMobileNumber(mobile)) {
+  if (!mobile.IsEmpty() && mobile != m_mobileNumber && !IsMobileNumber(mobile)) {
     ShowContactError(this, kBadMobileNumber);
     return;
   }
-  for (const CString* id : {&msn, &yahoo, &gtalk, &aim}) {
-    if (!id->IsEmpty() && !IsUserName(*id)) {
+  struct Identity {
+    const CString& typed;
+    const CString& stored;
+  };
+  for (const Identity& id :
+       {Identity{msn, m_msnId}, Identity{yahoo, m_yahooId}, Identity{gtalk, m_gtalkId}, Identity{aim, m_aimId}}) {
+    if (!id.typed.IsEmpty() && id.typed != id.stored && !IsUserName(id.typed)) {
       ShowContactError(this, kBadUserName);
       return;
     }

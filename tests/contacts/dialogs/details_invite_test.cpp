@@ -79,6 +79,50 @@ TEST_F(DetailsInviteTest, DetailsUpdateSendsOnlyWhatIsFilledIn) {
   EXPECT_EQ(CString(u"bruno"), updates[0].GetField(12).GetString());
 }
 
+// A contact as the gateway gave it (a display name over 100 characters, an
+// MSN identity with a blank) is updated as it stands: the values the user
+// left alone go back unchanged, and the gateway's answer is stored.
+TEST_F(DetailsInviteTest, DetailsOfAContactTheGatewayNamedFreelyCanBeUpdated) {
+  constexpr int kFree = 777;
+  const std::string longName(150, 'L');
+  CContact free;
+  free.Construct(kFree, 10, CString::FromUtf8(longName), u"", u"free", PRESENCE_ONLINE, u"free one@msn", u"", u"", u"",
+                 PRESENCE_ONLINE, 0, 0, 0, u"");
+  gw.Script(PKT_UPDATE_CONTACT, {});
+  std::vector<Step> steps = {
+      Expect(
+          "the details", [] { return Ready<CViewDetailDlg>() != nullptr; },
+          [] {
+            for (int i = 0; i < 7; ++i) Press(VK_DOWN);
+          }),
+      Expect(
+          "on Update", [] { return Ready<CViewDetailDlg>()->GetFocusIndex() == CViewDetailDlg::ITEM_UPDATE; },
+          [] { Press(VK_TSOFT2); }),
+      Expect(
+          "sent", [this] { return Asked(PKT_UPDATE_CONTACT) && OnStack<CViewDetailDlg>()->IsBusy(); },
+          [this, &longName] {
+            Answer(PKT_UPDATE_CONTACT, "PKT_CONTACT 1=777 2=10 3=\"" + longName + "\" 12=\"free\" 14=\"free one@msn\"");
+          }),
+      Ended([&longName] {
+        CContact stored;
+        ASSERT_TRUE(GetMainDlg()->Session().Contacts().FindById(kFree, &stored));
+        EXPECT_EQ(CString::FromUtf8(longName), stored.m_displayName);
+        EXPECT_EQ(CString(u"free one@msn"), stored.m_msnId);
+      }),
+  };
+  Run(
+      [&free] {
+        GetMainDlg()->Session().Contacts().Insert(free);
+        return OpenContactDetails(GetMainDlg(), kFree);
+      },
+      std::move(steps));
+  EXPECT_EQ(IDCANCEL, result) << "the store was updated";
+  const auto updates = Requests(gw, PKT_UPDATE_CONTACT);
+  ASSERT_EQ(1u, updates.size());
+  EXPECT_EQ(CString::FromUtf8(longName), updates[0].GetField(3).GetString());
+  EXPECT_EQ(CString(u"free one@msn"), updates[0].GetField(14).GetString());
+}
+
 // The name starts as the session's user name; the gateway's text is shown
 // under "Success" and the screen ends with IDOK.
 TEST_F(DetailsInviteTest, InvitationShowsTheGatewaysText) {
