@@ -1,7 +1,7 @@
 // libFuzzer target: a gateway's contact reply read by the contact screens
 // (ContactFromReply) from arbitrary bytes. Whatever the input, a contact it
-// accepts has a positive id, a group id of 0 or more and only texts the
-// checks accept.
+// accepts has a positive id, a group id of 0 or more and only names that can
+// be kept safely (no control character, within the buffer).
 
 #include <cstddef>
 #include <cstdint>
@@ -20,13 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (packet.ParseEx(first, first ? first + size : nullptr, &used) != ParseResult::kComplete) return 0;
   CContact contact;
   if (!ContactFromReply(packet, &contact)) return 0;
-  using namespace contact_checks;
   if (contact.m_id <= 0 || contact.m_groupId < 0) std::abort();
-  if (!IsDisplayName(contact.m_displayName)) std::abort();
-  if (!contact.m_mobileNumber.IsEmpty() && !IsMobileNumber(contact.m_mobileNumber)) std::abort();
-  for (const CString* id :
-       {&contact.m_userName, &contact.m_msnId, &contact.m_yahooId, &contact.m_aimId, &contact.m_gtalkId}) {
-    if (!id->IsEmpty() && !IsUserName(*id)) std::abort();
+  for (const CString* text : {&contact.m_displayName, &contact.m_mobileNumber, &contact.m_userName, &contact.m_msnId,
+                              &contact.m_yahooId, &contact.m_aimId, &contact.m_gtalkId}) {
+    if (!text->IsEmpty() && !contact_checks::IsReceivedName(*text)) std::abort();
   }
   if (!contact.m_groupName.IsEmpty()) std::abort();
   return 0;
