@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cstdio>
@@ -86,6 +88,25 @@ void SdlDisplay::WatchForLoss() {
 #endif
 }
 
+bool SdlDisplay::ConnectionGone() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (!window_) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return false;
+  // Looked at without the X library, which would wait for an answer: a
+  // closed or failed socket, or one whose peer has hung up, is gone.
+  pollfd p{ConnectionNumber(info.info.x11.display), POLLIN, 0};
+  if (poll(&p, 1, 0) < 0) return false;
+  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+  if (p.revents & POLLIN) {
+    char byte = 0;
+    return recv(p.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+  }
+#endif
+  return false;
+}
+
 bool SdlDisplay::IsLost() const {
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (g_xConnectionLost.load()) return true;
@@ -147,6 +168,7 @@ void SdlDisplay::Close() {
     if (core::GetThreadEventSource() == this) core::SetThreadEventSource(nullptr);
     installed_ = false;
   }
+  if (!IsLost() && ConnectionGone()) MarkLost();
   if (IsLost()) {
     // With the X server gone, tearing the window down waits for answers
     // that never come (the X library spins in its event wait). The handles

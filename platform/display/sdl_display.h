@@ -20,6 +20,10 @@
 // marks it lost (the X library is told not to exit the process), and the
 // UI thread then posts WM_QUIT (exit code 1) from its next wait or idle, so
 // every loop unwinds and the program's clean-up runs on the UI thread.
+// Close() never waits on a display that is gone: it looks at the
+// connection itself first, and drops the window without a word to the
+// server when the server has gone (a server that goes during the close
+// itself is the program's to bound: see the client's ShutdownWatch).
 
 #include <atomic>
 #include <cstdint>
@@ -82,6 +86,8 @@ class SdlDisplay : public core::EventSource {
   void WatchForLoss();
   // On the UI thread: once lost, WM_QUIT is posted (once) and true returned.
   bool QuitIfLost();
+  // The connection's socket says the server has gone (no X call made).
+  bool ConnectionGone();
 
   Options options_;
   SDL_Window* window_ = nullptr;

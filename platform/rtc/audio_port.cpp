@@ -3,15 +3,21 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace rtc {
 namespace {
 // Half a second of audio either way at most; beyond it the oldest is dropped.
 constexpr std::size_t kMaxQueued = AudioPort::kSampleRate / 2;
+// The ring: 440 Hz and 480 Hz together, at about a quarter of full scale.
+constexpr double kRingLowHz = 440.0;
+constexpr double kRingHighHz = 480.0;
+constexpr double kRingAmplitude = 4000.0;
+constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
-AudioPort::AudioPort() {
+AudioPort::AudioPort(Use use) : m_use(use) {
   m_sdlAudio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (!m_sdlAudio) return;
   SDL_AudioSpec want;
@@ -24,8 +30,10 @@ AudioPort::AudioPort() {
   SDL_AudioSpec have;
   want.callback = &AudioPort::OnPlayback;
   m_playback = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  want.callback = &AudioPort::OnCapture;
-  m_capture = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+  if (m_use == Use::kCall) {
+    want.callback = &AudioPort::OnCapture;
+    m_capture = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+  }
   if (m_playback) SDL_PauseAudioDevice(m_playback, 0);
   if (m_capture) SDL_PauseAudioDevice(m_capture, 0);
 }
@@ -52,10 +60,29 @@ std::vector<std::int16_t> AudioPort::TakeFrame() {
   return frame;
 }
 
+void AudioPort::FillRing(std::int16_t* out, std::size_t count) {
+  constexpr std::uint64_t kOn = static_cast<std::uint64_t>(kSampleRate) * kRingOnMs / 1000;
+  constexpr std::uint64_t kCycle = kOn + static_cast<std::uint64_t>(kSampleRate) * kRingOffMs / 1000;
+  for (std::size_t i = 0; i < count; ++i, ++m_ringSample) {
+    const std::uint64_t inCycle = m_ringSample % kCycle;
+    if (inCycle >= kOn) {
+      out[i] = 0;
+      continue;
+    }
+    const double t = static_cast<double>(inCycle) / kSampleRate;
+    const double value = std::sin(2 * kPi * kRingLowHz * t) + std::sin(2 * kPi * kRingHighHz * t);
+    out[i] = static_cast<std::int16_t>(value * kRingAmplitude / 2);
+  }
+}
+
 void AudioPort::OnPlayback(void* self, std::uint8_t* stream, int len) {
   auto* port = static_cast<AudioPort*>(self);
   auto* out = reinterpret_cast<std::int16_t*>(stream);
   const std::size_t want = static_cast<std::size_t>(len) / sizeof(std::int16_t);
+  if (port->m_use == Use::kRing) {
+    port->FillRing(out, want);
+    return;
+  }
   std::lock_guard<std::mutex> lock(port->m_mutex);
   const std::size_t n = std::min(want, port->m_toSpeaker.size());
   std::copy_n(port->m_toSpeaker.begin(), n, out);

@@ -1,9 +1,12 @@
 #pragma once
 
-// AudioPort: the call's sound between the network and the device: 8 kHz
-// mono 16-bit samples, a speaker fed from received audio and a microphone
-// read for sending. Without a sound device (or when SDL cannot open one)
-// the port plays nothing and captures silence; the call goes on.
+// AudioPort: the phone's sound through the device: 8 kHz mono 16-bit
+// samples. For a call, a speaker fed from received audio and a microphone
+// read for sending; for the ring of an incoming call, the speaker only,
+// playing a generated ring tone (two tones together, 1 s on, 2 s off)
+// until the port goes. Without a sound device (or when SDL cannot open one)
+// the port plays nothing and captures silence; the call goes on, and an
+// incoming call is signalled by its prompt alone.
 
 #include <cstdint>
 #include <deque>
@@ -17,7 +20,11 @@ class AudioPort {
   static constexpr int kSampleRate = 8000;
   static constexpr int kFrameSamples = 160;  // 20 ms
 
-  AudioPort();
+  enum class Use { kCall, kRing };
+  static constexpr int kRingOnMs = 1000;
+  static constexpr int kRingOffMs = 2000;
+
+  explicit AudioPort(Use use = Use::kCall);
   ~AudioPort();
   AudioPort(const AudioPort&) = delete;
   AudioPort& operator=(const AudioPort&) = delete;
@@ -30,11 +37,15 @@ class AudioPort {
 
  private:
   static void OnPlayback(void* self, std::uint8_t* stream, int len);
+  // The ring tone's next samples (audio thread).
+  void FillRing(std::int16_t* out, std::size_t count);
   static void OnCapture(void* self, std::uint8_t* stream, int len);
 
   std::uint32_t m_playback = 0;
   std::uint32_t m_capture = 0;
   bool m_sdlAudio = false;
+  Use m_use = Use::kCall;
+  std::uint64_t m_ringSample = 0;  // samples of the ring played so far
   std::mutex m_mutex;
   std::deque<std::int16_t> m_toSpeaker;
   std::deque<std::int16_t> m_fromMicrophone;

@@ -77,10 +77,12 @@ inline constexpr HRESULT kErrNotInitialized = static_cast<HRESULT>(0x80EE0002);
 inline constexpr HRESULT kErrInvalidState = static_cast<HRESULT>(0x80EE0003);
 inline constexpr HRESULT kErrStack = static_cast<HRESULT>(0x80EE0004);
 
-// Counts of the audio that crossed the network during a session.
+// The audio that crossed the network during a session.
 struct MediaStats {
   std::uint64_t rtpSent = 0;
-  std::uint64_t rtpReceived = 0;
+  std::uint64_t rtpReceived = 0;  // taken from the far end
+  std::uint64_t rtpDropped = 0;   // from any other source (or before the answer): not played
+  std::uint16_t localRtpPort = 0;
 };
 
 // Hold and unhold of a session by a new offer to the far end.
@@ -126,6 +128,11 @@ struct RtcEvent {
   std::optional<ParticipantState> participantState;
   std::shared_ptr<IRTCSession> session;  // null when it could not be read
   std::optional<std::u16string> participantName;
+  // Registration events: the profile whose registration changed (null when
+  // the client cannot tell), and once registered, the registrar's address
+  // as resolved for it (empty when unknown).
+  std::shared_ptr<IRTCProfile> profile;
+  std::u16string registrarAddress;
 };
 
 class IRTCEventNotification {

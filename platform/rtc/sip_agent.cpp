@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "core/utf.h"
 #include "rtc/re_include.h"
 #include "rtc/re_loop.h"
 #include "rtc/rtc_event_pump.h"
@@ -16,21 +17,6 @@ namespace rtc {
 namespace {
 
 constexpr std::uint32_t kRegisterExpires = 600;
-
-// The registrar's IPv4 address (names are resolved once, here).
-bool ResolveIpv4(const std::string& host, std::string* ip) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
-  char text[INET_ADDRSTRLEN] = {0};
-  const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-  const bool ok = inet_ntop(AF_INET, &in->sin_addr, text, sizeof(text)) != nullptr;
-  freeaddrinfo(found);
-  if (ok) *ip = text;
-  return ok;
-}
 
 // The local address the system would use towards the registrar.
 bool LocalAddressTowards(const std::string& ip, int port, std::string* local) {
@@ -53,12 +39,15 @@ bool LocalAddressTowards(const std::string& ip, int port, std::string* local) {
 
 }  // namespace
 
-SipAgent::SipAgent(SipProfile profile, std::shared_ptr<ReLoop> loop, std::shared_ptr<RtcEventPump> pump,
+SipAgent::SipAgent(std::shared_ptr<IRTCProfile> owner, SipProfile profile, std::string registrarIp,
+                   std::shared_ptr<ReLoop> loop, std::shared_ptr<RtcEventPump> pump,
                    std::shared_ptr<std::atomic<int>> listenMode)
-    : m_profile(std::move(profile)),
+    : m_owner(std::move(owner)),
+      m_profile(std::move(profile)),
       m_loop(std::move(loop)),
       m_pump(std::move(pump)),
-      m_listenMode(std::move(listenMode)) {}
+      m_listenMode(std::move(listenMode)),
+      m_registrarIp(std::move(registrarIp)) {}
 
 SipAgent::~SipAgent() {
   m_sessions.clear();
@@ -66,10 +55,10 @@ SipAgent::~SipAgent() {
   m_sock = static_cast<sipsess_sock*>(mem_deref(m_sock));
   if (m_sip) sip_close(m_sip, true);
   m_sip = static_cast<sip*>(mem_deref(m_sip));
+  explicit_bzero(m_profile.password.data(), m_profile.password.size());
 }
 
 int SipAgent::Start() {
-  if (!ResolveIpv4(m_profile.registrarHost, &m_registrarIp)) return EHOSTUNREACH;
   if (!LocalAddressTowards(m_registrarIp, m_profile.registrarPort, &m_localIp)) return ENETUNREACH;
   int err = sip_alloc(&m_sip, nullptr, 32, 32, 32, "zintu", &SipAgent::OnExit, this);
   sa local;
@@ -119,6 +108,8 @@ void SipAgent::RaiseRegistration(RegistrationState state, long statusCode) {
   event.type = EventType::kRegistrationStateChange;
   event.registrationState = state;
   event.statusCode = statusCode;
+  event.profile = m_owner;
+  if (state == RegistrationState::kRegistered) event.registrarAddress = utf::Utf8ToUtf16(m_registrarIp);
   m_pump->Raise(std::move(event));
 }
 
@@ -144,8 +135,35 @@ void SipAgent::OnRegisterResponse(int err, const sip_msg* msg, void* arg) {
   }
 }
 
+bool SipAgent::RefuseMalformed(const sip_msg* msg) {
+  // Every request carries its sequence number and method (RFC 3261 8.1.1.5).
+  if (!sip_msg_hdr(msg, SIP_HDR_CSEQ)) {
+    // The answer needs one to be matched to its request: the request's
+    // method with number 0.
+    sip_treplyf(nullptr, nullptr, m_sip, msg, false, 400, "Missing CSeq", "CSeq: 0 %r\r\nContent-Length: 0\r\n\r\n",
+                &msg->met);
+    return true;
+  }
+  if (pl_cmp(&msg->cseq.met, &msg->met) != 0) {
+    sip_treply(nullptr, m_sip, msg, 400, "Bad CSeq");
+    return true;
+  }
+  // A body shorter than its length says was cut on the way (18.3).
+  if (pl_isset(&msg->clen) && pl_u32(&msg->clen) > mbuf_get_left(msg->mb)) {
+    sip_treply(nullptr, m_sip, msg, 400, "Bad Content-Length");
+    return true;
+  }
+  // No hops left (8.2.2, 16.3).
+  if (pl_isset(&msg->maxfwd) && pl_u32(&msg->maxfwd) == 0) {
+    sip_treply(nullptr, m_sip, msg, 483, "Too Many Hops");
+    return true;
+  }
+  return false;
+}
+
 void SipAgent::OnInvite(const sip_msg* msg, void* arg) {
   auto* self = static_cast<SipAgent*>(arg);
+  if (self->RefuseMalformed(msg)) return;
   if (self->m_listenMode->load() == static_cast<int>(ListenMode::kNone) ||
       self->m_state != RegistrationState::kRegistered) {
     sip_treply(nullptr, self->m_sip, msg, 480, "Temporarily Unavailable");

@@ -3,7 +3,9 @@
 // SipAgent: one enabled profile on the stack's thread: a SIP stack bound to
 // the local address that reaches the registrar, the registration with
 // digest authentication, and the INVITEs the registrar sends while incoming
-// sessions are listened for. Every method runs on the stack's thread.
+// sessions are listened for. Every method runs on the stack's thread; the
+// registrar's name was resolved before, off this thread. Its registration
+// events name the profile they belong to.
 
 #include <atomic>
 #include <functional>
@@ -27,7 +29,8 @@ class SipSession;
 
 class SipAgent {
  public:
-  SipAgent(SipProfile profile, std::shared_ptr<ReLoop> loop, std::shared_ptr<RtcEventPump> pump,
+  SipAgent(std::shared_ptr<IRTCProfile> owner, SipProfile profile, std::string registrarIp,
+           std::shared_ptr<ReLoop> loop, std::shared_ptr<RtcEventPump> pump,
            std::shared_ptr<std::atomic<int>> listenMode);
   ~SipAgent();
   SipAgent(const SipAgent&) = delete;
@@ -41,12 +44,16 @@ class SipAgent {
 
  private:
   void RaiseRegistration(RegistrationState state, long statusCode);
+  // A request that breaks the rules of SIP gets its error answer here
+  // (true), before anything else looks at it.
+  bool RefuseMalformed(const sip_msg* msg);
 
   static int OnAuth(char** user, char** password, const char* realm, void* arg);
   static void OnRegisterResponse(int err, const sip_msg* msg, void* arg);
   static void OnInvite(const sip_msg* msg, void* arg);
   static void OnExit(void* arg);
 
+  std::shared_ptr<IRTCProfile> m_owner;
   SipProfile m_profile;
   std::shared_ptr<ReLoop> m_loop;
   std::shared_ptr<RtcEventPump> m_pump;

@@ -1,13 +1,17 @@
 #pragma once
 
 // SipRtcClient: the RTC client over the SIP stack. Profiles are parsed on
-// creation; enabling one starts a SipAgent on the stack's thread, disabling
-// it un-registers and closes that agent. The stack's thread is joined when
-// the client shuts down (or is destroyed) as its last user.
+// creation. Enabling one returns at once: the registrar's name is resolved
+// on a thread of its own, then a SipAgent starts on the stack's thread (a
+// name that does not resolve, or a stack that cannot start, is reported as
+// a registration error). Disabling it un-registers and closes that agent,
+// or cancels the start still waiting for the name. Neither waits for the
+// stack. The stack's thread is joined when the client shuts down (or is
+// destroyed) as its last user.
 
 #include <atomic>
-#include <map>
 #include <memory>
+#include <set>
 
 #include "rtc/rtc_client.h"
 #include "rtc/sip_profile.h"
@@ -16,7 +20,6 @@ namespace rtc {
 
 class ReLoop;
 class RtcEventPump;
-class SipAgent;
 
 class SipRtcClient : public IRTCClient, private IRTCClientProvisioning {
  public:
@@ -37,14 +40,15 @@ class SipRtcClient : public IRTCClient, private IRTCClientProvisioning {
 
  private:
   class Profile;
+  struct Agents;
 
   std::shared_ptr<ReLoop> m_loop;
   std::shared_ptr<RtcEventPump> m_pump;
   std::shared_ptr<std::atomic<int>> m_listenMode = std::make_shared<std::atomic<int>>(0);
-  // Agents by profile, touched on the stack's thread only.
-  std::map<const IRTCProfile*, std::unique_ptr<SipAgent>> m_agents;
-  // Agents closing (waiting for their un-REGISTER), stack thread only.
-  std::map<SipAgent*, std::unique_ptr<SipAgent>> m_closing;
+  // The agents, shared with the work handed to the stack's thread.
+  std::shared_ptr<Agents> m_agents;
+  // Profiles enabled and not disabled since (UI thread).
+  std::set<const IRTCProfile*> m_enabled;
 };
 
 }  // namespace rtc

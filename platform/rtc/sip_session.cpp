@@ -61,6 +61,7 @@ int SipSession::Take(sipsess_sock* sock, const sip_msg* msg, const std::string& 
   if (sa_set_str(&local, localIp.c_str(), 0) != 0) return EINVAL;
   int err = rtp_listen(&m_rtp, IPPROTO_UDP, &local, kRtpPortMin, kRtpPortMax, false, &SipSession::OnRtp, nullptr, this);
   if (err) return err;
+  m_localRtpPort = sa_port(rtp_local(m_rtp));
   err = sdp_session_alloc(&m_sdp, &local);
   if (!err) err = sdp_media_add(&m_media, m_sdp, "audio", sa_port(rtp_local(m_rtp)), "RTP/AVP");
   if (!err)
@@ -149,7 +150,9 @@ HRESULT SipSession::GetType(SessionType* type) {
   return S_OK;
 }
 
-MediaStats SipSession::GetMediaStats() const { return MediaStats{m_rtpSent.load(), m_rtpReceived.load()}; }
+MediaStats SipSession::GetMediaStats() const {
+  return MediaStats{m_rtpSent.load(), m_rtpReceived.load(), m_rtpDropped.load(), m_localRtpPort.load()};
+}
 
 HRESULT SipSession::Hold(long) { return Modify(SDP_SENDONLY); }
 HRESULT SipSession::UnHold(long) { return Modify(SDP_SENDRECV); }
@@ -222,8 +225,26 @@ void SipSession::OnClose(int, const sip_msg*, void* arg) {
   self->Drop();
 }
 
-void SipSession::OnRtp(const sa*, const rtp_header* hdr, mbuf* mb, void* arg) {
+bool SipSession::FromFarEnd(const sa* src) {
+  if (!m_answered || !m_media) return false;
+  // The address and port the far end's description gave for its media.
+  const sa* negotiated = sdp_media_raddr(m_media);
+  if (negotiated && sa_isset(negotiated, SA_ALL) && !sa_is_any(negotiated)) return sa_cmp(src, negotiated, SA_ALL);
+  // None usable: the first source after the answer is the far end.
+  if (!m_latchedSource) {
+    m_latchedSource = std::make_unique<sa>(*src);
+    return true;
+  }
+  return sa_cmp(src, m_latchedSource.get(), SA_ALL);
+}
+
+void SipSession::OnRtp(const sa* src, const rtp_header* hdr, mbuf* mb, void* arg) {
   auto* self = static_cast<SipSession*>(arg);
+  // Media from anyone else (a stranger who found the port) is not played.
+  if (!src || !self->FromFarEnd(src)) {
+    ++self->m_rtpDropped;
+    return;
+  }
   if (!self->m_media || !Receives(sdp_media_dir(self->m_media))) return;
   if (hdr->pt != kPcmuPayload) return;
   ++self->m_rtpReceived;

@@ -55,6 +55,8 @@ class SipSession : public IRTCSession, private IRTCSessionCallControl, public st
   void StartMedia();
   void StopMedia();
   void Close();  // stack thread: frees every libre object
+  // Stack thread: whether a packet from `src` is the far end's media.
+  bool FromFarEnd(const sa* src);
 
   static int OnOffer(mbuf** descp, const sip_msg* msg, void* arg);
   static int OnAnswer(const sip_msg* msg, void* arg);
@@ -78,6 +80,11 @@ class SipSession : public IRTCSession, private IRTCSessionCallControl, public st
   bool m_ended = false;
   std::atomic<std::uint64_t> m_rtpSent{0};
   std::atomic<std::uint64_t> m_rtpReceived{0};
+  std::atomic<std::uint64_t> m_rtpDropped{0};
+  std::atomic<std::uint16_t> m_localRtpPort{0};
+  // Where the far end's media comes from when its answer gave no usable
+  // address: the first source after the answer (symmetric RTP).
+  std::unique_ptr<sa> m_latchedSource;
 };
 
 }  // namespace rtc

@@ -33,8 +33,10 @@
 
 #include "afx/cstring.h"
 #include "app/client_app.h"
+#include "app/shutdown_watch.h"
 #include "core/device_root.h"
 #include "core/message.h"
+#include "core/sync.h"
 #include "display/sdl_display.h"
 #include "inet/net_resolver.h"
 #include "inet/wzc.h"
@@ -175,6 +177,10 @@ int main(int argc, char** argv) {
   Options options;
   if (const int code = ParseArguments(argc, argv, &options)) return code < 0 ? 0 : code;
 
+  // Before any other thread: SIGTERM and its kin end the run in order, and
+  // the run's end is bounded (ShutdownWatch).
+  ShutdownWatch shutdown(GetCurrentThreadId(), true);
+
   std::error_code error;
   std::filesystem::create_directories(options.deviceRoot, error);
   if (error) {
@@ -233,6 +239,8 @@ int main(int argc, char** argv) {
     CClientApp app;
     code = AfxWinMain();
   }
+  // What follows may meet a display that has gone: it has a few seconds.
+  shutdown.Ending(code);
   if (screen) screen->Close();
   return code;
 }

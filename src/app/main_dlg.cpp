@@ -123,7 +123,7 @@ void CMainDlg::StartVoipEngine() {
   host.readSipAddress = [] { return ReadSipAddress(); };
   host.writeSipAddress = [](const CString& address) { WriteSipAddress(address); };
   auto engine = std::make_unique<CVoipEngine>(std::move(host));
-  engine->VoIP_Init();
+  engine->Init();
   CVoipEngine* started = engine.get();
   m_session.SetVoipEngine(std::move(engine));
 
@@ -220,7 +220,7 @@ void CMainDlg::OnDestroy() {
     voip.OnGatewayReply = nullptr;
     voip.OnIncomingOffer = nullptr;
     voip.CallWindowOpen = nullptr;
-    engine->VoIP_Shutdown();
+    engine->Shutdown();
   }
   CDialog::OnDestroy();
   m_session.ContactRequests().Clear();

@@ -341,7 +341,7 @@ void CVoIPCallDlg::OnGatewayReply(const CPacket& reply, short type) {
     ShowError(ErrorText(reply));
     return;
   }
-  if (m_engine.CallKind() != 1) return;  // the confirmed request: the call comes over SIP
+  if (m_engine.CallKind() != CVoipEngine::kCallKindFirst) return;  // the confirmed request: the call comes over SIP
   m_form.CloseProgress();
   m_confirmed = false;
   // The text is copied: the reply lives only while the engine tells us.
@@ -351,7 +351,7 @@ void CVoIPCallDlg::OnGatewayReply(const CPacket& reply, short type) {
   m_confirmQuestion.Clear();
   if (!m_hWnd || !::IsWindow(m_hWnd)) return;
   if (!m_confirmed) {
-    m_engine.VoIP_Unregister();
+    m_engine.Unregister();
     return;
   }
   m_confirmed = false;

@@ -45,6 +45,22 @@ std::u16string XmlEscaped(const CString& text) {
   return out;
 }
 
+// The fixed value the gateway expects in the VoIP requests' marker bytes
+// (PKT_VOIP_CALL fields 1 and 6, PKT_VOIP_READY fields 4 and 5).
+constexpr int kVoipRequestMark = 2;
+
+// Overwrites a secret before it is let go, so it does not linger in freed
+// memory.
+void WipeString(CString& text) {
+  const int length = text.GetLength();
+  if (length > 0) {
+    LPTSTR buffer = text.GetBuffer(length);
+    for (int i = 0; i < length; ++i) buffer[i] = 0;
+    text.ReleaseBuffer(0);
+  }
+  text.Empty();
+}
+
 // The host part of "host[:port]".
 CString HostOf(const CString& address) {
   const int colon = address.Find(u':');
@@ -55,13 +71,13 @@ CString HostOf(const CString& address) {
 
 CVoipEngine::CVoipEngine(VoipHost host) : m_host(std::move(host)) {}
 
-CVoipEngine::~CVoipEngine() { VoIP_Shutdown(); }
+CVoipEngine::~CVoipEngine() { Shutdown(); }
 
 void CVoipEngine::Log(const char* text) const { WriteBugLog(text); }
 
 // ---- Life --------------------------------------------------------------------------------
 
-bool CVoipEngine::VoIP_Init() {
+bool CVoipEngine::Init() {
   if (m_rtcInitialized) return true;
   m_rtcClient = m_host.createClient ? m_host.createClient() : nullptr;
   if (!m_rtcClient) {
@@ -92,7 +108,7 @@ bool CVoipEngine::VoIP_Init() {
   return true;
 }
 
-void CVoipEngine::VoIP_Shutdown() {
+void CVoipEngine::Shutdown() {
   if (!m_rtcClient) return;
   m_rtcClient->PutListenForIncomingSessions(rtc::ListenMode::kNone);
   if (m_inCall && m_rtcSession) m_rtcSession->Terminate(rtc::TerminateReason::kShutdown);
@@ -119,7 +135,7 @@ void CVoipEngine::ResetSession() {
   }
   m_rtcSession.reset();
   m_offeredSession.reset();
-  VoIP_Unregister();
+  Unregister();
   KillRegisterTimer();
   StopCallWait();
   m_request.Clear();
@@ -136,6 +152,14 @@ void CVoipEngine::ResetSession() {
   m_hVoipRtcDlg = nullptr;
   m_hAcceptDlg = nullptr;
   m_registrationSucceeded = true;
+  m_attemptProfile.reset();
+  m_registrarAddress.Empty();
+  // The account's password, and every text built from it, goes with the
+  // session.
+  WipeString(m_sipPassword);
+  WipeString(m_sipUser);
+  WipeString(m_sipUri);
+  m_sipProxy.Empty();
 }
 
 // ---- Servers and identity ---------------------------------------------------------------
@@ -182,7 +206,7 @@ CVoipEngine::IdentityResult CVoipEngine::BuildSipIdentity() {
   if (user.GetLength() > kProfileAccountMax || password.GetLength() > kProfilePasswordMax) {
     return IdentityResult::kTooLong;
   }
-  const CString proxy = m_sipServer + CString(u":") + CString(std::u16string(u"5099"));
+  const CString proxy = m_sipServer + CString::FromUtf8(":" + std::to_string(kSipPort));
   if (m_sipServer.IsEmpty() || proxy.GetLength() >= kSipFieldCapacity ||
       user.GetLength() + 1 + proxy.GetLength() >= kSipFieldCapacity) {
     return IdentityResult::kTooLong;
@@ -215,7 +239,7 @@ CString CVoipEngine::BuildProvisioningXml(DWORD key) const {
 
 // ---- Registration --------------------------------------------------------------------------
 
-bool CVoipEngine::VoIP_Register() {
+bool CVoipEngine::Register() {
   if (!m_rtcInitialized || !m_rtcProvisioning) return false;
   if (m_sipUri.IsEmpty() || m_sipProxy.IsEmpty()) {
     Log("voipreg: Error parsing XML profile.");
@@ -227,13 +251,17 @@ bool CVoipEngine::VoIP_Register() {
     m_profileEnabled = false;
     m_rtcProfile.reset();
   }
-  const CString xml = BuildProvisioningXml(GetTickCount());
+  CString xml = BuildProvisioningXml(GetTickCount());
   std::shared_ptr<rtc::IRTCProfile> profile;
-  if (m_rtcProvisioning->CreateProfile(xml.str(), &profile) < 0 || !profile) {
+  const HRESULT created = m_rtcProvisioning->CreateProfile(xml.str(), &profile);
+  WipeString(xml);  // it carries the password
+  if (created < 0 || !profile) {
     Log("voipreg: CreateProfile failed.");
     return false;
   }
   m_rtcProfile = profile;
+  m_attemptProfile = profile;
+  m_registrarAddress.Empty();
   m_profileEnabled = true;
   if (m_rtcProvisioning->EnableProfile(m_rtcProfile, rtc::kRegisterAll) < 0) {
     Log("voipreg: EnableProfile failed.");
@@ -274,7 +302,7 @@ void CVoipEngine::StopCallWait() {
   m_callWaitTimer = false;
 }
 
-void CVoipEngine::VoIP_Unregister() {
+void CVoipEngine::Unregister() {
   m_registering = false;
   if (m_profileEnabled && m_rtcProvisioning && m_rtcProfile) {
     m_rtcProvisioning->DisableProfile(m_rtcProfile);
@@ -283,7 +311,7 @@ void CVoipEngine::VoIP_Unregister() {
   m_rtcProfile.reset();
 }
 
-bool CVoipEngine::VoIP_TryServer() {
+bool CVoipEngine::TryServer() {
   if (m_sipServerIndex < 0 || m_sipServerIndex >= static_cast<int>(m_sipServers.size())) return false;
   const SipServerEntry& entry = m_sipServers[static_cast<std::size_t>(m_sipServerIndex)];
   m_sipServer = entry.address;
@@ -291,16 +319,16 @@ bool CVoipEngine::VoIP_TryServer() {
   if (m_callMode == VoipMode::kOutgoing) NotifyForm(VoipEvent::kTryingServer, m_sipServerIndex + 1);
   if (BuildSipIdentity() == IdentityResult::kOk) {
     m_registering = true;
-    if (VoIP_Register()) return true;
+    if (Register()) return true;
   }
-  VoIP_Unregister();
+  Unregister();
   m_registering = false;
   return false;
 }
 
 void CVoipEngine::NoServerLeft() {
   m_sipServerIndex = static_cast<int>(m_sipServers.size());
-  VoIP_Unregister();
+  Unregister();
   m_registering = false;
   if (m_callMode == VoipMode::kOutgoing) NotifyForm(VoipEvent::kRegisterFailed);
 }
@@ -308,13 +336,13 @@ void CVoipEngine::NoServerLeft() {
 bool CVoipEngine::OnTimer(UINT_PTR id) {
   if (id == kTimerRegister) {
     KillRegisterTimer();
-    VoIP_Unregister();
+    Unregister();
     return true;
   }
   if (id == kTimerCallWait) {
     StopCallWait();
     m_request.Clear();
-    if (!m_inCall && !m_ringing) VoIP_Unregister();
+    if (!m_inCall && !m_ringing) Unregister();
     return true;
   }
   return false;
@@ -331,16 +359,17 @@ void CVoipEngine::NotifyForm(VoipEvent code, LPARAM arg) {
 void CVoipEngine::SendVoipCallRequest() {
   CTransport* transport = m_host.transport ? m_host.transport() : nullptr;
   HWND main = m_host.mainWindow ? m_host.mainWindow() : nullptr;
-  const int request = m_callKind == 1 ? VOIP_CALL_FIRST_REQUEST : VOIP_CALL_CONFIRMED;
+  const int request = m_callKind == kCallKindFirst ? VOIP_CALL_FIRST_REQUEST : VOIP_CALL_CONFIRMED;
   int queued = 0;
   if (transport && main) {
     queued = m_request.Send(*transport, main, [&] {
-      return transport->QueueRequest(main, BuildVoipCall(main, 2, m_callee, m_sipServerId, m_sipServer, request, 2));
+      return transport->QueueRequest(
+          main, BuildVoipCall(main, kVoipRequestMark, m_callee, m_sipServerId, m_sipServer, request, kVoipRequestMark));
     });
   }
   if (!queued) {
     m_request.Clear();
-    VoIP_Unregister();
+    Unregister();
     NotifyForm(VoipEvent::kRequestFailed);
     return;
   }
@@ -353,13 +382,13 @@ void CVoipEngine::SendVoipReady() {
   int queued = 0;
   if (transport && main) {
     queued = m_request.Send(*transport, main, [&] {
-      return transport->QueueRequest(main,
-                                     BuildVoipReady(main, m_incomingCall.caller, m_sipServerId, m_sipServer, 2, 2));
+      return transport->QueueRequest(main, BuildVoipReady(main, m_incomingCall.caller, m_sipServerId, m_sipServer,
+                                                          kVoipRequestMark, kVoipRequestMark));
     });
   }
   if (!queued) {
     m_request.Clear();
-    VoIP_Unregister();
+    Unregister();
   }
 }
 
@@ -375,7 +404,7 @@ bool CVoipEngine::OnGatewayReply(WPARAM wParam, LPARAM lParam) {
   StopCallWait();
   if (type == PKT_ERROR) {
     if (m_callMode == VoipMode::kOutgoing) NotifyForm(VoipEvent::kGatewayReply, reinterpret_cast<LPARAM>(&rows[0]));
-    VoIP_Unregister();
+    Unregister();
     return true;
   }
   if (m_callMode == VoipMode::kOutgoing && m_hVoipCallDlg) {
@@ -413,8 +442,8 @@ VoipStartResult CVoipEngine::StartOutgoingCall(const CString& callee, HWND callF
   }
   m_callMode = VoipMode::kOutgoing;
   m_registering = true;
-  if (!VoIP_Register()) {
-    VoIP_Unregister();
+  if (!Register()) {
+    Unregister();
     m_registering = false;
     return VoipStartResult::kRegisterFailed;
   }
@@ -422,8 +451,8 @@ VoipStartResult CVoipEngine::StartOutgoingCall(const CString& callee, HWND callF
 }
 
 void CVoipEngine::ConfirmOutgoingCall() {
-  if (m_callKind != 1) return;
-  m_callKind = 2;
+  if (m_callKind != kCallKindFirst) return;
+  m_callKind = kCallKindConfirmed;
   SendVoipCallRequest();
 }
 
@@ -435,7 +464,7 @@ void CVoipEngine::CancelAttempt() {
   m_registrationSucceeded = true;  // the unregistration's events try no further server
   m_request.Clear();
   StopCallWait();
-  VoIP_Unregister();
+  Unregister();
 }
 
 void CVoipEngine::OnIncomingOffer(const IncomingVoipCall& offer) {
@@ -454,16 +483,16 @@ void CVoipEngine::OnIncomingOffer(const IncomingVoipCall& offer) {
   if (BuildSipIdentity() != IdentityResult::kOk) return;
   m_callMode = VoipMode::kIncoming;
   m_registering = true;
-  if (!VoIP_Register()) {
-    VoIP_Unregister();
+  if (!Register()) {
+    Unregister();
     m_registering = false;
   }
 }
 
-int CVoipEngine::VoIP_HangUp() {
+int CVoipEngine::HangUp() {
   if (m_rtcSession) {
     m_rtcSession->Terminate(rtc::TerminateReason::kNormal);
-    VoIP_Unregister();
+    Unregister();
   }
   return 1;
 }
@@ -511,12 +540,16 @@ void CVoipEngine::HandleRegistrationStateChangeEvent(const rtc::RtcEvent& event)
     Log("Voipreg:Event RegistrationState get_StatusCode failed.");
     return;
   }
+  // An event of an earlier attempt's profile (its late unregistering, say)
+  // says nothing about the registration now tried.
+  if (event.profile && event.profile != m_attemptProfile.lock()) return;
   const rtc::RegistrationState state = *event.registrationState;
   if (state == rtc::RegistrationState::kRegistered) {
     // A registration nobody waits for any more (cancelled, timed out) is
     // not acted on.
     if (!m_registering || !m_profileEnabled) return;
     m_registered = true;
+    m_registrarAddress = CString(event.registrarAddress);
     KillRegisterTimer();
     m_registrationSucceeded = true;
     const int size = static_cast<int>(m_sipServers.size());
@@ -533,14 +566,19 @@ void CVoipEngine::HandleRegistrationStateChangeEvent(const rtc::RtcEvent& event)
     if (m_callMode == VoipMode::kIncoming) {
       SendVoipReady();
     } else if (m_callMode == VoipMode::kOutgoing) {
-      m_callKind = 1;
+      m_callKind = kCallKindFirst;
       SendVoipCallRequest();
     }
     return;
   }
   m_registered = false;
+  m_registrarAddress.Empty();
   const bool failed = state == rtc::RegistrationState::kUnregistering || state == rtc::RegistrationState::kError;
   if (!failed || m_registrationSucceeded) return;
+  const int size = static_cast<int>(m_sipServers.size());
+  // The list has been gone through and the user told: a further event of
+  // the same attempt (its unregistering after its error) changes nothing.
+  if (m_sipServerIndex >= size) return;
   KillRegisterTimer();
   if (m_callMode == VoipMode::kIncoming) {
     // The offer named its server: there is no other to try.
@@ -548,14 +586,13 @@ void CVoipEngine::HandleRegistrationStateChangeEvent(const rtc::RtcEvent& event)
     return;
   }
   ++m_sipServerIndex;
-  const int size = static_cast<int>(m_sipServers.size());
-  if (m_sipServerIndex >= size) {
+  if (m_sipServerIndex == size) {
     NoServerLeft();
     return;
   }
-  VoIP_Unregister();
+  Unregister();
   m_registrationSucceeded = false;
-  if (!VoIP_TryServer()) NoServerLeft();
+  if (!TryServer()) NoServerLeft();
 }
 
 bool CVoipEngine::IsOurs(const std::shared_ptr<rtc::IRTCSession>& session) const {
@@ -564,8 +601,12 @@ bool CVoipEngine::IsOurs(const std::shared_ptr<rtc::IRTCSession>& session) const
 
 bool CVoipEngine::FromRegistrar(const std::shared_ptr<rtc::IRTCSession>& session) const {
   const CString remote(session->RemoteHost());
+  if (remote.IsEmpty()) return true;
+  // Addresses are compared as the SIP layer resolved the server's name; a
+  // server given by name never equals the sender's address as text.
+  if (!m_registrarAddress.IsEmpty()) return remote == m_registrarAddress;
   const CString host = HostOf(m_sipServer);
-  return remote.IsEmpty() || host.IsEmpty() || remote == host;
+  return host.IsEmpty() || remote == host;
 }
 
 void CVoipEngine::HandleSessionStateChangeEvent(const rtc::RtcEvent& event) {
@@ -608,7 +649,7 @@ void CVoipEngine::HandleSessionStateChangeEvent(const rtc::RtcEvent& event) {
       m_offeredSession.reset();
       m_rtcSession.reset();
       m_inCall = false;
-      VoIP_Unregister();
+      Unregister();
       if (m_hAcceptDlg && ::IsWindow(m_hAcceptDlg)) {
         ::SendMessage(m_hAcceptDlg, WM_VOIP_EVENT, static_cast<WPARAM>(VoipEvent::kCallEnded), 0);
       }

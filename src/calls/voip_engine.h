@@ -85,6 +85,10 @@ class CVoipEngine : public rtc::IRTCEventNotification {
   static constexpr int kProfileAccountMax = 99;
   static constexpr int kProfilePasswordMax = 49;
   static constexpr int kSipPort = 5099;
+  // The two requests of an outgoing call (CallKind()): the first asks the
+  // gateway for the terms, the confirmed one has it place the call.
+  static constexpr int kCallKindFirst = 1;
+  static constexpr int kCallKindConfirmed = 2;
 
   explicit CVoipEngine(VoipHost host);
   virtual ~CVoipEngine();
@@ -92,8 +96,8 @@ class CVoipEngine : public rtc::IRTCEventNotification {
   CVoipEngine& operator=(const CVoipEngine&) = delete;
 
   // ---- Life ----
-  bool VoIP_Init();
-  void VoIP_Shutdown();
+  bool Init();
+  void Shutdown();
   // The session ended (logout or lost connection): the call is hung up, the
   // registration dropped, the call state cleared. The client stays, so VoIP
   // works again at the next login.
@@ -129,12 +133,12 @@ class CVoipEngine : public rtc::IRTCEventNotification {
   void SetPrompt(HWND prompt) { m_hAcceptDlg = prompt; }
   void SetCallWindowOpen(bool open) { m_voipRtcDlgOpen = open; }
   void SetCallRejected() { m_callRejected = true; }
-  int VoIP_HangUp();
+  int HangUp();
   // Hold or unhold the call; false when it failed (or there is no call).
   bool SetHold(bool hold);
   bool HasSession() const { return m_rtcSession != nullptr; }
 
-  void VoIP_Unregister();
+  void Unregister();
 
   // ---- Readers ----
   DWORD GetWifiState() const;
@@ -159,8 +163,8 @@ class CVoipEngine : public rtc::IRTCEventNotification {
  private:
   enum class IdentityResult { kOk, kMissing, kTooLong };
   IdentityResult BuildSipIdentity();
-  bool VoIP_Register();
-  bool VoIP_TryServer();
+  bool Register();
+  bool TryServer();
   void StartRegisterTimer();
   void KillRegisterTimer();
   void NoServerLeft();
@@ -185,6 +189,10 @@ class CVoipEngine : public rtc::IRTCEventNotification {
   std::unique_ptr<rtc::IRTCClient> m_rtcClient;
   rtc::IRTCClientProvisioning* m_rtcProvisioning = nullptr;
   std::shared_ptr<rtc::IRTCProfile> m_rtcProfile;
+  // The profile of the attempt now running (kept after it is disabled, so
+  // that its own unregistering still counts): events of any other are late.
+  std::weak_ptr<rtc::IRTCProfile> m_attemptProfile;
+  CString m_registrarAddress;  // the registrar as the SIP layer resolved it, once registered
   bool m_profileEnabled = false;
   std::shared_ptr<rtc::IRTCSession> m_rtcSession;      // the answered call
   std::shared_ptr<rtc::IRTCSession> m_offeredSession;  // the call being set up

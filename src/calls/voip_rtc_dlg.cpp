@@ -102,7 +102,7 @@ void VoIPRTCDlg::ToggleHold() {
 }
 
 void VoIPRTCDlg::HangUp(bool close) {
-  m_engine.VoIP_HangUp();
+  m_engine.HangUp();
   if (close) OnOK();
 }
 

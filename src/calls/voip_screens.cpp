@@ -1,9 +1,20 @@
 #include "calls/voip_screens.h"
 
+#include <memory>
 #include "calls/accept_dlg.h"
 #include "calls/voip_rtc_dlg.h"
+
 #include "core/message.h"
+#include "rtc/audio_port.h"
 #include "session/session.h"
+
+namespace {
+// The ring playing now; null when silent.
+std::unique_ptr<rtc::AudioPort>& Ring() {
+  static std::unique_ptr<rtc::AudioPort> ring;
+  return ring;
+}
+}  // namespace
 
 int RunIncomingCallPrompt(CWnd* owner, const CString& text) {
   CSession* session = GetSession();
@@ -20,5 +31,14 @@ void RunCallWindow(CWnd* owner) {
   window.DoModal();
 }
 
-// The phone's ring file does not exist here; the prompt itself is the signal.
-void RingIncomingCall(bool) {}
+// A generated ring through the sound device; without one the prompt
+// itself is the signal.
+void RingIncomingCall(bool on) {
+  if (!on) {
+    Ring().reset();
+    return;
+  }
+  if (!Ring()) Ring() = std::make_unique<rtc::AudioPort>(rtc::AudioPort::Use::kRing);
+}
+
+bool IsRinging() { return Ring() != nullptr; }

@@ -14,3 +14,4 @@ int RunIncomingCallPrompt(CWnd* owner, const CString& text);
 void RunCallWindow(CWnd* owner);
 // Starts or stops the looping ring of an incoming call.
 void RingIncomingCall(bool on);
+bool IsRinging();

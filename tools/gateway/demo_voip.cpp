@@ -32,7 +32,20 @@ std::shared_ptr<DemoVoip> DemoVoip::Install(TcpGateway& gateway, std::shared_ptr
   return voip;
 }
 
-std::string DemoVoip::ServerList() const { return std::to_string(kServerId) + ":" + m_farEnd.Host() + ";"; }
+std::string DemoVoip::ServerList() const { return std::to_string(kServerId) + ":" + ServerName() + ";"; }
+
+void DemoVoip::SetServerName(std::string name) {
+  std::lock_guard lock(m_mutex);
+  m_serverName = std::move(name);
+}
+
+std::string DemoVoip::ServerName() const {
+  {
+    std::lock_guard lock(m_mutex);
+    if (!m_serverName.empty()) return m_serverName;
+  }
+  return m_farEnd.Host();
+}
 
 std::optional<LoginAccount> DemoVoip::Lookup(const std::string& user) {
   std::optional<LoginAccount> account = m_state->Lookup(user);
@@ -61,8 +74,8 @@ std::vector<ScriptedReply> DemoVoip::Handle(const CPacket& request) {
 }
 
 bool DemoVoip::Offer(TcpGateway& gateway, const std::string& caller) {
-  std::optional<CPacket> offer = BuildPacket(
-      "PKT_VOIP_INCOMING", {{1, caller}, {2, ""}, {3, kServerId}, {4, m_farEnd.Host()}, {5, 2}}, 0, nullptr);
+  std::optional<CPacket> offer =
+      BuildPacket("PKT_VOIP_INCOMING", {{1, caller}, {2, ""}, {3, kServerId}, {4, ServerName()}, {5, 2}}, 0, nullptr);
   if (!offer) return false;
   {
     std::lock_guard lock(m_mutex);
@@ -80,7 +93,7 @@ std::vector<ScriptedReply> DemoVoip::Ready(const CPacket& request) {
   }
   const std::string user = m_state->CurrentUser();
   if (caller.empty()) return {Error("No call is waiting for you.")};
-  if (request.GetField(3).GetString().ToUtf8() != m_farEnd.Host()) return {Error("Unknown SIP server.")};
+  if (request.GetField(3).GetString().ToUtf8() != ServerName()) return {Error("Unknown SIP server.")};
   if (!m_farEnd.Call(user, caller, kCallDelay)) return {Error("You are not registered for calls.")};
   return {Ok("")};
 }
@@ -89,7 +102,7 @@ std::vector<ScriptedReply> DemoVoip::Ready(const CPacket& request) {
 // client on the callee's behalf.
 std::vector<ScriptedReply> DemoVoip::CallRequest(const CPacket& request) {
   const std::string callee = request.GetField(2).GetString().ToUtf8();
-  if (request.GetField(4).GetString().ToUtf8() != m_farEnd.Host()) return {Error("Unknown SIP server.")};
+  if (request.GetField(4).GetString().ToUtf8() != ServerName()) return {Error("Unknown SIP server.")};
   if (request.GetField(5).GetByte() == VOIP_CALL_FIRST_REQUEST) {
     return {Ok("Calls to " + callee + " over Wi-Fi are free on the demo gateway. Continue?")};
   }

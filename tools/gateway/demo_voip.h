@@ -40,6 +40,11 @@ class DemoVoip {
   SipFarEnd& FarEnd() { return m_farEnd; }
   // "1:127.x.y.z;", as the login reply carries it.
   std::string ServerList() const;
+  // Names the SIP server by `name` instead of its address (in the login's
+  // list, the offers, and the requests it accepts); the name must resolve
+  // to the far end's address for the client.
+  void SetServerName(std::string name);
+  std::string ServerName() const;
   // Offers the signed-in client a call from `caller`.
   bool Offer(TcpGateway& gateway, const std::string& caller);
   // `make run`: one offer a session, kOfferAfter after the demo account
@@ -55,7 +60,8 @@ class DemoVoip {
 
   std::shared_ptr<DemoState> m_state;
   SipFarEnd m_farEnd;
-  std::mutex m_mutex;
+  mutable std::mutex m_mutex;
+  std::string m_serverName;
   std::string m_offeredCaller;  // the caller of the offer last sent
   int m_connection = -1;
   bool m_offered = false;

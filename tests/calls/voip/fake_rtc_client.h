@@ -2,7 +2,13 @@
 
 // A scripted RTC client: it records what the engine asks of it, answers
 // with the results a test sets, and lets the test raise events to the sink.
+// Like the real client it raises events of its own, later and in order:
+// "registering" when a profile is enabled, "unregistering" and "not
+// registered" when one is disabled; they reach the sink before the next
+// event the test raises, or on Flush().
 
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +66,11 @@ struct FakeRtcState {
   std::vector<std::u16string> profiles;  // every profile created
   std::vector<const rtc::IRTCProfile*> enabled;
   std::vector<const rtc::IRTCProfile*> disabled;
+  std::shared_ptr<rtc::IRTCProfile> lastEnabled;
+  // Events the client raised and the sink has not had yet.
+  mutable std::deque<rtc::RtcEvent> pending;
+  // Names the client resolves (others are addresses already).
+  std::map<std::u16string, std::u16string> resolves;
   rtc::ListenMode listen = rtc::ListenMode::kNone;
   HRESULT initializeResult = S_OK;
   HRESULT createProfileResult = S_OK;
@@ -69,14 +80,43 @@ struct FakeRtcState {
   // Profiles enabled and not disabled since.
   std::size_t EnabledNow() const { return enabled.size() - disabled.size(); }
 
+  void Flush() const {
+    while (!pending.empty()) {
+      const rtc::RtcEvent e = pending.front();
+      pending.pop_front();
+      if (sink) sink->Event(e);
+    }
+  }
   void Raise(const rtc::RtcEvent& event) const {
+    Flush();
     if (sink) sink->Event(event);
   }
-  void Registration(rtc::RegistrationState state, long status = 0) const {
+  static rtc::RtcEvent RegistrationEvent(const std::shared_ptr<rtc::IRTCProfile>& profile, rtc::RegistrationState state,
+                                         long status) {
     rtc::RtcEvent e;
     e.type = rtc::EventType::kRegistrationStateChange;
     e.registrationState = state;
     e.statusCode = status;
+    e.profile = profile;
+    return e;
+  }
+  // The registrar's address as the client resolves it from the profile.
+  std::u16string RegistrarAddress(const std::shared_ptr<rtc::IRTCProfile>& profile) const {
+    const auto* fake = dynamic_cast<const FakeProfile*>(profile.get());
+    if (!fake) return {};
+    const std::u16string marker = u"role='registrar'";
+    const std::size_t role = fake->xml.find(marker);
+    const std::size_t addr = fake->xml.rfind(u"addr='", role);
+    if (role == std::u16string::npos || addr == std::u16string::npos) return {};
+    const std::size_t start = addr + 6;
+    const std::u16string host = fake->xml.substr(start, fake->xml.find_first_of(u":'", start) - start);
+    const auto found = resolves.find(host);
+    return found == resolves.end() ? host : found->second;
+  }
+  // A registration event of the profile enabled last.
+  void Registration(rtc::RegistrationState state, long status = 0) const {
+    rtc::RtcEvent e = RegistrationEvent(lastEnabled, state, status);
+    if (state == rtc::RegistrationState::kRegistered) e.registrarAddress = RegistrarAddress(lastEnabled);
     Raise(e);
   }
   void Session(const std::shared_ptr<FakeSession>& session, rtc::SessionState state) const {
@@ -128,10 +168,16 @@ class FakeRtcClient : public rtc::IRTCClient, public rtc::IRTCClientProvisioning
   }
   HRESULT EnableProfile(const std::shared_ptr<rtc::IRTCProfile>& profile, long) override {
     m_state->enabled.push_back(profile.get());
+    m_state->lastEnabled = profile;
+    if (m_state->enableResult >= 0) {
+      m_state->pending.push_back(FakeRtcState::RegistrationEvent(profile, rtc::RegistrationState::kRegistering, 0));
+    }
     return m_state->enableResult;
   }
   HRESULT DisableProfile(const std::shared_ptr<rtc::IRTCProfile>& profile) override {
     m_state->disabled.push_back(profile.get());
+    m_state->pending.push_back(FakeRtcState::RegistrationEvent(profile, rtc::RegistrationState::kUnregistering, 0));
+    m_state->pending.push_back(FakeRtcState::RegistrationEvent(profile, rtc::RegistrationState::kNotRegistered, 0));
     return S_OK;
   }
 

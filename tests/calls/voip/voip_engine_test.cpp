@@ -72,7 +72,7 @@ class VoipEngineTest : public dispatch_test::DispatcherTest {
     h.writeSipAddress = [this](const CString& address) { savedAddress = address; };
     engine = std::make_unique<CVoipEngine>(std::move(h));
     host->engine = engine.get();
-    ASSERT_TRUE(engine->VoIP_Init());
+    ASSERT_TRUE(engine->Init());
     engine->LoadSipServerList(u"1:10.0.0.5;2:10.0.0.6;");
   }
   void TearDown() override {
@@ -256,6 +256,67 @@ TEST_F(VoipEngineTest, NoServerLeftUnregistersAndClearsTheBusyState) {
   EXPECT_EQ(engine->StartOutgoingCall(u"8613900001111", form->GetSafeHwnd()), VoipStartResult::kStarted);
 }
 
+// The client's own events of a disabled profile (its unregistering, after
+// its refusal) arrive late, while the next server is tried: they are not
+// that server's failure, and the end of the list is told once.
+TEST_F(VoipEngineTest, RefusedServersAreToldOnceAndAnAcceptingOneStaysRegistered) {
+  const int failed = static_cast<int>(VoipEvent::kRegisterFailed);
+  const int trying = static_cast<int>(VoipEvent::kTryingServer);
+  struct Case {
+    const char* name;
+    const char16_t* servers;
+    std::vector<long> refusals;  // the status each server in turn answers with
+    bool lastAccepts;
+    std::vector<int> formEvents;
+  };
+  const Case cases[] = {
+      {"refused then accepted", u"1:10.0.0.5;2:10.0.0.6;", {403}, true, {trying}},
+      {"the only server refuses", u"1:10.0.0.5;", {403}, false, {failed}},
+      {"both refuse", u"1:10.0.0.5;2:10.0.0.6;", {403, 403}, false, {trying, failed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine->ResetSession();
+    engine->LoadSipServerList(c.servers);
+    form = std::make_unique<dispatch_test::Listener>();
+    const std::size_t callsBefore = test_support::Requests(gw, PKT_VOIP_CALL).size();
+    ASSERT_EQ(engine->StartOutgoingCall(u"8613900001111", form->GetSafeHwnd()), VoipStartResult::kStarted);
+    for (long status : c.refusals) {
+      rtc->Registration(RegistrationState::kError, status);
+      rtc->Flush();  // the refused profile's own unregistering
+    }
+    if (c.lastAccepts) {
+      rtc->Registration(RegistrationState::kRegistered, 200);
+      EXPECT_EQ(LastRequest(PKT_VOIP_CALL).GetField(4).GetString(), u"10.0.0.6");
+      EXPECT_EQ(rtc->EnabledNow(), 1u);
+      EXPECT_TRUE(engine->IsBusy());
+    } else {
+      EXPECT_EQ(rtc->EnabledNow(), 0u);
+      EXPECT_FALSE(engine->IsBusy());
+      EXPECT_EQ(test_support::Requests(gw, PKT_VOIP_CALL).size(), callsBefore);
+    }
+    rtc->Flush();
+    EXPECT_EQ(FormEvents(), c.formEvents);
+  }
+}
+
+// A server named by host name: the gateway's call comes from the address
+// the name resolved to.
+TEST_F(VoipEngineTest, ServerGivenByNameTakesTheCallFromItsResolvedAddress) {
+  rtc->resolves[u"sip.example"] = u"10.0.0.5";
+  engine->LoadSipServerList(u"1:sip.example;");
+  OutgoingRegistered();
+  auto stranger = std::make_shared<FakeSession>(u"10.0.0.9");
+  rtc->Arrive(stranger);
+  ASSERT_FALSE(stranger->terminations.empty());
+  EXPECT_EQ(stranger->terminations.front(), TerminateReason::kReject);
+  auto call = std::make_shared<FakeSession>(u"10.0.0.5");
+  rtc->Arrive(call);
+  EXPECT_TRUE(call->terminations.empty());
+  EXPECT_EQ(call->answers, 1);
+  EXPECT_EQ(callWindows, 1);
+}
+
 TEST_F(VoipEngineTest, CancelledAttemptTriesNoFurtherServer) {
   ASSERT_EQ(engine->StartOutgoingCall(u"8613900001111", form->GetSafeHwnd()), VoipStartResult::kStarted);
   engine->CancelAttempt();
@@ -289,13 +350,13 @@ TEST_F(VoipEngineTest, OutgoingCallIsConfirmedAnsweredAndHungUp) {
   EXPECT_FALSE(engine->SetHold(false));
   EXPECT_EQ(session->holds, (std::vector<bool>{true, false}));
 
-  EXPECT_EQ(engine->VoIP_HangUp(), 1);
+  EXPECT_EQ(engine->HangUp(), 1);
   EXPECT_EQ(session->terminations, std::vector<TerminateReason>{TerminateReason::kNormal});
   EXPECT_EQ(rtc->EnabledNow(), 0u);
   rtc->Session(session, SessionState::kDisconnected);
   EXPECT_FALSE(engine->InCall());
   EXPECT_FALSE(engine->HasSession());
-  EXPECT_EQ(engine->VoIP_HangUp(), 1);  // without a session it only returns
+  EXPECT_EQ(engine->HangUp(), 1);  // without a session it only returns
 }
 
 TEST_F(VoipEngineTest, GatewayErrorEndsTheAttemptAndAStrayErrorDoesNot) {
@@ -420,6 +481,7 @@ TEST_F(VoipEngineTest, CallerHangingUpClosesThePromptAndAnOfferMeanwhileIsDroppe
   };
   rtc->Arrive(session);
   EXPECT_EQ(session->answers, 0);
+  EXPECT_EQ(rings, (std::vector<bool>{true, false}));
   EXPECT_EQ(engine->LastOffer().caller, u"bob");
   EXPECT_FALSE(engine->IsBusy());
 }
@@ -477,11 +539,22 @@ TEST_F(VoipEngineTest, SessionResetHangsUpAndLeavesVoipUsable) {
   EXPECT_EQ(engine->StartOutgoingCall(u"123", form->GetSafeHwnd()), VoipStartResult::kStarted);
 }
 
+TEST_F(VoipEngineTest, SessionResetWipesTheSipPasswordAndTheProfileBuiltFromIt) {
+  password = u"s3cret-pw";
+  OutgoingRegistered();
+  ASSERT_NE(engine->BuildProvisioningXml(0).str().find(u"s3cret-pw"), std::u16string::npos);
+  engine->ResetSession();
+  const std::u16string after = engine->BuildProvisioningXml(0).str();
+  EXPECT_EQ(after.find(u"s3cret-pw"), std::u16string::npos);
+  EXPECT_EQ(after.find(u"password="), std::u16string::npos);
+  EXPECT_EQ(after.find(u"alice"), std::u16string::npos);
+}
+
 TEST_F(VoipEngineTest, ShutdownEndsTheCallAndTheClient) {
   OutgoingRegistered();
   auto call = std::make_shared<FakeSession>();
   rtc->Arrive(call);
-  engine->VoIP_Shutdown();
+  engine->Shutdown();
   EXPECT_EQ(call->terminations, std::vector<TerminateReason>{TerminateReason::kShutdown});
   EXPECT_TRUE(rtc->shutDown);
   EXPECT_EQ(rtc->EnabledNow(), 0u);

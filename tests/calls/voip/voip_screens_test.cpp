@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "app/dispatcher/dispatcher_fixture.h"
@@ -15,6 +16,7 @@
 #include "calls/voip_client_factory.h"
 #include "calls/voip_engine.h"
 #include "calls/voip_rtc_dlg.h"
+#include "calls/voip_screens.h"
 #include "core/input.h"
 #include "fake_rtc_client.h"
 #include "registry/registry.h"
@@ -43,6 +45,8 @@ void Press(CWnd* screen, UINT vk) { screen->SendMessage(WM_KEYDOWN, vk, 0); }
 class VoipScreensTest : public dispatch_test::DispatcherTest {
  protected:
   void SetUp() override {
+    // The ring goes to SDL's silent driver.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     SetRtcClientFactory([this] { return std::make_unique<FakeRtcClient>(rtc); });
     DispatcherTest::SetUp();
     gw.Script(PKT_VOIP_READY, {});
@@ -142,6 +146,7 @@ TEST_F(VoipScreensTest, IncomingCallIsAcceptedHeldAndHungUpByKeys) {
 
 TEST_F(VoipScreensTest, RejectedPromptTurnsTheCallDown) {
   OfferReady();
+  bool rang = false;
   auto session = std::make_shared<FakeSession>();
   dialog_test::Script script;
   script
@@ -152,6 +157,7 @@ TEST_F(VoipScreensTest, RejectedPromptTurnsTheCallDown) {
       .Then([&] {
         auto* prompt = dialog_test::FindOne<CAcceptDlg>();
         ASSERT_NE(prompt, nullptr);
+        rang = IsRinging();
         prompt->PostMessage(WM_COMMAND, ID_ACCEPTREJECT_REJECT, 0);
       });
   script.Start();
@@ -162,6 +168,8 @@ TEST_F(VoipScreensTest, RejectedPromptTurnsTheCallDown) {
   Pump();
   EXPECT_EQ(session->answers, 0);
   EXPECT_EQ(session->terminations, std::vector<rtc::TerminateReason>{rtc::TerminateReason::kReject});
+  EXPECT_TRUE(rang);
+  EXPECT_FALSE(IsRinging());
 }
 
 TEST_F(VoipScreensTest, OutgoingCallFromTheFormIsConfirmedAnsweredAndHungUp) {

@@ -16,6 +16,7 @@
 #include "calls/accept_dlg.h"
 #include "calls/voip_call_dlg.h"
 #include "calls/voip_rtc_dlg.h"
+#include "calls/voip_screens.h"
 #include "core/clock.h"
 #include "core/input.h"
 #include "demo_data.h"
@@ -23,6 +24,7 @@
 #include "net/packet_types.h"
 #include "registry/registry.h"
 #include "res/resource_ids.h"
+#include "rtc/sip_resolver.h"
 #include "store/settings_store.h"
 #include "support/screen_steps.h"
 #include "support/session_steps.h"
@@ -64,6 +66,7 @@ class VoipSessionTest : public dialog_test::DialogFixture {
     WriteLoginSuccessRecord(1);
   }
   void TearDown() override {
+    rtc::SetSipResolver(nullptr);
     dialog_test::DialogFixture::TearDown();
     voip->FarEnd().Stop();
     gw.Stop();
@@ -117,6 +120,7 @@ TEST_F(VoipSessionTest, LoginReplyNamesTheRegistrarOnItsOwnLoopbackAddress) {
 TEST_F(VoipSessionTest, OfferedCallIsAnsweredHeldAndHungUpByKeys) {
   CString promptText;
   CString holdStatus;
+  bool rangWithThePrompt = false;
   auto steps = SignedIn();
   steps.push_back({"the gateway offers a call", nullptr, [this] { ASSERT_TRUE(voip->Offer(gw, "alice")); }});
   steps.push_back(
@@ -124,6 +128,7 @@ TEST_F(VoipSessionTest, OfferedCallIsAnsweredHeldAndHungUpByKeys) {
        [this] { return Shown<CAcceptDlg>() && FarEndSaw([](const Stats& s) { return s.callsPlaced == 1; }); },
        [&] {
          promptText = Shown<CAcceptDlg>()->GetText();
+         rangWithThePrompt = IsRinging();
          Press(VK_RETURN);  // accept
        }});
   steps.push_back({"the call window, answered, the tone and the voice flowing",
@@ -150,6 +155,8 @@ TEST_F(VoipSessionTest, OfferedCallIsAnsweredHeldAndHungUpByKeys) {
   test_support::RunApplication(std::move(steps));
 
   EXPECT_EQ(promptText, u"alice call you ,Accept ?");
+  EXPECT_TRUE(rangWithThePrompt);
+  EXPECT_FALSE(IsRinging());
   EXPECT_EQ(holdStatus, u"Hold Success.");
   const Stats stats = FarEnd().GetStats();
   EXPECT_GE(stats.challenges, 1);
@@ -160,11 +167,41 @@ TEST_F(VoipSessionTest, OfferedCallIsAnsweredHeldAndHungUpByKeys) {
   EXPECT_EQ(ready[0].GetField(3).GetString().ToUtf8(), FarEnd().Host());
 }
 
+// The gateway names its SIP server by a host name: the call it places
+// comes from the address that name resolves to, and is offered.
+TEST_F(VoipSessionTest, ServerNamedByHostNameRingsAndIsAnswered) {
+  const std::string address = FarEnd().Host();
+  rtc::SetSipResolver([address](const std::string& host, std::string* ip) {
+    if (host != "sip.demo.test") return false;
+    *ip = address;
+    return true;
+  });
+  voip->SetServerName("sip.demo.test");
+  auto steps = SignedIn();
+  steps.push_back({"the gateway offers a call", nullptr, [this] { ASSERT_TRUE(voip->Offer(gw, "alice")); }});
+  steps.push_back(
+      {"the prompt, once the far end calls",
+       [this] { return Shown<CAcceptDlg>() && FarEndSaw([](const Stats& s) { return s.callsPlaced == 1; }); },
+       [] { Press(VK_RETURN); }});
+  steps.push_back(
+      {"answered in the call window",
+       [this] { return Shown<VoIPRTCDlg>() && FarEndSaw([](const Stats& s) { return s.callsAnswered == 1; }); },
+       [] {
+         Press(VK_DOWN);
+         Press(VK_RETURN);  // Hangup
+       }});
+  steps.push_back(ClientHungUp());
+  steps.push_back({"the window closed", [] { return !Shown<VoIPRTCDlg>(); }, nullptr});
+  test_support::RunApplication(std::move(steps));
+  EXPECT_EQ(FarEnd().GetStats().refusals, 0);
+}
+
 TEST_F(VoipSessionTest, FarEndHangsUpAfterTheCallsLength) {
   FarEnd().SetCallLength(std::chrono::milliseconds(300));
   auto steps = SignedIn();
   steps.push_back({"the gateway offers a call", nullptr, [this] { ASSERT_TRUE(voip->Offer(gw, "alice")); }});
-  steps.push_back({"the prompt", [] { return Shown<CAcceptDlg>() != nullptr; }, [] { Press(VK_RETURN); }});
+  steps.push_back(
+      {"the prompt, ringing", [] { return Shown<CAcceptDlg>() != nullptr && IsRinging(); }, [] { Press(VK_RETURN); }});
   steps.push_back({"the far end's BYE ends the call",
                    [this] {
                      return FarEndSaw([](const Stats& s) { return s.byeSent == 1; }) &&

@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +24,7 @@
 #include "core/platform_reset.h"
 #include "core/utf.h"
 #include "rtc/rtc_client.h"
+#include "rtc/sip_resolver.h"
 #include "sipp_peer.h"
 #include "sipp_scenarios.h"
 
@@ -33,8 +41,8 @@ class RecordingSink : public rtc::IRTCEventNotification {
   std::vector<rtc::RtcEvent> events;
 };
 
-std::u16string ProfileXml(int port, const std::string& password) {
-  const std::string server = "127.0.0.1:" + std::to_string(port);
+std::u16string ProfileXml(int port, const std::string& password, const std::string& host = "127.0.0.1") {
+  const std::string server = host + ":" + std::to_string(port);
   const std::string xml = "<provision key='1' name='zintu'><user account='" + std::string(kSippUser) + "' password='" +
                           password + "' uri='sip:" + kSippUser + "@" + server + "' name='" + kSippUser +
                           "' allowedauth='digest' /><sipsrv addr='" + server +
@@ -56,6 +64,7 @@ class SipRtcClientTest : public ::testing::Test {
     ASSERT_EQ(m_client->Advise(&m_sink), S_OK);
   }
   void TearDown() override {
+    rtc::SetSipResolver(nullptr);
     if (m_client) m_client->Shutdown();
     m_client.reset();
     core::ResetPlatformForTests();
@@ -94,9 +103,10 @@ class SipRtcClientTest : public ::testing::Test {
            nullptr;
   }
 
-  std::shared_ptr<rtc::IRTCProfile> Enable(int port, const std::string& password) {
+  std::shared_ptr<rtc::IRTCProfile> Enable(int port, const std::string& password,
+                                           const std::string& host = "127.0.0.1") {
     std::shared_ptr<rtc::IRTCProfile> profile;
-    EXPECT_EQ(m_client->Provisioning()->CreateProfile(ProfileXml(port, password), &profile), S_OK);
+    EXPECT_EQ(m_client->Provisioning()->CreateProfile(ProfileXml(port, password, host), &profile), S_OK);
     if (!profile) return nullptr;
     // Listening first: the far end calls as soon as the registration is
     // done, which on a loaded machine can be before this thread runs again.
@@ -191,6 +201,120 @@ TEST_F(SipRtcClientTest, AnAnsweredCallEndedHereSendsBye) {
   EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), S_OK);
   EXPECT_TRUE(PumpUntil([&] { return SawSession(SessionState::kDisconnected); }));
   EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), rtc::kErrInvalidState);
+  ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(15)), 0) << peer.Output();
+}
+
+// A slow name server keeps neither the caller nor the stack waiting: the
+// profile is enabled at once, and registers when the name has resolved.
+// The registered event names the address the registrar's name became.
+TEST_F(SipRtcClientTest, EnablingAProfileDoesNotWaitForItsRegistrarsName) {
+  SippPeer peer(Scenario(RegisterPiece(true) + UnregisterPiece()));
+  ASSERT_TRUE(peer.Started());
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> resolved{false};
+  rtc::SetSipResolver([&, released](const std::string& host, std::string* ip) {
+    released.wait_for(std::chrono::seconds(10));
+    resolved = true;
+    if (host != "sip.slow.test") return false;
+    *ip = "127.0.0.1";
+    return true;
+  });
+  auto profile = Enable(peer.SipPort(), kSippPassword, "sip.slow.test");
+  EXPECT_FALSE(resolved) << "EnableProfile waited for the name server";
+  release.set_value();
+  ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kRegistered); })) << peer.Output();
+  const auto* registered = Find(EventType::kRegistrationStateChange, [](const rtc::RtcEvent& e) {
+    return e.registrationState == RegistrationState::kRegistered;
+  });
+  EXPECT_EQ(registered->registrarAddress, u"127.0.0.1");
+  EXPECT_EQ(registered->profile, profile);
+  ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
+  EXPECT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kNotRegistered); }));
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(10)), 0) << peer.Output();
+}
+
+// A name that does not resolve is a registration error; a profile disabled
+// while its name is looked up ends as any other, and never registers.
+TEST_F(SipRtcClientTest, UnresolvedOrCancelledNamesEndAsRegistrationsDo) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  rtc::SetSipResolver([released](const std::string& host, std::string* ip) {
+    if (host == "sip.never.test") return false;
+    released.wait_for(std::chrono::seconds(10));
+    *ip = "127.0.0.1";
+    return true;
+  });
+  auto unknown = Enable(5060, kSippPassword, "sip.never.test");
+  ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kError); }));
+  const auto* error = Find(EventType::kRegistrationStateChange,
+                           [](const rtc::RtcEvent& e) { return e.registrationState == RegistrationState::kError; });
+  EXPECT_EQ(error->profile, unknown);
+  ASSERT_EQ(m_client->Provisioning()->DisableProfile(unknown), S_OK);
+
+  m_sink.events.clear();
+  auto slow = Enable(5060, kSippPassword, "sip.slow.test");
+  ASSERT_EQ(m_client->Provisioning()->DisableProfile(slow), S_OK);
+  release.set_value();
+  ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kNotRegistered); }));
+  EXPECT_TRUE(SawRegistration(RegistrationState::kUnregistering));
+  EXPECT_FALSE(SawRegistration(RegistrationState::kRegistering));
+  EXPECT_EQ(m_client->Provisioning()->DisableProfile(slow), rtc::kErrInvalidState);
+}
+
+// Requests that break RFC 3261 get its error answers, not a call; the
+// well-formed INVITE that follows them is the one call offered.
+TEST_F(SipRtcClientTest, MalformedInvitesAreAnsweredWithTheirErrors) {
+  SippPeer peer(
+      Scenario(RegisterPiece(true) + MalformedInvitesPiece() + InvitePiece() + OurByePiece() + UnregisterPiece()));
+  ASSERT_TRUE(peer.Started());
+  auto profile = Enable(peer.SipPort(), kSippPassword);
+  ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kRegistered); })) << peer.Output();
+  auto session = AnswerCall();
+  ASSERT_TRUE(session) << peer.Output();
+  int offered = 0;
+  for (const auto& event : m_sink.events) offered += event.type == EventType::kParticipantStateChange ? 1 : 0;
+  EXPECT_EQ(offered, 1);
+  EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), S_OK);
+  ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(15)), 0) << peer.Output();
+}
+
+// Audio from a stranger who found the call's port is dropped; the far
+// end's own goes on being played.
+TEST_F(SipRtcClientTest, MediaFromAnyoneButTheFarEndIsDropped) {
+  SippPeer peer(Scenario(RegisterPiece(true) + InvitePiece() + OurByePiece() + UnregisterPiece()));
+  ASSERT_TRUE(peer.Started());
+  auto profile = Enable(peer.SipPort(), kSippPassword);
+  ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kRegistered); })) << peer.Output();
+  auto session = AnswerCall();
+  ASSERT_TRUE(session) << peer.Output();
+
+  const int stranger = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(stranger, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(session->GetMediaStats().localRtpPort);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  constexpr int kStrangerPackets = 200;
+  const rtc::MediaStats before = session->GetMediaStats();
+  for (int i = 0; i < kStrangerPackets; ++i) {
+    unsigned char packet[12 + 160] = {0x80, 0x00};  // RTP version 2, PCMU
+    packet[3] = static_cast<unsigned char>(i);
+    packet[11] = 0x42;  // its own SSRC
+    sendto(stranger, packet, sizeof packet, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  }
+  close(stranger);
+  EXPECT_TRUE(PumpUntil([&] { return session->GetMediaStats().rtpDropped >= before.rtpDropped + kStrangerPackets; }))
+      << "dropped " << session->GetMediaStats().rtpDropped;
+  // The far end's echo keeps coming (50 packets a second); the stranger's
+  // burst is not among it.
+  EXPECT_TRUE(PumpUntil([&] { return session->GetMediaStats().rtpReceived >= before.rtpReceived + 5; }));
+  const rtc::MediaStats after = session->GetMediaStats();
+  EXPECT_LT(after.rtpReceived - before.rtpReceived, static_cast<std::uint64_t>(kStrangerPackets));
+
+  EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), S_OK);
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
   EXPECT_EQ(peer.Wait(std::chrono::seconds(15)), 0) << peer.Output();
 }

@@ -121,6 +121,33 @@ std::string UnregisterPiece() {
          Reply("200 OK", "Expires: 0\n");
 }
 
+std::string MalformedInvitesPiece() {
+  // One INVITE with the header lines given; the rest is a plain offer.
+  auto invite = [](const std::string& headers, const std::string& contentLength, const std::string& expect) {
+    // Without a CSeq sipp cannot tell the answer's transaction by its
+    // method: it is named instead.
+    const bool named = headers.find("CSeq:") == std::string::npos;
+    return std::string(named ? "<send start_txn=\"bad\">" : "<send>") +
+           "<![CDATA[\n\nINVITE sip:alice@[remote_ip]:[remote_port] SIP/2.0\n"
+           "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
+           "From: <sip:far@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]\n"
+           "To: <sip:alice@[remote_ip]:[remote_port]>\nCall-ID: [call_id]\n"
+           "Contact: <sip:far@[local_ip]:[local_port]>\n" +
+           headers + "Content-Type: application/sdp\nContent-Length: " + contentLength +
+           "\n\nv=0\no=far 1 1 IN IP4 [media_ip]\ns=-\nc=IN IP4 [media_ip]\nt=0 0\n"
+           "m=audio [media_port] RTP/AVP 0\na=rtpmap:0 PCMU/8000\n\n]]></send>\n"
+           "<recv response=\"100\" optional=\"true\" />\n<recv response=\"" +
+           expect + "\"" + (named ? " response_txn=\"bad\"" : "") + " />\n" +
+           (named ? "<send ack_txn=\"bad\"><![CDATA[\n\nACK sip:alice@[remote_ip]:[remote_port] SIP/2.0\n"
+                    "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
+                    "From: <sip:far@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]\n"
+                    "[last_To:]\nCall-ID: [call_id]\nCSeq: 0 ACK\nMax-Forwards: 70\nContent-Length: 0\n\n]]></send>\n"
+                  : "");
+  };
+  return invite("CSeq: 7 INVITE\nMax-Forwards: 70\n", "4000", "400") +
+         invite("CSeq: 8 INVITE\nMax-Forwards: 0\n", "[len]", "483") + invite("Max-Forwards: 70\n", "[len]", "400");
+}
+
 std::string Scenario(const std::string& pieces) {
   return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<scenario name=\"far end\">\n" + pieces +
          "<label id=\"authfail\" />\n</scenario>\n";

@@ -1,0 +1,114 @@
+#include "app/shutdown_watch.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "core/clock.h"
+#include "core/message.h"
+#include "core/sync.h"
+
+namespace {
+
+sigset_t WatchedSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+}  // namespace
+
+ShutdownWatch::ShutdownWatch(DWORD uiThread, bool takeSignals, std::uint64_t limitMs, EndProcess end)
+    : m_uiThread(uiThread), m_limitMs(limitMs), m_end(std::move(end)), m_takeSignals(takeSignals) {
+  if (!m_end) m_end = [](int code) { _exit(code); };
+  m_wake = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  if (m_takeSignals) {
+    const sigset_t set = WatchedSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    m_signalThread = std::thread([this] { RunSignals(); });
+  }
+  m_deadlineThread = std::thread([this] { RunDeadline(); });
+}
+
+ShutdownWatch::~ShutdownWatch() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stop = true;
+  }
+  SetEvent(m_wake);
+  m_deadlineThread.join();
+  if (m_signalThread.joinable()) {
+    // A watched signal wakes it; the stop flag tells it that is all.
+    pthread_kill(m_signalThread.native_handle(), SIGHUP);
+    m_signalThread.join();
+  }
+  CloseHandle(m_wake);
+}
+
+void ShutdownWatch::OnSignal(int signal) {
+  int count = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stop) return;
+    count = ++m_signals;
+  }
+  if (count > 1) {
+    // Told twice: no more waiting for the tear-down.
+    m_end(128 + signal);
+    return;
+  }
+  Arm(0);
+  // The UI thread quits as when the window is closed; its loops unwind.
+  PostThreadMessage(m_uiThread, WM_QUIT, 0, 0);
+}
+
+void ShutdownWatch::Ending(int code) { Arm(code); }
+
+void ShutdownWatch::Arm(int code) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_code = code;
+    if (m_deadline != 0) return;
+    m_deadline = core::NowMs() + m_limitMs;
+  }
+  SetEvent(m_wake);
+}
+
+void ShutdownWatch::RunDeadline() {
+  for (;;) {
+    DWORD timeout = INFINITE;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_stop) return;
+      if (m_deadline != 0) {
+        const std::uint64_t now = core::NowMs();
+        if (now >= m_deadline) {
+          if (!m_ended) {
+            m_ended = true;
+            const int code = m_code;
+            m_end(code);
+          }
+          return;
+        }
+        timeout = static_cast<DWORD>(m_deadline - now);
+      }
+    }
+    WaitForSingleObject(m_wake, timeout);
+  }
+}
+
+void ShutdownWatch::RunSignals() {
+  const sigset_t set = WatchedSignals();
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&set, &signal) != 0) continue;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_stop) return;
+    }
+    OnSignal(signal);
+  }
+}
