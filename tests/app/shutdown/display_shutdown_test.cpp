@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,7 +68,7 @@ class VirtualX {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
       execl(XvfbBinary().c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
+            "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -83,12 +85,23 @@ class VirtualX {
     }
     close(fds[0]);
     display_ = ":" + number;
-    return !number.empty();
+    if (number.empty()) return false;
+    // Ready once it takes a connection.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < limit) {
+      if (Display* dpy = XOpenDisplay(display_.c_str())) {
+        XCloseDisplay(dpy);
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
   }
-  // The server goes at once, as when it crashes or its machine leaves.
+  // The server ends and drops every connection (it still removes its lock
+  // files, so a later server may take the same number).
   void Kill() {
     if (pid_ > 0) {
-      kill(pid_, SIGKILL);
+      kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
       pid_ = -1;
     }
@@ -137,11 +150,10 @@ class DisplayShutdownTest : public ::testing::TestWithParam<Order> {
 
   // The client in its window on `x`, up to its login screen.
   pid_t StartClient(const VirtualX& x) {
-    std::vector<std::string> env = {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                    "HOME=" + root_.string()};
+    std::vector<std::string> env = {"DISPLAY=" + x.display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
-      if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("SDL_", 0) != 0 && entry.rfind("HOME=", 0) != 0) {
+      if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("SDL_", 0) != 0) {
         env.push_back(entry);
       }
     }
@@ -156,7 +168,7 @@ class DisplayShutdownTest : public ::testing::TestWithParam<Order> {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, (root_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -180,8 +192,10 @@ TEST_P(DisplayShutdownTest, EndsWithinSecondsWhenToldToEndAsTheDisplayGoes) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!shown) {
-      WaitForEnd(client, std::chrono::milliseconds(0));
-      FAIL() << "the client's window never showed";
+      const int status = WaitForEnd(client, std::chrono::milliseconds(0));
+      std::ifstream errors(root_ / "stderr.txt");
+      const std::string said((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+      FAIL() << "the client's window never showed (status " << status << "): " << said;
     }
     // Past the splash: the login screen is up and painting.
     std::this_thread::sleep_for(std::chrono::milliseconds(200 * run));
