@@ -106,7 +106,14 @@ class VirtualX {
       pid_ = -1;
     }
   }
-  ~VirtualX() { Kill(); }
+  // The server stops answering (its connections stay open).
+  void Freeze() {
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+  }
+  ~VirtualX() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
+    Kill();
+  }
   const std::string& display() const { return display_; }
 
   // Whether a top-level window has been mapped on the server.
@@ -133,7 +140,7 @@ class VirtualX {
   std::string display_;
 };
 
-enum class Order { kSignalFirst, kDisplayFirst, kSameInstant };
+enum class Order { kSignalFirst, kDisplayFirst, kSameInstant, kDisplayFrozen };
 
 class DisplayShutdownTest : public ::testing::TestWithParam<Order> {
  protected:
@@ -215,6 +222,11 @@ TEST_P(DisplayShutdownTest, EndsWithinSecondsWhenToldToEndAsTheDisplayGoes) {
         x.Kill();
         kill(client, SIGCONT);
         break;
+      case Order::kDisplayFrozen:
+        // Gone without a word: every answer the client waits for never comes.
+        x.Freeze();
+        kill(client, SIGTERM);
+        break;
     }
     const int status = WaitForEnd(client, std::chrono::seconds(15));
     ASSERT_NE(status, -1) << "the client was still running 15 s later";
@@ -224,13 +236,16 @@ TEST_P(DisplayShutdownTest, EndsWithinSecondsWhenToldToEndAsTheDisplayGoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, DisplayShutdownTest,
-                         ::testing::Values(Order::kSignalFirst, Order::kDisplayFirst, Order::kSameInstant),
+                         ::testing::Values(Order::kSignalFirst, Order::kDisplayFirst, Order::kSameInstant,
+                                           Order::kDisplayFrozen),
                          [](const ::testing::TestParamInfo<Order>& info) {
                            switch (info.param) {
                              case Order::kSignalFirst:
                                return "SignalFirst";
                              case Order::kDisplayFirst:
                                return "DisplayFirst";
+                             case Order::kDisplayFrozen:
+                               return "DisplayFrozen";
                              default:
                                return "SameInstant";
                            }
