@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <map>
+#include <set>
 #include <thread>
 
 #include "core/utf.h"
@@ -128,7 +129,7 @@ HRESULT SipRtcClient::EnableProfile(const std::shared_ptr<IRTCProfile>& profile,
   std::shared_ptr<Agents> agents = m_agents;
   const IRTCProfile* key = mine;
   if (!m_loop->Post([agents, key] { agents->starting.insert(key); })) return kErrStack;
-  m_enabled.insert(mine);
+  m_enabled[mine] = profile;
 
   // The name is looked up on a thread of its own, so that neither this
   // (UI) thread nor the stack's waits for a slow name server. The stack's

@@ -10,8 +10,8 @@
 // destroyed) as its last user.
 
 #include <atomic>
+#include <map>
 #include <memory>
-#include <set>
 
 #include "rtc/rtc_client.h"
 #include "rtc/sip_profile.h"
@@ -47,8 +47,9 @@ class SipRtcClient : public IRTCClient, private IRTCClientProvisioning {
   std::shared_ptr<std::atomic<int>> m_listenMode = std::make_shared<std::atomic<int>>(0);
   // The agents, shared with the work handed to the stack's thread.
   std::shared_ptr<Agents> m_agents;
-  // Profiles enabled and not disabled since (UI thread).
-  std::set<const IRTCProfile*> m_enabled;
+  // Profiles enabled and not disabled since (UI thread), held so that no
+  // other profile can take the address of one still enabled.
+  std::map<const IRTCProfile*, std::shared_ptr<IRTCProfile>> m_enabled;
 };
 
 }  // namespace rtc
