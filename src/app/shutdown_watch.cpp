@@ -80,21 +80,21 @@ void ShutdownWatch::Arm(int code) {
 void ShutdownWatch::RunDeadline() {
   for (;;) {
     DWORD timeout = INFINITE;
+    int code = 0;
+    bool due = false;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       if (m_stop) return;
       if (m_deadline != 0) {
         const std::uint64_t now = core::NowMs();
-        if (now >= m_deadline) {
-          if (!m_ended) {
-            m_ended = true;
-            const int code = m_code;
-            m_end(code);
-          }
-          return;
-        }
-        timeout = static_cast<DWORD>(m_deadline - now);
+        due = now >= m_deadline;
+        code = m_code;
+        if (!due) timeout = static_cast<DWORD>(m_deadline - now);
       }
+    }
+    if (due) {
+      m_end(code);
+      return;
     }
     WaitForSingleObject(m_wake, timeout);
   }

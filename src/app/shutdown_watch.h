@@ -55,7 +55,6 @@ class ShutdownWatch {
   int m_code = 0;
   int m_signals = 0;
   bool m_stop = false;
-  bool m_ended = false;
   HANDLE m_wake = nullptr;
   std::thread m_deadlineThread;
   bool m_takeSignals = false;

@@ -151,12 +151,18 @@ TEST_F(SipRtcClientTest, RegistersThroughTheDigestChallengeAndUnregisters) {
 TEST_F(SipRtcClientTest, AWrongPasswordIsReportedAsARegistrationError) {
   SippPeer peer(Scenario(RegisterPiece(true)));
   ASSERT_TRUE(peer.Started());
-  Enable(peer.SipPort(), "wrong");
+  auto profile = Enable(peer.SipPort(), "wrong");
   ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kError); })) << peer.Output();
   const auto* error = Find(EventType::kRegistrationStateChange,
                            [](const rtc::RtcEvent& e) { return e.registrationState == RegistrationState::kError; });
   EXPECT_EQ(error->statusCode, 403);
+  EXPECT_EQ(error->profile, profile);
   EXPECT_FALSE(SawRegistration(RegistrationState::kRegistered));
+  // The refused profile, disabled, still ends with events of its own: they
+  // name it, so the engine does not take them for the next server's.
+  ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kNotRegistered); }));
+  for (const auto& event : m_sink.events) EXPECT_EQ(event.profile, profile);
   EXPECT_EQ(peer.Wait(std::chrono::seconds(10)), 0) << peer.Output();
 }
 
