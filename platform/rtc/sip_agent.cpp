@@ -1,7 +1,6 @@
 #include "rtc/sip_agent.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
