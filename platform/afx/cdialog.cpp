@@ -3,6 +3,7 @@
 #include "afx/cedit_control.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "afx/cwinapp.h"
@@ -16,11 +17,50 @@ ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
+namespace {
+
+// The modal dialogs whose loops run, on every thread. An owner stays
+// disabled while any of them is over it, whichever of them disabled it.
+struct RunningModals {
+  std::mutex mutex;
+  std::vector<CDialog*> dialogs;
+};
+
+RunningModals& Modals() {
+  static RunningModals modals;
+  return modals;
+}
+
+}  // namespace
+
 CDialog::CDialog() = default;
 
 CDialog::CDialog(UINT template_id, CWnd* parent) : m_nIDTemplate(template_id), m_pParentWnd(parent) {}
 
-CDialog::~CDialog() = default;
+CDialog::~CDialog() { ForgetModal(); }
+
+void CDialog::ForgetModal() {
+  std::lock_guard lock(Modals().mutex);
+  auto& v = Modals().dialogs;
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
+void CDialog::GiveOwnerBack() {
+  if (!owner_disabled_) return;
+  owner_disabled_ = false;
+  {
+    // Another modal dialog still over the same owner keeps it disabled
+    // and enables it when it ends.
+    std::lock_guard lock(Modals().mutex);
+    for (CDialog* other : Modals().dialogs) {
+      if (other != this && other->modal_owner_ == modal_owner_ && other->modal_running_ && !other->end_requested_) {
+        other->owner_disabled_ = true;
+        return;
+      }
+    }
+  }
+  ::EnableWindow(modal_owner_, TRUE);
+}
 
 HWND CDialog::ModalOwner() const {
   HWND parent = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
@@ -80,13 +120,17 @@ INT_PTR CDialog::DoModal() {
     owner_disabled_ = true;
   }
   modal_running_ = true;
+  {
+    std::lock_guard lock(Modals().mutex);
+    Modals().dialogs.push_back(this);
+  }
   bool focus_default = true;
   std::shared_ptr<bool> alive = alive_;
   if (!CreateDialogWindow(owner, &focus_default)) {
     if (!*alive) return -1;
     modal_running_ = false;
-    if (owner_disabled_) ::EnableWindow(owner, TRUE);
-    owner_disabled_ = false;
+    GiveOwnerBack();
+    ForgetModal();
     return -1;
   }
   HWND self = m_hWnd;
@@ -109,10 +153,8 @@ INT_PTR CDialog::DoModal() {
   }
   modal_running_ = false;
   if (quit) m_nModalResult = -1;
-  if (owner_disabled_) {
-    ::EnableWindow(owner, TRUE);
-    owner_disabled_ = false;
-  }
+  GiveOwnerBack();
+  ForgetModal();
   if (::IsWindow(self)) ::ShowWindow(self, SW_HIDE);
   if (owner && ::IsWindowVisible(owner)) {
     HWND active = ::GetActiveWindow();
@@ -144,11 +186,9 @@ void CDialog::EndDialog(int result) {
   if (!m_hWnd) return;
   if (modal_running_) {
     end_requested_ = true;
-    // The owner comes back now; the loop returns when control reaches it.
-    if (owner_disabled_) {
-      ::EnableWindow(modal_owner_, TRUE);
-      owner_disabled_ = false;
-    }
+    // The owner comes back now (unless another modal dialog is still over
+    // it); the loop returns when control reaches it.
+    GiveOwnerBack();
     ::ShowWindow(m_hWnd, SW_HIDE);
     core::WakeThread(::GetWindowThreadProcessId(m_hWnd, nullptr));
     return;

@@ -66,6 +66,10 @@ class CDialog : public CWnd {
   bool CreateDialogWindow(HWND owner, bool* focus_default);
   void FocusFirstControl();
   HWND ModalOwner() const;
+  // Enables the owner this dialog disabled, or hands that duty to another
+  // running modal dialog over the same owner.
+  void GiveOwnerBack();
+  void ForgetModal();
 
   // EndDialog may come from another thread than the one running the loop.
   std::atomic<bool> modal_running_{false};

@@ -258,9 +258,37 @@ HWND NextActiveLocked(HWND hwnd) {
   }
   for (HWND h : Wm().top_level) {
     Window* t = LookupLocked(h);
-    if (h != hwnd && t && (t->style & WS_VISIBLE) && !t->destroying) return h;
+    if (h != hwnd && t && (t->style & WS_VISIBLE) && !t->destroying && !(t->ex_style & WS_EX_NOACTIVATE)) return h;
   }
   return nullptr;
+}
+
+bool OwnedByLocked(const Window& w, HWND owner) {
+  HWND up = w.owner;
+  while (up) {
+    if (up == owner) return true;
+    Window* o = LookupLocked(up);
+    up = o ? o->owner : nullptr;
+  }
+  return false;
+}
+
+// A disabled top-level window has a modal window over it: activating it
+// activates the topmost shown window it owns that can take the keys, so
+// the keys always go to the window the user sees on top. Any other window
+// is activated as it is.
+HWND ActivationTargetLocked(HWND root) {
+  Window* w = LookupLocked(root);
+  if (!w || !(w->style & WS_DISABLED)) return root;
+  for (HWND h : Wm().top_level) {
+    Window* t = LookupLocked(h);
+    if (!t || h == root || t->destroying || !(t->style & WS_VISIBLE) || (t->style & WS_DISABLED) ||
+        (t->ex_style & WS_EX_NOACTIVATE)) {
+      continue;
+    }
+    if (OwnedByLocked(*t, root)) return h;
+  }
+  return root;
 }
 
 // What is left of the window in z-order terms for activation after it is
@@ -645,6 +673,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           return 0;
         }
         if (focus && IsDescendantLocked(hwnd, focus)) return 0;
+        // An activation told to a window that is not the active one (a
+        // posted WM_ACTIVATE) takes no focus from the window in front.
+        if (Wm().active != hwnd) return 0;
         restore = hwnd;
         if (w->last_focus && IsDescendantLocked(hwnd, w->last_focus)) {
           Window* last = LookupLocked(w->last_focus);
@@ -914,6 +945,19 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   } else {
     MoveFocusOutOf(hwnd);
   }
+  if (top_level) {
+    // The windows it owns hear that their owner went or came back (the
+    // soft-key strip shows only with its owner).
+    std::vector<HWND> owned;
+    {
+      Lock lock(Wm().mutex);
+      for (HWND h : Wm().top_level) {
+        Window* o = LookupLocked(h);
+        if (o && o->owner == hwnd && !o->destroying) owned.push_back(h);
+      }
+    }
+    for (HWND h : owned) Notify(h, WM_SHOWWINDOW, show ? TRUE : FALSE, show ? SW_PARENTOPENING : SW_PARENTCLOSING);
+  }
   return was_visible ? TRUE : FALSE;
 }
 
@@ -1054,6 +1098,12 @@ HWND SetFocus(HWND hwnd) {
     // Activation may have put the focus somewhere already.
     Lock lock(Wm().mutex);
     if (Wm().focus == hwnd) return old;
+    if (Wm().active != root) {
+      // A modal window over the root kept the activation: the keys stay
+      // with it, and the root's focus comes back here when it is active.
+      if (Window* r = LookupLocked(root)) r->last_focus = hwnd;
+      return nullptr;
+    }
   }
   {
     Lock lock(Wm().mutex);
@@ -1083,7 +1133,7 @@ HWND SetActiveWindow(HWND hwnd) {
     Lock lock(Wm().mutex);
     if (hwnd) {
       if (!LookupLocked(hwnd)) return nullptr;
-      hwnd = RootLocked(hwnd);
+      hwnd = ActivationTargetLocked(RootLocked(hwnd));
     }
     old = Wm().active;
     if (old == hwnd) return old;

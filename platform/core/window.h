@@ -43,6 +43,8 @@ inline constexpr DWORD WS_NONAVDONEBUTTON = 0x00010000;
 
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 inline constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
+// Never activated: clicks and activation pass it by (the soft-key strip).
+inline constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 
 inline constexpr DWORD DS_MODALFRAME = 0x80;
 inline constexpr DWORD DS_SETFONT = 0x40;
@@ -56,6 +58,10 @@ inline constexpr int SW_SHOW = 5;
 inline constexpr int SW_MINIMIZE = 6;
 inline constexpr int SW_SHOWNA = 8;
 inline constexpr int SW_RESTORE = 9;
+// WM_SHOWWINDOW's lParam to the windows a top-level window owns when it is
+// hidden or shown again (0 when the window itself is shown or hidden).
+inline constexpr int SW_PARENTCLOSING = 1;
+inline constexpr int SW_PARENTOPENING = 3;
 
 // ---- SetWindowPos -----------------------------------------------------------------
 inline constexpr UINT SWP_NOSIZE = 0x0001;

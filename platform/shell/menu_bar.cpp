@@ -80,6 +80,17 @@ class Bar : public core::WindowHandler, public std::enable_shared_from_this<Bar>
       case WM_SETTINGCHANGE:
         Place();
         return 0;
+      case WM_SHOWWINDOW:
+        // The strip shows a window's keys only while that window is shown:
+        // a screen that ended under another leaves no keys painted.
+        if (lParam == SW_PARENTCLOSING && IsWindowVisible(hwnd)) {
+          hidden_with_owner_ = true;
+          ShowWindow(hwnd, SW_HIDE);
+        } else if (lParam == SW_PARENTOPENING && hidden_with_owner_) {
+          hidden_with_owner_ = false;
+          ShowWindow(hwnd, SW_SHOWNA);
+        }
+        return 0;
       case SHCMBM_GETMENU:
         return reinterpret_cast<LRESULT>(menu_);
       case SHCMBM_GETSUBMENU: {
@@ -210,6 +221,7 @@ class Bar : public core::WindowHandler, public std::enable_shared_from_this<Bar>
   bool no_default_back_ = false;
   bool back_down_ = false;
   int open_key_ = -1;
+  bool hidden_with_owner_ = false;
 };
 
 std::shared_ptr<Bar> FindBar(HWND hwnd) {
@@ -276,7 +288,8 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
     AllBars().bars.push_back(bar);
   }
   const RECT strip = StripRect();
-  bar->hwnd = core::CreateWindowWithHandler(bar.get(), 0, nullptr, u"", WS_POPUP, strip, bar->Root(), 0, nullptr);
+  bar->hwnd = core::CreateWindowWithHandler(bar.get(), WS_EX_NOACTIVATE, nullptr, u"", WS_POPUP, strip, bar->Root(), 0,
+                                            nullptr);
   if (!bar->hwnd) {
     std::lock_guard lock(AllBars().mutex);
     auto& v = AllBars().bars;

@@ -43,6 +43,7 @@ void CAcceptDlg::OnOK() {
 
 void CAcceptDlg::OnCancel() {
   StopTimer();
+  m_engine.DeclinePrompt();
   CStackedDialog::OnCancel();
 }
 

@@ -691,6 +691,17 @@ void CVoipEngine::HandleParticipantStateChangeEvent(const rtc::RtcEvent& event) 
   }
 }
 
+void CVoipEngine::DeclinePrompt() {
+  if (!m_ringing || m_promptDeclined) return;
+  m_promptDeclined = true;
+  if (m_host.ring) m_host.ring(false);
+  const bool rejected = m_callRejected;
+  m_callRejected = false;
+  if (m_offeredSession && m_inCall) {
+    m_offeredSession->Terminate(rejected ? rtc::TerminateReason::kReject : rtc::TerminateReason::kTimeout);
+  }
+}
+
 bool CVoipEngine::Answer(const std::shared_ptr<rtc::IRTCSession>& session) {
   if (session->Answer() < 0) {
     Log("Voipreg:RTCE_PARTICIPANT_STATE_CHANGE: Answer fail.\n");
@@ -722,6 +733,7 @@ void CVoipEngine::OfferIncoming(const std::shared_ptr<rtc::IRTCSession>& session
   if (text.GetLength() > kSipFieldCapacity - 1) text = text.Left(kSipFieldCapacity - 1);
   m_ringing = true;
   m_callRejected = false;
+  m_promptDeclined = false;
   if (m_host.ring) m_host.ring(true);
   const int answer = m_host.runPrompt ? m_host.runPrompt(owner, text) : IDCANCEL;
   if (m_host.ring) m_host.ring(false);
@@ -749,6 +761,10 @@ void CVoipEngine::OfferIncoming(const std::shared_ptr<rtc::IRTCSession>& session
     return;
   }
   reactivateOwner();
+  if (m_promptDeclined) {
+    m_promptDeclined = false;
+    return;
+  }
   const bool rejected = m_callRejected;
   m_callRejected = false;
   if (session == m_offeredSession && m_inCall) {

@@ -133,6 +133,10 @@ class CVoipEngine : public rtc::IRTCEventNotification {
   void SetPrompt(HWND prompt) { m_hAcceptDlg = prompt; }
   void SetCallWindowOpen(bool open) { m_voipRtcDlgOpen = open; }
   void SetCallRejected() { m_callRejected = true; }
+  // The prompt closed without Accept (Reject, its time-out, Back): the
+  // offered call is turned down now, even while other screens opened over
+  // the prompt keep its loop from returning.
+  void DeclinePrompt();
   int HangUp();
   // Hold or unhold the call; false when it failed (or there is no call).
   bool SetHold(bool hold);
@@ -215,6 +219,7 @@ class CVoipEngine : public rtc::IRTCEventNotification {
   CString m_callee;
   bool m_inCall = false;
   bool m_ringing = false;
+  bool m_promptDeclined = false;  // DeclinePrompt already turned the offer down
   IncomingVoipCall m_incomingCall;
   bool m_callRejected = false;
   HWND m_hVoipCallDlg = nullptr;

@@ -17,11 +17,15 @@
 #include "calls/voip_engine.h"
 #include "calls/voip_rtc_dlg.h"
 #include "calls/voip_screens.h"
+#include "contacts/contact_request_dlg.h"
+#include "contacts/contacts_launch.h"
 #include "core/input.h"
 #include "fake_rtc_client.h"
 #include "registry/registry.h"
 #include "res/resource_ids.h"
+#include "shell/menu_bar.h"
 #include "support/screen_steps.h"
+#include "ui/message_box.h"
 #include "ui/message_box_dlg.h"
 #include "ui/progress_dlg.h"
 
@@ -309,5 +313,238 @@ TEST_F(VoipScreensTest, WifiThatIsNotReadyStopsTheCallWithItsReason) {
   EXPECT_TRUE(rtc->profiles.empty());
 }
 
+// ---- Windows over a call, and what arrives underneath --------------------------------------------
+
+// The contact list's part here: its poll opens the contact request and the
+// received-file box over itself, whatever is in front.
+class PollingScreen : public CStackedDialog {
+ public:
+  static constexpr UINT kFileArrived = WM_APP + 11;
+  static constexpr UINT kRequestArrived = WM_APP + 12;
+  explicit PollingScreen(CWnd* parent) : CStackedDialog(IDD_CONTACTS, parent) {}
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kFileArrived) {
+      AskConfirmation(this, IDR_MENU_NO_OK, u"File Receive", u"anna sent you a file");
+      return 0;
+    }
+    if (message == kRequestArrived) {
+      RunContactRequest(this, u"ivan", u"http://pages.test/ivan");
+      return 0;
+    }
+    return CStackedDialog::WindowProc(message, wParam, lParam);
+  }
+};
+
+class CallSeamsTest : public VoipScreensTest {
+ protected:
+  void SetUp() override {
+    VoipScreensTest::SetUp();
+    // The list screen sits over the screen the fixture opened.
+    screen = std::make_unique<PollingScreen>(main.get());
+    ASSERT_TRUE(screen->Create(IDD_CONTACTS, main.get()));
+    ::SetActiveWindow(screen->m_hWnd);
+  }
+  void TearDown() override {
+    screen.reset();
+    VoipScreensTest::TearDown();
+  }
+
+  // The topmost shown window that can take the keys: what the user sees on top.
+  HWND Front() const {
+    for (HWND h = ::GetWindow(main->m_hWnd, GW_HWNDFIRST); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+      if (!::IsWindowVisible(h) || (::GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) continue;
+      return h;
+    }
+    return nullptr;
+  }
+
+  // The window on top owns the keys (the action key, the pad and the soft
+  // keys), and nothing whose screen ended is left on screen: every shown
+  // window is a live screen on the open-dialog stack (or the hub under
+  // them), and every shown soft-key strip belongs to a shown window.
+  void ExpectFrontOwnsTheKeys(HWND expected, const std::string& when) {
+    SCOPED_TRACE(when);
+    const HWND front = Front();
+    EXPECT_EQ(front, expected);
+    EXPECT_EQ(::GetActiveWindow(), front);
+    const HWND focus = ::GetFocus();
+    EXPECT_TRUE(focus == front || ::IsChild(front, focus));
+    EXPECT_EQ(shell::FrontMenuBar(), ::SHFindMenuBar(front));
+    for (HWND h : core::AllWindows()) {
+      if (!::IsWindowVisible(h) || ::GetParent(h) == nullptr) continue;
+      if (::GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) continue;
+      if (::GetWindowLongPtr(h, GWL_EXSTYLE) & WS_EX_NOACTIVATE) {
+        EXPECT_TRUE(::IsWindowVisible(::GetParent(h))) << "a soft-key strip of a window that ended";
+        continue;
+      }
+      CWnd* object = CWnd::FromHandlePermanent(h);
+      const bool live =
+          object == main.get() || object == main->LoginDialog() || main->GetDialogStack().Contains(object);
+      EXPECT_TRUE(live) << "a window left on screen after it ended";
+    }
+  }
+
+  template <class T>
+  HWND Shown() {
+    T* window = dialog_test::FindOne<T>();
+    return window ? window->m_hWnd : nullptr;
+  }
+
+  void Run(dialog_test::Script& script) {
+    script.Start();
+    ASSERT_TRUE(PollUntil([&] {
+      Pump();
+      return script.Done();
+    }));
+    Pump();
+  }
+
+  std::unique_ptr<PollingScreen> screen;
+  std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
+};
+
+// What opens over the call window, the prompt and the boxes, and what ends
+// underneath them: at each step the window on top has the keys.
+TEST_F(CallSeamsTest, TheWindowOnTopOwnsTheKeysWhateverArrivesOrEndsUnderneath) {
+  enum class Event { kFileArrived, kRequestArrived, kCallEnded, kPromptTimesOut, kPromptRejected };
+  struct Case {
+    const char* name;
+    bool accept;                // the call window is on top (else the prompt)
+    std::vector<Event> events;  // in order, each with its check
+  };
+  const Case cases[] = {
+      {"a file box over the call window, then the far end hangs up", true, {Event::kFileArrived, Event::kCallEnded}},
+      {"a contact request over the call window, then the far end hangs up",
+       true,
+       {Event::kRequestArrived, Event::kCallEnded}},
+      {"a file box over the prompt, then Reject", false, {Event::kFileArrived, Event::kPromptRejected}},
+      {"a contact request over the prompt, which times out", false, {Event::kRequestArrived, Event::kPromptTimesOut}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session = std::make_shared<FakeSession>();
+    OfferReady();
+    HWND over = nullptr;  // the box or request that arrived
+    dialog_test::Script script;
+    script.Then([&] {
+      script.Continue();  // the prompt's loop runs the next steps
+      rtc->Arrive(session);
+    });
+    if (c.accept) {
+      script.Then([&] {
+        script.Continue();  // the call window's loop
+        Press(dialog_test::FindOne<CAcceptDlg>(), VK_RETURN);
+      });
+    }
+    script.Then(
+        [&] { ExpectFrontOwnsTheKeys(c.accept ? Shown<VoIPRTCDlg>() : Shown<CAcceptDlg>(), "the call's window"); });
+    for (Event e : c.events) {
+      switch (e) {
+        case Event::kFileArrived:
+        case Event::kRequestArrived:
+          script.Then([&, e] {
+            // The poll's box opens in front; the next step runs in its loop.
+            screen->PostMessage(e == Event::kFileArrived ? PollingScreen::kFileArrived
+                                                         : PollingScreen::kRequestArrived);
+            script.Continue();
+          });
+          script.Then([&] {
+            over = Front();
+            ASSERT_TRUE(over == Shown<CPopupMsgDlg>() || over == Shown<CContactReqDlg>());
+            ExpectFrontOwnsTheKeys(over, "what arrived is on top");
+          });
+          break;
+        case Event::kCallEnded:
+          script.Then([&] {
+            script.Continue();  // the disconnection box's loop
+            rtc->Session(session, rtc::SessionState::kDisconnected);
+          });
+          script.Then([&] {
+            CPopupMsgDlg* box = nullptr;
+            for (CPopupMsgDlg* shown : dialog_test::FindVisible<CPopupMsgDlg>()) {
+              if (shown->GetText() == u"The call was disconnected.") box = shown;
+            }
+            ASSERT_NE(box, nullptr);
+            ExpectFrontOwnsTheKeys(box->m_hWnd, "the disconnection box");
+            box->SendMessage(WM_COMMAND, ID_CLOSE_CLOSE, 0);
+          });
+          script.Then([&] {
+            EXPECT_EQ(Shown<VoIPRTCDlg>(), nullptr);
+            ExpectFrontOwnsTheKeys(over, "the call's window ended under the box");
+          });
+          break;
+        case Event::kPromptTimesOut:
+          script.Then([&] {
+            clock_->Advance(CAcceptDlg::kTimeoutMs);
+            Pump();  // timers come when nothing else is queued
+          });
+          script.Then([&] {
+            // The call is turned down at once, with the request still up.
+            EXPECT_EQ(session->terminations, std::vector<rtc::TerminateReason>{rtc::TerminateReason::kTimeout});
+            EXPECT_EQ(Shown<CAcceptDlg>(), nullptr);
+            ExpectFrontOwnsTheKeys(over, "the prompt timed out under the request");
+          });
+          break;
+        case Event::kPromptRejected:
+          script.Then([&] { dialog_test::FindOne<CAcceptDlg>()->SendMessage(WM_COMMAND, ID_ACCEPTREJECT_REJECT, 0); });
+          script.Then([&] {
+            EXPECT_EQ(session->terminations, std::vector<rtc::TerminateReason>{rtc::TerminateReason::kReject});
+            ExpectFrontOwnsTheKeys(over, "the prompt was turned down under the box");
+          });
+          break;
+      }
+    }
+    // The soft key of what is on top closes it, and the list has the keys.
+    script.Then([&] {
+      if (dialog_test::FindOne<CPopupMsgDlg>()) {
+        core::InjectKeyPress(VK_TSOFT2);  // "Ok"
+      } else {
+        ::SendMessage(over, WM_COMMAND, IDCANCEL, 0);
+      }
+    });
+    script.Then([&] { ExpectFrontOwnsTheKeys(screen->m_hWnd, "back on the list"); });
+    Run(script);
+    if (!c.accept && session->terminations.empty()) session->Terminate(rtc::TerminateReason::kNormal);
+    rtc->Session(session, rtc::SessionState::kDisconnected);
+    Pump();
+  }
+}
+
+// The session ends under a box over the call window: every window goes,
+// and the connection error is in front of the login screen with the keys.
+TEST_F(CallSeamsTest, ALostSessionLeavesOnlyTheLoginScreenWithItsBox) {
+  dispatch_test::FakeLogin& loginScreen = OpenLogin();
+  OfferReady();
+  dialog_test::Script script;
+  script
+      .Then([&] {
+        script.Continue();
+        rtc->Arrive(session);
+      })
+      .Then([&] {
+        script.Continue();
+        Press(dialog_test::FindOne<CAcceptDlg>(), VK_RETURN);
+      })
+      .Then([&] {
+        screen->PostMessage(PollingScreen::kFileArrived);
+        script.Continue();
+      })
+      .Then([&] {
+        script.Continue();  // the connection error's loop
+        main->ReturnToLogin();
+      })
+      .Then([&] {
+        EXPECT_EQ(Shown<VoIPRTCDlg>(), nullptr);
+        EXPECT_FALSE(screen->IsWindowVisible());
+        auto* box = dialog_test::FindOne<CPopupMsgDlg>();
+        ASSERT_NE(box, nullptr);
+        ExpectFrontOwnsTheKeys(box->m_hWnd, "the connection error");
+        core::InjectKeyPress(VK_TSOFT1);  // "Back"
+      })
+      .Then([&] { EXPECT_EQ(::GetActiveWindow(), loginScreen.m_hWnd); });
+  Run(script);
+}
 }  // namespace
 }  // namespace voip_test
