@@ -302,9 +302,11 @@ def draw_icon_strip():
 def draw_check(checked, highlighted):
     c = Canvas(12, 12)
     c.fill_rect(0, 0, 12, 12, PALE_BLUE if highlighted else WHITE)
-    c.frame_rect(0, 0, 12, 12, BLUE if highlighted else DARK_GREY)
+    c.frame_rect(0, 0, 12, 12, DARK_AMBER if highlighted else DARK_GREY)
     if highlighted:
-        c.frame_rect(1, 1, 11, 11, LIGHT_BLUE)
+        # The focus look is a two-pixel amber frame, as the fields and
+        # buttons have: the tick covers the box's inside, never its frame.
+        c.frame_rect(1, 1, 11, 11, AMBER)
     if checked:
         c.line(2, 5, 4, 8, DARK_BLUE, 2)
         c.line(5, 8, 9, 2, DARK_BLUE, 2)

@@ -62,6 +62,14 @@ void DrawFrame(HWND hwnd) {
 }
 
 bool DefaultHandling(HWND hwnd, UINT msg, WPARAM wParam, LPARAM, LRESULT* result) {
+  if (msg == WM_PAINT) {
+    // A window that draws nothing of its own still gets its background:
+    // no part of it keeps what an earlier screen left there.
+    PAINTSTRUCT ps;
+    if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
+    *result = 0;
+    return true;
+  }
   if (msg == WM_ERASEBKGND) {
     HDC dc = reinterpret_cast<HDC>(wParam);
     RECT r{};

@@ -1,5 +1,7 @@
 #include "calls/voip_rtc_dlg.h"
 
+#include <algorithm>
+
 #include "afx/cdc.h"
 #include "calls/voip_engine.h"
 #include "res/resource_ids.h"
@@ -21,6 +23,20 @@ constexpr LPCTSTR kHold = u"Hold";
 constexpr LPCTSTR kUnHold = u"UnHold";
 constexpr LPCTSTR kHangup = u"Hangup";
 constexpr LPCTSTR kDisconnected = u"The call was disconnected.";
+
+// The height a tip needs wrapped in the toolkit's font at this width (the
+// label draws its text one pixel in from its left edge).
+int WrappedHeight(CWnd* window, const CString& text, int width) {
+  CClientDC dc(window);
+  CFont font;
+  const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
+  font.CreateFontIndirect(&lf);
+  CFont* old = dc.SelectObject(&font);
+  CRect measure(0, 0, width - 1, 0);
+  const int height = dc.DrawText(text, &measure, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+  dc.SelectObject(old);
+  return height;
+}
 
 }  // namespace
 
@@ -73,11 +89,36 @@ void VoIPRTCDlg::CreateForm() {
   CreateButton(hangup, m_form.PlaceRow(ITEM_HANGUP, FORM_BUTTON, 6, 83, 68, 101, hangup), this,
                static_cast<int>(kHangupId), kHangup, FALSE, kChildStyle);
 
+  LayoutRows();
   m_form.UpdateArrows();
   m_form.SetRowIds({kUnaddressedId, static_cast<int>(kHoldId), kUnaddressedId, static_cast<int>(kHangupId)});
   m_form.SetActsAt([](int index) { return index == ITEM_HOLD || index == ITEM_HANGUP; });
   m_form.StartFocus(ITEM_HOLD);
   m_form.SetSoftKeyMenus(IDR_MENU_CONTINUE, IDR_MENU_CONTINUE);
+}
+
+void VoIPRTCDlg::LayoutRows() {
+  // A tip takes as many lines as it needs at the screen's width (in
+  // portrait "...please hangup" wraps), and the rows below follow it:
+  // each row starts 3 pixels below a tip and 5 below a button.
+  m_orientation = GetScreenOrientation();
+  const int w = GetFormWidth();
+  int y = 20;
+  for (int i = 0; i < ITEM_COUNT; ++i) {
+    FormItem& row = m_form.Row(i);
+    if (!row.control || !row.control->m_hWnd) continue;
+    const bool tip = row.kind == FORM_LABEL;
+    const int left = tip ? 5 : 6;
+    const int right = tip ? w : (i == ITEM_HOLD ? 65 : 68);
+    const CString text = tip ? static_cast<CTextLabel*>(row.control)->GetText() : CString();
+    const int height = tip ? std::max(17, WrappedHeight(this, text, right - left)) : 18;
+    row.left = left;
+    row.top = y;
+    row.right = right;
+    row.bottom = y + height;
+    row.control->MoveWindow(row.left, row.top, row.right - row.left, row.bottom - row.top, TRUE);
+    y = row.bottom + (tip ? 3 : 5);
+  }
 }
 
 CString VoIPRTCDlg::GetHoldCaption() const {
@@ -157,6 +198,7 @@ void VoIPRTCDlg::ShowDisconnected() {
 }
 
 void VoIPRTCDlg::OnPaint() {
+  if (GetScreenOrientation() != m_orientation) LayoutRows();
   m_form.PaintBackground(FALSE);
   if (m_status.IsEmpty()) return;
   CClientDC dc(this);
@@ -164,6 +206,6 @@ void VoIPRTCDlg::OnPaint() {
   GetClientRect(&client);
   dc.SetBkMode(TRANSPARENT);
   // The status line sits below the buttons, wrapped rather than clipped.
-  CRect area(client.left + 2, 110, client.right - 2, client.bottom);
+  CRect area(client.left + 2, std::max(110, m_form.Row(ITEM_HANGUP).bottom + 9), client.right - 2, client.bottom);
   dc.DrawText(m_status, &area, DT_CENTER | DT_WORDBREAK);
 }

@@ -45,6 +45,8 @@ class VoIPRTCDlg : public CStackedDialog {
 
  private:
   void CreateForm();
+  // Places the four rows for the screen's width and orientation.
+  void LayoutRows();
   void ToggleHold();
   void HangUp(bool close);
   void ShowDisconnected();
@@ -54,4 +56,5 @@ class VoIPRTCDlg : public CStackedDialog {
   CString m_status;
   bool m_held = false;
   bool m_disconnectedShown = false;
+  int m_orientation = -1;
 };

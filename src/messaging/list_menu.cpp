@@ -423,7 +423,9 @@ void ListMenu::PaintTo(CDC& dc, const CRect& c) {
   if (CFont* font = m_owner.GetFont()) oldFont = dc.SelectObject(font);
   for (Entry& e : m_items) {
     e.item->SetSelected(e.position == m_selection ? 1 : 0);
-    e.item->Draw(&dc, 0, m_listBottom);
+    // Only whole rows between the title and the bottom: a row scrolled
+    // partly above the list would show half under the title.
+    e.item->Draw(&dc, m_listTop, m_listBottom);
   }
   if (oldFont) dc.SelectObject(oldFont);
 }

@@ -76,6 +76,11 @@ BOOL CSmsDlg::OnInitDialog() {
   // are the toolkit's own controls, which draw in the screen's style.
   m_number = GetDlgItem(IDC_SMS_NUMBER);
   m_message = GetDlgItem(IDC_SMS_MESSAGE);
+  // The template's own button and labels give way to them: left in place
+  // they would sit over the title, undrawn, under the same ids.
+  for (UINT id : {IDC_SMS_SEND, IDC_SMS_NUMBER_LABEL, IDC_SMS_MESSAGE_LABEL}) {
+    if (HWND templateControl = ::GetDlgItem(m_hWnd, static_cast<int>(id))) ::DestroyWindow(templateControl);
+  }
   m_numberLabel = m_form.Make<CTextLabel>();
   CreateLabel(m_numberLabel, RECT{0, 0, 1, 1}, this, IDC_SMS_NUMBER_LABEL, kNumberLabel, FALSE, FALSE, kChildStyle);
   m_messageLabel = m_form.Make<CTextLabel>();

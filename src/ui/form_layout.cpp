@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kRevealAboveLimit = 43;
 constexpr int kRevealBelowMargin = 4;
+// Enough steps of 23 pixels for any screen of the phone.
+constexpr int kMaxRevealSteps = 32;
 constexpr int kBottomBarHeight = 20;
 constexpr int kTopBarLimit = 18;
 
@@ -333,10 +335,18 @@ int StepFormFocus(FormItem* items, int count, int index, FocusStep step, CInputB
   const bool back = step == FocusStep::kPrevious;
   index = back ? PrevFocusableItem(items, count, index) : NextFocusableItem(items, count, index);
   FocusFormItem(items, count, index);
-  if (back) {
-    RevealItemAbove(up, down, items, count, index);
-  } else {
-    RevealItemBelow(up, down, items, count, index);
+  // The newly focused row comes wholly into view with this key press: one
+  // step of the form would leave a row further out than a step off screen
+  // until the next press. Each step moves the form; it stops once the row is
+  // in view or the arrow on that side hides.
+  for (int steps = 0; steps < count + kMaxRevealSteps && Valid(items, count); ++steps) {
+    const int before = items[0].top;
+    if (back) {
+      RevealItemAbove(up, down, items, count, index);
+    } else {
+      RevealItemBelow(up, down, items, count, index);
+    }
+    if (items[0].top == before) break;
   }
   return index;
 }

@@ -30,6 +30,7 @@ class CTextLabel : public CWnd {
   void SetUnderline(BOOL underline) { m_underline = underline; }
   void SetBold(BOOL bold) { m_bold = bold; }
   BOOL IsBold() const { return m_bold; }
+  BOOL IsWrapped() const { return m_wrap; }
   void SetTextColour(COLORREF colour) { m_colour = colour; }
   // The focus look of a link; repaints.
   void SetPressed(BOOL pressed);

@@ -20,10 +20,12 @@
 #include "contacts/contact_request_dlg.h"
 #include "contacts/contacts_launch.h"
 #include "core/input.h"
+#include "core/screen.h"
 #include "fake_rtc_client.h"
 #include "registry/registry.h"
 #include "res/resource_ids.h"
 #include "shell/menu_bar.h"
+#include "support/screen_checks.h"
 #include "support/screen_steps.h"
 #include "ui/message_box.h"
 #include "ui/message_box_dlg.h"
@@ -545,6 +547,52 @@ TEST_F(CallSeamsTest, ALostSessionLeavesOnlyTheLoginScreenWithItsBox) {
       })
       .Then([&] { EXPECT_EQ(::GetActiveWindow(), loginScreen.m_hWnd); });
   Run(script);
+}
+
+// The call window's two tips are whole in both orientations (in portrait
+// "...please hangup" takes a second line and the rows below move down),
+// and it leaves no pixel of an earlier frame.
+TEST_F(VoipScreensTest, CallWindowShowsItsTipsWholeInBothOrientations) {
+  OfferReady();
+  auto session = std::make_shared<FakeSession>();
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    test_support::LeaveEarlierFrame();
+    Pump();
+    auto* window = dialog_test::FindOne<VoIPRTCDlg>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(std::vector<std::string>{}, test_support::CutLabels(window->m_hWnd));
+    EXPECT_EQ(0, test_support::EarlierFramePixels(window->m_hWnd));
+  };
+  dialog_test::Script script;
+  script
+      .Then([&] {
+        script.Continue();
+        rtc->Arrive(session);
+      })
+      .Then([&] {
+        script.Continue();
+        Press(dialog_test::FindOne<CAcceptDlg>(), VK_RETURN);
+      })
+      .Then([&] { check("portrait"); })
+      .Then([&] {
+        core::RotateScreen();
+        check("landscape");
+        core::RotateScreen();
+        check("portrait again");
+      })
+      .Then([&] {
+        script.Continue();
+        rtc->Session(session, rtc::SessionState::kDisconnected);
+      })
+      .Then([&] { dialog_test::FindOne<CPopupMsgDlg>()->PostMessage(WM_COMMAND, ID_CLOSE_CLOSE, 0); });
+  script.Start();
+  ASSERT_TRUE(PollUntil([&] {
+    Pump();
+    return script.Done();
+  }));
+  Pump();
+  EXPECT_EQ(dialog_test::FindOne<VoIPRTCDlg>(), nullptr);
 }
 }  // namespace
 }  // namespace voip_test

@@ -270,6 +270,46 @@ TEST_F(ListMenuDlgTest, MovingPastTheLastVisibleRowScrollsOneRowAndTheArrowsFoll
   EXPECT_EQ(result.text, CString(u"Room 29"));
 }
 
+// Wherever the list is scrolled to, no row shows in part under the title:
+// between the list's top and its first whole row the menu stays white.
+TEST_F(ListMenuDlgTest, ScrolledRowsNeverShowHalfUnderTheTitle) {
+  CListMenuDlg menu(&opener_);
+  menu.SetTitle(u"Chat Rooms");
+  for (int i = 0; i < 30; ++i) menu.AddItem(CString(u"Room ") + Number(i));
+  Script script;
+  script.Then([&] {
+    CListMenuDlg* m = Menu();
+    ASSERT_NE(m, nullptr);
+    ListMenu& lm = m->Menu();
+    for (int step = 0; step < 60; ++step) {
+      // Up from the first row bottom-aligns the list; then down through it.
+      m->SendMessage(WM_KEYDOWN, step == 0 ? VK_UP : VK_DOWN, 1);
+      m->UpdateWindow();
+      int firstWhole = lm.GetListBottom();
+      for (int i = 0; i < lm.GetCount(); ++i) {
+        const RECT r = ItemRect(i);
+        if (r.top >= lm.GetListTop() && r.top < firstWhole) firstWhole = r.top;
+      }
+      CRect client;
+      m->GetClientRect(&client);
+      int inked = 0;
+      for (int y = lm.GetListTop(); y < firstWhole; ++y) {
+        for (int x = 6; x < client.right - 14; ++x) {
+          POINT p{x, y};
+          m->ClientToScreen(&p);
+          const COLORREF c = display::ScreenPixel(p.x, p.y);
+          if (GetRValue(c) < 128 && GetGValue(c) < 128 && GetBValue(c) < 128) ++inked;
+        }
+      }
+      EXPECT_EQ(inked, 0) << "selection " << lm.GetSelection();
+    }
+    m->PostMessage(WM_COMMAND, IDCANCEL, 0);
+  });
+  script.Start();
+  menu.DoModal();
+  EXPECT_TRUE(script.Done());
+}
+
 TEST_F(ListMenuDlgTest, TapsRunTheItemUnderThemButNotSeparatorsOrGreyItems) {
   struct Case {
     const char* name;

@@ -26,6 +26,7 @@
 #include "store/settings_store.h"
 #include "support/contact_list_probe.h"
 #include "support/opener_window.h"
+#include "support/screen_checks.h"
 #include "support/screen_steps.h"
 #include "support/session_fixture.h"
 #include "tcp_gateway.h"
@@ -335,6 +336,64 @@ TEST_F(SmsTest, BackKeyOnTheSendButtonLeavesTheScreen) {
   Run(u"0711", std::move(steps));
   EXPECT_EQ(IDCANCEL, result);
   EXPECT_TRUE(Requests(gw, PKT_MESSAGE).empty());
+}
+
+// ---- Drawing -----------------------------------------------------------------------------
+
+constexpr COLORREF kTitleBand = 0xF0CAA6;
+
+// A pixel of the screen's title band, in client coordinates of the screen.
+COLORREF TitlePixel(int x, int y) {
+  POINT p{x, y};
+  ::ClientToScreen(Sms()->m_hWnd, &p);
+  return display::ScreenPixel(p.x, p.y);
+}
+
+// The SMS screen paints every pixel it covers, in portrait and landscape,
+// on its first opening and after a turn: the title band with its title,
+// labels that are whole, and nothing of the screens before it (the tab bar,
+// a menu row). The contact list under it does the same, the strip left of
+// its tree included.
+TEST_F(SmsTest, EveryPixelIsPaintedAndNoLabelIsCutInBothOrientations) {
+  auto wholeScreen = [](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(0, EarlierFramePixels(Sms()->m_hWnd));
+    EXPECT_EQ(std::vector<std::string>{}, CutLabels(Sms()->m_hWnd));
+    RECT client{};
+    ::GetClientRect(Sms()->m_hWnd, &client);
+    // The band's two ends and its middle, above the title's letters.
+    EXPECT_EQ(kTitleBand, TitlePixel(2, 2));
+    EXPECT_EQ(kTitleBand, TitlePixel(client.right / 2, 2));
+    EXPECT_EQ(kTitleBand, TitlePixel(client.right - 3, 16));
+  };
+  const int portraitWidth = core::GetScreenSize().cx;
+  std::vector<Step> steps = {
+      Expect(
+          "an earlier frame under the opened screen", [] { return SmsInFront(); }, [] { LeaveEarlierFrame(); }),
+      Expect(
+          "portrait, painted", [] { return SmsInFront(); },
+          [&] {
+            wholeScreen("portrait");
+            core::RotateScreen();
+            LeaveEarlierFrame();
+          }),
+      Expect(
+          "landscape, painted", [=] { return core::GetScreenSize().cx != portraitWidth; },
+          [&] {
+            wholeScreen("landscape");
+            core::RotateScreen();
+          }),
+      Expect(
+          "portrait again", [=] { return core::GetScreenSize().cx == portraitWidth; }, [] { Press(VK_TSOFT1); }),
+      Expect("Back ended the screen", [this] { return result != -1; }),
+  };
+  Run(u"0711", std::move(steps));
+}
+
+TEST_F(SmsTest, TheContactListUnderItLeavesNoEarlierPixel) {
+  std::vector<Step> steps = LoggedInSession([] { LeaveEarlierFrame(); });
+  steps.push_back(Expect("painted", nullptr, [] { EXPECT_EQ(0, EarlierFramePixels()); }));
+  RunApplication(std::move(steps));
 }
 
 }  // namespace

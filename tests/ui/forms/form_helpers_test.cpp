@@ -9,6 +9,9 @@
 #include "core/platform_reset.h"
 #include "core/screen.h"
 #include "gdi/framebuffer.h"
+#include "gdi/gdi.h"
+#include "gdi/images.h"
+#include "res/resource_ids.h"
 #include "res/resources.h"
 #include "shell/menu_bar.h"
 #include "ui/check_box.h"
@@ -197,6 +200,51 @@ TEST_F(FormHelpers, RevealsMoveOneStepAtTheirLimitsOnlyWhileTheArrowShows) {
     down_.ShowWindow(SW_SHOW);
     RevealItemBelowWithBar(&up_, &down_, rows.data(), 3, 1);
     EXPECT_EQ(rows[1].bottom - bottom, shift) << bottom;
+  }
+}
+
+// One key press brings the newly focused row wholly into view, however far
+// off the screen it was (moving to the bottom of a long form and back).
+TEST_F(FormHelpers, OneKeyPressBringsTheFocusedRowIntoView) {
+  auto rows = Rows({{20, FORM_EDIT}, {50, FORM_LABEL}, {330, FORM_EDIT}, {400, FORM_BUTTON}});
+  UpdateFormArrows(rows.front(), rows.back(), &up_, &down_);
+  ASSERT_TRUE(DownShows());
+  constexpr int limit = 320 - 26 - 4;  // H - M - 4
+  int focus = StepFormFocus(rows.data(), 4, 0, FocusStep::kNext, &up_, &down_);
+  EXPECT_EQ(focus, 2);
+  EXPECT_LE(rows[2].bottom + 23, limit);
+  focus = StepFormFocus(rows.data(), 4, focus, FocusStep::kNext, &up_, &down_);
+  EXPECT_EQ(focus, 3);
+  EXPECT_TRUE(rows[3].bottom + 23 <= limit || !DownShows());
+  // And back up to the first row in one press each.
+  focus = StepFormFocus(rows.data(), 4, focus, FocusStep::kPrevious, &up_, &down_);
+  focus = StepFormFocus(rows.data(), 4, focus, FocusStep::kPrevious, &up_, &down_);
+  EXPECT_EQ(focus, 0);
+  EXPECT_TRUE(rows[0].top >= 43 || !UpShows());
+}
+
+// The focus look of a ticked check box stands out from the tick: its frame
+// is neither the tick's colour nor the frame of a box without the focus.
+TEST_F(FormHelpers, FocusOnATickedCheckBoxIsPlainToSee) {
+  auto pixel = [](UINT bitmapId, int x, int y) {
+    HBITMAP bitmap = ::LoadBitmap(nullptr, MAKEINTRESOURCE(bitmapId));
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    const COLORREF c = ::GetPixel(dc, x, y);
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(bitmap);
+    return c;
+  };
+  auto distance = [](COLORREF a, COLORREF b) {
+    const int dr = GetRValue(a) - GetRValue(b), dg = GetGValue(a) - GetGValue(b), db = GetBValue(a) - GetBValue(b);
+    return dr * dr + dg * dg + db * db;
+  };
+  const COLORREF tick = pixel(IDB_CHECK_HIGHLIGHTED_CHECKED, 5, 8);
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{0, 6}, std::pair{10, 10}}) {
+    const COLORREF focusFrame = pixel(IDB_CHECK_HIGHLIGHTED_CHECKED, x, y);
+    EXPECT_GT(distance(focusFrame, tick), 150 * 150) << x << "," << y;
+    EXPECT_GT(distance(focusFrame, pixel(IDB_CHECK_CHECKED, x, y)), 100 * 100) << x << "," << y;
   }
 }
 
