@@ -3,24 +3,56 @@
 #include <fstream>
 #include <system_error>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#define STBI_WRITE_NO_STDIO
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#include "stb_image_write.h"
-#pragma GCC diagnostic pop
+#include <png.h>
+
+#include <csetjmp>
 
 namespace display {
 namespace {
 
-void Append(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  out->insert(out->end(), bytes, bytes + size);
+struct PngOutput {
+  std::vector<std::uint8_t>* bytes = nullptr;
+  bool failed = false;
+};
+
+void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnWarning(png_structp, png_const_charp) {}
+
+void Append(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
+  try {
+    out->bytes->insert(out->bytes->end(), data, data + size);
+  } catch (...) {
+    out->failed = true;
+  }
+  if (out->failed) png_error(png, "out of memory");
+}
+void Flush(png_structp) {}
+
+// libpng reports errors by longjmp back into this function: it holds no
+// object with a destructor.
+bool RunPngEncode(const std::uint8_t* rgb, int width, int height, PngOutput* out) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, out, Append, Flush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, rgb + static_cast<std::size_t>(y) * width * 3);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
 }
 
 }  // namespace
@@ -37,9 +69,10 @@ std::vector<std::uint8_t> EncodePng(const gdi::Surface& surface) {
       p[2] = static_cast<std::uint8_t>(row[x]);
     }
   }
-  std::vector<std::uint8_t> out;
-  if (w > 0 && h > 0 && !stbi_write_png_to_func(&Append, &out, w, h, 3, rgb.data(), w * 3)) out.clear();
-  return out;
+  std::vector<std::uint8_t> bytes;
+  PngOutput out{&bytes};
+  if (w <= 0 || h <= 0 || !RunPngEncode(rgb.data(), w, h, &out)) bytes.clear();
+  return bytes;
 }
 
 bool WritePng(const std::filesystem::path& file, const gdi::Surface& surface) {

@@ -10,13 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace gdi {
+#include "gdi/decoded_image.h"
 
-struct DecodedImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;  // 0xFFRRGGBB, top row first
-};
+namespace gdi {
 
 enum class BmpError {
   None,

@@ -9,49 +9,10 @@
 #include "core/device_root.h"
 #include "gdi/bmp_reader.h"
 #include "gdi/gdi_state.h"
+#include "gdi/gif_reader.h"
 #include "gdi/images.h"
-#include "gdi/jpeg_check.h"
-#include "gdi/png_check.h"
-
-// stb_image reads only the three formats we accept, from memory, and its
-// functions stay private to this file.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_PNG
-#define STBI_ONLY_GIF
-#define STBI_NO_STDIO
-#define STBI_NO_LINEAR
-#define STBI_NO_HDR
-#define STBI_MAX_DIMENSIONS 16384
-// Every buffer the decoder takes starts zeroed, and so does the part a
-// buffer grows by: a damaged file can leave parts of a picture undecoded,
-// and those must never show old memory.
-namespace {
-void* ZeroedGrow(void* p, std::size_t oldSize, std::size_t newSize) {
-  void* grown = std::realloc(p, newSize);
-  if (grown && newSize > oldSize) std::memset(static_cast<char*>(grown) + oldSize, 0, newSize - oldSize);
-  return grown;
-}
-}  // namespace
-#define STBI_MALLOC(size) std::calloc(1, (size))
-#define STBI_REALLOC_SIZED(p, oldSize, newSize) ZeroedGrow((p), (oldSize), (newSize))
-#define STBI_FREE(p) std::free(p)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-// The decoder's fixed-point arithmetic wraps on forged coefficients; that
-// is harmless and is not reported (memory errors still are).
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((no_sanitize("signed-integer-overflow", "shift"))), apply_to = function)
-#endif
-#include "stb_image.h"
-#if defined(__clang__)
-#pragma clang attribute pop
-#endif
-#pragma GCC diagnostic pop
+#include "gdi/jpeg_reader.h"
+#include "gdi/png_reader.h"
 
 namespace gdi {
 namespace {
@@ -87,43 +48,26 @@ bool ReadDeviceFile(LPCTSTR path, std::size_t maxBytes, std::vector<std::uint8_t
   return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
 }
 
-// Pixels with transparency are shown over white, the colour of the forms
-// they appear on.
-std::uint32_t OverWhite(const unsigned char* p) {
-  const unsigned a = p[3], ia = 255 - a;
-  const unsigned r = (p[0] * a + 255 * ia + 127) / 255;
-  const unsigned g = (p[1] * a + 255 * ia + 127) / 255;
-  const unsigned b = (p[2] * a + 255 * ia + 127) / 255;
-  return 0xFF000000u | (r << 16) | (g << 8) | b;
-}
-
 HBITMAP FromDecoded(const DecodedImage& img) {
   return CreateBitmapFromPixels(img.width, img.height, img.pixels.data());
 }
 
-HBITMAP DecodeWithStb(std::span<const std::uint8_t> data, long long maxPixels) {
-  if (data.size() > static_cast<std::size_t>(INT32_MAX)) return nullptr;
-  const auto* bytes = reinterpret_cast<const stbi_uc*>(data.data());
-  const int len = static_cast<int>(data.size());
-  // Refused pictures are not reported one by one: a page full of damaged
-  // pictures must not flood the log.
-  if (!JpegTablesAreSafe(data) || !PngChunksAreSafe(data)) return nullptr;
-  int w = 0, h = 0, comp = 0;
-  // The size comes from the header alone; nothing is decoded before the
-  // limit is checked.
-  if (!stbi_info_from_memory(bytes, len, &w, &h, &comp)) return nullptr;
-  if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > maxPixels) return nullptr;
-  int dw = 0, dh = 0;
-  stbi_uc* px = stbi_load_from_memory(bytes, len, &dw, &dh, &comp, 4);
-  if (!px) return nullptr;
-  HBITMAP result = nullptr;
-  if (dw == w && dh == h) {
-    std::vector<std::uint32_t> argb(static_cast<std::size_t>(w) * h);
-    for (std::size_t i = 0; i < argb.size(); ++i) argb[i] = OverWhite(px + i * 4);
-    result = CreateBitmapFromPixels(w, h, argb.data());
+// The reader for the data's format, by its first bytes: BMP and GIF are our
+// own, PNG and JPEG go to libpng and libjpeg-turbo. Each checks the
+// picture's size against the budget before decoding. Refused pictures are
+// not reported one by one: a page full of damaged pictures must not flood
+// the log.
+ImageError Decode(std::span<const std::uint8_t> data, long long maxPixels, DecodedImage& img) {
+  if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') {
+    const BmpError e = DecodeBmp(data, maxPixels, img);
+    if (e == BmpError::None) return ImageError::None;
+    return e == BmpError::TooLarge ? ImageError::TooLarge : ImageError::Damaged;
   }
-  stbi_image_free(px);
-  return result;
+  if (data.size() >= 3 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F') return DecodeGif(data, maxPixels, img);
+  if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
+    return DecodeJpeg(data, maxPixels, img);
+  }
+  return DecodePng(data, maxPixels, img);
 }
 
 }  // namespace
@@ -169,12 +113,9 @@ HBITMAP CreateBitmapFromPixels(int width, int height, const std::uint32_t* pixel
 HBITMAP LoadImageFromMemory(std::span<const std::uint8_t> data) {
   const ImageLimits limits = GetImageLimits();
   if (data.size() > limits.maxFileBytes) return nullptr;
-  if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') {
-    DecodedImage img;
-    if (DecodeBmp(data, limits.maxPixels, img) != BmpError::None) return nullptr;
-    return FromDecoded(img);
-  }
-  return DecodeWithStb(data, limits.maxPixels);
+  DecodedImage img;
+  if (Decode(data, limits.maxPixels, img) != ImageError::None) return nullptr;
+  return FromDecoded(img);
 }
 
 }  // namespace gdi

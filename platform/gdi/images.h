@@ -2,7 +2,9 @@
 
 // Pictures: bitmap resources, BMP files, and JPEG, PNG and GIF files.
 // Files may come from the network: every loader checks sizes before it
-// allocates and refuses what it cannot read, returning null.
+// allocates and refuses what it cannot read, returning null. BMP and GIF
+// are read by our own code, PNG by libpng and JPEG by libjpeg-turbo, each
+// within the limits below.
 
 #include <cstdint>
 #include <span>
@@ -26,8 +28,14 @@ void RegisterBitmapResource(UINT id, std::vector<std::uint8_t> bmpFile);
 void RegisterBitmapPixels(UINT id, int width, int height, std::vector<std::uint32_t> pixels);
 void ClearBitmapResources();
 
+// The one pixel budget of every picture from outside, whatever its format
+// (width x height, checked from the header before decoding): a phone
+// camera's photo of 1600 x 1200 or 1920 x 1080 fits; the screen shows at
+// most 320 x 240 of it.
+inline constexpr long long kMaxImagePixels = 2LL * 1024 * 1024;
+
 struct ImageLimits {
-  long long maxPixels = 4LL * 1024 * 1024;  // width x height
+  long long maxPixels = kMaxImagePixels;  // width x height
   std::size_t maxFileBytes = 16u * 1024 * 1024;
 };
 ImageLimits GetImageLimits();

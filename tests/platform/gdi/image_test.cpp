@@ -16,9 +16,10 @@
 #include "gdi/bmp_reader.h"
 #include "gdi/gdi.h"
 #include "gdi/gdi_state.h"
+#include "gdi/gif_reader.h"
 #include "gdi/images.h"
-#include "gdi/jpeg_check.h"
-#include "gdi/png_check.h"
+#include "gdi/jpeg_reader.h"
+#include "gdi/png_reader.h"
 
 namespace {
 
@@ -368,34 +369,101 @@ TEST(BitmapResources, LoadBitmapFromTheRegisteredTable) {
 
 namespace {
 
-TEST(JpegCheck, ForgedHuffmanTablesNeverReachTheDecoder) {
-  std::ifstream in(std::string(ZINTU_TEST_DATA) + "/platform/gdi/red_4x3.jpg", std::ios::binary);
-  const Bytes good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_TRUE(gdi::JpegTablesAreSafe(good));
-  // Find the first Huffman table segment.
-  std::size_t dht = 0;
-  for (std::size_t i = 2; i + 1 < good.size(); ++i) {
-    if (good[i] == 0xFF && good[i + 1] == 0xC4) {
-      dht = i;
-      break;
+Bytes DataFile(const std::string& name) {
+  std::ifstream in(std::string(ZINTU_TEST_DATA) + "/platform/gdi/" + name, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every form of PNG becomes the same 8-bit picture, shown over white where
+// it is transparent: grey, palette with a transparent colour, 16-bit RGBA,
+// alpha, and interlaced files (whose last row comes in the last pass).
+TEST(PngReader, EveryFormDecodesToThePicture) {
+  struct Case {
+    const char* file;
+    int width, height;
+    std::uint32_t pixel;  // every pixel
+  } cases[] = {
+      {"gray_5x3.png", 5, 3, 0xFF808080},       {"palette_transparent_4x4.png", 4, 4, 0xFFFFFFFF},
+      {"rgba16_5x3.png", 5, 3, 0xFF336699},     {"alpha_5x3.png", 5, 3, 0xFFFF7F7F},
+      {"interlaced_5x3.png", 5, 3, 0xFFFF8000}, {"interlaced_1x1.png", 1, 1, 0xFF00FF00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Bytes file = DataFile(c.file);
+    ASSERT_FALSE(file.empty());
+    gdi::DecodedImage img;
+    ASSERT_EQ(gdi::DecodePng(file, 1000, img), gdi::ImageError::None);
+    ASSERT_EQ(img.width, c.width);
+    ASSERT_EQ(img.height, c.height);
+    for (std::uint32_t p : img.pixels) EXPECT_EQ(p, c.pixel);
+    // A file cut before its last row is refused, at every length (the last
+    // 24 bytes are the end chunk and checksums the rows do not need).
+    for (std::size_t n = 0; n + 24 < file.size(); ++n) {
+      EXPECT_NE(gdi::DecodePng(std::span(file.data(), n), 1000, img), gdi::ImageError::None) << n;
     }
+  }
+}
+
+// One pixel budget for every format, checked from the header before
+// decoding: a picture of exactly the budget loads, one pixel less refuses it.
+TEST(ImageBudget, OneBudgetForEveryFormat) {
+  gdi::Surface s(6, 7, gdi::PixelFormat::Colour);
+  struct Case {
+    const char* what;
+    Bytes file;
+    long long pixels;
+  } cases[] = {
+      {"BMP", MakeBmp({24}), 6},
+      {"GIF", DataFile("green_5x2.gif"), 10},
+      {"JPEG", DataFile("red_4x3.jpg"), 12},
+      {"progressive JPEG", DataFile("progressive_64x48.jpg"), 64 * 48},
+      {"PNG", display::EncodePng(s), 42},
+  };
+  const gdi::ImageLimits saved = gdi::GetImageLimits();
+  EXPECT_EQ(saved.maxPixels, gdi::kMaxImagePixels);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gdi::SetImageLimits(gdi::ImageLimits{c.pixels, 1 << 20});
+    HBITMAP b = gdi::LoadImageFromMemory(c.file);
+    EXPECT_NE(b, nullptr);
+    DeleteObject(b);
+    gdi::SetImageLimits(gdi::ImageLimits{c.pixels - 1, 1 << 20});
+    EXPECT_EQ(gdi::LoadImageFromMemory(c.file), nullptr);
+  }
+  gdi::SetImageLimits(saved);
+  gdi::DecodedImage img;
+  EXPECT_EQ(gdi::DecodeJpeg(DataFile("red_4x3.jpg"), 11, img), gdi::ImageError::TooLarge);
+  EXPECT_EQ(gdi::DecodeGif(DataFile("green_5x2.gif"), 9, img), gdi::ImageError::TooLarge);
+  EXPECT_EQ(gdi::DecodePng(display::EncodePng(s), 41, img), gdi::ImageError::TooLarge);
+}
+
+// Files found by fuzzing (a wild read in the old JPEG decoder, a 440 MiB
+// allocation in the old PNG decoder) and forged tables: refused.
+TEST(HostileImages, DamagedFilesAreRefused) {
+  const Bytes jpeg = DataFile("undefined_ac_table.jpg");  // baseline scan, no AC table
+  const Bytes png = DataFile("huge_chunk_length.png");    // a chunk claiming 440 MiB
+  ASSERT_EQ(jpeg.size(), 65u);
+  ASSERT_EQ(png.size(), 41u);
+  EXPECT_EQ(gdi::LoadImageFromMemory(jpeg), nullptr);
+  EXPECT_EQ(gdi::LoadImageFromMemory(png), nullptr);
+
+  const Bytes good = DataFile("red_4x3.jpg");
+  std::size_t dht = 0;
+  for (std::size_t i = 2; i + 1 < good.size() && dht == 0; ++i) {
+    if (good[i] == 0xFF && good[i + 1] == 0xC4) dht = i;
   }
   ASSERT_NE(dht, 0u);
   // More than 256 codes in one table.
   Bytes tooMany = good;
   for (int k = 0; k < 16; ++k) tooMany[dht + 5 + k] = k < 15 ? 0 : 255;
   tooMany[dht + 5 + 14] = 100;
-  EXPECT_FALSE(gdi::JpegTablesAreSafe(tooMany));
   EXPECT_EQ(gdi::LoadImageFromMemory(tooMany), nullptr);
   // Three codes of one bit cannot exist.
   Bytes overfull = good;
   overfull[dht + 5] = 3;
-  EXPECT_FALSE(gdi::JpegTablesAreSafe(overfull));
-  // The decoder also takes fill bytes before the start marker.
-  Bytes filled = tooMany;
-  filled.insert(filled.begin(), 0xFF);
-  EXPECT_FALSE(gdi::JpegTablesAreSafe(filled));
-  // A file whose tables were all removed: its scan uses undefined tables.
+  EXPECT_EQ(gdi::LoadImageFromMemory(overfull), nullptr);
+  // A file whose tables were all removed decodes with the standard tables
+  // (as motion-JPEG frames do), within the picture's own size.
   Bytes noTables;
   for (std::size_t i = 0; i < good.size();) {
     if (i + 3 < good.size() && good[i] == 0xFF && good[i + 1] == 0xC4) {
@@ -404,83 +472,76 @@ TEST(JpegCheck, ForgedHuffmanTablesNeverReachTheDecoder) {
     }
     noTables.push_back(good[i++]);
   }
-  EXPECT_FALSE(gdi::JpegTablesAreSafe(noTables));
-  EXPECT_EQ(gdi::LoadImageFromMemory(noTables), nullptr);
-  // Not a JPEG at all: left to the other readers.
-  EXPECT_TRUE(gdi::JpegTablesAreSafe(Bytes{'G', 'I', 'F'}));
-}
-
-}  // namespace
-
-namespace {
-
-Bytes DataFile(const std::string& name) {
-  std::ifstream in(std::string(ZINTU_TEST_DATA) + "/platform/gdi/" + name, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Files found by fuzzing: each made the decoder read wild memory or ask for
-// gigabytes. They are refused before the decoder sees them.
-TEST(HostileImages, FoundFilesAreRefusedBeforeDecoding) {
-  const Bytes jpeg = DataFile("undefined_ac_table.jpg");  // baseline scan, no AC table
-  const Bytes png = DataFile("huge_chunk_length.png");    // a chunk claiming 440 MiB
-  ASSERT_EQ(jpeg.size(), 65u);
-  ASSERT_EQ(png.size(), 41u);
-  EXPECT_FALSE(gdi::JpegTablesAreSafe(jpeg));
-  EXPECT_FALSE(gdi::PngChunksAreSafe(png));
-  EXPECT_EQ(gdi::LoadImageFromMemory(jpeg), nullptr);
-  EXPECT_EQ(gdi::LoadImageFromMemory(png), nullptr);
-}
-
-TEST(HostileImages, PngChunkLengthsMustFitTheBytesLeft) {
-  gdi::Surface s(3, 2, gdi::PixelFormat::Colour);
-  const Bytes good = display::EncodePng(s);
-  ASSERT_TRUE(gdi::PngChunksAreSafe(good));
-  HBITMAP ok = gdi::LoadImageFromMemory(good);
-  EXPECT_NE(ok, nullptr);
-  DeleteObject(ok);
-  // IHDR's length field is at 8; its data, type and checksum fill 25 bytes.
-  struct Case {
-    const char* what;
-    std::uint32_t ihdrLength;
-    std::size_t keep;  // bytes of the file kept (0: all)
-    bool safe;
-  } cases[] = {
-      {"as written", 13, 0, true},
-      {"one byte past the end", static_cast<std::uint32_t>(good.size() - 8 - 8 - 4 + 1), 0, false},
-      {"over the format's limit", 0x80000000u, 0, false},
-      {"cut inside the last chunk's checksum", 13, good.size() - 1, false},
-      {"only the signature", 13, 8, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Bytes png = good;
-    for (int k = 0; k < 4; ++k) png[8 + k] = static_cast<std::uint8_t>(c.ihdrLength >> (24 - 8 * k));
-    if (c.keep) png.resize(c.keep);
-    EXPECT_EQ(gdi::PngChunksAreSafe(png), c.safe);
+  gdi::DecodedImage img;
+  if (gdi::DecodeJpeg(noTables, 100, img) == gdi::ImageError::None) {
+    EXPECT_EQ(img.pixels.size(), 12u);
   }
 }
 
-TEST(HostileImages, BaselineScansNeedBothTablesOfEveryComponent) {
-  const Bytes good = DataFile("red_4x3.jpg");
-  ASSERT_TRUE(gdi::JpegTablesAreSafe(good));
-  // The same file with its AC tables' class turned into DC: every table
-  // id is still defined, but no AC table is.
-  Bytes noAc = good;
-  for (std::size_t i = 2; i + 4 < noAc.size(); ++i) {
-    if (noAc[i] == 0xFF && noAc[i + 1] == 0xC4) {
-      const std::size_t end = i + 2 + ((static_cast<std::size_t>(noAc[i + 2]) << 8) | noAc[i + 3]);
-      for (std::size_t p = i + 4; p < end;) {
-        std::size_t total = 0;
-        for (int k = 0; k < 16; ++k) total += noAc[p + 1 + k];
-        noAc[p] &= 0x0F;
-        p += 17 + total;
-      }
-      i = end - 1;
+// Every scan is a pass over the whole picture: a progressive file of more
+// scans than any encoder makes is stopped by the scan limit, not decoded.
+TEST(HostileImages, JpegScansAreBounded) {
+  const Bytes progressive = DataFile("progressive_64x48.jpg");
+  gdi::DecodedImage img;
+  // An ordinary progressive file (ten scans) decodes.
+  ASSERT_EQ(gdi::DecodeJpeg(progressive, gdi::kMaxImagePixels, img), gdi::ImageError::None);
+  EXPECT_EQ(img.width, 64);
+  EXPECT_EQ(img.height, 48);
+  EXPECT_GT((img.pixels[0] >> 16) & 0xFF, 200u);  // red at the top
+  // Its last scan repeated until there are more than the limit allows.
+  std::size_t lastScan = 0;
+  for (std::size_t i = 2; i + 1 < progressive.size(); ++i) {
+    if (progressive[i] == 0xFF && progressive[i + 1] == 0xDA) lastScan = i;
+  }
+  ASSERT_NE(lastScan, 0u);
+  ASSERT_EQ(progressive[progressive.size() - 2], 0xFF);
+  const Bytes scan(progressive.begin() + static_cast<std::ptrdiff_t>(lastScan), progressive.end() - 2);
+  for (const int extra : {gdi::kMaxJpegScans - 10, gdi::kMaxJpegScans - 9}) {
+    SCOPED_TRACE(extra);
+    Bytes many(progressive.begin(), progressive.end() - 2);
+    for (int k = 0; k < extra; ++k) many.insert(many.end(), scan.begin(), scan.end());
+    many.push_back(0xFF);
+    many.push_back(0xD9);
+    const gdi::ImageError want =
+        10 + extra > gdi::kMaxJpegScans ? gdi::ImageError::TooManyScans : gdi::ImageError::None;
+    EXPECT_EQ(gdi::DecodeJpeg(many, gdi::kMaxImagePixels, img), want);
+  }
+  // The file found with a hundred scans is 2048 x 2048, over the budget:
+  // refused from its header.
+  const Bytes found = DataFile("jpeg_2048_100_scans.jpg");
+  ASSERT_EQ(found.size(), 1130u);
+  EXPECT_EQ(gdi::DecodeJpeg(found, gdi::kMaxImagePixels, img), gdi::ImageError::TooLarge);
+}
+
+// Our GIF reader: the first image on the logical screen, transparent and
+// uncovered pixels white, interlaced rows in place, damage kept local.
+TEST(GifReader, FirstImageOnTheScreen) {
+  // 4 x 4 screen; a 2 x 2 image at (1, 1), colours 0 red, 1 blue, 2 green,
+  // 3 transparent (graphic control), rows "0 1" and "3 2".
+  const Bytes gif = {'G',  'I',  'F',  '8',  '9',  'a',  4,   0,    4, 0, 0x81, 0, 0,
+                     0xFF, 0,    0,    0,    0,    0xFF, 0,   0xFF, 0, 0, 0,    0,  // palette
+                     0x21, 0xF9, 4,    1,    0,    0,    3,   0,                    // transparent index 3
+                     0x2C, 1,    0,    1,    0,    2,    0,   2,    0, 0,           // image descriptor
+                     2,    3,    0x44, 0x26, 0x05, 0,    0x3B};
+  gdi::DecodedImage img;
+  ASSERT_EQ(gdi::DecodeGif(gif, 100, img), gdi::ImageError::None);
+  ASSERT_EQ(img.width, 4);
+  ASSERT_EQ(img.height, 4);
+  const std::uint32_t W = 0xFFFFFFFF, R = 0xFFFF0000, B = 0xFF0000FF, G = 0xFF00FF00;
+  const std::vector<std::uint32_t> want = {W, W, W, W, W, R, B, W, W, W, G, W, W, W, W, W};
+  EXPECT_EQ(img.pixels, want);
+  // Cut anywhere: a refusal or a picture of the screen's size, never more.
+  for (std::size_t n = 0; n < gif.size(); ++n) {
+    const gdi::ImageError e = gdi::DecodeGif(std::span(gif.data(), n), 100, img);
+    if (e == gdi::ImageError::None) {
+      EXPECT_EQ(img.pixels.size(), 16u);
     }
   }
-  EXPECT_FALSE(gdi::JpegTablesAreSafe(noAc));
-  EXPECT_EQ(gdi::LoadImageFromMemory(noAc), nullptr);
+  // An image larger than the budget is refused even on a small screen.
+  Bytes wide = gif;
+  wide[33 + 5] = 0xFF;
+  wide[33 + 6] = 0xFF;
+  EXPECT_EQ(gdi::DecodeGif(wide, 100, img), gdi::ImageError::TooLarge);
 }
 
 }  // namespace

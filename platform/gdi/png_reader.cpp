@@ -1,0 +1,146 @@
+#include "gdi/png_reader.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <new>
+#include <vector>
+
+namespace gdi {
+namespace {
+
+// The data is fed to libpng's progressive reader in pieces of this size, and
+// no further once every row has arrived.
+constexpr std::size_t kFeedBytes = 16 * 1024;
+
+// Chunks we never use; libpng skips them without allocating for them.
+constexpr png_byte kSkippedChunks[] =
+    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+constexpr int kSkippedChunkCount = 17;
+
+// Plain data shared between the decoding function and libpng's callbacks;
+// nothing here has a destructor, because libpng leaves by longjmp.
+struct PngJob {
+  long long maxPixels = 0;
+  // Gives room for width x height RGBA pixels once the size is known, or
+  // null to refuse the picture.
+  std::uint8_t* (*allocate)(void* context, png_uint_32 width, png_uint_32 height) = nullptr;
+  void* context = nullptr;
+  std::uint8_t* rgba = nullptr;
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int lastPass = 0;
+  bool rowsDone = false;
+  bool ended = false;
+  ImageError error = ImageError::None;
+};
+
+void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnWarning(png_structp, png_const_charp) {}
+
+void OnInfo(png_structp png, png_infop info) {
+  auto* job = static_cast<PngJob*>(png_get_progressive_ptr(png));
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, colour = 0, interlace = 0;
+  png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
+  if (width == 0 || height == 0 || static_cast<long long>(width) * height > job->maxPixels) {
+    job->error = ImageError::TooLarge;
+    png_error(png, "too large");
+  }
+  // Every form becomes 8-bit RGBA.
+  png_set_scale_16(png);
+  png_set_packing(png);
+  png_set_expand(png);
+  png_set_gray_to_rgb(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  job->lastPass = png_set_interlace_handling(png) - 1;
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) png_error(png, "unexpected row size");
+  job->width = width;
+  job->height = height;
+  job->rgba = job->allocate(job->context, width, height);
+  if (!job->rgba) png_error(png, "out of memory");
+}
+
+void OnRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass) {
+  auto* job = static_cast<PngJob*>(png_get_progressive_ptr(png));
+  if (rowNumber >= job->height) return;
+  // Rows an interlaced pass does not change come without data.
+  if (row != nullptr) {
+    png_progressive_combine_row(png, job->rgba + static_cast<std::size_t>(rowNumber) * job->width * 4, row);
+  }
+  if (pass == job->lastPass && rowNumber + 1 == job->height) job->rowsDone = true;
+}
+
+void OnEnd(png_structp png, png_infop) { static_cast<PngJob*>(png_get_progressive_ptr(png))->ended = true; }
+
+// libpng reports errors by longjmp back into this function: it holds no
+// object with a destructor, and the callbacks above hold none either.
+void RunPngDecode(const std::uint8_t* data, std::size_t size, PngJob* job) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+  if (!png) {
+    job->error = ImageError::Damaged;
+    return;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    job->error = ImageError::Damaged;
+    return;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (job->error == ImageError::None) job->error = ImageError::Damaged;
+    return;
+  }
+  const png_uint_32 side = static_cast<png_uint_32>(std::min<long long>(job->maxPixels, PNG_UINT_31_MAX));
+  png_set_user_limits(png, side, side);
+  png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+  png_set_chunk_cache_max(png, 32);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedChunkCount);
+  png_set_progressive_read_fn(png, job, OnInfo, OnRow, OnEnd);
+  for (std::size_t at = 0; at < size && !job->rowsDone && !job->ended; at += kFeedBytes) {
+    const std::size_t n = std::min(kFeedBytes, size - at);
+    png_process_data(png, info, const_cast<png_bytep>(data + at), n);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+}
+
+std::uint8_t* AllocateRgba(void* context, png_uint_32 width, png_uint_32 height) noexcept {
+  auto* buffer = static_cast<std::vector<std::uint8_t>*>(context);
+  try {
+    // Rows that never arrive stay transparent, which shows as white.
+    buffer->assign(static_cast<std::size_t>(width) * height * 4, 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return buffer->data();
+}
+
+}  // namespace
+
+ImageError DecodePng(std::span<const std::uint8_t> data, long long maxPixels, DecodedImage& out) {
+  out = DecodedImage{};
+  if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) return ImageError::NotThisFormat;
+  std::vector<std::uint8_t> rgba;
+  PngJob job;
+  job.maxPixels = maxPixels;
+  job.allocate = &AllocateRgba;
+  job.context = &rgba;
+  RunPngDecode(data.data(), data.size(), &job);
+  if (job.error != ImageError::None) return job.error;
+  // A file cut short before its last row is refused, like a damaged one.
+  if (!job.rgba || !(job.rowsDone || job.ended)) return ImageError::Damaged;
+  out.width = static_cast<int>(job.width);
+  out.height = static_cast<int>(job.height);
+  out.pixels.resize(rgba.size() / 4);
+  for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+    const std::uint8_t* p = &rgba[i * 4];
+    out.pixels[i] = OverWhite(p[0], p[1], p[2], p[3]);
+  }
+  return ImageError::None;
+}
+
+}  // namespace gdi
