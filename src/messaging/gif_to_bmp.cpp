@@ -353,6 +353,7 @@ struct ImageDescriptor {
 GifResult ReadGifImage(ByteReader& in, const ImageDescriptor& image, const ColorTable& table, const GifLimits& limits,
                        std::vector<std::uint8_t>* bmp) {
   if (image.width == 0) return GifResult::kZeroWidth;
+  if (image.height == 0) return GifResult::kZeroHeight;
   if (image.width > limits.max_width || image.height > limits.max_height) return GifResult::kTooLarge;
   const int table_size = table.rgb != nullptr ? table.size : 2;
   const BmpLayout layout = ChooseLayout(table_size, image.width);
@@ -495,6 +496,8 @@ std::string_view GifResultName(GifResult result) {
       return "LZW minimum code size above 11";
     case GifResult::kZeroWidth:
       return "image width 0";
+    case GifResult::kZeroHeight:
+      return "image height 0";
     case GifResult::kTooLarge:
       return "image larger than allowed";
     case GifResult::kBadCode:

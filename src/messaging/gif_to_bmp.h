@@ -24,6 +24,7 @@ enum class GifResult {
   kBadSignature,    // not "GIF87a" / "GIF89a"
   kBadCodeSize,     // LZW minimum code size above 11
   kZeroWidth,       // the first image is 0 pixels wide
+  kZeroHeight,      // the first image is 0 pixels high (no BMP reader takes an empty picture)
   kTooLarge,        // the first image is larger than the limits
   kBadCode,         // an LZW code that names nothing decodable
   kNoImage,         // the trailer came before any image

@@ -346,6 +346,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, GifMalformed,
                                                        return g;
                                                      },
                                                      GifResult::kZeroWidth},
+                                           // Our own BMP reader refuses a picture without rows, so
+                                           // the conversion must not call it a success.
+                                           Malformed{"ZeroHeight",
+                                                     [](auto g) {
+                                                       g[kSampleImageAt + 7] = 0;
+                                                       g[kSampleImageAt + 8] = 0;
+                                                       return g;
+                                                     },
+                                                     GifResult::kZeroHeight},
                                            Malformed{"HugeWidth",
                                                      [](auto g) {
                                                        g[kSampleImageAt + 5] = 0xFF;
