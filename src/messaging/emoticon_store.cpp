@@ -1,12 +1,15 @@
 #include "messaging/emoticon_store.h"
 
 #include <filesystem>
+#include <set>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "core/device_root.h"
 #include "gdi/gdi.h"
 #include "gdi/images.h"
+#include "messaging/emoticon_matcher.h"
 #include "messaging/emoticon_registry.h"
 #include "registry/registry.h"
 
@@ -25,6 +28,37 @@ bool CreateDeviceFolder(const CString& devicePath) {
   std::error_code ec;
   std::filesystem::create_directories(real, ec);
   return std::filesystem::is_directory(real, ec);
+}
+
+// Longest list text kept as it came: every code at its longest, with a space.
+constexpr int kMaxListLength = kMaxEmoticonCodes * (kMaxEmoticonCodeLength + 1);
+
+// A list as it is stored and loaded: the same text when its codes fit the
+// store's limit (counted with the codes of the lists before it, in `codes`),
+// else only the codes that fit, in their order, one space apart. The same
+// list from the gateway always gives the same text, so a list sent again is
+// still seen as unchanged.
+CString KeepCodeLimit(const CString& list, std::set<CString>& codes) {
+  std::vector<CString> kept;
+  bool cut = list.GetLength() > kMaxListLength;
+  for (CString& word : SplitEmoticonList(list)) {
+    if (!IsSafeEmoticonCode(word)) continue;  // never loaded as a code
+    if (codes.count(word) == 0) {
+      if (codes.size() >= static_cast<std::size_t>(kMaxEmoticonCodes)) {
+        cut = true;
+        continue;
+      }
+      codes.insert(word);
+    }
+    kept.push_back(std::move(word));
+  }
+  if (!cut) return list;
+  CString text;
+  for (const CString& word : kept) {
+    if (!text.IsEmpty()) text += u' ';
+    text += word;
+  }
+  return text;
 }
 
 }  // namespace
@@ -92,10 +126,18 @@ void EmoticonStore::LoadEmoticonBitmaps(const CString& list) {
   }
 }
 
-bool EmoticonStore::ApplyEmoticonList(const CString& hotKeys, const CString& alternates) {
+bool EmoticonStore::ApplyEmoticonList(const CString& hotKeysSent, const CString& alternatesSent) {
+  // The same limit as the alias key's: at most kMaxEmoticonCodes codes, the
+  // hot-key list's first.
+  std::set<CString> codes;
+  const CString hotKeys = KeepCodeLimit(hotKeysSent, codes);
+  const CString alternates = KeepCodeLimit(alternatesSent, codes);
   if (hotKeys == ReadHotKeyList()) return false;
-  WriteHotKeyList(hotKeys);
-  WriteAlternateHotKeyList(alternates);
+  {
+    RegistrySaveBatch batch;
+    WriteHotKeyList(hotKeys);
+    WriteAlternateHotKeyList(alternates);
+  }
   ClearAliases();
   LoadEmoticonAliases(hotKeys);
   LoadEmoticonAliases(alternates);
@@ -174,13 +216,30 @@ CString EmoticonStore::FindHotKeyEmoticons(const CString& text) const {
   CString hot = ReadHotKeyList();
   hot.MakeLower();
   if (text.IsEmpty()) return result;
+  // The keys found in the text, in one pass over it ...
+  std::vector<std::u16string_view> keys;
+  keys.reserve(m_emoticonAliasMap.size());
+  for (const auto& [code, entry] : m_emoticonAliasMap) keys.push_back(entry.key.view());
+  const std::vector<bool> inText = EmoticonCodeMatcher(keys).Occurring(text.view());
+  // ... and of those, the ones whose lower case is in the hot-key list, in
+  // one pass over the list.
+  std::vector<CString> lowered;
+  std::vector<const CString*> found;
+  std::size_t i = 0;
   for (const auto& [code, entry] : m_emoticonAliasMap) {
-    if (entry.key.IsEmpty() || text.Find(entry.key.GetString()) < 0) continue;
-    CString lower = entry.key;
-    lower.MakeLower();
-    if (hot.Find(lower.GetString()) < 0) continue;
+    if (inText[i++] && !entry.key.IsEmpty()) {
+      found.push_back(&entry.key);
+      lowered.push_back(entry.key);
+      lowered.back().MakeLower();
+    }
+  }
+  std::vector<std::u16string_view> loweredViews;
+  for (const CString& key : lowered) loweredViews.push_back(key.view());
+  const std::vector<bool> inHot = EmoticonCodeMatcher(loweredViews).Occurring(hot.view());
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    if (!inHot[k]) continue;
     if (!result.IsEmpty()) result += u' ';
-    result += entry.key;
+    result += *found[k];
   }
   return result;
 }

@@ -82,6 +82,8 @@ class EmoticonStore {
 
   // A code list from the gateway: only when the hot-key list differs from
   // the stored one, both are stored and the tables rebuilt. True when it did.
+  // Lists holding more than kMaxEmoticonCodes codes (both together, the
+  // hot-key list's first) are stored and loaded cut to the codes that fit.
   bool ApplyEmoticonList(const CString& hotKeys, const CString& alternates);
 
   // Stores a received picture: registers its codes, writes and converts the

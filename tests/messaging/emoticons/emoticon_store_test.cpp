@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
+#include <string>
 
 #include "core/device_root.h"
 #include "gdi/gdi.h"
@@ -418,6 +420,88 @@ TEST(EmoticonMatcher, OverlappingCodesMatchLongestFirstAndKeepTheText) {
 }
 
 namespace {
+
+// The matching rule as a plain search, the reference for the automaton:
+// at each position the longest code that starts there.
+std::vector<EmoticonTextPiece> ReferenceSplit(const CString& text, const std::vector<CString>& codes) {
+  std::vector<EmoticonTextPiece> pieces;
+  const std::u16string_view view = text.view();
+  std::size_t plain = 0, i = 0;
+  while (i < view.size()) {
+    std::size_t best = 0;
+    for (const CString& code : codes) {
+      if (!code.IsEmpty() && code.GetLength() > static_cast<int>(best) && view.substr(i).starts_with(code.view())) {
+        best = static_cast<std::size_t>(code.GetLength());
+      }
+    }
+    if (best == 0) {
+      ++i;
+      continue;
+    }
+    if (i > plain) pieces.push_back({static_cast<int>(plain), false, CString(view.substr(plain, i - plain))});
+    pieces.push_back({static_cast<int>(i), true, CString(view.substr(i, best))});
+    i += best;
+    plain = i;
+  }
+  if (view.size() > plain) pieces.push_back({static_cast<int>(plain), false, CString(view.substr(plain))});
+  return pieces;
+}
+
+// Codes that share beginnings, ends and middles, over texts made of their
+// characters: the one-pass matcher splits every text as the plain search does.
+TEST(EmoticonMatcher, OnePassGivesThePlainSearchsPieces) {
+  const std::vector<std::vector<CString>> codeSets = {
+      {u":)", u":))", u":)))"},          {u"ab", u"b", u"bab", u"abab", u"aab"}, {u"a", u"aa", u"aaa", u"aaaa"},
+      {u"(be", u"(beer)", u"er)", u"e"}, {u"xyz", u"y", u"yz", u"zx"},           {u":D", u":d", u"D:", u":"},
+  };
+  std::mt19937 rng(7);
+  for (const auto& codes : codeSets) {
+    std::u16string alphabet;
+    for (const CString& code : codes) alphabet += code.str();
+    alphabet += u" q";
+    for (int round = 0; round < 300; ++round) {
+      std::u16string text;
+      const int length = static_cast<int>(rng() % 24);
+      for (int k = 0; k < length; ++k) text += alphabet[rng() % alphabet.size()];
+      const auto got = SplitEmoticonText(CString(text), codes);
+      const auto want = ReferenceSplit(CString(text), codes);
+      ASSERT_EQ(got.size(), want.size()) << CString(text).ToUtf8();
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].start, want[i].start) << CString(text).ToUtf8();
+        EXPECT_EQ(got[i].emoticon, want[i].emoticon) << CString(text).ToUtf8();
+        EXPECT_EQ(got[i].text, want[i].text) << CString(text).ToUtf8();
+      }
+    }
+  }
+}
+
+// A list from the gateway is held to the alias key's own limit: the codes
+// that fit are stored and loaded (the hot-key list's first), the rest are
+// dropped, and the same list sent again changes nothing.
+TEST_F(EmoticonStoreTest, AnAppliedListKeepsTheCodeLimit) {
+  EmoticonStore store(bitmaps_.Loader());
+  std::u16string hot, alternates;
+  for (int i = 0; i < kMaxEmoticonCodes + 500; ++i) {
+    if (i) hot += u' ';
+    hot += u"h" + CString::FromUtf8(std::to_string(i)).str();
+  }
+  alternates = u"a0 h0 a1";
+  ASSERT_TRUE(store.ApplyEmoticonList(hot.c_str(), alternates.c_str()));
+  EXPECT_EQ(store.aliases().size(), static_cast<std::size_t>(kMaxEmoticonCodes));
+  EXPECT_EQ(store.aliases().count(u"h0"), 1u);
+  EXPECT_EQ(store.aliases().count(CString::FromUtf8("h" + std::to_string(kMaxEmoticonCodes - 1))), 1u);
+  EXPECT_EQ(store.aliases().count(CString::FromUtf8("h" + std::to_string(kMaxEmoticonCodes))), 0u);
+  EXPECT_EQ(store.aliases().count(u"a0"), 0u);
+  EXPECT_EQ(SplitEmoticonList(ReadHotKeyList()).size(), static_cast<std::size_t>(kMaxEmoticonCodes));
+  EXPECT_EQ(ReadAlternateHotKeyList(), CString(u"h0"));  // the one code already counted
+  EXPECT_FALSE(store.ApplyEmoticonList(hot.c_str(), alternates.c_str()));
+
+  // Within the limit, both lists are stored as they came.
+  ASSERT_TRUE(store.ApplyEmoticonList(u":)  :D", u" :-)"));
+  EXPECT_EQ(ReadHotKeyList(), CString(u":)  :D"));
+  EXPECT_EQ(ReadAlternateHotKeyList(), CString(u" :-)"));
+  EXPECT_EQ(store.aliases().size(), 3u);
+}
 
 std::u16string Codes(int count, int first = 0) {
   std::u16string list;
