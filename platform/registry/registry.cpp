@@ -6,11 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -194,6 +192,13 @@ class Registry {
       if (!IsVolatile(folded)) persistent.push_back(&key);
     }
     std::string text = registry_file::Write(persistent);
+    if (text.size() > registry_file::kMaxFileBytes) {
+      // A file the next start would refuse is not written: the file on disk
+      // keeps the last settings that fit.
+      std::fprintf(stderr, "registry: not saved, %zu bytes is over the limit\n", text.size());
+      if (saveFailed_) saveFailed_(ERROR_WRITE_FAULT);
+      return ERROR_WRITE_FAULT;
+    }
     std::filesystem::path target = FilePath();
     std::filesystem::path temp = target;
     temp += ".tmp";
@@ -248,14 +253,7 @@ class Registry {
   // Reads and parses one file; false with *error when it is missing
   // (error empty) or unreadable.
   static bool ReadKeys(const std::filesystem::path& path, std::vector<Key>* keys, std::string* error) {
-    error->clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (registry_file::Read(buffer.str(), keys, error)) return true;
-    if (error->empty()) *error = "unreadable";
-    return false;
+    return registry_file::ReadFile(path, keys, error);
   }
 
   // Moves an unreadable file aside under a name of its own, so an earlier

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 
 #include "core/device_root.h"
 
@@ -188,6 +189,7 @@ bool Read(std::string_view text, std::vector<Key>* keys, std::string* error) {
     return false;
   };
   keys->clear();
+  if (text.size() > kMaxFileBytes) return fail("larger than " + std::to_string(kMaxFileBytes) + " bytes");
   if (!text.starts_with(kHeader)) {
     if (text.starts_with("zintu-registry\t")) return fail("unknown format version");
     return fail("not a registry file");
@@ -241,6 +243,25 @@ bool Read(std::string_view text, std::vector<Key>* keys, std::string* error) {
     }
     pos = nl + 1;
   }
+}
+
+bool ReadFile(const std::filesystem::path& path, std::vector<Key>* keys, std::string* error) {
+  error->clear();
+  keys->clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  // One byte more than allowed tells a file that is too large, without
+  // reading the rest of it.
+  std::string text(kMaxFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) {
+    *error = "cannot be read";
+    return false;
+  }
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (Read(text, keys, error)) return true;
+  if (error->empty()) *error = "unreadable";
+  return false;
 }
 
 }  // namespace registry_file

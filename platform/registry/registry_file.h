@@ -20,6 +20,7 @@
 // it) makes the whole file unreadable: a registry is never half loaded.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -28,6 +29,12 @@
 #include "core/win_types.h"
 
 namespace registry_file {
+
+// The registry holds settings, not data: a file larger than this is refused
+// whole, like a damaged one, and a registry that would need more is not
+// saved. The largest the client writes (the emoticon codes at their limit)
+// stays well under it.
+inline constexpr std::size_t kMaxFileBytes = 2 * 1024 * 1024;
 
 struct Value {
   std::u16string name;  // as first written
@@ -45,7 +52,13 @@ std::string Write(const std::vector<const Key*>& keys);
 // The CRC-32 the end line carries, of every byte before that line.
 std::uint32_t Checksum(std::string_view bytes);
 
-// Parses a whole file. False (and *error says why) for anything malformed.
+// Parses a whole file. False (and *error says why) for anything malformed
+// or longer than kMaxFileBytes.
 bool Read(std::string_view text, std::vector<Key>* keys, std::string* error);
+
+// Reads and parses the file at `path`, reading no more than kMaxFileBytes
+// and one byte. False with an empty *error when the file is missing, with
+// *error saying why when it is unreadable or too large.
+bool ReadFile(const std::filesystem::path& path, std::vector<Key>* keys, std::string* error);
 
 }  // namespace registry_file

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "registry/registry_admin.h"
+#include "registry/registry_file.h"
 #include "support/temp_device_root.h"
 
 namespace {
@@ -257,11 +259,20 @@ TEST_F(RegistryTest, DamagedFileFallsBackToTheLastGoodOne) {
   flipped[good.find("gateway")] = 'G';
   std::string badVersion = good;
   badVersion.replace(good.find("\t1\n"), 3, "\t2\n");
+  // A well-formed file, checksum and all, one line over the size limit: the
+  // registry holds settings, not data.
+  std::string huge = good.substr(0, good.rfind("end"));
+  while (huge.size() <= registry_file::kMaxFileBytes)
+    huge += "sz\tfiller" + std::to_string(huge.size()) + "\t" + std::string(1000, 'x') + "\n";
+  char endLine[32];
+  std::snprintf(endLine, sizeof endLine, "end\t%08x\n", static_cast<unsigned>(registry_file::Checksum(huge)));
+  huge += endLine;
   struct Case {
     const char* what;
     std::string content;
   };
   const Case cases[] = {
+      {"larger than the limit", huge},
       {"empty file", ""},
       {"not a registry", "hello world\n"},
       {"cut in the middle", good.substr(0, good.size() / 2)},
@@ -356,6 +367,21 @@ TEST_F(RegistryTest, FailedSaveIsReported) {
   RegistryReset();
   EXPECT_EQ(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"AIM", &value));
   EXPECT_EQ(1u, value);
+}
+
+// A registry that would write a file over the size limit is not saved: the
+// file on disk keeps the last settings that fit, and the failure is reported.
+TEST_F(RegistryTest, ASaveOverTheSizeLimitIsRefused) {
+  std::vector<LONG> failures;
+  RegistrySetSaveFailedHandler([&](LONG rc) { failures.push_back(rc); });
+  RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", 1);
+  const std::string before = ReadFile(RegistryFilePath());
+  const std::vector<BYTE> big(registry_file::kMaxFileBytes / 2 + 1, 0xAB);  // written as hex: twice the bytes
+  EXPECT_EQ(static_cast<LONG>(ERROR_WRITE_FAULT), RegistrySeedBinary(HKEY_LOCAL_MACHINE, kZintu, u"Big", big));
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(before, ReadFile(RegistryFilePath()));
+  RegistryReset();
+  EXPECT_EQ(RegistryLoadState::Loaded, RegistryGetStatus().state);
 }
 
 // Changes made inside a batch are saved once, at its end.
