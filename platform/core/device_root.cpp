@@ -49,20 +49,26 @@ bool IsValidUtf16(std::u16string_view s) {
   return true;
 }
 
-// The entry of `folder` whose name equals `name` without regard to case, or
-// `name` itself when there is none (or the exact spelling exists).
-std::filesystem::path ResolveComponent(const std::filesystem::path& folder, std::u16string_view name) {
-  std::filesystem::path exact = folder / ToUtf8(name);
+// Appends `name` to `path`, a folder that exists: spelt as the folder's
+// entry whose name equals it without regard to case, or as given when there
+// is none (or the exact spelling exists). True when the entry exists. The
+// path grows in place, so a long path is never copied once per folder.
+bool AppendExisting(std::filesystem::path& path, std::u16string_view name) {
+  const std::size_t folderLength = path.native().size();
+  path /= ToUtf8(name);
   std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(exact, ec))) return exact;
-  std::filesystem::directory_iterator it(folder, ec), end;
-  if (ec) return exact;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return true;
+  std::filesystem::directory_iterator it(std::filesystem::path(path.native().substr(0, folderLength)), ec), end;
+  if (ec) return false;
   for (; it != end; it.increment(ec)) {
     if (ec) break;
     std::u16string candidate = FromUtf8(it->path().filename().string());
-    if (EqualNoCase(candidate, name)) return it->path();
+    if (EqualNoCase(candidate, name)) {
+      path.replace_filename(it->path().filename());
+      return true;
+    }
   }
-  return exact;
+  return false;
 }
 
 // The device root holds the page file, the debug log, the pictures and the
@@ -153,8 +159,17 @@ bool MapPath(std::u16string_view devicePath, std::filesystem::path* out) {
     }
   }
   std::filesystem::path real = Root();
-  for (std::u16string_view part : parts) real = ResolveComponent(real, part);
-  *out = real;
+  // Below a name that does not exist nothing exists either: the rest is
+  // appended as given, without looking at the disk.
+  bool exists = true;
+  for (std::u16string_view part : parts) {
+    if (exists) {
+      exists = AppendExisting(real, part);
+    } else {
+      real /= ToUtf8(part);
+    }
+  }
+  *out = std::move(real);
   return true;
 }
 

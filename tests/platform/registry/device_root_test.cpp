@@ -74,6 +74,7 @@ TEST(DeviceRootPaths, DevicePathsMapBelowTheRootWithoutRegardToCase) {
       {u"\\..\\..\\..\\etc\\passwd", r / "etc" / "passwd"},
       {u"/Windows/./x", r / "Windows" / "x"},
       {u"\\", r},
+      {u"\\WINDOWS\\zintu\\New\\deeper\\f.txt", r / "Windows" / "Zintu" / "New" / "deeper" / "f.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(device_root::ToUtf8(c.device));
