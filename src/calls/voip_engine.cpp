@@ -67,7 +67,72 @@ CString HostOf(const CString& address) {
   return colon < 0 ? address : address.Left(colon);
 }
 
+// Text an XML attribute carries back as it is: no control characters
+// (tabs and line breaks would come back as spaces, the rest cannot be
+// written at all), no non-characters, no broken surrogate pairs.
+bool IsProfileText(const CString& text) {
+  const std::u16string_view v = text.view();
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const char16_t c = v[i];
+    if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) return false;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= v.size() || v[i + 1] < 0xDC00 || v[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A server the SIP stack can reach: a host name or an IPv4 address.
+bool IsHostName(const CString& server) {
+  for (char16_t c : server.view()) {
+    const bool ok =
+        (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'.' || c == u'-';
+    if (!ok) return false;
+  }
+  return !server.IsEmpty();
+}
+
 }  // namespace
+
+SipIdentityResult MakeSipIdentity(const CString& user, const CString& password, const CString& server,
+                                  SipIdentity* out) {
+  if (user.IsEmpty() || password.IsEmpty()) return SipIdentityResult::kMissing;
+  // The profile carries at most this much; a longer value would register
+  // with the wrong credentials, so it is refused instead of cut.
+  if (user.GetLength() > CVoipEngine::kProfileAccountMax || password.GetLength() > CVoipEngine::kProfilePasswordMax) {
+    return SipIdentityResult::kTooLong;
+  }
+  const CString proxy = server + CString::FromUtf8(":" + std::to_string(CVoipEngine::kSipPort));
+  if (server.IsEmpty() || proxy.GetLength() >= CVoipEngine::kSipFieldCapacity ||
+      user.GetLength() + 1 + proxy.GetLength() >= CVoipEngine::kSipFieldCapacity) {
+    return SipIdentityResult::kTooLong;
+  }
+  if (!IsProfileText(user) || !IsProfileText(password) || !IsHostName(server)) return SipIdentityResult::kUnusable;
+  *out = SipIdentity{user, password, proxy, user + CString(u"@") + proxy};
+  return SipIdentityResult::kOk;
+}
+
+CString BuildProvisioningXml(DWORD key, const SipIdentity& identity) {
+  char keyText[16];
+  std::snprintf(keyText, sizeof(keyText), "%08x", static_cast<unsigned>(key));
+  const std::u16string account = XmlEscaped(identity.user);
+  const std::u16string password = XmlEscaped(identity.password);
+  const std::u16string uri = XmlEscaped(identity.uri);
+  const std::u16string proxy = XmlEscaped(identity.proxy);
+  std::u16string xml = u"<provision key='" + CString::FromUtf8(keyText).str() + u"' name='Quillforge' ><user";
+  if (!account.empty()) xml += u" account='" + account + u"'";
+  if (!password.empty()) xml += u" password='" + password + u"'";
+  xml += u" uri='sip:" + uri + u"'";
+  if (!account.empty()) xml += u" name='" + account + u"'";
+  xml += u" allowedauth='digest' /><sipsrv addr='" + proxy +
+         u"' protocol='udp' role='proxy'><session party='First' type='pc2pc' /> <session party='First' "
+         u"type='pc2ph' /> <session party='First' type='im'/></sipsrv><sipsrv addr='" +
+         proxy + u"' protocol='udp' role='registrar' /></provision>";
+  return CString(xml);
+}
 
 CVoipEngine::CVoipEngine(VoipHost host) : m_host(std::move(host)) {}
 
@@ -200,41 +265,18 @@ bool CVoipEngine::ServerInList(const CString& address) const {
 CVoipEngine::IdentityResult CVoipEngine::BuildSipIdentity() {
   const CString user = m_host.userName ? m_host.userName() : CString();
   const CString password = m_host.userPassword ? m_host.userPassword() : CString();
-  if (user.IsEmpty() || password.IsEmpty()) return IdentityResult::kMissing;
-  // The profile carries at most this much; a longer value would register
-  // with the wrong credentials, so it is refused instead of cut.
-  if (user.GetLength() > kProfileAccountMax || password.GetLength() > kProfilePasswordMax) {
-    return IdentityResult::kTooLong;
-  }
-  const CString proxy = m_sipServer + CString::FromUtf8(":" + std::to_string(kSipPort));
-  if (m_sipServer.IsEmpty() || proxy.GetLength() >= kSipFieldCapacity ||
-      user.GetLength() + 1 + proxy.GetLength() >= kSipFieldCapacity) {
-    return IdentityResult::kTooLong;
-  }
-  m_sipUser = user;
-  m_sipPassword = password;
-  m_sipProxy = proxy;
-  m_sipUri = user + CString(u"@") + proxy;
+  SipIdentity identity;
+  const SipIdentityResult result = MakeSipIdentity(user, password, m_sipServer, &identity);
+  if (result != SipIdentityResult::kOk) return result;
+  m_sipUser = identity.user;
+  m_sipPassword = identity.password;
+  m_sipProxy = identity.proxy;
+  m_sipUri = identity.uri;
   return IdentityResult::kOk;
 }
 
 CString CVoipEngine::BuildProvisioningXml(DWORD key) const {
-  char keyText[16];
-  std::snprintf(keyText, sizeof(keyText), "%08x", static_cast<unsigned>(key));
-  const std::u16string account = XmlEscaped(m_sipUser);
-  const std::u16string password = XmlEscaped(m_sipPassword);
-  const std::u16string uri = XmlEscaped(m_sipUri);
-  const std::u16string proxy = XmlEscaped(m_sipProxy);
-  std::u16string xml = u"<provision key='" + CString::FromUtf8(keyText).str() + u"' name='Quillforge' ><user";
-  if (!account.empty()) xml += u" account='" + account + u"'";
-  if (!password.empty()) xml += u" password='" + password + u"'";
-  xml += u" uri='sip:" + uri + u"'";
-  if (!account.empty()) xml += u" name='" + account + u"'";
-  xml += u" allowedauth='digest' /><sipsrv addr='" + proxy +
-         u"' protocol='udp' role='proxy'><session party='First' type='pc2pc' /> <session party='First' "
-         u"type='pc2ph' /> <session party='First' type='im'/></sipsrv><sipsrv addr='" +
-         proxy + u"' protocol='udp' role='registrar' /></provision>";
-  return CString(xml);
+  return ::BuildProvisioningXml(key, SipIdentity{m_sipUser, m_sipPassword, m_sipProxy, m_sipUri});
 }
 
 // ---- Registration --------------------------------------------------------------------------
@@ -434,6 +476,7 @@ VoipStartResult CVoipEngine::StartOutgoingCall(const CString& callee, HWND callF
   m_sipServerId = m_sipServers.front().id;
   switch (BuildSipIdentity()) {
     case IdentityResult::kMissing:
+    case IdentityResult::kUnusable:
       return VoipStartResult::kBadParameters;
     case IdentityResult::kTooLong:
       return VoipStartResult::kPasswordTooLong;

@@ -44,6 +44,29 @@ struct SipServerEntry {
   CString address;
 };
 
+// What a provisioning profile carries for one account on one SIP server.
+struct SipIdentity {
+  CString user;
+  CString password;
+  CString proxy;  // "server:5099"
+  CString uri;    // "user@server:5099"
+};
+
+enum class SipIdentityResult {
+  kOk,
+  kMissing,   // no user name or password
+  kTooLong,   // longer than the profile can carry (or no server)
+  kUnusable,  // a value the profile cannot carry as it is
+};
+
+// The identity for this account on this server. A name or password with a
+// control character or broken UTF-16, or a server that is not a host name,
+// is refused: the profile would carry other credentials than the user's.
+SipIdentityResult MakeSipIdentity(const CString& user, const CString& password, const CString& server,
+                                  SipIdentity* out);
+// The profile text for an identity; its parse gives the identity back.
+CString BuildProvisioningXml(DWORD key, const SipIdentity& identity);
+
 // Why an outgoing call did not start.
 enum class VoipStartResult {
   kStarted,
@@ -165,7 +188,7 @@ class CVoipEngine : public rtc::IRTCEventNotification {
   void Event(const rtc::RtcEvent& event) override;
 
  private:
-  enum class IdentityResult { kOk, kMissing, kTooLong };
+  using IdentityResult = SipIdentityResult;
   IdentityResult BuildSipIdentity();
   bool Register();
   bool TryServer();

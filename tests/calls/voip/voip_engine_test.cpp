@@ -197,6 +197,11 @@ TEST_F(VoipEngineTest, OutgoingCallIsRefusedBeforeAnyStateIsTouched) {
       {"no server", u"123", u"alice", u"pw", u"", VoipStartResult::kNoServer},
       {"no password", u"123", u"alice", u"", u"1:10.0.0.5;", VoipStartResult::kBadParameters},
       {"password too long", u"123", u"alice", longPassword.c_str(), u"1:10.0.0.5;", VoipStartResult::kPasswordTooLong},
+      // The profile would carry other credentials: a tab comes back as a
+      // space, a control character cannot be written at all.
+      {"tab in the password", u"123", u"alice", u"p\tw", u"1:10.0.0.5;", VoipStartResult::kBadParameters},
+      {"control character in the name", u"123", u"al\x01ice", u"pw", u"1:10.0.0.5;", VoipStartResult::kBadParameters},
+      {"server not a host name", u"123", u"alice", u"pw", u"1:10.0.0.5 x;", VoipStartResult::kBadParameters},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
