@@ -1,6 +1,7 @@
-// libFuzzer target for the chat view's layout of received messages: any
-// text and emoticon keys (fields 8 and 11 of a PKT_MESSAGE) at any view
-// width must lay out without a crash, every line must fit the width, and
+// libFuzzer target for the chat view's layout of received messages, measured
+// with the real font as the view does: any text and emoticon keys (fields 8
+// and 11 of a PKT_MESSAGE) at any view width must lay out without a crash,
+// every line must fit the width, and
 // every character of the text except blanks and line breaks must be shown
 // exactly once, in order, after the view is narrowed too.
 //
@@ -13,15 +14,26 @@
 #include <string>
 #include <string_view>
 
+#include "afx/cdc.h"
 #include "messaging/chat_layout.h"
+#include "ui/screen_metrics.h"
 
 namespace {
 
-// Characters 4..10 px wide: widths differ but always add up.
+// The chat view's own measure: the toolkit font on a memory DC, the font
+// the view measures, wraps and draws with.
 int Measure(std::u16string_view text) {
-  int w = 0;
-  for (char16_t c : text) w += 4 + c % 7;
-  return w;
+  static CFont font;
+  static CDC dc;
+  static const bool ready = [] {
+    const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
+    if (!font.CreateFontIndirect(&lf) || !dc.CreateCompatibleDC(nullptr)) std::abort();
+    ::SelectObject(dc.m_hDC, font.m_hObject);
+    return true;
+  }();
+  (void)ready;
+  if (text.empty()) return 0;
+  return dc.GetTextExtent(text.data(), static_cast<int>(text.size())).cx;
 }
 
 std::u16string Visible(std::u16string_view text) {

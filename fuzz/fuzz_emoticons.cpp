@@ -1,8 +1,10 @@
 // The emoticon list and picture records the gateway sends: a new code list
 // (stored in the registry, tables rebuilt) or a picture record (codes
 // registered, the GIF converted into the cache). Whatever the record, no
-// file is written outside the cache folder, the tables match what was
-// accepted, and finding codes in a text gives pieces that add up to it.
+// file is written outside the cache folder, a picture called stored loads
+// through the client's own BMP reader, the tables match what was accepted
+// (never more codes than the store's limit), and finding codes in a text
+// gives pieces that add up to it.
 //
 // Input: pieces separated by 0x00 bytes. The first byte chooses a list
 // (odd) or a record (even); a list takes two pieces (main codes, alias
@@ -65,10 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::error_code ec;
   std::filesystem::remove_all(root / "Windows", ec);
 
-  EmoticonBitmapLoader loader;
-  loader.load = [](const CString&) -> HBITMAP { return nullptr; };
-  loader.destroy = [](HBITMAP) {};
-  EmoticonStore store(loader);
+  // The real BMP reader, the one the chat views draw with: a picture the
+  // store calls stored must load.
+  EmoticonStore store(EmoticonBitmapLoader::Platform());
 
   const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
   if (data[0] & 1) {
@@ -84,6 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const EmoticonStoreResult result = store.StoreEmoticonImage(record);
     const bool stored = result == EmoticonStoreResult::kStored || result == EmoticonStoreResult::kConversionFailed;
     if (stored && !IsSafeEmoticonName(record.name)) std::abort();
+    if (result == EmoticonStoreResult::kStored) {
+      const auto entry = store.bitmaps().find(record.name);
+      if (entry == store.bitmaps().end() || entry->second.bitmap == nullptr) std::abort();
+    }
     // Only the cache's BMP may be left behind, beside the registry.
     const std::size_t outside = FilesUnder(root) - FilesUnder(root / ".system");
     if (outside > 1) std::abort();
@@ -91,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // Every code the tables hold can be found in a text made of codes, and
   // the pieces of that text add up to it.
+  if (store.aliases().size() > static_cast<std::size_t>(kMaxEmoticonCodes)) std::abort();
   std::vector<CString> codes;
   CString text;
   for (const auto& [code, entry] : store.aliases()) {

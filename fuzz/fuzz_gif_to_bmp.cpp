@@ -1,12 +1,15 @@
 // Feeds arbitrary bytes to the GIF-to-BMP converter. Any result is fine; a
-// crash, a leak, undefined behaviour or a BMP that breaks its own layout is
-// not. Small limits keep each run fast and let the fuzzer reach the bounds.
+// crash, a leak, undefined behaviour, a BMP that breaks its own layout or
+// one that the client's own BMP reader (the one that draws emoticons) does
+// not take back at the same size is not. Small limits keep each run fast
+// and let the fuzzer reach the bounds.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "gdi/bmp_reader.h"
 #include "messaging/gif_to_bmp.h"
 
 namespace {
@@ -25,6 +28,12 @@ void CheckBmp(const std::vector<std::uint8_t>& bmp, const GifLimits& limits) {
   if (width == 0 || width > limits.max_width || height > limits.max_height) std::abort();
   if (image > limits.max_pixel_bytes) std::abort();
   if (Le32(bmp, 2) != bmp.size() || offset + static_cast<std::size_t>(image) != bmp.size()) std::abort();
+  gdi::DecodedImage decoded;
+  if (gdi::DecodeBmp(bmp, static_cast<long long>(limits.max_width) * limits.max_height, decoded) !=
+      gdi::BmpError::None) {
+    std::abort();
+  }
+  if (decoded.width != static_cast<int>(width) || decoded.height != static_cast<int>(height)) std::abort();
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ max_len() {
     fuzz_image|fuzz_gif_to_bmp) echo 1100000 ;;
     fuzz_packet|fuzz_stream|fuzz_dispatcher) echo 200000 ;;
     fuzz_http_reply) echo 40000 ;;
-    fuzz_registry_file) echo 300000 ;;
+    fuzz_registry_file|fuzz_registry_load) echo 300000 ;;
     *) echo 70000 ;;
   esac
 }
