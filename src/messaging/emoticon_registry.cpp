@@ -68,11 +68,9 @@ CString TextOf(const char16_t* data, DWORD bytes) {
   return CString(std::u16string_view(data, n));
 }
 
-// Reads a text value; with `retry` a value longer than the first buffer is
-// read again into one of the size the registry reports.
-CString ReadText(const char16_t* valueName, bool retry) {
-  AliasKey key;
-  if (!key.Open()) return {};
+// Reads a text value of an open key; with `retry` a value longer than the
+// first buffer is read again into one of the size the registry reports.
+CString ReadTextOf(const AliasKey& key, const char16_t* valueName, bool retry) {
   std::array<char16_t, kFirstReadBytes / sizeof(char16_t)> buffer{};
   DWORD type = 0;
   DWORD size = kFirstReadBytes;
@@ -84,6 +82,12 @@ CString ReadText(const char16_t* valueName, bool retry) {
   rc = RegQueryValueEx(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(big.data()), &big_size);
   if (rc != ERROR_SUCCESS || type != REG_SZ) return {};
   return TextOf(big.data(), big_size);
+}
+
+CString ReadText(const char16_t* valueName, bool retry) {
+  AliasKey key;
+  if (!key.Open()) return {};
+  return ReadTextOf(key, valueName, retry);
 }
 
 bool MapDevicePath(const CString& devicePath, std::filesystem::path* real) {
@@ -137,6 +141,16 @@ LONG WriteAlternateHotKeyList(const CString& list) { return WriteText(kAlternate
 CString ReadEmoticonAlias(const CString& code) {
   if (code.IsEmpty()) return {};
   return ReadText(code.GetString(), false);
+}
+
+std::vector<CString> ReadEmoticonAliases(const std::vector<CString>& codes) {
+  std::vector<CString> names(codes.size());
+  AliasKey key;
+  if (!key.Open()) return names;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (!codes[i].IsEmpty()) names[i] = ReadTextOf(key, codes[i].GetString(), false);
+  }
+  return names;
 }
 
 CString ReadHotKeyList() { return ReadText(kHotKeyListValue, true); }

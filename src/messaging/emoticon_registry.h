@@ -59,6 +59,8 @@ LONG WriteAlternateHotKeyList(const CString& list);
 // The name stored for a code: empty when the key or value is missing, not
 // text, or longer than 258 characters.
 CString ReadEmoticonAlias(const CString& code);
+// ReadEmoticonAlias of every code, with the key opened once.
+std::vector<CString> ReadEmoticonAliases(const std::vector<CString>& codes);
 // The lists, read whole however long; empty when missing.
 CString ReadHotKeyList();
 CString ReadAlternateHotKeyList();

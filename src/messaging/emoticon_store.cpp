@@ -103,19 +103,28 @@ void EmoticonStore::LoadEmoticons() {
 }
 
 void EmoticonStore::LoadEmoticonAliases(const CString& list) {
-  for (const CString& code : SplitEmoticonList(list)) {
-    // A word that could never have been stored as a code (a list's own
-    // value name, say) is not looked up.
-    if (!IsSafeEmoticonCode(code) || m_emoticonAliasMap.count(code) != 0) continue;
-    m_emoticonAliasMap.emplace(code, EmoticonAliasEntry{code, ReadEmoticonAlias(code), true, false});
+  // A word that could never have been stored as a code (a list's own value
+  // name, say) is not looked up.
+  std::vector<CString> codes;
+  for (CString& code : SplitEmoticonList(list)) {
+    if (IsSafeEmoticonCode(code) && m_emoticonAliasMap.count(code) == 0) codes.push_back(std::move(code));
+  }
+  const std::vector<CString> names = ReadEmoticonAliases(codes);
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    // A code twice in the list keeps its first entry.
+    m_emoticonAliasMap.emplace(codes[i], EmoticonAliasEntry{codes[i], names[i], true, false});
   }
 }
 
 void EmoticonStore::LoadEmoticonBitmaps(const CString& list) {
   DeleteAllBitmaps();
-  for (const CString& code : SplitEmoticonList(list)) {
-    if (!IsSafeEmoticonCode(code)) continue;
-    const CString name = ReadEmoticonAlias(code);
+  std::vector<CString> codes;
+  for (CString& code : SplitEmoticonList(list)) {
+    if (IsSafeEmoticonCode(code)) codes.push_back(std::move(code));
+  }
+  const std::vector<CString> names = ReadEmoticonAliases(codes);
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const CString& name = names[i];
     // The first load of a name stands; loading it again would only make a
     // bitmap to delete at once.
     if (m_emoticonBitmapMap.count(name) != 0) continue;
