@@ -83,7 +83,7 @@ void BM_Parse(benchmark::State& state) {
   for (auto _ : state) {
     CPacket p;
     std::size_t used = 0;
-    benchmark::DoNotOptimize(p.Parse(wire.data(), wire.data() + wire.size(), &used));
+    benchmark::DoNotOptimize(p.ParseEx(wire.data(), wire.data() + wire.size(), &used));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * wire.size()));
 }
@@ -168,7 +168,7 @@ void RegisterComparisons() {
           for (std::int64_t i = 0; i < reps; ++i) {
             CPacket p;
             std::size_t used = 0;
-            benchmark::DoNotOptimize(p.Parse(wire->data(), wire->data() + wire->size(), &used));
+            benchmark::DoNotOptimize(p.ParseEx(wire->data(), wire->data() + wire->size(), &used));
           }
         },
         memcpyPeer, size.bytes == 150000 ? Goal::kAtMost : Goal::kNone, 2.0);

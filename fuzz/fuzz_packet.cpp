@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // The wire form it gives parses back to the same wire form.
       CPacket again;
       std::size_t usedAgain = 0;
-      if (!again.Parse(out.data(), out.data() + out.size(), &usedAgain)) std::abort();
+      if (again.ParseEx(out.data(), out.data() + out.size(), &usedAgain) != ParseResult::kComplete) std::abort();
       if (usedAgain != out.size()) std::abort();
       std::vector<BYTE> out2(again.GetTotalSize());
       if (!again.Serialize(out2.data(), out2.size()) || out2 != out) std::abort();

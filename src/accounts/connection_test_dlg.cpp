@@ -54,7 +54,7 @@ void CConnectionTestDlg::StartHttp() {
 
 bool CConnectionTestDlg::SendPing() {
   CTransport* transport = GetTransport();
-  return transport && transport->SendEmptyPacket(m_hWnd, PKT_PING) != 0;
+  return transport && transport->SendEmptyPacket(m_hWnd, PKT_PING) == SendResult::kQueued;
 }
 
 LRESULT CConnectionTestDlg::OnGatewayConnected(WPARAM, LPARAM) {

@@ -176,10 +176,10 @@ void CForgotDetailDlg::SendRequest() {
 void CForgotDetailDlg::SendForgotDetails() {
   CTransport* transport = GetTransport();
   // The number goes as typed; only the check above ignores blanks.
-  const int queued = transport
-                         ? m_form.Request().Send(*transport, m_hWnd,
-                                                 [&] { return transport->SendForgotDetails(m_hWnd, GetMobileText()); })
-                         : 0;
+  const SendResult queued =
+      transport ? m_form.Request().Send(*transport, m_hWnd,
+                                        [&] { return transport->SendForgotDetails(m_hWnd, GetMobileText()); })
+                : SendResult::kNotConnected;
   if (!queued) Fail(true);
 }
 

@@ -143,7 +143,8 @@ bool CLoginDialog::SendLoginRequest() {
   const CString userName = GetItemText(ITEM_USERNAME);
   const CString password = GetItemText(ITEM_PASSWORD);
   return session->Transport().SendLogin(m_hWnd, userName, password, presence, HasWirelessInterface(), 12,
-                                        GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 0) != 0;
+                                        GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                        0) == SendResult::kQueued;
 }
 
 LRESULT CLoginDialog::OnGatewayConnected(WPARAM, LPARAM) {

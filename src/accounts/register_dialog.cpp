@@ -270,7 +270,7 @@ void CRegisterDialog::Submit() {
 void CRegisterDialog::SendRequest(Request request) {
   CTransport* transport = GetTransport();
   if (!transport || request == Request::kNone) return;
-  int queued = 0;
+  SendResult queued = SendResult::kNotConnected;
   if (request == Request::kRegister) {
     const CString userName = GetItemText(ITEM_USERNAME);
     const CString password = GetItemText(ITEM_PASSWORD);

@@ -165,10 +165,11 @@ void CReSendDlg::SendResendRequest() {
   }
   CTransport* transport = GetTransport();
   OpenProgress();
-  const int queued = transport ? m_form.Request().Send(
-                                     *transport, m_hWnd,
-                                     [&] { return transport->SendStringPacket(m_hWnd, PKT_RESEND_AUTH_CODE, mobile); })
-                               : 0;
+  const SendResult queued =
+      transport
+          ? m_form.Request().Send(*transport, m_hWnd,
+                                  [&] { return transport->SendStringPacket(m_hWnd, PKT_RESEND_AUTH_CODE, mobile); })
+          : SendResult::kNotConnected;
   if (!queued) {
     CloseProgress();
     ShowConnectionError(this);

@@ -402,7 +402,7 @@ void CVoipEngine::SendVoipCallRequest() {
   CTransport* transport = m_host.transport ? m_host.transport() : nullptr;
   HWND main = m_host.mainWindow ? m_host.mainWindow() : nullptr;
   const int request = m_callKind == kCallKindFirst ? VOIP_CALL_FIRST_REQUEST : VOIP_CALL_CONFIRMED;
-  int queued = 0;
+  SendResult queued = SendResult::kNotConnected;
   if (transport && main) {
     queued = m_request.Send(*transport, main, [&] {
       return transport->QueueRequest(
@@ -421,7 +421,7 @@ void CVoipEngine::SendVoipCallRequest() {
 void CVoipEngine::SendVoipReady() {
   CTransport* transport = m_host.transport ? m_host.transport() : nullptr;
   HWND main = m_host.mainWindow ? m_host.mainWindow() : nullptr;
-  int queued = 0;
+  SendResult queued = SendResult::kNotConnected;
   if (transport && main) {
     queued = m_request.Send(*transport, main, [&] {
       return transport->QueueRequest(main, BuildVoipReady(main, m_incomingCall.caller, m_sipServerId, m_sipServer,

@@ -144,7 +144,7 @@ void CAddContactDlg::SendGatewayContact(int row, const CString& userName) {
   CTransport& transport = session->Transport();
   auto on = [&](int gatewayRow) -> LPCTSTR { return row == gatewayRow ? userName.GetString() : nullptr; };
   // Only the group (0) and the one identity go: the gateway names the contact.
-  const int sent = m_form.Request().Send(transport, m_hWnd, [&] {
+  const SendResult sent = m_form.Request().Send(transport, m_hWnd, [&] {
     return transport.SendAddContact(m_hWnd, nullptr, nullptr, nullptr, on(ITEM_AIM), on(ITEM_MSN), on(ITEM_YAHOO),
                                     on(ITEM_GTALK), 0, -1);
   });

@@ -111,7 +111,7 @@ void AddConMPDlg::ChooseGroupAndSend(const CString& mobile, const CString& name)
   if (!session || !ChooseGroup(this, u"Add Mobile Phone", IDR_MENU_BACK_FINISH, StoreGroups(), &group)) return;
   m_form.OpenProgress(res::LoadStringResource(IDS_ADD_CONTACT), res::LoadStringResource(IDS_PROCESSING));
   CTransport& transport = session->Transport();
-  const int sent = m_form.Request().Send(transport, m_hWnd, [&] {
+  const SendResult sent = m_form.Request().Send(transport, m_hWnd, [&] {
     return transport.SendAddContact(m_hWnd, name, mobile, nullptr, nullptr, nullptr, nullptr, nullptr, group.groupId,
                                     -1);
   });

@@ -125,7 +125,7 @@ void CAddZintuConDlg::Submit() {
   const int share = IsShareChecked() ? 1 : 0;
   m_form.OpenProgress(res::LoadStringResource(IDS_ADD_CONTACT), res::LoadStringResource(IDS_PROCESSING));
   CTransport& transport = session->Transport();
-  const int sent = m_form.Request().Send(transport, m_hWnd, [&] {
+  const SendResult sent = m_form.Request().Send(transport, m_hWnd, [&] {
     return transport.SendAddContact(m_hWnd, nullptr, nullptr, user, nullptr, nullptr, nullptr, nullptr, group.groupId,
                                     share);
   });

@@ -164,7 +164,7 @@ void CViewDetailDlg::SendUpdate() {
   if (!session) return;
   m_form.OpenProgress(u"Update Details", res::LoadStringResource(IDS_PROCESSING));
   CTransport& transport = session->Transport();
-  const int sent = m_form.Request().Send(transport, m_hWnd, [&] {
+  const SendResult sent = m_form.Request().Send(transport, m_hWnd, [&] {
     return transport.SendUpdateContact(m_hWnd, name, WhenGiven(mobile), WhenGiven(user), WhenGiven(msn),
                                        WhenGiven(yahoo), WhenGiven(aim), WhenGiven(gtalk), m_contactId, m_groupId);
   });

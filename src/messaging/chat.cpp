@@ -358,7 +358,7 @@ void CChat::OnSetFocus(CWnd*) {
 BOOL CChat::SendChatMessage(const ChatMessageRecord& record) {
   m_displayState = DISPLAY_OWN_MESSAGE;
   CTransport* transport = GetTransport();
-  int sent = 0;
+  SendResult sent = SendResult::kNotConnected;
   if (transport) {
     if (record.chatKind == CHAT_KIND_PRIVATE) {
       sent = transport->SendDirectMessage(m_hWnd, record.channel, record.sender, record.peer, record.groupId,
@@ -369,7 +369,7 @@ BOOL CChat::SendChatMessage(const ChatMessageRecord& record) {
     }
   }
   if (!sent) {
-    ShowConnectionError(this);
+    ShowSendError(this, sent);  // a message too long to send is not a connection error
     return FALSE;
   }
   RememberRequest(m_textRequests);

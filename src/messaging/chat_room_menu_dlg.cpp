@@ -468,7 +468,8 @@ void CChatRoomMenuDlg::SendRequest(const CString& title, const CString& text, bo
     progress->SetText(text);
   }
   CTransport* transport = GetTransport();
-  const int queued = transport ? m_request.Send(*transport, m_hWnd, [&] { return send(*transport); }) : 0;
+  const SendResult queued =
+      transport ? m_request.Send(*transport, m_hWnd, [&] { return send(*transport); }) : SendResult::kNotConnected;
   if (!queued) {
     m_request.Clear();
     Menu().CloseProgress();

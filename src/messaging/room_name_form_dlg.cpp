@@ -131,10 +131,11 @@ LRESULT CRoomNameFormDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
 
 // ---- Requests and replies ----------------------------------------------------------------------
 
-void CRoomNameFormDlg::SendRequest(const CString& progressText, const std::function<int(CTransport&)>& send) {
+void CRoomNameFormDlg::SendRequest(const CString& progressText, const std::function<SendResult(CTransport&)>& send) {
   m_form.OpenProgress(res::LoadStringResource(m_setup.titleId), progressText);
   CTransport* transport = GetTransport();
-  const int queued = transport ? m_form.Request().Send(*transport, m_hWnd, [&] { return send(*transport); }) : 0;
+  const SendResult queued = transport ? m_form.Request().Send(*transport, m_hWnd, [&] { return send(*transport); })
+                                      : SendResult::kNotConnected;
   if (!queued) {
     m_form.Request().Clear();
     m_form.CloseProgress();

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "afx/cstring.h"
+#include "net/send_result.h"
 #include "ui/form_screen.h"
 #include "ui/stacked_dialog.h"
 
@@ -72,7 +73,7 @@ class CRoomNameFormDlg : public CStackedDialog {
 
   // Sends a request with the progress window (title, `progressText`);
   // a refused send shows the connection error.
-  void SendRequest(const CString& progressText, const std::function<int(CTransport&)>& send);
+  void SendRequest(const CString& progressText, const std::function<SendResult(CTransport&)>& send);
   void RequestHelp();
   void ShowError(const CString& text);
   void StartTimer();

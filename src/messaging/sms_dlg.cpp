@@ -261,13 +261,13 @@ void CSmsDlg::SendSms() {
   CSession* session = GetSession();
   const CString sender = session ? session->Account().mobileNumber : CString();
   CTransport* transport = GetTransport();
-  const int queued = transport
-                         ? m_form.Request().Send(*transport, m_hWnd,
-                                                 [&] {
-                                                   return transport->SendDirectMessage(
-                                                       m_hWnd, kSmsChannel, sender, number, -1, message, nullptr, 0, 1);
-                                                 })
-                         : 0;
+  const SendResult queued =
+      transport ? m_form.Request().Send(*transport, m_hWnd,
+                                        [&] {
+                                          return transport->SendDirectMessage(m_hWnd, kSmsChannel, sender, number, -1,
+                                                                              message, nullptr, 0, 1);
+                                        })
+                : SendResult::kNotConnected;
   if (!queued) {
     m_form.CloseProgress();
     ShowConnectionError(this);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "net/byte_copy.h"
 #include "net/packet_utf.h"
 
 namespace {
@@ -90,7 +91,7 @@ void CPacketField::Assign(PacketFieldKind kind, short number, const void* data, 
       return;
     }
     if (length && data)
-      std::memcpy(block.get(), data, length);
+      CopyBytes(block.get(), data, length);
     else if (length)
       std::memset(block.get(), 0, length);
     block[length] = 0;
@@ -256,7 +257,7 @@ int CPacket::Serialize(BYTE* buffer, std::size_t size) const {
         break;
       case FIELD_BYTES:
       case FIELD_RAW:
-        if (data) std::memcpy(p, data, length), written = true;
+        if (data) CopyBytes(p, data, length), written = true;
         break;
       default:  // an empty field writes its head only
         break;
@@ -267,10 +268,6 @@ int CPacket::Serialize(BYTE* buffer, std::size_t size) const {
     p += length;
   }
   return 1;
-}
-
-int CPacket::Parse(const BYTE* first, const BYTE* end, std::size_t* used) {
-  return ParseEx(first, end, used) == ParseResult::kComplete ? 1 : 0;
 }
 
 ParseResult CPacket::ParseEx(const BYTE* first, const BYTE* end, std::size_t* used) {

@@ -157,9 +157,6 @@ class CPacket {
   // checked against the available bytes before it is read: complete -> the
   // packet's size; incomplete -> more than the available bytes (at least the
   // end of the piece that is missing); malformed (wrong marker) -> 0.
-  // Returns 1 for a complete packet and 0 otherwise, as the transport's
-  // callers expect; ParseEx gives the three outcomes directly.
-  int Parse(const BYTE* first, const BYTE* end, std::size_t* used);
   ParseResult ParseEx(const BYTE* first, const BYTE* end, std::size_t* used);
 
  private:

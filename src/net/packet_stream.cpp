@@ -2,12 +2,21 @@
 
 #include <algorithm>
 
+#include "net/byte_copy.h"
+
 CPacketStream::CPacketStream(std::size_t limit) : m_limit(limit) {}
 
 void CPacketStream::Append(const BYTE* data, std::size_t length) {
   if (!data || length == 0) return;
   Compact();
-  m_buffer.insert(m_buffer.end(), data, data + length);
+  // In pieces, for the reason CopyBytes gives: a read appended whole is
+  // copied many times slower when it lands just past its source modulo 4 KiB.
+  m_buffer.reserve(m_buffer.size() + length);
+  for (std::size_t done = 0; done < length;) {
+    const std::size_t piece = std::min(length - done, kCopyPieceBytes);
+    m_buffer.insert(m_buffer.end(), data + done, data + done + piece);
+    done += piece;
+  }
 }
 
 void CPacketStream::Reset() {

@@ -15,28 +15,28 @@ CString DeviceOemInfo() {
 
 }  // namespace
 
-int CTransport::SendLogin(HWND window, LPCTSTR userName, LPCTSTR password, int presence, int wifiFlag, int field11,
-                          int screenWidth, int screenHeight, int field14) {
-  if (!userName || !password) return 0;
+SendResult CTransport::SendLogin(HWND window, LPCTSTR userName, LPCTSTR password, int presence, int wifiFlag,
+                                 int field11, int screenWidth, int screenHeight, int field14) {
+  if (!userName || !password) return SendResult::kMissingArgument;
   // The password stays on the device: it only answers the login challenge.
-  if (!SetLoginPassword(password)) return 0;
+  if (!SetLoginPassword(password)) return SendResult::kMissingArgument;
   const CString oemInfo = DeviceOemInfo();
   return QueueRequest(window, BuildLogin(window, userName, password, presence, wifiFlag, field11, screenWidth,
                                          screenHeight, field14, oemInfo));
 }
 
-int CTransport::SendRegister(HWND window, LPCTSTR userName, LPCTSTR password, LPCTSTR mobileNumber) {
+SendResult CTransport::SendRegister(HWND window, LPCTSTR userName, LPCTSTR password, LPCTSTR mobileNumber) {
   return QueueRequest(window, BuildRegister(window, userName, password, mobileNumber));
 }
 
-int CTransport::SendForgotDetails(HWND window, LPCTSTR mobileNumber) {
+SendResult CTransport::SendForgotDetails(HWND window, LPCTSTR mobileNumber) {
   return QueueRequest(window, BuildForgotDetails(window, mobileNumber));
 }
 
-int CTransport::SendImSignInOut(HWND window, short type, int network, int second, int showOffline) {
+SendResult CTransport::SendImSignInOut(HWND window, short type, int network, int second, int showOffline) {
   return QueueRequest(window, BuildImSignInOut(window, type, network, second, showOffline));
 }
 
-int CTransport::SendImAccounts(HWND window, const ImAccountBlock* block) {
+SendResult CTransport::SendImAccounts(HWND window, const ImAccountBlock* block) {
   return QueueRequest(window, BuildImAccounts(window, block));
 }

@@ -3,20 +3,20 @@
 #include "net/packet_builders.h"
 #include "net/transport.h"
 
-int CTransport::SendCallBack(HWND window, LPCTSTR origin, LPCTSTR destination, int stage) {
+SendResult CTransport::SendCallBack(HWND window, LPCTSTR origin, LPCTSTR destination, int stage) {
   return QueueRequest(window, BuildCallBack(window, origin, destination, stage));
 }
 
-int CTransport::SendVoipCall(HWND window, int field1, LPCTSTR callee, int serverId, LPCTSTR serverAddress, int request,
-                             int field6) {
+SendResult CTransport::SendVoipCall(HWND window, int field1, LPCTSTR callee, int serverId, LPCTSTR serverAddress,
+                                    int request, int field6) {
   return QueueRequest(window, BuildVoipCall(window, field1, callee, serverId, serverAddress, request, field6));
 }
 
-int CTransport::SendVoipReady(HWND window, LPCTSTR caller, int serverId, LPCTSTR serverAddress, int field4,
-                              int field5) {
+SendResult CTransport::SendVoipReady(HWND window, LPCTSTR caller, int serverId, LPCTSTR serverAddress, int field4,
+                                     int field5) {
   return QueueRequest(window, BuildVoipReady(window, caller, serverId, serverAddress, field4, field5));
 }
 
-int CTransport::SendInviteFriend(HWND window, LPCTSTR mobileNumber, LPCTSTR ownName) {
+SendResult CTransport::SendInviteFriend(HWND window, LPCTSTR mobileNumber, LPCTSTR ownName) {
   return QueueRequest(window, BuildInviteFriend(window, mobileNumber, ownName));
 }

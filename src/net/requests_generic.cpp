@@ -3,14 +3,14 @@
 #include "net/packet_builders.h"
 #include "net/transport.h"
 
-int CTransport::SendEmptyPacket(HWND window, short type) {
+SendResult CTransport::SendEmptyPacket(HWND window, short type) {
   return QueueRequest(window, BuildEmptyPacket(window, type));
 }
 
-int CTransport::SendStringPacket(HWND window, short type, LPCTSTR text) {
+SendResult CTransport::SendStringPacket(HWND window, short type, LPCTSTR text) {
   return QueueRequest(window, BuildStringPacket(window, type, text));
 }
 
-int CTransport::SendIdPacket(HWND window, short type, int id) {
+SendResult CTransport::SendIdPacket(HWND window, short type, int id) {
   return QueueRequest(window, BuildIdPacket(window, type, id));
 }

@@ -3,22 +3,22 @@
 #include "net/packet_builders.h"
 #include "net/transport.h"
 
-int CTransport::SendGetPageUrl(HWND window, int pageKind, LPCTSTR userName) {
+SendResult CTransport::SendGetPageUrl(HWND window, int pageKind, LPCTSTR userName) {
   return QueueRequest(window, BuildGetPageUrl(window, pageKind, userName));
 }
 
-int CTransport::SendHelpRequest(HWND window, int topic) {
+SendResult CTransport::SendHelpRequest(HWND window, int topic) {
   return QueueRequest(window, BuildHelpRequest(window, topic));
 }
 
-int CTransport::QueuePageFetch(HWND window, short type, LPCTSTR address, LPCTSTR formData) {
+SendResult CTransport::QueuePageFetch(HWND window, short type, LPCTSTR address, LPCTSTR formData) {
   return QueueRequest(window, BuildPageFetch(window, type, address, formData));
 }
 
-int CTransport::QueueImageFetch(HWND window, LPCTSTR address) {
+SendResult CTransport::QueueImageFetch(HWND window, LPCTSTR address) {
   return QueueRequest(window, BuildImageFetch(window, address));
 }
 
-int CTransport::SendUploadPhoto(HWND window, int field1, const BYTE* bytes, int byteCount, int field4) {
+SendResult CTransport::SendUploadPhoto(HWND window, int field1, const BYTE* bytes, int byteCount, int field4) {
   return QueueRequest(window, BuildUploadPhoto(window, field1, bytes, byteCount, field4));
 }

@@ -10,36 +10,45 @@
 // by queueing it and posting WM_PACKET_ARRIVED (type, id). The window then
 // takes it with TakePackets.
 //
-// Threads: the caller's (UI) thread, the send thread, the receive thread and
-// one connect thread per Connect. Workers reach windows only by posting.
-// Locks: m_transportLock (outgoing queue, in-flight packet, flags, socket,
-// routing) before m_incomingLock (incoming queue); both re-entrant, because
-// routing a login challenge queues the answer on the same thread.
+// The face over three parts, each with one job and its own locks:
+//   GatewayConnection  the link: TCP or HTTP framing, connecting, keep-alive
+//                      traffic on the wire, losses, the session it carries;
+//   RequestQueue       requests and replies: transaction ids, the reply
+//                      wait, matching replies, the incoming queue;
+//   Downloader         the page and image requests, on a thread of its own.
+// The transport itself runs the send thread (take the next request, hand a
+// download over, write it or exchange it, wait for the reply), routes what
+// the connection receives (control packets, then the window's queue) and
+// owns the ageing timer. Lock order where two are held at once: the
+// connection's before the queue's (a close ends the reply wait), the
+// queue's before the downloader's (the hand-over). Nothing else nests.
 //
-// Shutdown stops and joins every thread before anything they use is
-// released; the destructor shuts down a transport that is still running.
+// Threads: the caller's (UI) thread, the send thread, the receive thread,
+// the download thread and one connect thread per Connect. Workers reach
+// windows only by posting. Shutdown stops and joins every thread before
+// anything they use is released; the destructor shuts down a transport that
+// is still running.
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "afx/cstring.h"
 #include "core/sync.h"
 #include "core/win_types.h"
-#include "inet/winsock.h"
+#include "net/downloader.h"
+#include "net/gateway_connection.h"
 #include "net/gateway_lost.h"
-#include "net/incoming_queue.h"
 #include "net/packet.h"
-#include "net/packet_stream.h"
+#include "net/request_queue.h"
+#include "net/send_result.h"
 #include "store/transport_mode.h"
 
 class CTransport;
+class HttpLink;
 struct ImAccountBlock;  // net/packet_builders.h (the request builders use it)
 
 // How requests reach the gateway.
@@ -48,19 +57,19 @@ class CTransport {
  public:
   // Sizes of the wire buffers.
   static constexpr std::size_t kSendBufferSize = 153600;
-  static constexpr std::size_t kReceiveBufferSize = 40960;
+  static constexpr std::size_t kReceiveBufferSize = GatewayConnection::kReceiveBufferSize;
   // Largest packet accepted from the gateway. A photo message may be sent
   // at the send buffer's full size, and the gateway relays it with fields
   // of its own (sender, peer, group chat id, flags): the headroom covers
   // those with user names of the longest length a form accepts.
   static constexpr std::size_t kRelayedFieldsRoom = 4096;
   static constexpr std::size_t kReceiveLimit = kSendBufferSize + kRelayedFieldsRoom;
-  static constexpr std::size_t kPasswordBytes = 260;    // ANSI, terminator included
-  static constexpr int kSessionIdChars = 259;           // without terminator
-  static constexpr std::size_t kPageReadBytes = 40960;  // one read of a page body
-  static constexpr std::size_t kImageReadBytes = 4096;  // one read of an image body
-  static constexpr std::size_t kDefaultMaxPageBytes = 1024 * 1024;
-  static constexpr std::size_t kDefaultMaxImageBytes = 1024 * 1024;
+  static constexpr std::size_t kPasswordBytes = GatewayConnection::kPasswordBytes;
+  static constexpr int kSessionIdChars = GatewayConnection::kSessionIdChars;
+  static constexpr std::size_t kPageReadBytes = Downloader::kPageReadBytes;
+  static constexpr std::size_t kImageReadBytes = Downloader::kImageReadBytes;
+  static constexpr std::size_t kDefaultMaxPageBytes = Downloader::kDefaultMaxPageBytes;
+  static constexpr std::size_t kDefaultMaxImageBytes = Downloader::kDefaultMaxImageBytes;
   static constexpr WORD kHttpPort = 80;
 
   // Times, in platform-clock milliseconds.
@@ -71,13 +80,13 @@ class CTransport {
   static constexpr DWORD kLongReplyWaitMs = 90000;  // contact list, VoIP call, IM sign-in, photo
   static constexpr DWORD kAgeingPeriodMs = 30000;
   static constexpr LONG kIncomingTimeToLiveMs = 90000;
-  static constexpr DWORD kClosedPollMs = 5000;        // receive thread idle while no socket
-  static constexpr DWORD kErrorPauseMs = 1000;        // receive thread after a failed read
-  static constexpr DWORD kConnectTimeoutMs = 100000;  // data connection
+  static constexpr DWORD kClosedPollMs = GatewayConnection::kClosedPollMs;
+  static constexpr DWORD kErrorPauseMs = GatewayConnection::kErrorPauseMs;
+  static constexpr DWORD kConnectTimeoutMs = GatewayConnection::kConnectTimeoutMs;
   // Whole time one page or image download may take, however steadily its
   // host sends (a read in progress still ends at the idle time-out).
-  static constexpr DWORD kPageDeadlineMs = 60000;
-  static constexpr DWORD kImageDeadlineMs = 30000;
+  static constexpr DWORD kPageDeadlineMs = Downloader::kPageDeadlineMs;
+  static constexpr DWORD kImageDeadlineMs = Downloader::kImageDeadlineMs;
 
   CTransport();
   CTransport(const CTransport&) = delete;
@@ -103,17 +112,17 @@ class CTransport {
   int GetMode() const;
 
   // ---- Requests ------------------------------------------------------------------
-  // Queues a copy of the packet (its window gets the replies). 1 queued, 0
+  // Queues a copy of the packet (its window gets the replies). Queued, or
   // refused: no data connection (WM_GATEWAY_LOST reported, connection state
-  // reset), larger than 153600 bytes (WM_PACKET_TOO_LARGE to the main
-  // window), or the transport not running. A page request (998) first
+  // reset) or the transport not running (kNotConnected), larger than 153600
+  // bytes (kTooLarge, WM_PACKET_TOO_LARGE to the main window). A page request (998) first
   // removes every queued page and image request (998, 999).
-  int SendPacket(const CPacket& packet);
+  SendResult SendPacket(const CPacket& packet);
   // For the request builders: queues a built packet. A null packet (a
-  // builder refused a missing argument) gives 0 and queues nothing; so does
-  // everything SendPacket refuses. The owner overload stamps the window.
-  int QueueRequest(std::unique_ptr<CPacket> packet);
-  int QueueRequest(HWND owner, std::unique_ptr<CPacket> packet);
+  // builder refused a missing argument) gives kMissingArgument and queues
+  // nothing; everything else is SendPacket's result. The owner overload stamps the window.
+  SendResult QueueRequest(std::unique_ptr<CPacket> packet);
+  SendResult QueueRequest(HWND owner, std::unique_ptr<CPacket> packet);
   // Keeps the account password in the ANSI code page for the login
   // challenge answer. 0 (nothing kept) for a null password or one whose
   // ANSI form with its terminator does not fit in 260 bytes. The password is
@@ -140,7 +149,8 @@ class CTransport {
   // One ageing tick: packets with more than 30 s to live lose 30 s, the
   // others are removed. Called by the 30 s thread timer.
   void AgeIncomingPackets();
-  // Control packets: 1 consumed, 0 route it.
+  // Control packets, for a packet beside the in-flight request: 1
+  // consumed, 0 route it.
   int HandleControlPacket(const CPacket& packet);
   // Ends the TCP reply wait when the packet is the in-flight request's final reply.
   void EndWaitOnFinalReply(const CPacket& packet);
@@ -167,9 +177,9 @@ class CTransport {
   // in flight) without touching the logged-in state, before a session goes
   // on over HTTP.
   void AbortTcp();
-  // The login challenge answer on behalf of `window`: 0 without a
-  // challenge, else SendPacket's result.
-  int SendLoginResponse(HWND window, const BYTE* challenge, std::size_t length);
+  // The login challenge answer on behalf of `window`: kMissingArgument
+  // without a challenge, else SendPacket's result.
+  SendResult SendLoginResponse(HWND window, const BYTE* challenge, std::size_t length);
 
   // ---- State (for screens and tests) ----------------------------------------------------------------
   CString GetSessionId() const;
@@ -177,6 +187,9 @@ class CTransport {
   bool IsClosed() const;
   bool IsPending() const;
   bool IsRunning() const { return m_running.load(); }
+  // The parts, for their own tests and the fuzz targets.
+  GatewayConnection& Connection() { return m_connection; }
+  RequestQueue& Requests() { return m_requests; }
   std::size_t IncomingCount() const;
   std::size_t OutgoingCount() const;
   // A request waits to go or is on its way: queued, in an HTTP exchange
@@ -205,7 +218,7 @@ class CTransport {
   // (noted by the routing) and the server's menu entries (noted by the
   // main dialog through this). An address a page names on its own never
   // makes its host one. At most kMaxPageHosts are kept.
-  static constexpr std::size_t kMaxPageHosts = 16;
+  static constexpr std::size_t kMaxPageHosts = Downloader::kMaxPageHosts;
   void AddPageHostOf(const CString& address);
   bool IsPageHost(const CString& host) const;
   // Most bytes one page or one image may have; a larger body is cut off
@@ -216,142 +229,116 @@ class CTransport {
   // file does not open; else the buffer is zeroed and filled from the page
   // file (at most `size` bytes), 1.
   int ReadPageFile(BYTE* buffer, std::size_t size);
-  std::uint32_t GetPageSize() const { return m_pageSize.load(); }
+  std::uint32_t GetPageSize() const { return m_downloader.PageSize(); }
   // The oldest downloaded image's device path; "" when there is none.
   CString PopDownloadedImage();
   void ClearDownloadedImages();
+  // Where the HTTP exchanges and the downloads go: the platform's HTTP
+  // client unless set (tests and fuzz targets give a scripted one). Only
+  // while the transport is stopped.
+  void SetHttpLink(HttpLink* link);
 
-  // ---- Request builders (declared by the packet catalogue) ------------------------------------------
-#include "net/transport_requests.inc"
+  // ---- Request builders ---------------------------------------------------------------------------------------
+  // Each builds one request owned by `window` (the window that receives its
+  // replies) with the builders of net/packet_builders.h and queues it; the
+  // result says queued or why not (a required argument missing, the data
+  // connection down, the packet too large). A text argument is given when not null, an
+  // id when not -1. Defined in requests_*.cpp, one file per group.
+  // ---- Generic shapes (requests_generic.cpp) --------------------------------------------------
+  // PKT_PING, PKT_LOGOUT, PKT_GET_CONTACT_LIST, PKT_GET_IM_ACCOUNTS: no fields.
+  SendResult SendEmptyPacket(HWND window, short type);
+  // Field 1 = text (required): PKT_AUTH_CODE, PKT_RESEND_AUTH_CODE,
+  // PKT_REJECT_CONTACT_REQUEST, PKT_GET_EMOTICON, the room and group chat requests.
+  SendResult SendStringPacket(HWND window, short type, LPCTSTR text);
+  // Field 1 = int id: PKT_DELETE_CONTACT, PKT_DELETE_GROUP.
+  SendResult SendIdPacket(HWND window, short type, int id);
+
+  // ---- Session and account (requests_account.cpp) --------------------------------------
+  // PKT_LOGIN. Keeps the password (ANSI) for the challenge answer and never
+  // sends it; refuses a null user name or password and a password too long
+  // to keep. Width and height are the full screen's; the request carries
+  // them less the caption and soft-key bars.
+  SendResult SendLogin(HWND window, LPCTSTR userName, LPCTSTR password, int presence, int wifiFlag, int field11,
+                       int screenWidth, int screenHeight, int field14);
+  SendResult SendRegister(HWND window, LPCTSTR userName, LPCTSTR password, LPCTSTR mobileNumber);
+  SendResult SendForgotDetails(HWND window, LPCTSTR mobileNumber);
+  // PKT_IM_SIGN_IN (all three bytes) or PKT_IM_SIGN_OUT (network only).
+  SendResult SendImSignInOut(HWND window, short type, int network, int second, int showOffline);
+  // PKT_SET_IM_ACCOUNTS from the main dialog's IM-account block (required).
+  // (The elaborated name declares the block type at namespace scope.)
+  SendResult SendImAccounts(HWND window, const struct ImAccountBlock* block);
+
+  // ---- Contacts, groups, presence, blocking (requests_contacts.cpp) -------------------------
+  // Note the identity order: own, AIM, MSN, Yahoo!, Google Talk.
+  SendResult SendAddContact(HWND window, LPCTSTR displayName, LPCTSTR mobileNumber, LPCTSTR ownUser, LPCTSTR aimUser,
+                            LPCTSTR msnUser, LPCTSTR yahooUser, LPCTSTR gtalkUser, int groupId, int shareFlag);
+  // Note the identity order: own, MSN, Yahoo!, AIM, Google Talk.
+  SendResult SendUpdateContact(HWND window, LPCTSTR displayName, LPCTSTR mobileNumber, LPCTSTR ownUser, LPCTSTR msnUser,
+                               LPCTSTR yahooUser, LPCTSTR aimUser, LPCTSTR gtalkUser, int contactId, int groupId);
+  SendResult SendAddGroup(HWND window, LPCTSTR name);
+  SendResult SendRenameGroup(HWND window, LPCTSTR name, int groupId);
+  SendResult SendMoveContact(HWND window, int contactId, int groupId);
+  SendResult SendAllowContactRequest(HWND window, LPCTSTR requester, int addBack, int shareFlag, int groupId);
+  SendResult SendGetBlockList(HWND window);
+  // blockFlag: BLOCK_USER_BLOCK or BLOCK_USER_UNBLOCK.
+  SendResult SendBlockUser(HWND window, LPCTSTR userName, int blockFlag);
+  SendResult SendSetPresence(HWND window, int presence);
+
+  // ---- Messages, chat rooms, group chats (requests_messaging.cpp) ---------------------------
+  // A private chat, SMS or e-mail: field 8 is the bytes when `bytes` is not
+  // null (a photo), else the text.
+  SendResult SendDirectMessage(HWND window, int channel, LPCTSTR sender, LPCTSTR recipient, int groupId, LPCTSTR text,
+                               const BYTE* bytes, int byteCount, int messageKind);
+  // A group chat (CHAT_KIND_GROUP) or chat room (CHAT_KIND_ROOM) message.
+  SendResult SendGroupMessage(HWND window, int channel, LPCTSTR sender, LPCTSTR groupOrRoom, LPCTSTR text, int chatKind,
+                              const BYTE* bytes, int byteCount, int messageKind);
+  // page: -1 for none.
+  SendResult SendGetRooms(HWND window, LPCTSTR searchText, int page, LPCTSTR third);
+  SendResult SendKickUser(HWND window, LPCTSTR userName, LPCTSTR room);
+  // PKT_INVITE_TO_GROUP_CHAT with a group chat id, else PKT_START_GROUP_CHAT
+  // from the private chat with `peer`.
+  SendResult SendGroupChatInvite(HWND window, LPCTSTR peer, LPCTSTR invitee, LPCTSTR groupChatId);
+
+  // ---- Pages, help, photos (requests_pages.cpp) ------------------------------------------------
+  SendResult SendGetPageUrl(HWND window, int pageKind, LPCTSTR userName);
+  SendResult SendHelpRequest(HWND window, int topic);
+  // Local page request (type PKT_FETCH_PAGE); posted when form data is given.
+  SendResult QueuePageFetch(HWND window, short type, LPCTSTR address, LPCTSTR formData);
+  SendResult QueueImageFetch(HWND window, LPCTSTR address);
+  SendResult SendUploadPhoto(HWND window, int field1, const BYTE* bytes, int byteCount, int field4);
+
+  // ---- Calls and invitations (requests_calls.cpp) ----------------------------------------------
+  // stage: CALL_BACK_ASK_TERMS or CALL_BACK_PLACE.
+  SendResult SendCallBack(HWND window, LPCTSTR origin, LPCTSTR destination, int stage);
+  // request: VOIP_CALL_FIRST_REQUEST or VOIP_CALL_CONFIRMED.
+  SendResult SendVoipCall(HWND window, int field1, LPCTSTR callee, int serverId, LPCTSTR serverAddress, int request,
+                          int field6);
+  SendResult SendVoipReady(HWND window, LPCTSTR caller, int serverId, LPCTSTR serverAddress, int field4, int field5);
+  SendResult SendInviteFriend(HWND window, LPCTSTR mobileNumber, LPCTSTR ownName);
 
  private:
-  // Threads.
   void SendThread();
-  // Serves the page and image requests the send thread hands over, one at
-  // a time in order, so a slow host never holds up the gateway's requests.
-  void DownloadThread();
-  // Send thread: hands a page or image request to the download thread.
-  void QueueDownload(const CPacket& request);
-  void ReceiveThread();
-  void ConnectThread(CString host, int port, std::uint64_t attempt);
-
-  // Send-thread steps.
-  short NextTransactionId();
-  std::size_t DispatchTcp();  // lock held: bytes to send, 0 for none
-  void SendTcp(winsock::SOCKET s, std::size_t total);
-  DWORD ReplyWaitFor(short type) const;
-
-  // Receive-thread steps.
-  void DeliverReceived(const BYTE* data, std::size_t length);
-
-  // HTTP exchange and the local page and image requests (send thread,
-  // transport lock not held).
-  int HttpExchange(CPacket& inFlight);
-  int FetchPage(const CPacket& request);
-  int FetchImage(const CPacket& request);
-  int DownloadPage(const CPacket& request, std::uint32_t* bytes);
-  int DownloadImage(const CPacket& request);
-  CString HttpHost() const;
-  CString PageHost() const;
-  // The request being served, so Shutdown can cancel a blocked read.
-  void SetActiveRequest(void* request);
-  void CancelActiveRequest();
-  void SetActiveDownload(void* request);
-  void CancelActiveDownload();
-  // True once after routing met a reply that failed its checks.
-  bool TakeReplyRefused();
-
-  // Helpers; *Locked ones expect m_transportLock held.
-  int CloseSocketLocked();
-  // Cancels the connect in flight: its thread publishes nothing.
-  void CancelConnectLocked();
-  // Posts WM_GATEWAY_LOST (wParam: the reason) and logs the reason.
-  void ReportLost(HWND window, GatewayLostReason why);
-  HWND LostWindowLocked() const;
+  // Routing of a packet the connection cut from the stream.
+  void Route(const CPacket& packet, bool tcp);
+  // The control packets, for a packet answering or arriving beside the
+  // in-flight request of `inFlightWindow`: 1 consumed, 0 route it.
+  int HandleControlPacket(const CPacket& packet, HWND inFlightWindow);
   void QueueForWindow(CPacket packet, HWND window);
-  void QueueUnsolicited(const CPacket& packet);  // lock held
-  void NotePageAddress(const CPacket& reply);    // lock held: a reply to the in-flight request
-  // A routed reply carrying the in-flight request's number (lock held).
-  CPacket StampedReply(const CPacket& reply) const;
-  bool DataConnectionUp() const;
-  void ReleaseConnection();
+  void QueueUnsolicited(const CPacket& packet);
+  DWORD ReplyWaitFor(short type) const;
   static void AgeingTimerProc(HWND, UINT, UINT_PTR, DWORD);
 
-  // ---- State shared by the threads (guarded by m_transportLock unless atomic) ----
-  mutable std::recursive_mutex m_transportLock;
-  mutable std::recursive_mutex m_incomingLock;
-
+  // Life: set by Init and Shutdown on the UI thread, read alone elsewhere.
   std::atomic<bool> m_running{false};
   std::atomic<bool> m_stopping{false};
-  HANDLE m_sendEvent = nullptr;
-  HANDLE m_replyEvent = nullptr;
+  HANDLE m_sendEvent = nullptr;  // manual reset: set while requests are queued
   HANDLE m_stopEvent = nullptr;
-  HANDLE m_openEvent = nullptr;  // set while a socket is open: wakes the receive thread
-
-  HANDLE m_connection = nullptr;  // Connection Manager handle
-  std::atomic<int> m_mode{TRANSPORT_HTTP};
-  std::atomic<HWND> m_notifyWindow{nullptr};
-  std::atomic<HWND> m_mainWindow{nullptr};
-  std::atomic<winsock::SOCKET> m_socket{winsock::INVALID_SOCKET};
-  std::atomic<winsock::SOCKET> m_connectingSocket{winsock::INVALID_SOCKET};
-  // Bumped by every Connect and every close: a connect thread publishes its
-  // socket and posts only while its attempt is still the current one.
-  std::atomic<std::uint64_t> m_connectAttempt{0};
-  std::atomic<bool> m_closed{true};
-  std::atomic<bool> m_loggedIn{false};
-  std::atomic<bool> m_pending{false};
-  std::atomic<bool> m_sending{false};  // the send thread holds a request
-  std::array<char, kPasswordBytes> m_ansiPassword{};
-  CString m_sessionId;
-
-  std::vector<CPacket> m_outgoingQueue;
-  // Request numbers: the last given, and the last per owner window.
-  std::uint32_t m_requestCount = 0;
-  std::unordered_map<HWND, std::uint32_t> m_lastRequestNumber;
-  IncomingQueue m_incomingQueue;                  // guarded by m_incomingLock
-  std::function<bool(short)> m_unsolicitedTakes;  // guarded by m_transportLock
-  CPacket m_inFlight;  // written only by the send thread (under the lock), which may read it without
+  core::Thread m_sendThread;
+  UINT_PTR m_ageingTimer = 0;
+  // Send thread only: the serialized request, wiped after it is sent.
   std::unique_ptr<BYTE[]> m_sendBuffer;
 
-  // Send thread only.
-  std::atomic<std::uint32_t> m_dispatchCount{0};
-  DWORD m_lastDispatch = 0;
-
-  // Receive thread only.
-  std::unique_ptr<BYTE[]> m_receiveBuffer;
-  CPacketStream m_receiveStream{kReceiveLimit};
-
-  // HTTP exchange and downloads.
-  CPacketStream m_replyStream{kReceiveLimit};
-  std::unique_ptr<BYTE[]> m_httpBuffer;
-  std::vector<CString> m_downloadedImages;  // guarded by m_transportLock
-  std::atomic<std::uint32_t> m_pageSize{0};
-  std::uint32_t m_imageCounter = 0;         // names image files; download thread only
-  bool m_replyRefused = false;              // a reply failed its checks (routing, lock held)
-  CString m_httpHost;                       // guarded by m_transportLock
-  CString m_pageHost;                       // guarded by m_transportLock
-  std::vector<CString> m_gatewayPageHosts;  // guarded by m_transportLock
-  std::atomic<std::size_t> m_maxPageBytes{kDefaultMaxPageBytes};
-  std::atomic<std::size_t> m_maxImageBytes{kDefaultMaxImageBytes};
-  std::atomic<void*> m_activeRequest{nullptr};
-  std::atomic<void*> m_activeDownload{nullptr};
-
-  // Page and image requests waiting for the download thread (guarded by
-  // m_transportLock; a new page request drops the waiting ones).
-  std::vector<CPacket> m_downloadQueue;
-  HANDLE m_downloadEvent = nullptr;
-  std::unique_ptr<BYTE[]> m_downloadBuffer;  // download thread only
-
-  // Threads and the ageing timer.
-  core::Thread m_sendThread;
-  core::Thread m_receiveThread;
-  core::Thread m_downloadThread;
-  struct ConnectWorker {
-    std::atomic<bool> done{false};
-    core::Thread thread;
-  };
-  mutable std::mutex m_connectThreadsLock;
-  std::vector<std::unique_ptr<ConnectWorker>> m_connectThreads;
-  UINT_PTR m_ageingTimer = 0;
-  bool m_socketsStarted = false;
+  RequestQueue m_requests;
+  GatewayConnection m_connection;
+  Downloader m_downloader;
 };

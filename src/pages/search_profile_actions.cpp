@@ -395,11 +395,11 @@ void CSearchProfileDlg::UploadPhoto() {
   CTransport* transport = Transport();
   static const BYTE kNone = 0;
   const BYTE* data = bytes.empty() ? &kNone : bytes.data();
-  const int sent =
+  const SendResult sent =
       transport ? m_form.Request().Send(
                       *transport, m_hWnd,
                       [&] { return transport->SendUploadPhoto(m_hWnd, 1, data, static_cast<int>(bytes.size()), 1); })
-                : 0;
+                : SendResult::kNotConnected;
   if (!sent) {
     ShowMessageBox(this, kWarningTitle, kSendFailedText, MESSAGE_BOX_ERROR, IDR_MENU_CLOSE);
     return;

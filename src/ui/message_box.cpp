@@ -52,6 +52,21 @@ INT_PTR ShowConnectionError(CWnd* parent) {
                         IDR_MENU_BACK);
 }
 
+INT_PTR ShowSendError(CWnd* parent, SendResult result) {
+  switch (result.GetReason()) {
+    case SendResult::kTooLarge:
+      return ShowMessageBox(parent, LoadBoxString(IDS_ERROR), u"This is too large to send.", MESSAGE_BOX_ERROR,
+                            IDR_MENU_BACK);
+    case SendResult::kMissingArgument:
+      return ShowMessageBox(parent, LoadBoxString(IDS_ERROR), u"Something this needs is missing.", MESSAGE_BOX_ERROR,
+                            IDR_MENU_BACK);
+    case SendResult::kQueued:
+    case SendResult::kNotConnected:
+      break;
+  }
+  return ShowConnectionError(parent);
+}
+
 INT_PTR ShowConnectionLost(CWnd* parent) {
   return ShowMessageBox(parent, LoadBoxString(IDS_ERROR), LoadBoxString(IDS_CONNECTION_LOST), MESSAGE_BOX_ERROR,
                         IDR_MENU_BACK);

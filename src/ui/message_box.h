@@ -13,6 +13,7 @@
 // an id the box gets a fresh one that nobody else knows.
 
 #include "core/win_types.h"
+#include "net/send_result.h"
 #include "ui/popup_answer.h"
 
 class CWnd;
@@ -36,3 +37,6 @@ INT_PTR ShowAboutBox(CWnd* parent);
 // gateway ended the session.
 INT_PTR ShowConnectionError(CWnd* parent);
 INT_PTR ShowConnectionLost(CWnd* parent);
+// Why a request was not queued: the connection error for no connection,
+// else an "Error" box naming the reason (too large to send, incomplete).
+INT_PTR ShowSendError(CWnd* parent, SendResult result);

@@ -17,14 +17,15 @@ class CTransport;
 class CPendingRequest {
  public:
   // Queues a request for `window` through `send` (a transport request
-  // builder's call: 1 queued, 0 refused) and waits for it. A refused
-  // request leaves nothing waited for. Returns what `send` returned.
+  // builder's call, whose result tests true when queued) and waits for it.
+  // A refused request leaves nothing waited for. Returns what `send`
+  // returned, with its reason.
   template <class SendFn>
-  int Send(const CTransport& transport, HWND window, SendFn send) {
+  auto Send(const CTransport& transport, HWND window, SendFn send) {
     const std::uint32_t before = LastNumber(transport, window);
-    const int queued = send();
+    const auto queued = send();
     const std::uint32_t after = LastNumber(transport, window);
-    m_number = queued && after != before ? after : 0;
+    m_number = static_cast<bool>(queued) && after != before ? after : 0;
     return queued;
   }
   // Waits for a request known by its number (0: none).

@@ -82,7 +82,7 @@ TEST(RequestBuilders, TextSurvivesTheRoundTrip) {
   ASSERT_EQ(packet->Serialize(wire.data(), wire.size()), 1);
   CPacket back;
   std::size_t used = 0;
-  ASSERT_EQ(back.Parse(wire.data(), wire.data() + wire.size(), &used), 1);
+  ASSERT_EQ(back.ParseEx(wire.data(), wire.data() + wire.size(), &used), ParseResult::kComplete);
   EXPECT_EQ(used, wire.size());
   EXPECT_EQ(back.GetField(2).GetString(), CString(kJose));
   EXPECT_EQ(back.GetField(4).GetString(), CString(kCyrillic));

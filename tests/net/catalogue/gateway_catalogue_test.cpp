@@ -28,7 +28,7 @@ CPacket OverTheWire(const CPacket& sent, short id) {
   EXPECT_EQ(copy.Serialize(wire.data(), wire.size()), 1);
   CPacket received;
   std::size_t used = 0;
-  EXPECT_EQ(received.Parse(wire.data(), wire.data() + wire.size(), &used), 1);
+  EXPECT_EQ(received.ParseEx(wire.data(), wire.data() + wire.size(), &used), ParseResult::kComplete);
   return received;
 }
 

@@ -49,7 +49,7 @@ class RequestMembersTest : public TransportTest {
 
 struct MemberRow {
   const char* name;
-  std::function<int(CTransport&, HWND)> send;
+  std::function<SendResult(CTransport&, HWND)> send;
   std::function<PacketPtr(HWND)> build;
 };
 
@@ -129,7 +129,7 @@ TEST_F(RequestMembersTest, EachMemberQueuesWhatItsBuilderMakes) {
        [](HWND w) { return BuildInviteFriend(w, u"0170", kJose); }},
   };
 
-  for (const MemberRow& row : rows) ASSERT_EQ(row.send(t, screen), 1) << row.name;
+  for (const MemberRow& row : rows) ASSERT_EQ(row.send(t, screen), SendResult::kQueued) << row.name;
   ASSERT_TRUE(gw.WaitForReceived(std::size(rows)));
   const std::vector<CPacket> received = gw.Received();
   ASSERT_EQ(received.size(), std::size(rows));
@@ -144,7 +144,7 @@ TEST_F(RequestMembersTest, EachMemberQueuesWhatItsBuilderMakes) {
 }
 
 TEST_F(RequestMembersTest, MissingRequiredArgumentsQueueNothing) {
-  const std::function<int()> refused[] = {
+  const std::function<SendResult()> refused[] = {
       [&] { return t.SendStringPacket(screen, PKT_AUTH_CODE, nullptr); },
       [&] { return t.SendLogin(screen, u"u", nullptr, 1, 0, 12, 240, 320, 0); },
       [&] { return t.SendRegister(screen, u"u", u"p", nullptr); },
@@ -161,10 +161,12 @@ TEST_F(RequestMembersTest, MissingRequiredArgumentsQueueNothing) {
       [&] { return t.SendVoipReady(screen, nullptr, 1, u"s", 2, 2); },
       [&] { return t.SendInviteFriend(screen, u"n", nullptr); },
   };
-  for (std::size_t i = 0; i < std::size(refused); ++i) EXPECT_EQ(refused[i](), 0) << "case " << i;
+  for (std::size_t i = 0; i < std::size(refused); ++i) {
+    EXPECT_EQ(refused[i](), SendResult::kMissingArgument) << "case " << i;
+  }
   EXPECT_EQ(t.OutgoingCount(), 0u);
   // A request after them still goes out alone.
-  ASSERT_EQ(t.SendGetBlockList(screen), 1);
+  ASSERT_EQ(t.SendGetBlockList(screen), SendResult::kQueued);
   ASSERT_TRUE(gw.WaitForReceived(1));
   EXPECT_EQ(t.OutgoingCount(), 0u);  // nothing else waits to go out
   EXPECT_EQ(gw.ReceivedTypes(), std::vector<short>{PKT_GET_BLOCK_LIST});
@@ -175,7 +177,7 @@ TEST_F(RequestMembersTest, MissingRequiredArgumentsQueueNothing) {
 TEST_F(RequestMembersTest, LoginKeepsThePasswordForTheChallenge) {
   SetOemInfoText(u"Test Phone \u00e9");
   gw.SetPassword("p\xE4ss");  // Windows-1252 form of the password below
-  ASSERT_EQ(t.SendLogin(screen, kJose, u"p\u00e4ss", PRESENCE_OFFLINE, 1, 12, 240, 320, 0), 1);
+  ASSERT_EQ(t.SendLogin(screen, kJose, u"p\u00e4ss", PRESENCE_OFFLINE, 1, 12, 240, 320, 0), SendResult::kQueued);
   ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED));  // PKT_LOGIN_OK after the checked answer
   ASSERT_TRUE(PollUntil([&] { return !gw.LoginChecks().empty(); }));
   EXPECT_TRUE(gw.LoginChecks().front().ok);
@@ -199,7 +201,7 @@ TEST_F(RequestMembersTest, LoginKeepsThePasswordForTheChallenge) {
 
 TEST_F(RequestMembersTest, LoginRefusesAPasswordTooLongToKeep) {
   const std::u16string longPassword(260, u'x');  // 261 bytes with its terminator
-  EXPECT_EQ(t.SendLogin(screen, u"u", longPassword.c_str(), 1, 0, 12, 240, 320, 0), 0);
+  EXPECT_EQ(t.SendLogin(screen, u"u", longPassword.c_str(), 1, 0, 12, 240, 320, 0), SendResult::kMissingArgument);
   EXPECT_EQ(t.OutgoingCount(), 0u);
 }
 

@@ -28,7 +28,7 @@ TEST(PacketCodec, WorkedExampleIsExactly19Bytes) {
 
   CPacket back;
   std::size_t used = 0;
-  ASSERT_EQ(1, back.Parse(kGetHelp.data(), kGetHelp.data() + kGetHelp.size(), &used));
+  ASSERT_EQ(ParseResult::kComplete, back.ParseEx(kGetHelp.data(), kGetHelp.data() + kGetHelp.size(), &used));
   EXPECT_EQ(19u, used);
   EXPECT_EQ(PKT_GET_HELP, back.GetType());
   EXPECT_EQ(5, back.GetId());
@@ -73,7 +73,7 @@ TEST(PacketCodec, EveryFieldKindOnTheWireAndBack) {
 
   CPacket back;
   std::size_t used = 0;
-  ASSERT_EQ(1, back.Parse(wire.data(), wire.data() + wire.size(), &used));
+  ASSERT_EQ(ParseResult::kComplete, back.ParseEx(wire.data(), wire.data() + wire.size(), &used));
   EXPECT_EQ(wire.size(), used);
   EXPECT_EQ(500, back.GetType());
   EXPECT_EQ(-2, back.GetId());
@@ -158,7 +158,7 @@ TEST(PacketCodec, SerializeBufferSizes) {
   std::vector<BYTE> wire = Wire(p);
   CPacket back;
   std::size_t used = 0;
-  ASSERT_EQ(1, back.Parse(wire.data(), wire.data() + wire.size(), &used));
+  ASSERT_EQ(ParseResult::kComplete, back.ParseEx(wire.data(), wire.data() + wire.size(), &used));
   EXPECT_EQ(9u, used);
 
   CPacketField f;
@@ -194,9 +194,9 @@ TEST(PacketCodec, TruncatedAtEveryCutIsIncomplete) {
   // used covers the whole of its data.
   CPacket q;
   std::size_t used = 0;
-  EXPECT_EQ(0, q.Parse(wire.data(), wire.data() + 5, &used));
+  EXPECT_EQ(ParseResult::kIncomplete, q.ParseEx(wire.data(), wire.data() + 5, &used));
   EXPECT_EQ(9u, used);
-  EXPECT_EQ(0, q.Parse(wire.data(), wire.data() + 9 + 10 + 6, &used));
+  EXPECT_EQ(ParseResult::kIncomplete, q.ParseEx(wire.data(), wire.data() + 9 + 10 + 6, &used));
   EXPECT_EQ(9u + 10 + 6 + 5, used);
 }
 
@@ -210,7 +210,7 @@ TEST(PacketCodec, MalformedAndHostileInput) {
   // A negative payload length: complete, no fields, used 9.
   const BYTE negative[] = {0x02, 0, 7, 0, 5, 0x80, 0, 0, 0, 0xAA};
   p = CPacket();
-  EXPECT_EQ(1, p.Parse(negative, negative + sizeof negative, &used));
+  EXPECT_EQ(ParseResult::kComplete, p.ParseEx(negative, negative + sizeof negative, &used));
   EXPECT_EQ(9u, used);
   EXPECT_TRUE(p.GetFields().empty());
 
@@ -223,20 +223,20 @@ TEST(PacketCodec, MalformedAndHostileInput) {
   // A field running past the declared payload is still read whole.
   const BYTE past[] = {0x02, 0, 7, 0, 5, 0, 0, 0, 1, 0, 1, 0, 0, 0, 3, 'a', 'b', 'c'};
   p = CPacket();
-  EXPECT_EQ(1, p.Parse(past, past + sizeof past, &used));
+  EXPECT_EQ(ParseResult::kComplete, p.ParseEx(past, past + sizeof past, &used));
   EXPECT_EQ(sizeof past, used);
   EXPECT_EQ(CString(u"abc"), p.GetField(1).GetString());
 
   // A repeated number keeps the first field; both count in `used`.
   const BYTE twice[] = {0x02, 0, 7, 0, 5, 0, 0, 0, 14, 0, 1, 0, 0, 0, 1, 'x', 0, 1, 0, 0, 0, 1, 'y'};
   p = CPacket();
-  EXPECT_EQ(1, p.Parse(twice, twice + sizeof twice, &used));
+  EXPECT_EQ(ParseResult::kComplete, p.ParseEx(twice, twice + sizeof twice, &used));
   EXPECT_EQ(sizeof twice, used);
   EXPECT_EQ(CString(u"x"), p.GetField(1).GetString());
 
   // Nothing to read.
-  EXPECT_EQ(0, p.Parse(nullptr, nullptr, &used));
-  EXPECT_EQ(0, p.Parse(twice, twice + 1, nullptr));
+  EXPECT_NE(ParseResult::kComplete, p.ParseEx(nullptr, nullptr, &used));
+  EXPECT_NE(ParseResult::kComplete, p.ParseEx(twice, twice + 1, nullptr));
 }
 
 TEST(PacketCodec, TwoPacketsBackToBack) {
@@ -252,11 +252,11 @@ TEST(PacketCodec, TwoPacketsBackToBack) {
   wire.insert(wire.end(), second.begin(), second.end());
   CPacket p;
   std::size_t used = 0;
-  ASSERT_EQ(1, p.Parse(wire.data(), wire.data() + wire.size(), &used));
+  ASSERT_EQ(ParseResult::kComplete, p.ParseEx(wire.data(), wire.data() + wire.size(), &used));
   EXPECT_EQ(a.GetTotalSize(), used);
   CPacket q;
   std::size_t used2 = 0;
-  ASSERT_EQ(1, q.Parse(wire.data() + used, wire.data() + wire.size(), &used2));
+  ASSERT_EQ(ParseResult::kComplete, q.ParseEx(wire.data() + used, wire.data() + wire.size(), &used2));
   EXPECT_EQ(9u, used2);
   EXPECT_EQ(3, q.GetType());
   EXPECT_EQ(2, q.GetId());

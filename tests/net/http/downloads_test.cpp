@@ -36,7 +36,7 @@ class DownloadTest : public HttpModeTest {
   // Queues a page request for the viewer and waits for its answer.
   MSG FetchPage(const char16_t* address, const char16_t* form = nullptr) {
     const std::size_t before = Seen(viewer, WM_PAGE_DOWNLOADED).size();
-    EXPECT_EQ(1, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, address, form));
+    EXPECT_EQ(SendResult::kQueued, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, address, form));
     EXPECT_TRUE(WaitFor(viewer, WM_PAGE_DOWNLOADED, before + 1));
     const auto seen = Seen(viewer, WM_PAGE_DOWNLOADED);
     return seen.size() > before ? seen[before] : MSG{};
@@ -44,7 +44,7 @@ class DownloadTest : public HttpModeTest {
 
   MSG FetchImage(const char16_t* address) {
     const std::size_t before = Seen(viewer, WM_IMAGE_DOWNLOADED).size();
-    EXPECT_EQ(1, t.QueueImageFetch(viewer, address));
+    EXPECT_EQ(SendResult::kQueued, t.QueueImageFetch(viewer, address));
     EXPECT_TRUE(WaitFor(viewer, WM_IMAGE_DOWNLOADED, before + 1));
     const auto seen = Seen(viewer, WM_IMAGE_DOWNLOADED);
     return seen.size() > before ? seen[before] : MSG{};
@@ -58,7 +58,7 @@ class DownloadTest : public HttpModeTest {
     EXPECT_TRUE(Seen(notify, WM_GATEWAY_LOST).empty());
     gw.Script(PKT_GET_HELP, {{Packet(PKT_HELP_TEXT)}});
     const std::size_t before = Seen(screen, WM_PACKET_ARRIVED).size();
-    ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+    ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_HELP, screen)));
     EXPECT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, before + 1));
   }
 };
@@ -194,7 +194,7 @@ TEST_F(DownloadTest, StalledPageTimesOutInVirtualTime) {
   gw.Web().Serve("/slow", std::string(5000, 's'));
   gw.Web().SetFaultPrefix(100);
   gw.Web().SetFault(HttpFault::kStallBody);
-  ASSERT_EQ(1, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/slow", nullptr));
+  ASSERT_EQ(SendResult::kQueued, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/slow", nullptr));
   ASSERT_TRUE(gw.Web().WaitForStall());
   ASSERT_TRUE(clock->AdvanceShortOfDeadlines(1));  // the stalled read looked again and waits on
   Pump();
@@ -214,13 +214,15 @@ TEST_F(DownloadTest, AStalledPageDoesNotHoldUpTheNextRequest) {
   gw.Web().Serve("/two", "page two");
   gw.Web().SetFaultPrefix(100);
   gw.Web().SetFault(HttpFault::kStallBody);
-  ASSERT_EQ(1, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/slow", nullptr));
+  ASSERT_EQ(SendResult::kQueued, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/slow", nullptr));
   ASSERT_TRUE(gw.Web().WaitForStall());
   ASSERT_TRUE(clock->AdvanceShortOfDeadlines(1));  // the stalled read looked again and waits on
   Pump();
   auto queued = std::async(std::launch::async, [&] {
     const CString image = t.PopDownloadedImage();
-    return t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/two", nullptr) + image.GetLength();
+    return static_cast<int>(t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/two", nullptr) ==
+                            SendResult::kQueued) +
+           image.GetLength();
   });
   const bool prompt = queued.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
   gw.Web().SetFault(HttpFault::kNone);
@@ -250,10 +252,10 @@ TEST_F(DownloadTest, ImagesArriveInOrderUnderNamesOfOurOwn) {
   gw.Web().Serve("/c", "PNG-C", "image/png");
   gw.Web().Serve("/..%2F..%2Fevil.jpg", "JPG-D", "image/jpeg");
   // All four queued before any is answered; each answers in order.
-  ASSERT_EQ(1, t.QueueImageFetch(viewer, u"http://pages.test/img/a.gif?size=big"));
-  ASSERT_EQ(1, t.QueueImageFetch(viewer, u"http://pages.test/b.jpeg"));
-  ASSERT_EQ(1, t.QueueImageFetch(viewer, u"http://pages.test/c"));
-  ASSERT_EQ(1, t.QueueImageFetch(viewer, u"http://pages.test/..%2F..%2Fevil.jpg"));
+  ASSERT_EQ(SendResult::kQueued, t.QueueImageFetch(viewer, u"http://pages.test/img/a.gif?size=big"));
+  ASSERT_EQ(SendResult::kQueued, t.QueueImageFetch(viewer, u"http://pages.test/b.jpeg"));
+  ASSERT_EQ(SendResult::kQueued, t.QueueImageFetch(viewer, u"http://pages.test/c"));
+  ASSERT_EQ(SendResult::kQueued, t.QueueImageFetch(viewer, u"http://pages.test/..%2F..%2Fevil.jpg"));
   ASSERT_TRUE(WaitFor(viewer, WM_IMAGE_DOWNLOADED, 4));
   for (const MSG& m : Seen(viewer, WM_IMAGE_DOWNLOADED)) {
     EXPECT_EQ(1, m.lParam);
@@ -311,12 +313,12 @@ TEST_F(DownloadTest, NewPageRequestDropsWaitingPageAndImageRequests) {
   gw.Web().Serve("/two", "page two");
   gw.Web().Serve("/i.gif", "image");
   gw.Script(PKT_ADD_GROUP, {});  // holds the send thread in its reply wait
-  ASSERT_EQ(1, t.SendPacket(Packet(PKT_ADD_GROUP, screen)));
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_ADD_GROUP, screen)));
   ASSERT_TRUE(gw.WaitForRequest(PKT_ADD_GROUP));
-  ASSERT_EQ(1, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/one", nullptr));
-  ASSERT_EQ(1, t.QueueImageFetch(viewer, u"http://pages.test/i.gif"));
-  ASSERT_EQ(1, t.QueueImageFetch(viewer, u"http://pages.test/i.gif"));
-  ASSERT_EQ(1, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/two", nullptr));
+  ASSERT_EQ(SendResult::kQueued, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/one", nullptr));
+  ASSERT_EQ(SendResult::kQueued, t.QueueImageFetch(viewer, u"http://pages.test/i.gif"));
+  ASSERT_EQ(SendResult::kQueued, t.QueueImageFetch(viewer, u"http://pages.test/i.gif"));
+  ASSERT_EQ(SendResult::kQueued, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/two", nullptr));
   EXPECT_EQ(1u, t.OutgoingCount());
 
   ASSERT_TRUE(gw.SendUnsolicited(Packet(PKT_OK, nullptr, 1)));  // ends the wait
@@ -412,9 +414,9 @@ TEST_F(DownloadTest, ATricklingHostCannotHoldADownloadForEver) {
     TricklingHost host;
     NetResolverMap("trickle.test", 80, host.Port());
     if (c.message == WM_PAGE_DOWNLOADED) {
-      ASSERT_EQ(1, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://trickle.test/p", nullptr));
+      ASSERT_EQ(SendResult::kQueued, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://trickle.test/p", nullptr));
     } else {
-      ASSERT_EQ(1, t.QueueImageFetch(viewer, u"http://trickle.test/i.gif"));
+      ASSERT_EQ(SendResult::kQueued, t.QueueImageFetch(viewer, u"http://trickle.test/i.gif"));
     }
     ASSERT_TRUE(PollUntil([&] { return host.Answered(); }));
     constexpr DWORD kStepMs = 10000;  // a third of the idle time-out
@@ -449,11 +451,11 @@ TEST_F(DownloadTest, AStalledDownloadHoldsUpNoGatewayRequest) {
   gw.Web().Serve("/i.gif", "image");
   gw.Web().SetFaultPrefix(100);
   gw.Web().SetFault(HttpFault::kStallBody);
-  ASSERT_EQ(1, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/slow", nullptr));
+  ASSERT_EQ(SendResult::kQueued, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/slow", nullptr));
   ASSERT_TRUE(gw.Web().WaitForStall());
   ASSERT_NO_FATAL_FAILURE(ExpectSessionUp());
-  ASSERT_EQ(1, t.QueueImageFetch(viewer, u"http://pages.test/i.gif"));
-  ASSERT_EQ(1, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/two", nullptr));
+  ASSERT_EQ(SendResult::kQueued, t.QueueImageFetch(viewer, u"http://pages.test/i.gif"));
+  ASSERT_EQ(SendResult::kQueued, t.QueuePageFetch(viewer, PKT_FETCH_PAGE, u"http://pages.test/two", nullptr));
   Routed();
   gw.Web().SetFault(HttpFault::kNone);
   gw.Web().ReleaseStalled();
@@ -484,7 +486,7 @@ TEST_F(DownloadTest, TheGatewaysAddressesNameThePageHosts) {
   ok.AddField(address);
   gw.Script(PKT_GET_PAGE_URL, {{ok}});
   const std::size_t before = Seen(screen, WM_PACKET_ARRIVED).size();
-  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_PAGE_URL, screen)));
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_PAGE_URL, screen)));
   ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, before + 1));
   EXPECT_TRUE(t.IsPageHost(u"pages.test"));
 

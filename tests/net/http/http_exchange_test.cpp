@@ -54,7 +54,7 @@ TEST_F(HttpModeTest, ReplyBodyIsRoutedByIdWithoutAPendingFlag) {
   gw.Script(PKT_GET_HELP, {{Packet(PKT_PRESENCE), ReplyId::kUnsolicited},
                            {Packet(PKT_HELP_TEXT)},
                            {Packet(PKT_ALERT), ReplyId::kUnsolicited}});
-  ASSERT_EQ(1, t.SendPacket(WithInt(Packet(PKT_GET_HELP, screen), 1, 1)));
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(WithInt(Packet(PKT_GET_HELP, screen), 1, 1)));
   ASSERT_TRUE(WaitFor(main, WM_PACKET_ARRIVED, 2));
   ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED));
   ASSERT_TRUE(Idle());
@@ -120,7 +120,7 @@ TEST_F(HttpModeTest, FailedExchangeIsALostConnection) {
     }
     posted.clear();
     gw.HttpFront().SetFault(c.fault);
-    ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+    ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_HELP, screen)));
     const HWND told = c.loggedIn ? main : notify;
     ASSERT_TRUE(WaitFor(told, WM_GATEWAY_LOST));
     EXPECT_TRUE(Seen(screen, WM_PACKET_ARRIVED).empty());
@@ -131,7 +131,7 @@ TEST_F(HttpModeTest, GatewayGoneIsALostConnection) {
   ASSERT_NO_FATAL_FAILURE(LogInOverHttp());
   posted.clear();
   gw.HttpFront().Stop();  // connection refused from now on
-  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_HELP, screen)));
   ASSERT_TRUE(WaitFor(main, WM_GATEWAY_LOST));
   EXPECT_TRUE(Seen(notify, WM_GATEWAY_LOST).empty());
 }
@@ -141,14 +141,14 @@ TEST_F(HttpModeTest, GarbageEndsTheExchangeQuietlyAndTheSessionGoesOn) {
   posted.clear();
   gw.Script(PKT_GET_HELP, {});
   ASSERT_TRUE(gw.SendRaw("\x41not a packet"));
-  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_HELP, screen)));
   ASSERT_TRUE(PollUntil([&] { return gw.HttpQueued() == 0; }));
   ASSERT_TRUE(Idle());
   EXPECT_TRUE(Seen(main, WM_GATEWAY_LOST).empty());
   EXPECT_TRUE(Seen(main, WM_PACKET_ARRIVED).empty());
 
   gw.Script(PKT_GET_HELP, {{Packet(PKT_HELP_TEXT)}});
-  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_HELP, screen)));
   ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED));
 }
 
@@ -162,13 +162,13 @@ TEST_F(HttpModeTest, PacketCutBetweenTwoExchangesIsCompletedByTheSecond) {
   const std::string bytes = Serialized(presence);
   gw.Script(PKT_GET_HELP, {});
   ASSERT_TRUE(gw.SendRaw(bytes.substr(0, 5)));
-  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_HELP, screen)));
   ASSERT_TRUE(PollUntil([&] { return gw.HttpQueued() == 0; }));
   ASSERT_TRUE(Idle());
   EXPECT_TRUE(Seen(main, WM_PACKET_ARRIVED).empty());
 
   ASSERT_TRUE(gw.SendRaw(bytes.substr(5)));
-  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_HELP, screen)));
   ASSERT_TRUE(WaitFor(main, WM_PACKET_ARRIVED));
   std::vector<CPacket> got;
   t.TakePackets(main, PKT_PRESENCE, 0, got);
@@ -187,7 +187,7 @@ TEST_F(HttpModeTest, SessionIdWithControlCharactersIsRefused) {
     t.SetLoginPassword(u"pass");
     gw.SetPassword("pass");
     const std::size_t before = Front().size();
-    ASSERT_EQ(1, t.SendPacket(Packet(PKT_LOGIN, screen)));
+    ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_LOGIN, screen)));
     ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST));
     ASSERT_TRUE(Idle());
     EXPECT_TRUE(Seen(screen, WM_LOGIN_CHALLENGE).empty());
@@ -225,7 +225,7 @@ TEST_F(HttpModeTest, OverTcpASessionIdWithALineBreakDropsTheConnection) {
   ASSERT_TRUE(Connect());
   gw.SetSessionId("bad\r\nid");
   t.SetLoginPassword(u"pass");
-  ASSERT_EQ(1, t.SendPacket(Packet(PKT_LOGIN, screen)));
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_LOGIN, screen)));
   ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST));
   EXPECT_TRUE(PollUntil([&] { return t.IsClosed() && !t.IsPending(); }));
   EXPECT_TRUE(Seen(screen, WM_LOGIN_CHALLENGE).empty());
@@ -240,7 +240,7 @@ TEST_F(HttpModeTest, LostSessionStopsPollingAndTheNextLoginStartsAtTheRoot) {
   ASSERT_NO_FATAL_FAILURE(LogInOverHttp("SID-7"));
   posted.clear();
   gw.HttpFront().SetFault(HttpFault::kNotFound);
-  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_HELP, screen)));
   ASSERT_TRUE(WaitFor(main, WM_GATEWAY_LOST));
   EXPECT_FALSE(t.IsLoggedIn());
   EXPECT_TRUE(t.GetSessionId().IsEmpty());
@@ -269,14 +269,14 @@ TEST_F(HttpModeTest, ASlowExchangeDoesNotHoldUpTheScreenThatQueuesTheNextRequest
   gw.Script(PKT_GET_HELP, {{Packet(PKT_HELP_TEXT)}});
   gw.HttpFront().SetFaultPrefix(0);
   gw.HttpFront().SetFault(HttpFault::kStallBody);
-  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_HELP, screen)));
   ASSERT_TRUE(gw.HttpFront().WaitForStall());
   auto queued = std::async(std::launch::async, [&] { return t.SendPacket(Packet(PKT_GET_HELP, screen)); });
   const bool prompt = queued.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
   gw.HttpFront().SetFault(HttpFault::kNone);
   gw.HttpFront().ReleaseStalled();  // lets a blocked call finish either way
   EXPECT_TRUE(prompt);
-  EXPECT_EQ(1, queued.get());
+  EXPECT_EQ(SendResult::kQueued, queued.get());
   // Both requests get their replies, in order.
   ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, 4));
   EXPECT_TRUE(Seen(main, WM_GATEWAY_LOST).empty());
@@ -287,7 +287,7 @@ TEST_F(HttpModeTest, ShutdownCancelsAnExchangeBlockedInItsReply) {
   gw.Script(PKT_GET_HELP, {{Packet(PKT_HELP_TEXT)}});
   gw.HttpFront().SetFaultPrefix(0);
   gw.HttpFront().SetFault(HttpFault::kStallBody);
-  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_HELP, screen)));
   ASSERT_TRUE(gw.HttpFront().WaitForStall());
   t.Shutdown();  // returns: the blocked read was cancelled
   EXPECT_FALSE(t.IsRunning());

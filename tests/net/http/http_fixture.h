@@ -48,10 +48,10 @@ class HttpModeTest : public TransportTest {
     gw.SetSessionId(sessionId);
     t.SetLoginPassword(u"pass");
     gw.SetPassword("pass");
-    ASSERT_EQ(1, t.SendPacket(Packet(PKT_LOGIN, screen)));
+    ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_LOGIN, screen)));
     ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED));  // PKT_LOGIN_OK
     gw.Script(PKT_GET_CONTACT_LIST, {{Packet(PKT_CONTACT_LIST_END)}});
-    ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_CONTACT_LIST, screen)));
+    ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_CONTACT_LIST, screen)));
     ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, 2));
     ASSERT_TRUE(t.IsLoggedIn());
   }
@@ -88,8 +88,8 @@ class HttpModeTest : public TransportTest {
   static CPacket Parse(const std::string& bytes) {
     CPacket p;
     std::size_t used = 0;
-    p.Parse(reinterpret_cast<const BYTE*>(bytes.data()), reinterpret_cast<const BYTE*>(bytes.data()) + bytes.size(),
-            &used);
+    p.ParseEx(reinterpret_cast<const BYTE*>(bytes.data()), reinterpret_cast<const BYTE*>(bytes.data()) + bytes.size(),
+              &used);
     return p;
   }
 

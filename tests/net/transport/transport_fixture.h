@@ -114,7 +114,7 @@ class TransportTest : public ::testing::Test {
     gw.Script(PKT_GET_HELP, {{Packet(PKT_HELP_TEXT)}});
     Pump();
     const std::size_t before = Seen(w, WM_PACKET_ARRIVED).size();
-    return t.SendPacket(Packet(PKT_GET_HELP, w)) == 1 && WaitFor(w, WM_PACKET_ARRIVED, before + 1);
+    return t.SendPacket(Packet(PKT_GET_HELP, w)) == SendResult::kQueued && WaitFor(w, WM_PACKET_ARRIVED, before + 1);
   }
 
   // Until some thread waits with exactly this deadline (ms from now).
@@ -149,10 +149,10 @@ class TransportTest : public ::testing::Test {
     ASSERT_TRUE(Connect());
     t.SetLoginPassword(u"pass");
     gw.SetPassword("pass");
-    ASSERT_EQ(1, t.SendPacket(Packet(PKT_LOGIN, screen)));
+    ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_LOGIN, screen)));
     ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED));  // PKT_LOGIN_OK
     gw.Script(PKT_GET_CONTACT_LIST, {{Packet(PKT_CONTACT_LIST_END)}});
-    ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_CONTACT_LIST, screen)));
+    ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_CONTACT_LIST, screen)));
     ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, 2));
     ASSERT_TRUE(t.IsLoggedIn());
     ASSERT_TRUE(PollUntil([&] { return !t.IsPending(); }));

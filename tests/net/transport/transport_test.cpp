@@ -26,7 +26,7 @@ TEST_F(TransportTest, LoginChallengeIsAnsweredWithTheHashTheGatewayExpects) {
       "cret");
   gw.SetChallenge("Ch4llenge");
   gw.SetSessionId("SID-42");
-  ASSERT_EQ(1, t.SendPacket(Packet(PKT_LOGIN, screen)));
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_LOGIN, screen)));
   ASSERT_TRUE(WaitFor(screen, WM_LOGIN_CHALLENGE));
   ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED));
 
@@ -90,7 +90,7 @@ TEST_F(TransportTest, ChallengeWithoutItsChallengeFieldIsALostConnection) {
     challenge.AddField(f);
     gw.Script(PKT_LOGIN, {{challenge}});
     t.SetLoginPassword(u"pass");
-    ASSERT_EQ(1, t.SendPacket(Packet(PKT_LOGIN, screen)));
+    ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_LOGIN, screen)));
     ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST));
     EXPECT_TRUE(PollUntil([&] { return t.IsClosed() && !t.IsPending(); }));
     Routed();
@@ -121,8 +121,8 @@ TEST_F(TransportTest, ListRowsKeepTheWaitAndGoToTheAskingWindow) {
   CPacket bob = WithInt(Packet(PKT_CONTACT), 1, 101);
   gw.Script(PKT_GET_CONTACT_LIST, {{group}, {alice}, {bob}, {Packet(PKT_CONTACT_LIST_END)}});
   gw.Script(PKT_ADD_CONTACT, {{WithInt(Packet(PKT_CONTACT), 1, 102)}});
-  ASSERT_EQ(1, t.SendPacket(Packet(PKT_GET_CONTACT_LIST, screen)));
-  ASSERT_EQ(1, t.SendPacket(Packet(PKT_ADD_CONTACT, main)));
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_CONTACT_LIST, screen)));
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_ADD_CONTACT, main)));
   ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, 4));
   ASSERT_TRUE(WaitFor(main, WM_PACKET_ARRIVED, 1));
 
@@ -324,8 +324,8 @@ TEST_F(TransportTest, PacketsOver153600BytesAreRefused) {
   CPacket max = sized(153600);
   max.SetWindow(screen);
   gw.Script(PKT_UPLOAD_PHOTO, {{Packet(PKT_OK)}});
-  EXPECT_EQ(1, t.SendPacket(max));
-  EXPECT_EQ(0, t.SendPacket(sized(153601)));
+  EXPECT_EQ(SendResult::kQueued, t.SendPacket(max));
+  EXPECT_EQ(SendResult::kTooLarge, t.SendPacket(sized(153601)));
   ASSERT_TRUE(WaitFor(main, WM_PACKET_TOO_LARGE));
   ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED));
   ASSERT_EQ(1u, gw.ReceivedCount());
@@ -386,7 +386,7 @@ TEST_F(TransportTest, RelayedPhotoOfTheSendLimitIsReceivedAndLargerPacketsAreRef
 TEST_F(TransportTest, DataConnectionDownRefusesAndReportsToTheRightWindow) {
   ASSERT_TRUE(Connect());
   ConnMgrSimSetDataUp(false);
-  EXPECT_EQ(0, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  EXPECT_EQ(SendResult::kNotConnected, t.SendPacket(Packet(PKT_GET_HELP, screen)));
   ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST));
   EXPECT_TRUE(t.IsClosed());
   EXPECT_TRUE(gw.WaitForDisconnect());
@@ -394,7 +394,7 @@ TEST_F(TransportTest, DataConnectionDownRefusesAndReportsToTheRightWindow) {
   ConnMgrSimSetDataUp(true);
   LogIn();
   ConnMgrSimSetDataUp(false);
-  EXPECT_EQ(0, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  EXPECT_EQ(SendResult::kNotConnected, t.SendPacket(Packet(PKT_GET_HELP, screen)));
   ASSERT_TRUE(WaitFor(main, WM_GATEWAY_LOST));
   EXPECT_FALSE(t.IsLoggedIn());
   EXPECT_EQ(1u, Seen(notify, WM_GATEWAY_LOST).size());
@@ -547,7 +547,7 @@ TEST_F(TransportTest, RepliesAreRoutedWhileASendIsBlocked) {
   photo.AddField(picture);
   bool blocked = false;
   for (short id = 1; id <= 100 && !blocked; ++id) {
-    ASSERT_EQ(1, t.SendPacket(photo));
+    ASSERT_EQ(SendResult::kQueued, t.SendPacket(photo));
     // Dispatched (the wait starts before the write); a send thread stuck in
     // an earlier write never gets here: the pipe is full.
     if (!PollUntil([&] { return t.IsPending(); }, 1000)) {
@@ -575,7 +575,7 @@ TEST_F(TransportTest, ShutdownJoinsThreadsBlockedInReadsAndWaits) {
   t.Shutdown();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_FALSE(t.IsRunning());
-  EXPECT_EQ(0, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  EXPECT_EQ(SendResult::kNotConnected, t.SendPacket(Packet(PKT_GET_HELP, screen)));
   EXPECT_TRUE(gw.WaitForDisconnect());
   // And the transport starts again.
   ASSERT_EQ(1, t.Init());
@@ -643,7 +643,7 @@ INSTANTIATE_TEST_SUITE_P(
                                [](TransportTest& f) {
                                  ASSERT_TRUE(f.Connect());
                                  ConnMgrSimSetDataUp(false);
-                                 EXPECT_EQ(0, f.t.SendPacket(f.Packet(PKT_GET_HELP, f.screen)));
+                                 EXPECT_EQ(SendResult::kNotConnected, f.t.SendPacket(f.Packet(PKT_GET_HELP, f.screen)));
                                },
                                false, GatewayLostReason::kRefused, "could not connect"},
                       LostCase{"PacketTooLarge",

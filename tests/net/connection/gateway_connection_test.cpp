@@ -1,0 +1,251 @@
+// The gateway connection on its own, over a scripted HTTP link and bytes
+// fed as the receive thread reads them: the HTTP exchange, the framing of
+// both modes, losses and where they are reported, the session it carries.
+// No server and no gateway.
+
+#include "net/gateway_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/message.h"
+#include "core/window.h"
+#include "inet/connmgr.h"
+#include "net/packet_types.h"
+#include "net/transport_messages.h"
+#include "support/scripted_http_link.h"
+
+namespace {
+
+using test_support::ScriptedReply;
+
+std::string Wire(short type, short id, const std::string& field1 = "") {
+  CPacket p(type, nullptr);
+  p.SetId(id);
+  if (!field1.empty()) {
+    CPacketField f;
+    f.InitBytes(1, field1.data(), static_cast<DWORD>(field1.size()));
+    p.AddField(f);
+  }
+  std::string out(p.GetTotalSize(), '\0');
+  p.Serialize(reinterpret_cast<BYTE*>(out.data()), out.size());
+  return out;
+}
+
+class GatewayConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ConnMgrSimReset();
+    main = CreateWindowEx(0, nullptr, u"main", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    notify = CreateWindowEx(0, nullptr, u"notify", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(c.Start());
+    c.SetMainWindow(main);
+    c.SetNotifyWindow(notify);
+    c.SetHttpLink(&link);
+    c.SetHttpHost(u"gw.test");
+  }
+  void TearDown() override {
+    c.Stop();
+    DestroyWindow(main);
+    DestroyWindow(notify);
+    ConnMgrSimReset();
+  }
+
+  // The WM_GATEWAY_LOST reasons posted to `w` since the last look.
+  std::vector<GatewayLostReason> Lost(HWND w) {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_GATEWAY_LOST) lost.push_back({m.hwnd, static_cast<GatewayLostReason>(m.wParam)});
+    }
+    std::vector<GatewayLostReason> out;
+    for (const auto& [hwnd, why] : lost) {
+      if (hwnd == w) out.push_back(why);
+    }
+    return out;
+  }
+
+  int Exchange(short type = PKT_GET_HELP) {
+    const std::string body = Wire(type, 1);
+    return c.HttpExchange(type, reinterpret_cast<const BYTE*>(body.data()), body.size());
+  }
+
+  static ScriptedReply Body(std::vector<std::string> chunks) {
+    ScriptedReply r;
+    r.chunks = std::move(chunks);
+    return r;
+  }
+
+  struct Routed {
+    short type;
+    short id;
+    bool tcp;
+  };
+
+  core::ScopedVirtualClock clock;
+  test_support::ScriptedHttpLink link;
+  std::vector<Routed> routed;
+  std::function<void(const CPacket&)> onRoute;
+  int waitsEnded = 0;
+  GatewayConnection c{{[this](const CPacket& p, bool tcp) {
+                         routed.push_back({p.GetType(), p.GetId(), tcp});
+                         if (onRoute) onRoute(p);
+                       },
+                       [this] { ++waitsEnded; }},
+                      200};
+  HWND main = nullptr;
+  HWND notify = nullptr;
+  std::vector<std::pair<HWND, GatewayLostReason>> lost;
+};
+
+TEST_F(GatewayConnectionTest, AnExchangePostsThePacketAndAPollGetsWithoutABody) {
+  link.Script({Body({}), Body({}), Body({})});
+  EXPECT_EQ(1, Exchange(PKT_LOGIN));
+  CPacketField sid;
+  sid.InitBytes(2, "S 1/%", 5);
+  ASSERT_TRUE(c.TakeSessionId(sid));
+  EXPECT_EQ(1, Exchange());
+  EXPECT_EQ(1, c.HttpExchange(PKT_HTTP_POLL, nullptr, 0));
+
+  const auto seen = link.Requests();
+  ASSERT_EQ(3u, seen.size());
+  EXPECT_EQ("gw.test", seen[0].host);
+  EXPECT_EQ(80, seen[0].port);
+  EXPECT_EQ("POST", seen[0].verb);
+  EXPECT_EQ("/", seen[0].object);  // before the session id is known
+  EXPECT_EQ((std::vector<std::string>{"Content-Type:image/gif", "User-Agent:Zintu"}), seen[0].headers);
+  EXPECT_EQ(Wire(PKT_LOGIN, 1), seen[0].body);
+  EXPECT_EQ("/S%201%2F%25", seen[1].object);  // what may not stand in a path is escaped
+  EXPECT_EQ("GET", seen[2].verb);
+  EXPECT_TRUE(seen[2].headers.empty());
+  EXPECT_TRUE(seen[2].body.empty());
+}
+
+TEST_F(GatewayConnectionTest, ReplyBodiesAreCutIntoPacketsAcrossReadsAndExchanges) {
+  const std::string three = Wire(PKT_OK, 1, "abc") + Wire(PKT_ALERT, 0) + Wire(PKT_MESSAGE, 0, "hello");
+  const std::string cut = three.substr(0, 20);
+  link.Script(
+      {Body({three.substr(0, 5), three.substr(5, 30), three.substr(35)}), Body({cut}), Body({three.substr(20)})});
+  EXPECT_EQ(1, Exchange());
+  ASSERT_EQ(3u, routed.size());
+  EXPECT_EQ(PKT_OK, routed[0].type);
+  EXPECT_EQ(PKT_MESSAGE, routed[2].type);
+  EXPECT_FALSE(routed[0].tcp);
+  // A packet cut at the end of a reply is completed by the next one.
+  EXPECT_EQ(1, Exchange());
+  EXPECT_EQ(4u, routed.size());
+  EXPECT_EQ(1, Exchange());
+  ASSERT_EQ(6u, routed.size());
+  EXPECT_EQ(PKT_ALERT, routed[4].type);
+  EXPECT_TRUE(Lost(notify).empty());
+}
+
+TEST_F(GatewayConnectionTest, AFailedExchangeEndsTheSessionAndIsReportedWhereItIsWaitedFor) {
+  ScriptedReply noConnection;
+  noConnection.opens = false;
+  ScriptedReply notSent;
+  notSent.sends = false;
+  ScriptedReply status404;
+  status404.ok = false;
+  ScriptedReply readFails = Body({Wire(PKT_OK, 1).substr(0, 4)});
+  readFails.failsAtEnd = true;
+  struct Case {
+    const char* name;
+    ScriptedReply reply;
+    bool loggedIn;
+  };
+  for (const Case& k : {Case{"no connection", noConnection, false}, Case{"not sent", notSent, true},
+                        Case{"status 404", status404, false}, Case{"read fails", readFails, true}}) {
+    SCOPED_TRACE(k.name);
+    lost.clear();
+    c.SetLoggedIn(k.loggedIn);
+    CPacketField sid;
+    sid.InitBytes(2, "SID", 3);
+    c.TakeSessionId(sid);
+    link.Script({k.reply});
+    EXPECT_EQ(0, Exchange());
+    EXPECT_EQ(std::vector<GatewayLostReason>{GatewayLostReason::kExchangeFailed}, Lost(k.loggedIn ? main : notify));
+    EXPECT_TRUE(Lost(k.loggedIn ? notify : main).empty());
+    EXPECT_FALSE(c.IsLoggedIn());
+    EXPECT_TRUE(c.SessionId().IsEmpty());  // the next login starts at the root
+  }
+  // The failed read dropped the cut packet it kept: nothing is completed.
+  link.Script({Body({Wire(PKT_OK, 1).substr(4)})});
+  EXPECT_EQ(0, Exchange());  // the rest alone is not a packet
+  EXPECT_TRUE(routed.empty());
+}
+
+TEST_F(GatewayConnectionTest, GarbageEndsTheExchangeQuietlyAndARefusedReplyIsALoss) {
+  link.Script({Body({"\x03garbage"}), Body({Wire(PKT_LOGIN_CHALLENGE, 1) + Wire(PKT_OK, 1)})});
+  EXPECT_EQ(0, Exchange());
+  EXPECT_TRUE(Lost(notify).empty());
+  // The routing refuses the first packet: nothing after it is routed.
+  onRoute = [this](const CPacket&) { c.RefuseReply(); };
+  EXPECT_EQ(0, Exchange());
+  EXPECT_EQ(1u, routed.size());
+  EXPECT_EQ(std::vector<GatewayLostReason>{GatewayLostReason::kMalformed}, Lost(notify));
+}
+
+TEST_F(GatewayConnectionTest, TheTcpStreamIsCutAnywhereAndBadStreamsAreDropped) {
+  const std::string stream = Wire(PKT_OK, 1, "x") + Wire(PKT_MESSAGE, 0, "hi") + Wire(PKT_ALERT, 0);
+  // One byte at a time gives the same packets as the whole block.
+  for (char b : stream) c.DeliverReceived(reinterpret_cast<const BYTE*>(&b), 1);
+  ASSERT_EQ(3u, routed.size());
+  EXPECT_TRUE(routed[0].tcp);
+  EXPECT_EQ(PKT_ALERT, routed[2].type);
+
+  // A read that does not start a packet is dropped whole; the next starts clean.
+  const std::string bad = std::string("\x05zz") + stream;
+  c.DeliverReceived(reinterpret_cast<const BYTE*>(bad.data()), bad.size());
+  EXPECT_EQ(3u, routed.size());
+  c.DeliverReceived(reinterpret_cast<const BYTE*>(stream.data()), stream.size());
+  EXPECT_EQ(6u, routed.size());
+  EXPECT_TRUE(Lost(notify).empty());
+
+  // A packet over the limit drops the connection: reported, the wait ends.
+  const int before = waitsEnded;
+  const std::string big = Wire(PKT_MESSAGE, 0, std::string(300, 'b'));
+  c.DeliverReceived(reinterpret_cast<const BYTE*>(big.data()), 20);
+  EXPECT_EQ(std::vector<GatewayLostReason>{GatewayLostReason::kTooLarge}, Lost(notify));
+  EXPECT_GT(waitsEnded, before);
+  EXPECT_TRUE(c.IsClosed());
+}
+
+TEST_F(GatewayConnectionTest, TheChallengeAnswerHashesSignedBytesOfAJoinCutAt259) {
+  ASSERT_EQ(1, c.SetLoginPassword(u"b"));
+  const BYTE a[] = {'a'};
+  EXPECT_EQ(31 * 'a' + 'b', c.ChallengeAnswer(a, 1));
+  const BYTE e9[] = {0xE9, 0, 'z'};  // read up to its first zero; 0xE9 counts as -23
+  ASSERT_EQ(1, c.SetLoginPassword(u""));
+  EXPECT_EQ(-23, c.ChallengeAnswer(e9, 3));
+  // A long challenge leaves no room for the password: nothing past 259 bytes.
+  const std::vector<BYTE> longChallenge(300, 'c');
+  ASSERT_EQ(1, c.SetLoginPassword(u"pw"));
+  const std::int32_t cut = c.ChallengeAnswer(longChallenge.data(), 259);
+  EXPECT_EQ(cut, c.ChallengeAnswer(longChallenge.data(), longChallenge.size()));
+  EXPECT_EQ(0, c.SetLoginPassword(std::u16string(260, u'x').c_str()));
+}
+
+TEST_F(GatewayConnectionTest, ASessionIdThatCannotTravelInAHeaderIsRefused) {
+  CPacketField f;
+  f.InitBytes(2, "ok\r\nX: 1", 8);
+  EXPECT_FALSE(c.TakeSessionId(f));
+  EXPECT_TRUE(c.SessionId().IsEmpty());
+  f.InitBytes(2, "good\0tail", 9);
+  EXPECT_TRUE(c.TakeSessionId(f));
+  EXPECT_EQ(CString(u"good"), c.SessionId());
+}
+
+TEST_F(GatewayConnectionTest, ALostDataConnectionEndsTheWaitAndIsReported) {
+  c.SetLoggedIn(true);
+  const int before = waitsEnded;
+  c.DropForLostDataConnection();
+  EXPECT_EQ(std::vector<GatewayLostReason>{GatewayLostReason::kRefused}, Lost(main));
+  EXPECT_FALSE(c.IsLoggedIn());
+  EXPECT_TRUE(c.IsClosed());
+  EXPECT_EQ(before + 1, waitsEnded);
+}
+
+}  // namespace
