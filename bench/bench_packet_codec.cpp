@@ -8,7 +8,10 @@
 // a small packet's two allocations weigh more than its bytes), serialize
 // into the transport's whole send buffer (within 2 times: only the bytes
 // sent are written), and the stream cutter kept from packet to packet as
-// the transport keeps it (no goal of its own).
+// the transport keeps it (within 3 times from 15 KB: it copies each byte
+// twice, keeping the read and taking the field out). Large blocks are
+// copied in pieces (net/byte_copy.h): whole, they landed where the C
+// library's string-move copy runs 15-35 times slower.
 
 #include <benchmark/benchmark.h>
 
@@ -195,7 +198,8 @@ void RegisterComparisons() {
             }
           }
         },
-        memcpyPeer);
+        memcpyPeer, size.bytes >= 15000 ? Goal::kAtMost : Goal::kNone, 3.0,
+        size.bytes >= 15000 ? "two copies: the read kept, the field taken out" : "");
   }
 }
 

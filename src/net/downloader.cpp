@@ -68,17 +68,16 @@ DownloadOutcome DownloadToFile(HttpRequest& request, std::FILE* file, BYTE* buff
 }
 
 Downloader::Downloader(std::function<CString()> sessionId)
-    : m_sessionId(std::move(sessionId)), m_link(&PlatformHttpLink()) {}
+    : m_sessionId(std::move(sessionId)), m_link(&PlatformHttpLink()), m_buffer(new BYTE[kPageReadBytes]()) {}
 
 Downloader::~Downloader() { Stop(); }
 
 bool Downloader::Start() {
   if (m_thread.Joinable()) return true;
   m_stopping = false;
-  m_buffer.reset(new (std::nothrow) BYTE[kPageReadBytes]());
   m_wake = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   m_stop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-  if (!m_buffer || !m_wake || !m_stop) {
+  if (!m_wake || !m_stop) {
     Stop();
     return false;
   }

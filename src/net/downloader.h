@@ -99,7 +99,8 @@ class Downloader {
   void DropWaiting();
   std::size_t WaitingCount() const;
 
-  // Serves one request on the calling thread and posts its message; 1 or 0.
+  // Serves one request on the calling thread and posts its message; 1 or
+  // 0. Only while the download thread is not running (tests, fuzz targets).
   int Serve(const CPacket& request);
 
   // Page hosts: the client's page headers, with the session id, go to these
@@ -146,7 +147,7 @@ class Downloader {
   std::atomic<std::size_t> m_maxPageBytes{kDefaultMaxPageBytes};
   std::atomic<std::size_t> m_maxImageBytes{kDefaultMaxImageBytes};
 
-  // Download thread only.
+  // The thread that serves (the download thread, or a caller of Serve).
   std::uint32_t m_imageCounter = 0;
-  std::unique_ptr<BYTE[]> m_buffer;
+  std::unique_ptr<BYTE[]> m_buffer;  // one page read
 };
