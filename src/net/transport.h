@@ -157,7 +157,7 @@ class CTransport {
   // The final-reply rule: whether a reply of this type ends the wait of a
   // request of that type (list rows and the like do not).
   static bool IsFinalReply(short requestType, short replyType);
-  // Routing of one received packet (receive side; takes the transport lock).
+  // Routing of one received packet (receive side, or the HTTP exchange).
   void RouteTcpPacket(const CPacket& packet);
   void RouteHttpPacket(const CPacket& packet);
 

@@ -414,6 +414,35 @@ TEST_F(ChatSessionTest, AnErrorReplyToATypedMessageAddsAnErrorLine) {
   Run({{CHAT_TAB_PRIVATE, u"alice"}}, std::move(steps));
 }
 
+// A message the transport refuses as too large to send is not a lost
+// connection: the box says what is wrong, and nothing goes out.
+TEST_F(ChatSessionTest, AMessageTooLargeToSendSaysSoInsteadOfAConnectionError) {
+  std::vector<Step> steps = {
+      {"deliver a message larger than anything the transport sends", nullptr,
+       [] {
+         ChatMessageRecord r;
+         r.channel = 1;
+         r.chatKind = 1;
+         r.sender = ReadUsername();
+         r.peer = u"alice";
+         r.messageKind = CHAT_MESSAGE_TEXT;
+         std::u16string words;
+         while (words.size() < 156000) words += u"ab ";  // over 153600 bytes, in ordinary words
+         r.text = CString(words.c_str());
+         Host()->chats.DeliverMessage(1, r, TRUE, TRUE);
+       }},
+      Expect(
+          "the error box", [] { return BoxShown(u"Error"); },
+          [this] {
+            EXPECT_EQ(CString(u"This is too large to send."), TopBox()->GetText());
+            EXPECT_TRUE(Requests(gw, PKT_MESSAGE).empty());
+            Press(VK_TSOFT1);
+          }),
+      Expect("closed", [] { return TopBox() == nullptr; }),
+  };
+  Run({{CHAT_TAB_PRIVATE, u"alice"}}, std::move(steps));
+}
+
 TEST_F(ChatSessionTest, ThePickerFetchesMissingPicturesOneByOneAndInsertsTheChosenCode) {
   std::vector<Step> steps = {
       {"Insert Emoticon", nullptr, [] { Host()->PostMessage(ChatHost::kInsertEmoticon); }},

@@ -327,7 +327,7 @@ TEST_F(ViewerTest, APageThatTakesTooLongEndsInTheErrorText) {
   // the page request waits behind it for longer than the viewer's limit.
   gw.Script(PKT_UPLOAD_PHOTO, {});
   CPacket upload(PKT_UPLOAD_PHOTO, screen);
-  ASSERT_EQ(t.SendPacket(upload), 1);
+  ASSERT_EQ(t.SendPacket(upload), SendResult::kQueued);
   ASSERT_TRUE(gw.WaitForReceived(1));
   int ticks = 0;
   const INT_PTR code = Run(
@@ -506,7 +506,7 @@ TEST_F(ViewerTest, UpAndDownScrollTheLongPageAndMoveTheFocusOnceInView) {
 TEST_F(ViewerTest, TheAnimationRunsInTheCornerOnlyWhileLoading) {
   // The page request waits behind an upload nobody answers.
   gw.Script(PKT_UPLOAD_PHOTO, {});
-  ASSERT_EQ(t.SendPacket(CPacket(PKT_UPLOAD_PHOTO, screen)), 1);
+  ASSERT_EQ(t.SendPacket(CPacket(PKT_UPLOAD_PHOTO, screen)), SendResult::kQueued);
   ASSERT_TRUE(gw.WaitForReceived(1));
   auto corner_drawn = [&] {
     const POINT at = viewer->GetAnimationOrigin();
