@@ -68,8 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static core::ScopedVirtualClock* clock = new core::ScopedVirtualClock();
   static const HWND viewer =
       CreateWindowEx(0, nullptr, u"viewer", 0, 0, 0, 176, 180, nullptr, nullptr, nullptr, nullptr);
+  // One device root for the run (making one per input costs more than the
+  // input); each input starts with an empty folder.
+  static test_support::TempDeviceRoot* root = new test_support::TempDeviceRoot();
   (void)clock;
-  test_support::TempDeviceRoot root;
+  std::error_code ec;
+  std::filesystem::remove_all(root->path(), ec);
+  std::filesystem::create_directories(root->path(), ec);
   test_support::ScriptedHttpLink link;
   Downloader downloader([] { return CString(u"SID"); });
   downloader.SetHttpLink(&link);
