@@ -9,9 +9,10 @@
 // into the transport's whole send buffer (within 2 times: only the bytes
 // sent are written), and the stream cutter kept from packet to packet as
 // the transport keeps it (within 3 times from 15 KB: it copies each byte
-// twice, keeping the read and taking the field out). Large blocks are
-// copied in pieces (net/byte_copy.h): whole, they landed where the C
-// library's string-move copy runs 15-35 times slower.
+// twice, keeping the read and taking the field out). The send buffer places
+// a packet so its large field lands at the same page offset as its source
+// (net/send_buffer.h): at the same start as the field, it landed where the
+// C library's copy runs 15-35 times slower.
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,7 @@
 #include "net/packet.h"
 #include "net/packet_stream.h"
 #include "net/packet_types.h"
+#include "net/send_buffer.h"
 #include "support/ratio_table.h"
 
 namespace {
@@ -102,13 +104,12 @@ void BM_Memcpy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * wire.size()));
 }
 
-// The send path as the transport runs it: into the whole 153600-byte send
-// buffer, which Serialize zero-fills first.
+// The send path as the transport runs it: into the transport's send buffer.
 void BM_SerializeIntoSendBuffer(benchmark::State& state) {
   const CPacket p = MakePacket(static_cast<int>(state.range(0)));
-  std::vector<BYTE> buffer(kMaxPacketSize);
+  SendBuffer buffer(kMaxPacketSize);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(p.Serialize(buffer.data(), buffer.size()));
+    benchmark::DoNotOptimize(buffer.Serialize(p));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.GetTotalSize()));
@@ -159,6 +160,7 @@ void RegisterComparisons() {
     auto packet = std::make_shared<const CPacket>(PacketOfSize(size.bytes));
     auto wire = std::make_shared<const std::vector<BYTE>>(Wire(*packet));
     auto out = std::make_shared<std::vector<BYTE>>(kMaxPacketSize);
+    auto sendBuffer = std::make_shared<SendBuffer>(kMaxPacketSize);
     auto memcpyPeer = [wire, out](std::int64_t reps) {
       for (std::int64_t i = 0; i < reps; ++i) {
         std::memcpy(out->data(), wire->data(), wire->size());
@@ -177,9 +179,9 @@ void RegisterComparisons() {
         memcpyPeer, size.bytes == 150000 ? Goal::kAtMost : Goal::kNone, 2.0);
     bench_support::Compare(
         std::string("serialize ") + size.name + " into the send buffer / memcpy",
-        [packet, out](std::int64_t reps) {
+        [packet, sendBuffer](std::int64_t reps) {
           for (std::int64_t i = 0; i < reps; ++i) {
-            benchmark::DoNotOptimize(packet->Serialize(out->data(), out->size()));
+            benchmark::DoNotOptimize(sendBuffer->Serialize(*packet));
             benchmark::ClobberMemory();
           }
         },

@@ -11,7 +11,6 @@ void CPacketStream::Append(const BYTE* data, std::size_t length) {
   Compact();
   // In pieces, for the reason CopyBytes gives: a read appended whole is
   // copied many times slower when it lands just past its source modulo 4 KiB.
-  m_buffer.reserve(m_buffer.size() + length);
   for (std::size_t done = 0; done < length;) {
     const std::size_t piece = std::min(length - done, kCopyPieceBytes);
     m_buffer.insert(m_buffer.end(), data + done, data + done + piece);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "net/packet_types.h"
+#include "net/send_buffer.h"
 
 RequestQueue::RequestQueue() : m_replyEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {}
 
@@ -50,7 +51,7 @@ void RequestQueue::Clear() {
 
 // ---- Send thread ---------------------------------------------------------------------------------
 
-RequestQueue::Dispatch RequestQueue::TakeNext(const DispatchRules& rules, BYTE* buffer, std::size_t size) {
+RequestQueue::Dispatch RequestQueue::TakeNext(const DispatchRules& rules, SendBuffer& buffer) {
   auto s = m_state.Lock();
   const short nextId = static_cast<short>(s->dispatchCount % 32767 + 1);
   Dispatch d;
@@ -86,7 +87,7 @@ RequestQueue::Dispatch RequestQueue::TakeNext(const DispatchRules& rules, BYTE* 
     s->pending = true;
     ResetEvent(m_replyEvent);
   }
-  if (d.type != PKT_HTTP_POLL && s->inFlight.Serialize(buffer, size)) d.bytes = s->inFlight.GetTotalSize();
+  if (d.type != PKT_HTTP_POLL) d.bytes = buffer.Serialize(s->inFlight);
   return d;
 }
 

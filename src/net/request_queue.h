@@ -26,6 +26,8 @@
 #include "net/incoming_queue.h"
 #include "net/packet.h"
 
+class SendBuffer;
+
 class RequestQueue {
  public:
   // How a received packet relates to the in-flight request.
@@ -61,8 +63,8 @@ class RequestQueue {
     Taken taken = Taken::kNothing;
     short type = 0;
     short id = 0;
-    // Serialized into the caller's buffer; 0 for a poll (no body) or a
-    // packet the buffer cannot hold.
+    // Serialized into the send buffer; 0 for a poll (no body) or a packet
+    // the buffer cannot hold.
     std::size_t bytes = 0;
   };
 
@@ -90,7 +92,7 @@ class RequestQueue {
   // idle, the keep-alive: over TCP a ping without window, over HTTP the
   // in-flight packet turned into the poll (keeping its id, window and
   // fields). A page or image request goes to the hand-over instead.
-  Dispatch TakeNext(const DispatchRules& rules, BYTE* buffer, std::size_t size);
+  Dispatch TakeNext(const DispatchRules& rules, SendBuffer& buffer);
   // The dispatch is done: its time counts as the last dispatch.
   void Dispatched(DWORD nowMs);
   // The send thread is done with the request (written, or the exchange ended).

@@ -10,7 +10,6 @@
 #include "core/clock.h"
 #include "core/message.h"
 #include "core/window.h"
-#include "crypt/data_protection.h"
 #include "net/http_link.h"
 #include "net/packet_types.h"
 #include "net/transport_messages.h"
@@ -41,7 +40,7 @@ int CTransport::Init() {
   m_stopping = false;
   m_requests.SeedDispatchCount(0);
   m_requests.Dispatched(0);
-  m_sendBuffer.reset(new (std::nothrow) BYTE[kSendBufferSize]());
+  if (!m_sendBuffer) m_sendBuffer = std::make_unique<SendBuffer>(kSendBufferSize);
   m_sendEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   m_stopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   auto fail = [this] {
@@ -95,7 +94,7 @@ void CTransport::Shutdown() {
     if (*h) CloseHandle(*h);
     *h = nullptr;
   }
-  if (m_sendBuffer) SecureZeroBytes(m_sendBuffer.get(), kSendBufferSize);
+  if (m_sendBuffer) m_sendBuffer->Wipe(true);
 }
 
 void CTransport::SetMainWindow(HWND window) { m_connection.SetMainWindow(window); }
@@ -182,19 +181,19 @@ void CTransport::SendThread() {
     // thread serves them, so a slow or stalled host holds up neither the
     // gateway's requests nor the keep-alive.
     rules.handOver = [this](const CPacket& request) { m_downloader.Queue(request); };
-    const RequestQueue::Dispatch d = m_requests.TakeNext(rules, m_sendBuffer.get(), kSendBufferSize);
+    const RequestQueue::Dispatch d = m_requests.TakeNext(rules, *m_sendBuffer);
     if (d.taken != RequestQueue::Taken::kRequest) continue;
 
     if (rules.tcp) {
-      if (d.bytes) m_connection.WriteTcp(m_sendBuffer.get(), d.bytes);
+      if (d.bytes) m_connection.WriteTcp(m_sendBuffer->Data(), d.bytes);
       m_requests.Dispatched(GetTickCount());
     } else {
       // An exchange lasts as long as the network takes; no lock is held.
-      m_connection.HttpExchange(d.type, m_sendBuffer.get(), d.bytes);
+      m_connection.HttpExchange(d.type, m_sendBuffer->Data(), d.bytes);
       m_requests.Dispatched(GetTickCount());
     }
     // The packet may carry a password: it does not stay in the buffer.
-    if (d.bytes) SecureZeroBytes(m_sendBuffer.get(), d.bytes);
+    m_sendBuffer->Wipe();
     m_requests.DoneSending();
     if (rules.tcp) {
       const DWORD r = WaitForMultipleObjects(2, replyWait, FALSE, ReplyWaitFor(d.type));

@@ -11,10 +11,11 @@
 // takes it with TakePackets.
 //
 // The face over three parts, each with one job and its own locks:
-//   GatewayConnection  the link: TCP or HTTP framing, connecting, keep-alive
-//                      traffic on the wire, losses, the session it carries;
-//   RequestQueue       requests and replies: transaction ids, the reply
-//                      wait, matching replies, the incoming queue;
+//   GatewayConnection  the link: connecting, TCP or HTTP framing, losses,
+//                      the session it carries (logged in, session id);
+//   RequestQueue       requests and replies: transaction ids, the keep-alive
+//                      of an idle session, the reply wait, matching
+//                      replies, the incoming queue;
 //   Downloader         the page and image requests, on a thread of its own.
 // The transport itself runs the send thread (take the next request, hand a
 // download over, write it or exchange it, wait for the reply), routes what
@@ -44,6 +45,7 @@
 #include "net/gateway_lost.h"
 #include "net/packet.h"
 #include "net/request_queue.h"
+#include "net/send_buffer.h"
 #include "net/send_result.h"
 #include "store/transport_mode.h"
 
@@ -336,7 +338,7 @@ class CTransport {
   core::Thread m_sendThread;
   UINT_PTR m_ageingTimer = 0;
   // Send thread only: the serialized request, wiped after it is sent.
-  std::unique_ptr<BYTE[]> m_sendBuffer;
+  std::unique_ptr<SendBuffer> m_sendBuffer;
 
   RequestQueue m_requests;
   GatewayConnection m_connection;

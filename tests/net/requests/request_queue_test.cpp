@@ -10,6 +10,7 @@
 
 #include "core/sync.h"
 #include "net/packet_types.h"
+#include "net/send_buffer.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class RequestQueueTest : public ::testing::Test {
     rules.nowMs = now;
     rules.sendEvent = sendEvent;
     rules.handOver = [this](const CPacket& p) { handedOver.push_back(p.GetType()); };
-    return q.TakeNext(rules, buffer.data(), buffer.size());
+    return q.TakeNext(rules, buffer);
   }
 
   // Sends and answers: the next request goes out and its wait ends.
@@ -47,7 +48,7 @@ class RequestQueueTest : public ::testing::Test {
   RequestQueue q;
   HANDLE sendEvent = nullptr;
   HWND window = reinterpret_cast<HWND>(0x10);
-  std::vector<BYTE> buffer = std::vector<BYTE>(1024);
+  SendBuffer buffer{1024};
   std::vector<short> handedOver;
 };
 
@@ -77,7 +78,7 @@ TEST_F(RequestQueueTest, RequestsGoInOrderSerializedWithTheirNumbers) {
   // The worked example of the wire form: PKT_GET_HELP, id 1, field 1 = 1.
   const std::vector<BYTE> wire = {2, 0, 7, 0, 1, 0, 0, 0, 10, 0, 1, 0, 0, 0, 4, 0, 0, 0, 1};
   ASSERT_EQ(wire.size(), d.bytes);
-  EXPECT_EQ(wire, std::vector<BYTE>(buffer.begin(), buffer.begin() + static_cast<long>(d.bytes)));
+  EXPECT_EQ(wire, std::vector<BYTE>(buffer.Data(), buffer.Data() + d.bytes));
   EXPECT_TRUE(q.IsPending());  // the wait starts before the first byte goes
   EXPECT_EQ(window, q.InFlightWindow());
   EXPECT_EQ(1u, q.OutgoingCount());
