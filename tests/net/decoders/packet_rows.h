@@ -46,7 +46,7 @@ inline CPacket Received(short type, const std::vector<CPacketField>& fields) {
   EXPECT_EQ(1, sent.Serialize(wire.data(), wire.size()));
   CPacket back;
   std::size_t used = 0;
-  EXPECT_EQ(1, back.Parse(wire.data(), wire.data() + wire.size(), &used));
+  EXPECT_EQ(ParseResult::kComplete, back.ParseEx(wire.data(), wire.data() + wire.size(), &used));
   return back;
 }
 
