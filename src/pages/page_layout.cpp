@@ -74,9 +74,10 @@ PageLayout::~PageLayout() {
 }
 
 void PageLayout::Clear() {
-  // Windows first (children of the viewer), then the objects.
-  for (auto& control : controls_) {
-    if (control && control->m_hWnd) control->DestroyWindow();
+  // Windows first (children of the viewer), then the objects; the last made
+  // first, which is where the window system finds each among its siblings.
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+    if (*it && (*it)->m_hWnd) (*it)->DestroyWindow();
   }
   controls_.clear();
   items_.clear();

@@ -1,19 +1,14 @@
-#include "messaging/list_menu_dlg.h"
+#include "contacts/popup_menu_launch.h"
 #include "pages/page_screens.h"
 #include "pages/search_profile_dlg.h"
-#include "ui/list_menu_item.h"
 
-// The viewer's menu as a list menu; the popup menu screen takes its place
-// once it exists.
+// The viewer's menu: the popup menu titled "Menu", Back and Select.
 PageMenuChoice RunPageMenu(CWnd* parent, bool can_continue) {
-  CListMenuDlg menu(parent);
-  menu.SetTitle(CSearchProfileDlg::kMenuTitle);
-  MenuItemData chosen;
-  menu.SetResult(&chosen);
-  if (can_continue) menu.AddItem(CSearchProfileDlg::kContinueItem, CString(), MENU_ICON_NONE, 1, 1);
-  menu.AddItem(CSearchProfileDlg::kCloseWindowItem, CString(), MENU_ICON_NONE, 1, 1);
-  if (menu.DoModal() != IDOK) return PageMenuChoice::kNone;
-  if (chosen.text == CSearchProfileDlg::kContinueItem) return PageMenuChoice::kContinue;
-  if (chosen.text == CSearchProfileDlg::kCloseWindowItem) return PageMenuChoice::kCloseWindow;
-  return PageMenuChoice::kNone;
+  std::vector<CString> items;
+  if (can_continue) items.emplace_back(CSearchProfileDlg::kContinueItem);
+  items.emplace_back(CSearchProfileDlg::kCloseWindowItem);
+  const int chosen = RunPopupListMenu(parent, CSearchProfileDlg::kMenuTitle, items);
+  if (chosen < 0) return PageMenuChoice::kNone;
+  if (items[static_cast<std::size_t>(chosen)] == CSearchProfileDlg::kContinueItem) return PageMenuChoice::kContinue;
+  return PageMenuChoice::kCloseWindow;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 // How the page viewer is opened, and the screens it opens that live
-// elsewhere. Each is one function in its own file, so the screen's own code
-// can take its place when it exists.
+// elsewhere. Each is one function in its own file.
 
 #include <functional>
 
@@ -19,10 +18,10 @@ INT_PTR OpenPageViewer(CWnd* parent, const CString& url, CString* result = nullp
 enum class PageMenuChoice { kNone, kContinue, kCloseWindow };
 PageMenuChoice RunPageMenu(CWnd* parent, bool can_continue);
 
-// The photo for a page's upload link, taken or picked and confirmed by the
-// user: its device path, or empty when the user chose none. Tests (and the
-// photo screens until they exist) put their own picker in its place; an
-// empty picker puts the default back.
+// The photo for a page's upload link: "From Camera" or "From Storage" in the
+// popup menu, then the camera or the picture picker and the preview. Its
+// device path, or empty when the user chose none. Tests may put their own
+// picker in its place; an empty picker puts the application's own back.
 using UploadPhotoPicker = std::function<CString(CWnd* parent)>;
 void SetUploadPhotoPicker(UploadPhotoPicker picker);
 CString PickUploadPhoto(CWnd* parent);

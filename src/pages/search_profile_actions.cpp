@@ -1,6 +1,6 @@
 // CSearchProfileDlg: what the user does with a page. Keys and focus,
 // activation, links, forms, the picker, special links, the photo upload and
-// its answer, the menu and the page history.
+// its answer, and the menu.
 
 #include <vector>
 
@@ -81,20 +81,11 @@ void CSearchProfileDlg::OnCancel() { OnOK(); }
 
 void CSearchProfileDlg::OnCloseCommand() { OnOK(); }
 
-void CSearchProfileDlg::GoBack() {
-  if (m_history.empty()) {
-    OnOK();
-    return;
-  }
-  const CString previous = m_history.back();
-  m_history.pop_back();
-  Navigate(previous, nullptr, History::kForget);
-}
-
 void CSearchProfileDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
   if (vk != VK_TBACK) return;
   // In a field with text, Back erases (the field is the focus window);
-  // anywhere else a press goes back a page.
+  // anywhere else a press closes the viewer, whether or not a page is still
+  // loading.
   if (m_focus >= 0 && m_focus < m_layout.Count() && m_layout.At(m_focus).kind == FORM_EDIT) {
     auto* box = m_layout.ControlAt<CInputBox>(m_focus);
     CInputEdit* edit = box ? box->GetEdit() : nullptr;
@@ -103,7 +94,7 @@ void CSearchProfileDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
       return;
     }
   }
-  if (!(modifiers & MOD_KEYUP) && !(modifiers & MOD_HOLD)) GoBack();
+  if (!(modifiers & MOD_KEYUP) && !(modifiers & MOD_HOLD)) OnOK();
 }
 
 // ---- Keys and focus ------------------------------------------------------------------------------------
@@ -284,11 +275,7 @@ void CSearchProfileDlg::OnMenu() {
 
 // ---- Links and forms -----------------------------------------------------------------------------------
 
-void CSearchProfileDlg::Navigate(const CString& address, const CString* form_data, History history) {
-  if (history == History::kRemember && !m_pageUrl.IsEmpty()) {
-    m_history.push_back(m_pageUrl);
-    if (m_history.size() > kMaxHistory) m_history.erase(m_history.begin());
-  }
+void CSearchProfileDlg::Navigate(const CString& address, const CString* form_data) {
   ResetPage();
   SetUrl(address);
   CTransport* transport = Transport();
@@ -306,7 +293,7 @@ void CSearchProfileDlg::FollowLink(int element) {
     if (m_statusBar) m_statusBar->SetTitle(kRefusedLinkText);
     return;
   }
-  Navigate(target, nullptr, History::kRemember);
+  Navigate(target, nullptr);
 }
 
 void CSearchProfileDlg::SubmitForm(int button_element) {
@@ -319,10 +306,10 @@ void CSearchProfileDlg::SubmitForm(int button_element) {
   const CString query = BuildFormQuery(form, m_layout.Items(), m_layout.Count());
   switch (FormMethodOf(form.method)) {
     case FormMethod::kGet:
-      Navigate(form.action + u"?" + query, nullptr, History::kRemember);
+      Navigate(form.action + u"?" + query, nullptr);
       break;
     case FormMethod::kPost:
-      Navigate(form.action, &query, History::kRemember);
+      Navigate(form.action, &query);
       break;
     case FormMethod::kOther:
       // Nothing can be sent: say so now rather than after the time-out.
@@ -420,9 +407,8 @@ LRESULT CSearchProfileDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
     ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), ErrorText(packets.front()), MESSAGE_BOX_ERROR,
                    IDR_MENU_BACK);
     if (!::IsWindow(m_hWnd)) return 0;
-    // The page was cleared for the upload's answer: show it again.
-    ResetPage();
   }
-  if (!transport->QueuePageFetch(m_hWnd, PKT_FETCH_PAGE, m_pageUrl, nullptr)) ShowLoadError();
+  // The page, shown again through the same reset as every other fetch.
+  Navigate(m_pageUrl, nullptr);
   return 0;
 }

@@ -248,6 +248,8 @@ void CSearchProfileDlg::ShowLoadError() {
   m_loading = false;
   m_error = true;
   if (m_titleBar) m_titleBar->SetTitle(kErrorTitle);
+  // Nothing is loading any more: the status line must not say so.
+  if (m_statusBar) m_statusBar->SetTitle(CString());
   StopTimer();
   Invalidate(TRUE);
 }
@@ -271,7 +273,9 @@ void CSearchProfileDlg::DiscardStrayImages() {
 // ---- The page arrives ---------------------------------------------------------------------------
 
 LRESULT CSearchProfileDlg::OnPageDownloaded(WPARAM wParam, LPARAM lParam) {
-  if (m_error) return 0;
+  // Only a page being waited for is built: an answer after the error, or
+  // after the page is all there, belongs to no fetch of this page.
+  if (m_error || !m_loading || m_pageBuilt) return 0;
   const auto bytes = static_cast<std::uint32_t>(wParam);
   if (lParam == 0 || bytes == 0) {
     ShowLoadError();
@@ -298,6 +302,8 @@ void CSearchProfileDlg::ShowPageBytes(std::string_view bytes) {
 }
 
 void CSearchProfileDlg::BuildFromBytes(const BYTE* bytes, std::size_t size) {
+  // A page is only ever built on an empty view.
+  if (m_layout.Count() > 0) AbortPage();
   CPageParser parser;
   m_items.clear();
   parser.SetBaseUrl(m_pageUrl);
@@ -425,6 +431,9 @@ LRESULT CSearchProfileDlg::OnImageDownloaded(WPARAM, LPARAM lParam) {
 void CSearchProfileDlg::OnDestroy() {
   CStackedDialog::OnDestroy();
   StopTimer();
+  // The page's controls go before the window system takes the dialog's
+  // children one by one.
+  m_layout.Clear();
 }
 
 void CSearchProfileDlg::OnSize(UINT type, int cx, int cy) {

@@ -17,10 +17,14 @@
 // into the same viewer, a button submits its form, a drop-down opens the
 // single-choice picker, a check box toggles, and special links hand a value
 // back to the opener, upload a photo or open the desktop's browser. The
-// Back key goes back to the page before (erasing in a focused field first);
-// on the first page, and with "Close", the viewer ends. Every way out ends
-// with IDOK.
+// Back key closes the viewer (erasing in a focused field first), as "Close"
+// does. Every way out ends with IDOK.
+//
+// One page at a time: every fetch (a link, a form, the reload after an
+// upload) first resets the page, and a page is built only on an empty
+// view, so two pages never mix.
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -51,8 +55,6 @@ class CSearchProfileDlg : public CStackedDialog {
   static constexpr int kStatusBarHeight = 20;
   static constexpr int kCellSize = 12;
   static constexpr int kScrollStep = 23;
-  // How many earlier pages Back can return to.
-  static constexpr std::size_t kMaxHistory = 50;
 
   static inline const char16_t* const kLoadingText = u"Loading...";
   static inline const char16_t* const kLoadingImagesText = u"Loading Images ";
@@ -99,8 +101,6 @@ class CSearchProfileDlg : public CStackedDialog {
   void SubmitForm(int button_element);
   void OpenSpecialLink(int element);
   void ShowOptionList(int element);
-  // Back: the page before this one, or the end of the viewer on the first.
-  void GoBack();
 
   // ---- State, for tests ----
   bool IsLoading() const { return m_loading; }
@@ -115,7 +115,6 @@ class CSearchProfileDlg : public CStackedDialog {
   const PageLayout& GetLayout() const { return m_layout; }
   const std::vector<PendingImage>& GetImages() const { return m_images; }
   const std::vector<PageForm>& GetForms() const { return m_forms; }
-  std::size_t GetHistoryDepth() const { return m_history.size(); }
   CTitleBar* GetTitleBar() const { return m_titleBar; }
   CTitleBar* GetStatusBar() const { return m_statusBar.get(); }
   CInputBox* GetUpArrow() const { return m_upArrow; }
@@ -144,9 +143,6 @@ class CSearchProfileDlg : public CStackedDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  // How a fetch treats the page it leaves.
-  enum class History { kRemember, kForget };
-
   CTransport* Transport() const;
   void CreateBars();
   void RaiseBars();
@@ -169,8 +165,9 @@ class CSearchProfileDlg : public CStackedDialog {
   // Only the elements in the client area keep their windows shown.
   void ShowControlsInView();
   void CheckInputPanel();
-  // Fetches an address into the viewer (GET, or POST with form data).
-  void Navigate(const CString& address, const CString* form_data, History history);
+  // Resets the page and fetches the address into the viewer (GET, or POST
+  // with form data); the error text when it cannot be asked for.
+  void Navigate(const CString& address, const CString* form_data);
   void UploadPhoto();
   void GiveFocus(int element);
 
@@ -210,5 +207,4 @@ class CSearchProfileDlg : public CStackedDialog {
   RECT m_statusRect{};
   RECT m_upArrowRect{};
   RECT m_downArrowRect{};
-  std::vector<CString> m_history;
 };

@@ -1,14 +1,28 @@
 #include <mutex>
 #include <utility>
+#include <vector>
 
+#include "contacts/popup_menu_launch.h"
+#include "messaging/photo_choice_launch.h"
 #include "pages/page_screens.h"
-#include "res/resource_ids.h"
-#include "ui/message_box.h"
+#include "pages/search_profile_dlg.h"
 
 namespace {
 
 std::mutex g_lock;
-UploadPhotoPicker g_picker;  // empty: the default below
+UploadPhotoPicker g_picker;  // empty: the application's own, below
+
+constexpr const char16_t* kFromCamera = u"From Camera";
+constexpr const char16_t* kFromStorage = u"From Storage";
+
+// Where from ("Menu": the camera or the stored pictures), then the camera
+// or the picker and the preview, as the chat menu's "Send Photo" does.
+CString ChooseUploadPhoto(CWnd* parent) {
+  const std::vector<CString> sources{kFromCamera, kFromStorage};
+  const int chosen = RunPopupListMenu(parent, CSearchProfileDlg::kMenuTitle, sources);
+  if (chosen < 0) return CString();
+  return ChoosePhoto(parent, chosen == 0 ? PhotoSource::kCamera : PhotoSource::kStorage);
+}
 
 }  // namespace
 
@@ -17,16 +31,11 @@ void SetUploadPhotoPicker(UploadPhotoPicker picker) {
   g_picker = std::move(picker);
 }
 
-// Until the camera and picture screens exist, the user is told so and no
-// photo is chosen.
 CString PickUploadPhoto(CWnd* parent) {
   UploadPhotoPicker picker;
   {
     std::lock_guard lock(g_lock);
     picker = g_picker;
   }
-  if (picker) return picker(parent);
-  ShowMessageBox(parent, u"Photos", u"Photos cannot be taken or picked in this version yet.", MESSAGE_BOX_INFO,
-                 IDR_MENU_BACK);
-  return CString();
+  return picker ? picker(parent) : ChooseUploadPhoto(parent);
 }

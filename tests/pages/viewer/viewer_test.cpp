@@ -1,6 +1,6 @@
 // The page viewer against the test gateway's demo community pages: a page
 // with every element kind laid out and shown with its pictures (snapshots in
-// both orientations), links followed and Back, forms submitted exactly as
+// both orientations), links followed and Back closing, forms submitted exactly as
 // typed, a select set through the picker, photo uploads, a failing picture
 // host, every special link, and links that must never be opened.
 
@@ -8,11 +8,16 @@
 
 #include <set>
 
+#include "contacts/popup_menu_dlg.h"
 #include "core/screen.h"
-#include "messaging/list_menu_dlg.h"
+#include "messaging/picture_source.h"
+#include "messaging/send_photo_dlg.h"
 #include "net/packet_types.h"
 #include "pages/check_box_menu.h"
 #include "pages/photo_upload.h"
+#include "shell/camera.h"
+#include "shell/menu_bar.h"
+#include "shell/picture_picker_dlg.h"
 #include "ui/check_box.h"
 #include "ui/form_layout.h"
 #include "ui/input_edit.h"
@@ -93,7 +98,8 @@ TEST_F(ViewerTest, ImagesAreCountedInTheStatusLineAndEndWithLoadingComplete) {
   }
 }
 
-TEST_F(ViewerTest, ALinkIsFollowedAndBackReturnsThenCloses) {
+TEST_F(ViewerTest, ALinkIsFollowedIntoTheViewerAndALateAnswerNeverMixesPages) {
+  int elements = 0;
   const INT_PTR code = Run(
       Index(), {
                    FocusOn("the profile link", [&] { return Shown() ? FindLabel(FORM_LINK, u"Mira's profile") : -1; }),
@@ -101,13 +107,11 @@ TEST_F(ViewerTest, ALinkIsFollowedAndBackReturnsThenCloses) {
                    {"the profile", [&] { return ShowsTitle(u"Mira"); },
                     [&] {
                       EXPECT_EQ(viewer->GetUrl(), Profile());
-                      EXPECT_EQ(viewer->GetHistoryDepth(), 1u);
-                      core::InjectKeyPress(VK_TBACK);
-                    }},
-                   {"back on the first page", [&] { return ShowsTitle(u"Community"); },
-                    [&] {
-                      EXPECT_EQ(viewer->GetUrl(), Index());
-                      EXPECT_EQ(viewer->GetHistoryDepth(), 0u);
+                      elements = viewer->GetElementCount();
+                      // An answer that belongs to no fetch of this page.
+                      viewer->SendMessage(WM_PAGE_DOWNLOADED, 10, 1);
+                      EXPECT_EQ(viewer->GetElementCount(), elements) << "the page was built twice";
+                      EXPECT_EQ(FindLabel(FORM_LINK, u"Mira's profile"), -1) << "the index's link is on the profile";
                       core::InjectKeyPress(VK_TBACK);
                     }},
                    {"the viewer ends", [] { return false; }, nullptr},
@@ -115,7 +119,39 @@ TEST_F(ViewerTest, ALinkIsFollowedAndBackReturnsThenCloses) {
   EXPECT_EQ(failure, "timed out waiting for: the viewer ends");
   EXPECT_EQ(code, IDOK);
   EXPECT_EQ(PageRequests(pages::kProfilePath).size(), 1u);
-  EXPECT_EQ(PageRequests(pages::kIndexPath).size(), 2u);
+  EXPECT_EQ(PageRequests(pages::kIndexPath).size(), 1u);
+}
+
+TEST_F(ViewerTest, BackClosesTheViewerWhileAPageLoadsAndFetchesNothingMore) {
+  std::mutex lock;
+  std::condition_variable cv;
+  bool release = false;
+  gw.Web().Handle(pages::kProfilePath, [&](const gateway::HttpRequest&) {
+    std::unique_lock guard(lock);
+    cv.wait_for(guard, std::chrono::seconds(10), [&] { return release; });
+    return gateway::HttpResponse::Ok(std::string("<html>\n<head>\n<title>Slow</title>\n</head>\n</html>\n"),
+                                     "text/html");
+  });
+  const INT_PTR code = Run(
+      Index(), {
+                   FocusOn("the profile link", [&] { return Shown() ? FindLabel(FORM_LINK, u"Mira's profile") : -1; }),
+                   Press("follow it", nullptr, VK_RETURN),
+                   {"the profile is loading",
+                    [&] { return PageRequests(pages::kProfilePath).size() == 1 && viewer->IsLoading(); },
+                    [&] {
+                      EXPECT_EQ(viewer->GetElementCount(), 0) << "the index is gone before the fetch";
+                      core::InjectKeyPress(VK_TBACK);
+                    }},
+                   {"the viewer ends", [] { return false; }, nullptr},
+               });
+  {
+    std::lock_guard guard(lock);
+    release = true;
+    cv.notify_all();
+  }
+  EXPECT_EQ(failure, "timed out waiting for: the viewer ends");
+  EXPECT_EQ(code, IDOK);
+  EXPECT_EQ(PageRequests(pages::kIndexPath).size(), 1u) << "Back fetched the page before";
 }
 
 TEST_F(ViewerTest, AFormSendsExactlyWhatWasTyped) {
@@ -298,6 +334,98 @@ TEST_F(ViewerTest, APhotoIsUploadedAndTheOneTooLargeIsRefusedBeforeSending) {
   EXPECT_EQ(uploads[0].GetField(4).GetShort(), 1);
 }
 
+CPopupMenuDlg* Menu() { return dialog_test::FindOne<CPopupMenuDlg>(); }
+
+// The menu's title and its two soft keys.
+std::vector<CString> MenuFrame() {
+  std::vector<CString> frame;
+  CPopupMenuDlg* m = Menu();
+  if (!m) return frame;
+  frame.push_back(m->Menu().GetTitleBar() ? m->Menu().GetTitleBar()->GetTitle() : CString());
+  char16_t text[32];
+  for (int i = 0; i < 2; ++i) frame.emplace_back(shell::SoftKeyText(SHFindMenuBar(m->m_hWnd), i, text, 32));
+  return frame;
+}
+
+std::vector<CString> MenuItems() {
+  std::vector<CString> items;
+  if (CListMenuDlg* m = Menu()) {
+    for (int i = 0; i < m->Menu().GetCount(); ++i) items.push_back(m->Menu().GetItemText(i));
+  }
+  return items;
+}
+
+// A 2x2 24-bit BMP the preview can show; its device path.
+CString WritePicture(const char16_t* name) {
+  std::string bmp = "BM";
+  auto put = [&bmp](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  for (const std::uint32_t v : {54u + 16u, 0u, 54u, 40u, 2u, 2u}) put(v, 4);
+  put(1, 2);
+  put(24, 2);
+  for (int i = 0; i < 6; ++i) put(i == 1 ? 16 : 0, 4);
+  for (int i = 0; i < 16; ++i) bmp.push_back(static_cast<char>(i % 8 < 6 ? 0x80 : 0));
+  const CString device = CString(kPictureFolder) + u"\\" + name;
+  std::filesystem::path path;
+  EXPECT_TRUE(device_root::MapPath(device.view(), &path));
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bmp;
+  return device;
+}
+
+TEST_F(ViewerTest, AnUploadGoesThroughTheCameraOrThePickerAndThePreview) {
+  const CString picture = WritePicture(u"shot.bmp");
+  // The camera hands over the same picture; its preview is left with Back.
+  shell::SetCameraCaptureForTests([&](SHCAMERACAPTURE* capture) {
+    const std::u16string path(picture.view());
+    std::copy(path.begin(), path.end(), capture->szFile);
+    capture->szFile[path.size()] = 0;
+    return S_OK;
+  });
+  gw.Script(PKT_UPLOAD_PHOTO, {ScriptedReply{CPacket(PKT_OK, nullptr)}});
+  auto upload_link = [&] { return Shown() ? FindLabel(FORM_ACTION_LINK, u"Upload a photo") : -1; };
+  const INT_PTR code =
+      Run(Index(),
+          {
+              FocusOn("upload", upload_link),
+              Press("upload", nullptr, VK_RETURN),
+              {"where from", [] { return Menu() != nullptr; },
+               [] {
+                 EXPECT_EQ(MenuItems(), (std::vector<CString>{u"From Camera", u"From Storage"}));
+                 EXPECT_EQ(MenuFrame(), (std::vector<CString>{u"Menu", u"Back", u"Select"}));
+                 core::InjectKeyPress(VK_RETURN);  // From Camera
+               }},
+              {"the camera's picture in the preview", [] { return dialog_test::FindOne<CSendPhotoDlg>() != nullptr; },
+               [] { core::InjectKeyPress(VK_TSOFT1); }},  // Back: not sent
+              {"the page stays", [&] { return dialog_test::FindOne<CSendPhotoDlg>() == nullptr && Shown(); },
+               [&] {
+                 EXPECT_EQ(viewer->GetFocusIndex(), upload_link());
+                 core::InjectKeyPress(VK_RETURN);
+               }},
+              {"where from again", [] { return Menu() != nullptr; },
+               [] {
+                 core::InjectKeyPress(VK_DOWN);
+                 core::InjectKeyPress(VK_RETURN);  // From Storage
+               }},
+              {"the picker", [] { return dialog_test::FindOne<shell::PicturePickerDlg>() != nullptr; },
+               [] { core::InjectKeyPress(VK_RETURN); }},
+              {"the picked picture in the preview", [] { return dialog_test::FindOne<CSendPhotoDlg>() != nullptr; },
+               [] { core::InjectKeyPress(VK_TSOFT2); }},  // Continue
+              {"sent and the page reloaded", [&] { return Shown() && PageRequests(pages::kIndexPath).size() >= 2; },
+               [] { core::InjectKeyPress(VK_TSOFT1); }},
+          });
+  shell::SetCameraCaptureForTests({});
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(code, IDOK);
+  std::vector<CPacket> uploads;
+  for (const CPacket& p : gw.Received()) {
+    if (p.GetType() == PKT_UPLOAD_PHOTO) uploads.push_back(p);
+  }
+  ASSERT_EQ(uploads.size(), 1u) << "only the photo the preview went on with is sent";
+  EXPECT_EQ(uploads[0].GetField(2).GetLength(), 70u);
+}
+
 TEST_F(ViewerTest, AnUploadTheGatewayRefusesShowsItsTextAndThePageAgain) {
   const CString photo = WritePhoto(u"p.jpg", 100);
   SetUploadPhotoPicker([&](CWnd*) { return photo; });
@@ -377,6 +505,7 @@ TEST_F(ViewerTest, AnEmptyOrFailedPageShowsTheErrorText) {
                                  {"the error", [&] { return viewer->IsError(); },
                                   [&] {
                                     EXPECT_EQ(viewer->GetTitleBar()->GetTitle(), CString(u"Error"));
+                                    EXPECT_EQ(Status(), CString()) << "nothing loads any more";
                                     viewer->UpdateWindow();
                                     core::InjectKeyPress(VK_TSOFT1);
                                   }},
@@ -414,16 +543,6 @@ TEST_F(ViewerTest, APictureStillComingWhenThePageIsLeftLeavesNoFile) {
   EXPECT_TRUE(ImageFiles().empty());
 }
 
-CListMenuDlg* Menu() { return dialog_test::FindOne<CListMenuDlg>(); }
-
-std::vector<CString> MenuItems() {
-  std::vector<CString> items;
-  if (CListMenuDlg* m = Menu()) {
-    for (int i = 0; i < m->Menu().GetCount(); ++i) items.push_back(m->Menu().GetItemText(i));
-  }
-  return items;
-}
-
 TEST_F(ViewerTest, TheMenuOffersContinueOnlyForWhatCanBeActivated) {
   gw.Web().Serve("/plain.html",
                  "<html>\n<head>\n<title>Plain</title>\n</head>\n<body>\nJust text.\n</body>\n</html>\n");
@@ -434,6 +553,7 @@ TEST_F(ViewerTest, TheMenuOffersContinueOnlyForWhatCanBeActivated) {
                        {"Continue and Close Window", [] { return Menu() != nullptr; },
                         [] {
                           EXPECT_EQ(MenuItems(), (std::vector<CString>{u"Continue", u"Close Window"}));
+                          EXPECT_EQ(MenuFrame(), (std::vector<CString>{u"Menu", u"Back", u"Select"}));
                           core::InjectKeyPress(VK_RETURN);  // Continue: the link is followed
                         }},
                        {"the profile", [&] { return ShowsTitle(u"Mira"); }, [] { core::InjectKeyPress(VK_TSOFT1); }},
