@@ -55,7 +55,11 @@ ON_COMMAND(ID_BACKFINISH_FINISH, &CPopupMenuDlg::OnFinishCommand)
 END_MESSAGE_MAP()
 
 CPopupMenuDlg::CPopupMenuDlg(CWnd* parent)
-    : CListMenuDlg(parent, IDD_POPUP_MENU), m_softKeyMenuId(IDR_MENU_BACK_SELECT) {}
+    : CListMenuDlg(parent, IDD_POPUP_MENU), m_softKeyMenuId(IDR_MENU_BACK_SELECT) {
+  // A server item (the gateway's own settings entries) opens its page in
+  // the page viewer over the menu.
+  SetPageOpener([](CWnd* owner, const CString& address) { OpenPageViewer(owner, address); });
+}
 
 CPopupMenuDlg::~CPopupMenuDlg() = default;
 

@@ -14,6 +14,7 @@
 #include "menu_steps.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "pages/search_profile_dlg.h"
 #include "res/resource_ids.h"
 #include "store/settings_store.h"
 #include "ui/message_box_dlg.h"
@@ -152,6 +153,25 @@ TEST_F(PopupSettingsTest, AnEmptyBlockListIsSaidAndTheSettingsStay) {
   steps.push_back(Expect(
       "back in the contact menu", [] { return MainMenu() != nullptr; }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("closed", [] { return MenusClosed(); }));
+  RunApplication(std::move(steps));
+}
+
+TEST_F(PopupSettingsTest, AServerEntryOpensItsPageInTheViewerAndTheMenuEndsWithIt) {
+  auto steps = Ready();
+  steps.push_back(Expect("a server entry", nullptr, [] {
+    GetMainDlg()->Session().AddServerMenuEntry({3, 2, u"Themes", u"http://127.0.0.1:9/themes"});
+  }));
+  Append(steps, OpenSettings());
+  steps.push_back(Expect(
+      "the entry", [] { return Popup() != nullptr; }, [] { RunItem(Popup(), u"Themes"); }));
+  steps.push_back(Expect(
+      "its page in the viewer", [] { return Top<CSearchProfileDlg>() != nullptr; },
+      [] {
+        EXPECT_EQ(CString(u"http://127.0.0.1:9/themes"), Top<CSearchProfileDlg>()->GetUrl());
+        Press(VK_TSOFT1);  // Close
+      }));
+  steps.push_back(Expect("the settings menu ended with the page",
+                         [] { return Top<CSearchProfileDlg>() == nullptr && Popup() == nullptr; }));
   RunApplication(std::move(steps));
 }
 
