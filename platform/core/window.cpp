@@ -191,8 +191,12 @@ std::vector<HWND>* SiblingListLocked(Window& w) {
   return &Wm().top_level;
 }
 
+// A handle is in a list at most once. The search starts at the end: a
+// window made last sits there among its siblings, and windows are mostly
+// destroyed in the reverse of the order they were made.
 void RemoveFrom(std::vector<HWND>& list, HWND hwnd) {
-  list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
+  const auto it = std::find(list.rbegin(), list.rend(), hwnd);
+  if (it != list.rend()) list.erase(std::next(it).base());
 }
 
 // Moves a top-level window to the top, its owned windows above it, and keeps
@@ -425,9 +429,9 @@ void RemoveWindowLocked(Window& w) {
   } else {
     RemoveFrom(wm.top_level, w.handle);
   }
-  for (auto& [key, other] : wm.windows) {
-    if (other->last_focus == w.handle) other->last_focus = nullptr;
-  }
+  // Other windows' last_focus may still name this one: it is checked where
+  // it is used (a handle is never given out twice, so a stale one finds no
+  // window), which keeps destroying a window free of a scan of all windows.
   if (wm.focus == w.handle) wm.focus = nullptr;
   if (wm.active == w.handle) wm.active = nullptr;
   wm.windows.erase(reinterpret_cast<std::uintptr_t>(w.handle));
@@ -578,9 +582,11 @@ BOOL DestroyWindow(HWND hwnd) {
   {
     Lock lock(Wm().mutex);
     if (!w->destroyed) RemoveWindowLocked(*w);
-    // Owned windows of other threads outlive the owner without it.
-    for (auto& [key, o] : Wm().windows) {
-      if (o->owner == hwnd) o->owner = nullptr;
+    // Owned windows of other threads outlive the owner without it. Only
+    // top-level windows have an owner (a window made a child loses its own).
+    for (HWND h : Wm().top_level) {
+      Window* o = LookupLocked(h);
+      if (o && o->owner == hwnd) o->owner = nullptr;
     }
   }
   return TRUE;
@@ -677,6 +683,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         // posted WM_ACTIVATE) takes no focus from the window in front.
         if (Wm().active != hwnd) return 0;
         restore = hwnd;
+        // A last focus that was destroyed since is no window any more.
         if (w->last_focus && IsDescendantLocked(hwnd, w->last_focus)) {
           Window* last = LookupLocked(w->last_focus);
           if (last && core::detail::ReallyVisibleLocked(*last)) restore = w->last_focus;
