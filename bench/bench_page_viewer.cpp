@@ -1,11 +1,18 @@
 // The page viewer on the parser's biggest benchmark page (about 1 MB of
-// generated community blocks and forms): laying the parsed page out into
-// controls, and one key press (Down) to a painted frame in the viewer.
-// Ends with the time per page and per frame.
+// generated community blocks and forms, some 22,000 elements):
+// - laying the parsed page out into controls, every iteration afresh;
+// - closing the page: its controls destroyed (what every navigation does),
+//   and the whole viewer closed with the page on it;
+// - one key press (Down or Up) to a painted frame in the viewer, each press
+//   timed on its own, reported at the 99th percentile and the worst.
+// Each row ends in the table with its goal and verdict; nothing is left
+// outside the timer.
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <chrono>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,8 +26,15 @@
 #include "pages/search_profile_dlg.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "support/ratio_table.h"
 
 namespace {
+
+using bench_support::Goal;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kKeyGoalMs = 5;
+constexpr double kCloseGoalMs = 100;
 
 // The same page the parser's benchmark calls large_1MB.
 const std::string& LargePage() {
@@ -47,11 +61,27 @@ void Pump() {
   }
 }
 
-double g_layout_ms = 0;
-double g_frame_us = 0;
-int g_elements = 0;
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void LayoutLargePage(benchmark::State& state) {
+double Percentile(std::vector<double> samples, int percent) {
+  if (samples.empty()) return std::numeric_limits<double>::infinity();
+  std::sort(samples.begin(), samples.end());
+  return samples[std::min(samples.size() - 1, samples.size() * static_cast<std::size_t>(percent) / 100)];
+}
+
+double Worst(const std::vector<double>& samples) {
+  return samples.empty() ? std::numeric_limits<double>::infinity()
+                         : *std::max_element(samples.begin(), samples.end());
+}
+
+// A measurement that could not be taken is recorded as a miss.
+void RecordAtMost(const std::string& what, const std::vector<double>& samples, double value, double goal,
+                  const std::string& note) {
+  bench_support::Record(what, value, "ms", Goal::kAtMost, goal, samples.empty() ? "NOT MEASURED" : note);
+}
+
+// Build and close, both inside the timer; each part also timed on its own.
+void LayoutAndCloseLargePage(benchmark::State& state) {
   Setup();
   CWnd parent;
   parent.CreateEx(0, nullptr, u"page", WS_POPUP | WS_VISIBLE, 0, 24, 240, 270, nullptr, 0);
@@ -61,64 +91,63 @@ void LayoutLargePage(benchmark::State& state) {
   std::vector<PageItem> parsed;
   std::vector<PageForm> forms;
   parser.Parse(&parsed, &forms);
+  std::vector<double> layout_ms;
+  std::vector<double> close_ms;
+  int elements = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     std::vector<PageItem> items = parsed;
     PageLayout layout(&parent);
-    state.ResumeTiming();
+    const auto start = Clock::now();
     layout.Build(items, nullptr);
     layout.CenterRows();
-    benchmark::DoNotOptimize(layout.Count());
-    state.PauseTiming();
-    g_elements = layout.Count();
+    const auto built = Clock::now();
+    elements = layout.Count();
     layout.Clear();
-    state.ResumeTiming();
+    const auto closed = Clock::now();
+    layout_ms.push_back(Ms(built - start));
+    close_ms.push_back(Ms(closed - built));
   }
   parent.DestroyWindow();
+  const std::string note = std::to_string(elements) + " elements, " + std::to_string(layout_ms.size()) + " pages";
+  bench_support::Record("page viewer, 1 MB page: layout, worst", Worst(layout_ms), "ms", Goal::kNone, 0,
+                        note + " (shown for information)");
+  RecordAtMost("page viewer, 1 MB page: closing the page, worst", close_ms, Worst(close_ms), kCloseGoalMs, note);
 }
-BENCHMARK(LayoutLargePage)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LayoutAndCloseLargePage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void KeyPressToPaintedFrame(benchmark::State& state) {
+// Key presses on the shown page, then the viewer closed with the page on it.
+void KeyPressesAndClosingTheViewer(benchmark::State& state) {
   Setup();
-  CSearchProfileDlg viewer(nullptr);
-  viewer.Create(IDD_PAGE_VIEWER, nullptr);
-  viewer.ShowWindow(SW_SHOW);
-  viewer.ShowPageBytes(LargePage());
-  Pump();
-  int presses = 0;
+  std::vector<double> key_ms;
+  std::vector<double> close_ms;
   for (auto _ : state) {
-    // Down moves the focus or scrolls the page one step; then everything
-    // it caused is handled and painted.
-    core::InjectKeyPress(++presses % 40 < 20 ? VK_DOWN : VK_UP);
+    CSearchProfileDlg viewer(nullptr);
+    viewer.Create(IDD_PAGE_VIEWER, nullptr);
+    viewer.ShowWindow(SW_SHOW);
+    viewer.ShowPageBytes(LargePage());
     Pump();
-  }
-  viewer.DestroyWindow();
-}
-BENCHMARK(KeyPressToPaintedFrame)->Unit(benchmark::kMicrosecond)->Iterations(20);
-
-class Report : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const double per_iteration_ns =
-          run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1e6 : 1e3);
-      if (run.benchmark_name().find("LayoutLargePage") != std::string::npos) g_layout_ms = per_iteration_ns / 1e6;
-      if (run.benchmark_name().find("KeyPressToPaintedFrame") != std::string::npos) g_frame_us = per_iteration_ns / 1e3;
+    // Down moves the focus or scrolls the page one step; then everything it
+    // caused is handled and painted. Twenty down, twenty up, and again.
+    for (int press = 0; press < 200; ++press) {
+      const auto start = Clock::now();
+      core::InjectKeyPress(press % 40 < 20 ? VK_DOWN : VK_UP);
+      Pump();
+      key_ms.push_back(Ms(Clock::now() - start));
     }
+    const auto start = Clock::now();
+    viewer.DestroyWindow();
+    Pump();
+    close_ms.push_back(Ms(Clock::now() - start));
   }
-};
+  const std::string keys = std::to_string(key_ms.size()) + " keys";
+  RecordAtMost("page viewer, 1 MB page: key to frame, 99th percentile", key_ms, Percentile(key_ms, 99), kKeyGoalMs,
+               keys);
+  RecordAtMost("page viewer, 1 MB page: key to frame, worst", key_ms, Worst(key_ms), kKeyGoalMs, keys);
+  RecordAtMost("page viewer, 1 MB page: closing the viewer, worst", close_ms, Worst(close_ms), kCloseGoalMs,
+               std::to_string(close_ms.size()) + " viewers");
+}
+BENCHMARK(KeyPressesAndClosingTheViewer)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Report report;
-  benchmark::RunSpecifiedBenchmarks(&report);
-  std::printf(
-      "page viewer: layout of the 1 MB page (%d elements) %.1f ms per page; one key press to a painted "
-      "frame %.1f us\n",
-      g_elements, g_layout_ms, g_frame_us);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench_support::Main(argc, argv, "bench_page_viewer"); }
