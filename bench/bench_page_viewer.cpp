@@ -70,8 +70,7 @@ double Percentile(std::vector<double> samples, int percent) {
 }
 
 double Worst(const std::vector<double>& samples) {
-  return samples.empty() ? std::numeric_limits<double>::infinity()
-                         : *std::max_element(samples.begin(), samples.end());
+  return samples.empty() ? std::numeric_limits<double>::infinity() : *std::max_element(samples.begin(), samples.end());
 }
 
 // A measurement that could not be taken is recorded as a miss.
