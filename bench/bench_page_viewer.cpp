@@ -149,4 +149,10 @@ BENCHMARK(KeyPressesAndClosingTheViewer)->Unit(benchmark::kMillisecond)->Iterati
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench_support::Main(argc, argv, "bench_page_viewer"); }
+int main(int argc, char** argv) {
+  // The table runs only its own comparisons: the benchmarks above run first,
+  // and their rows are in it.
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return bench_support::Main(argc, argv, "bench_page_viewer");
+}

@@ -94,7 +94,10 @@ void PageLayout::ShowInView(int top, int bottom, int keep) {
     if (!it.control || !it.control->m_hWnd) continue;
     const bool in_view = i == keep || (it.bottom > top && it.top < bottom);
     const bool shown = (it.control->GetStyle() & WS_VISIBLE) != 0;
-    if (in_view != shown) it.control->ShowWindow(in_view ? SW_SHOWNA : SW_HIDE);
+    if (in_view == shown) continue;
+    // A hidden control was left where it was while the page scrolled.
+    if (in_view) it.control->MoveWindow(it.left, it.top, it.right - it.left, it.bottom - it.top, FALSE);
+    it.control->ShowWindow(in_view ? SW_SHOWNA : SW_HIDE);
   }
 }
 

@@ -279,14 +279,21 @@ void SetFormPictureFailed(FormItem* items, int count, int n) {
 
 void MoveFormItems(FormItem* items, int count, int dy) {
   if (!Valid(items, count)) return;
+  // Only shown controls are moved and repainted, each on its own, and the
+  // form behind them once: a long form with most of its controls hidden
+  // scrolls as fast as a short one. A hidden control keeps its old place
+  // until whoever shows it again puts it where its item says.
+  CWnd* parent = nullptr;
   for (int i = 0; i < count; ++i) {
     FormItem& it = items[i];
     it.top += dy;
     it.bottom += dy;
-    if (it.control && it.control->m_hWnd) {
-      it.control->MoveWindow(it.left, it.top, it.right - it.left, it.bottom - it.top, TRUE);
-    }
+    if (!it.control || !it.control->m_hWnd || !(it.control->GetStyle() & WS_VISIBLE)) continue;
+    it.control->MoveWindow(it.left, it.top, it.right - it.left, it.bottom - it.top, FALSE);
+    it.control->Invalidate(TRUE);
+    if (!parent) parent = it.control->GetParent();
   }
+  if (parent && parent->m_hWnd) parent->Invalidate(TRUE);
 }
 
 void UpdateFormArrows(const FormItem& first, const FormItem& last, CInputBox* up, CInputBox* down) {

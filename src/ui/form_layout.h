@@ -77,6 +77,8 @@ void SetFormPictureFile(FormItem* items, int count, int n, const CString& path);
 void SetFormPictureFailed(FormItem* items, int count, int n);
 
 // ---- Scrolling ---------------------------------------------------------------------
+// Moves every item by dy; the windows of shown controls follow (a hidden
+// control is placed by whoever shows it again).
 void MoveFormItems(FormItem* items, int count, int dy);
 // Up arrow shown iff first.top < 0; down arrow iff last.bottom + C > H - M.
 void UpdateFormArrows(const FormItem& first, const FormItem& last, CInputBox* up, CInputBox* down);
