@@ -1,16 +1,26 @@
-// The whole client, as a person uses it, against the test gateway:
+// The whole client, as a person uses it, against the test gateway. Each
+// figure comes from a fresh process (this program started again with
+// --child ...), which starts a gateway with 1,000 or 10,000 generated
+// contacts, signs in with keys as a person would and waits for the contact
+// list; windowed runs use the SDL window (under a virtual X server when
+// there is no display).
 //
-//  - key to frame: Down and Up on the login form of the real main dialog,
-//    headless; each sample runs from the key's injection until the UI
-//    thread goes idle again, which is after the key was handled and every
-//    paint it caused was drawn (after 20 keys that warm the caches);
-//  - resident memory after a login that downloads 1,000 and 10,000 contacts,
-//    headless and in the SDL window (under a virtual X server when there is
-//    no display). Each of those runs in a fresh process: this program
-//    started again with --memory N [--window].
-//
-// Absolute goals: a key's frame within 4 ms (median and worst), and the
-// client within the device's 32 MB process budget.
+//  - key to frame after login: Down and Up through the contact tree (100
+//    rows down, 100 up, scrolling included), and typing into a chat's input
+//    (a letter, then Backspace). Each sample runs from the key's injection
+//    to the moment the UI thread has handled it, painted what it changed
+//    and shown the frame; p99 and worst of 400 keys, goal 2 ms each.
+//  - the same in the tree under a stream of 3,000 presence changes a
+//    second from the gateway: p99 within 50 ms, and the CPU the client
+//    spends meanwhile.
+//  - resident memory after a login with 1,000 and 10,000 contacts, headless
+//    and in the window, within the device's 32 MB.
+//  - idle: CPU, wakes and frames shown during the minute after the list is
+//    on screen, with the gateway quiet (nothing changes on screen: no CPU
+//    to speak of) and with the demo's own presence changes.
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,35 +28,52 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "accounts/login_dialog.h"
+#include "afx/cedit.h"
 #include "afx/cstring.h"
 #include "app/client_app.h"
 #include "app/main_dlg.h"
+#include "contacts/contact_tree.h"
+#include "contacts/contacts_dlg.h"
 #include "core/device_root.h"
 #include "core/input.h"
+#include "core/message.h"
 #include "display/sdl_display.h"
 #include "res/resources.h"
 #include "shell/caption_strip.h"
+#include "store/contact_store.h"
 #include "store/settings_store.h"
 #include "support/app_driver.h"
 #include "support/ratio_table.h"
-#include "ui/message_box_dlg.h"
 
 namespace {
 
+using bench_support::Goal;
 using bench_support::Step;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kKeyGoalMs = 4.0;
+constexpr double kKeyGoalMs = 2.0;
+constexpr double kStreamKeyGoalMs = 50.0;
+constexpr double kStreamKeyWorstGoalMs = 100.0;
+constexpr double kStreamCpuGoal = 50.0;  // % of one core
+constexpr int kStreamRate = 3000;
 constexpr double kMemoryGoalMb = 32.0;
+constexpr double kIdleCpuGoal = 0.05;     // %: 0.0 to one decimal
+constexpr double kIdleWakesGoal = 0.2;    // a second
+constexpr double kIdleFramesGoal = 0.05;  // a second: the clock's minute
+constexpr double kLivelyCpuGoal = 0.5;    // % with the demo's changes
+constexpr double kLivelyWakesGoal = 3.0;  // a second
 constexpr int kKeySamples = 400;
 constexpr int kWarmUpKeys = 20;
+constexpr int kIdleSeconds = 60;
+
+// ---- The application under the driver -----------------------------------------------------
 
 CLoginDialog* Login() {
   CMainDlg* main = GetMainDlg();
@@ -59,17 +86,27 @@ bool LoginIdle() {
          GetMainDlg()->GetDialogStack().Empty() && login->GetLoginState() == CLoginDialog::LoginState::kIdle;
 }
 
-// The box in front carries this title.
-bool BoxShown(const CString& title) {
+// The contact list screen when it is the screen in front.
+CContactsDlg* ContactsInFront() {
   CMainDlg* main = GetMainDlg();
-  if (!main) return false;
+  if (!main) return nullptr;
   auto entries = main->GetDialogStack().Snapshot();
-  if (entries.empty()) return false;
-  auto* box = dynamic_cast<CPopupMsgDlg*>(entries.back().dialog);
-  return box && box->m_hWnd && ::IsWindowVisible(box->m_hWnd) && box->GetTitle() == title;
+  if (entries.empty()) return nullptr;
+  auto* contacts = dynamic_cast<CContactsDlg*>(entries.back().dialog);
+  return contacts && contacts->m_hWnd && ::IsWindowVisible(contacts->m_hWnd) ? contacts : nullptr;
 }
 
-// A fresh device pointed at the gateway on `port`.
+// The list is on screen with every contact of the gateway in its tree.
+bool ListShown(int contacts) {
+  CContactsDlg* screen = ContactsInFront();
+  if (!screen) return false;
+  CContactTree& tree = screen->GetTree();
+  return tree.m_hWnd && ::IsWindowVisible(tree.m_hWnd) && static_cast<int>(tree.GetCount()) > contacts &&
+         ::GetFocus() == tree.m_hWnd;
+}
+
+// A fresh device pointed at the gateway on `port`, as a connection test
+// that found it would leave it.
 std::filesystem::path PrepareDevice(int port) {
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("zintu-bench-" + std::to_string(getpid()));
@@ -77,26 +114,17 @@ std::filesystem::path PrepareDevice(int port) {
   std::filesystem::create_directories(root);
   device_root::SetRoot(root);
   res::RegisterAppResources();
-  WriteServerAndPort(u"127.0.0.1", CString::FromUtf8(std::to_string(port)));
+  const CString host = u"127.0.0.1";
+  const CString portText = CString::FromUtf8(std::to_string(port));
+  WriteServerAndPort(host, portText);
+  WriteBuiltInServerAndPort(host, portText);
   WriteConnectType(TRANSPORT_TCP);
   WriteLoginSuccessRecord(1);
   return root;
 }
 
-// Runs the application with the driver until its steps are done.
-bool RunApp(std::vector<Step> steps, core::EventSource* display, std::function<void()> hook, std::string* failure) {
-  bench_support::AppDriver driver(std::move(steps), display, std::chrono::seconds(120));
-  if (hook) driver.SetIdleHook(std::move(hook));
-  {
-    CClientApp app;
-    AfxWinMain();
-  }
-  if (failure) *failure = driver.Failure();
-  return driver.Finished();
-}
-
-// Keys only: user name, password, Login.
-std::vector<Step> SignInSteps() {
+// Keys only: user name, password, Login; then the list.
+std::vector<Step> SignInSteps(int contacts) {
   return {
       {"the login screen", [] { return LoginIdle(); }, [] { core::InjectText(u"demo"); }},
       {"down to the password", nullptr, [] { core::InjectKeyPress(VK_DOWN); }},
@@ -109,160 +137,406 @@ std::vector<Step> SignInSteps() {
          return false;
        },
        [] { core::InjectKeyPress(VK_TSOFT2); }},
-      {"the contact list", [] { return BoxShown(u"Contacts"); }, nullptr},
+      {"the contact list", [contacts] { return ListShown(contacts); }, nullptr},
   };
 }
 
-// Child mode: log in with the gateway's extra contacts, let the screen
-// settle for a second, print the process's memory.
-int MeasureMemory(const std::string& gatewayProgram, int contacts, bool window) {
+// A step that waits `ms` real milliseconds from the moment it is reached.
+Step Pause(const std::string& name, int ms) {
+  auto until = std::make_shared<Clock::time_point>();
+  return {name,
+          [until, ms] {
+            if (*until == Clock::time_point{}) *until = Clock::now() + std::chrono::milliseconds(ms);
+            return Clock::now() >= *until;
+          },
+          nullptr};
+}
+
+struct Run {
   bench_support::GatewayProcess gateway;
-  if (!gateway.Start(gatewayProgram, contacts)) {
-    std::fprintf(stderr, "cannot start %s\n", gatewayProgram.c_str());
+  std::filesystem::path root;
+  std::unique_ptr<display::SdlDisplay> screen;
+  std::string failure;
+
+  bool Start(const std::string& program, int contacts, bool window, const std::vector<std::string>& more) {
+    if (!gateway.Start(program, contacts, more)) {
+      failure = "cannot start the gateway " + program;
+      return false;
+    }
+    root = PrepareDevice(gateway.Port());
+    if (window) {
+      screen = std::make_unique<display::SdlDisplay>();
+      display::SdlDisplay::Options look;
+      look.decorate = &shell::DrawCaptionStrip;
+      if (!screen->Open(look)) {
+        failure = "no window";
+        return false;
+      }
+    }
+    return true;
+  }
+  // Runs the application with the driver until its steps are done.
+  bool App(std::vector<Step> steps, const std::function<void(bench_support::AppDriver&)>& setUp) {
+    bench_support::AppDriver driver(std::move(steps), screen.get(), std::chrono::seconds(240));
+    if (setUp) setUp(driver);
+    {
+      CClientApp app;
+      AfxWinMain();
+    }
+    if (!driver.Finished()) failure = driver.Failure();
+    return driver.Finished();
+  }
+  ~Run() {
+    if (screen) screen->Close();
+    if (!root.empty()) std::filesystem::remove_all(root);
+  }
+};
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Key samples, taken at the idle moments of the UI thread: the next key is
+// injected once the previous one's frame is shown.
+class KeySampler {
+ public:
+  // press: injects one key (i counts the keys); moved: whether it acted.
+  KeySampler(std::function<void(int)> press, std::function<bool()> moved)
+      : press_(std::move(press)), moved_(std::move(moved)) {}
+  void Begin() {
+    active_ = true;
+    cpuStart_ = CpuSeconds();
+    wallStart_ = Clock::now();
+  }
+  bool Done() const { return !active_; }
+  void OnIdle() {
+    if (!active_) return;
+    if (pending_) {
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent_).count();
+      pending_ = false;
+      if (!moved_()) ++stuck_;
+      if (++keys_ > kWarmUpKeys) samples_.push_back(ms);
+    }
+    if (static_cast<int>(samples_.size()) >= kKeySamples) {
+      active_ = false;
+      cpu_ = CpuSeconds() - cpuStart_;
+      wall_ = std::chrono::duration<double>(Clock::now() - wallStart_).count();
+      return;
+    }
+    pending_ = true;
+    sent_ = Clock::now();
+    press_(keys_);
+  }
+  // "p50 p99 max cpu% stuck"
+  std::string Report() const {
+    std::vector<double> s = samples_;
+    if (s.empty()) return "";
+    std::sort(s.begin(), s.end());
+    char line[160];
+    std::snprintf(line, sizeof line, "p50=%.4f p99=%.4f max=%.4f cpu=%.2f stuck=%d n=%zu", s[s.size() / 2],
+                  s[s.size() * 99 / 100], s.back(), wall_ > 0 ? 100.0 * cpu_ / wall_ : 0.0, stuck_, s.size());
+    return line;
+  }
+
+ private:
+  std::function<void(int)> press_;
+  std::function<bool()> moved_;
+  bool active_ = false, pending_ = false;
+  int keys_ = 0, stuck_ = 0;
+  Clock::time_point sent_, wallStart_;
+  double cpuStart_ = 0, cpu_ = 0, wall_ = 0;
+  std::vector<double> samples_;
+};
+
+// ---- Child modes ---------------------------------------------------------------------------------
+
+// --child keys N [window] [stream R]: key to frame in the tree (and, without
+// a stream, in a chat).
+int ChildKeys(const std::string& program, int contacts, bool window, int stream) {
+  Run run;
+  std::vector<std::string> more{"--quiet"};
+  if (stream > 0) more.insert(more.end(), {"--presence-stream", std::to_string(stream)});
+  if (!run.Start(program, contacts, window, more)) {
+    std::fprintf(stderr, "%s\n", run.failure.c_str());
     return 1;
   }
-  const std::filesystem::path root = PrepareDevice(gateway.Port());
-  std::unique_ptr<display::SdlDisplay> screen;
-  if (window) {
-    screen = std::make_unique<display::SdlDisplay>();
-    display::SdlDisplay::Options look;
-    look.decorate = &shell::DrawCaptionStrip;
-    if (!screen->Open(look)) return 1;
+  HTREEITEM lastCaret = nullptr;
+  auto tree = [] { return &ContactsInFront()->GetTree(); };
+  KeySampler treeKeys(
+      [&](int i) {
+        lastCaret = tree()->GetSelectedItem();
+        core::InjectKeyPress((i / 100) % 2 == 0 ? VK_DOWN : VK_UP);
+      },
+      [&] { return ContactsInFront() && tree()->GetSelectedItem() != lastCaret; });
+  CString lastText;
+  auto input = []() -> CEdit* {
+    CWnd* focus = CWnd::FromHandlePermanent(::GetFocus());
+    return dynamic_cast<CEdit*>(focus);
+  };
+  KeySampler chatKeys(
+      [&](int i) {
+        if (CEdit* edit = input()) edit->GetWindowText(lastText);
+        if (i % 2 == 0) {
+          core::InjectChar(u'a');
+        } else {
+          core::InjectKeyPress(VK_BACK);
+        }
+      },
+      [&] {
+        CEdit* edit = input();
+        if (!edit) return false;
+        CString now;
+        edit->GetWindowText(now);
+        return now != lastText;
+      });
+  std::vector<Step> steps = SignInSteps(contacts);
+  steps.push_back(Pause("keys enabled", stream > 0 ? 3000 : 1500));
+  steps.push_back({"the tree's keys", nullptr, [&] { treeKeys.Begin(); }});
+  steps.push_back({"every tree sample", [&] { return treeKeys.Done(); }, nullptr});
+  if (stream == 0) {
+    steps.push_back({"a chat with the first generated contact", [&] { return ContactsInFront() != nullptr; },
+                     [&] {
+                       HTREEITEM contact = tree()->FindContact(100000);
+                       if (contact) tree()->SelectItem(contact);
+                       core::InjectKeyPress(VK_RETURN);
+                     }});
+    steps.push_back({"the chat's input", [&] { return input() != nullptr; }, nullptr});
+    steps.push_back(Pause("the chat settles", 500));
+    steps.push_back({"the chat's keys", nullptr, [&] { chatKeys.Begin(); }});
+    steps.push_back({"every chat sample", [&] { return chatKeys.Done(); }, nullptr});
   }
-  std::vector<Step> steps = SignInSteps();
-  Clock::time_point settled{};
-  int stored = 0;
-  steps.push_back({"the list on screen", nullptr, [&] { settled = Clock::now() + std::chrono::seconds(1); }});
+  const bool ok = run.App(std::move(steps), [&](bench_support::AppDriver& driver) {
+    driver.SetIdleHook([&] {
+      treeKeys.OnIdle();
+      chatKeys.OnIdle();
+    });
+  });
+  if (!ok) {
+    std::fprintf(stderr, "the key run did not finish: %s\n", run.failure.c_str());
+    return 1;
+  }
+  std::printf("tree %s\n", treeKeys.Report().c_str());
+  if (stream == 0) std::printf("chat %s\n", chatKeys.Report().c_str());
+  return 0;
+}
+
+// --child memory N [window]: resident memory a second after the list shows.
+int ChildMemory(const std::string& program, int contacts, bool window) {
+  Run run;
+  if (!run.Start(program, contacts, window, {"--quiet"})) {
+    std::fprintf(stderr, "%s\n", run.failure.c_str());
+    return 1;
+  }
+  std::vector<Step> steps = SignInSteps(contacts);
+  steps.push_back(Pause("a second later", 1000));
   double rss = 0, hwm = 0;
-  int threads = 0;
+  int threads = 0, stored = 0;
   // Measured while the session runs, its threads and connection included.
-  steps.push_back({"a second later", [&] { return Clock::now() >= settled; },
-                   [&] {
+  steps.push_back({"measure", nullptr, [&] {
                      stored = GetMainDlg()->Session().Contacts().GetCount();
                      rss = bench_support::ResidentMb();
                      hwm = bench_support::PeakResidentMb();
                      threads = bench_support::ThreadCount();
                    }});
-  std::string failure;
-  const bool ok = RunApp(std::move(steps), screen.get(), nullptr, &failure);
-  if (screen) screen->Close();
-  std::filesystem::remove_all(root);
-  if (!ok) {
-    std::fprintf(stderr, "login did not finish: %s\n", failure.c_str());
+  if (!run.App(std::move(steps), nullptr)) {
+    std::fprintf(stderr, "login did not finish: %s\n", run.failure.c_str());
     return 1;
   }
   std::printf("memory rss=%.2f hwm=%.2f threads=%d records=%d\n", rss, hwm, threads, stored);
   return 0;
 }
 
-struct MemoryFigures {
-  bool ok = false;
-  double rss = 0, hwm = 0;
-  int threads = 0, records = 0;
-};
+bool g_idleOver = false;
+void IdleOver(HWND, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(nullptr, id);
+  g_idleOver = true;
+}
 
-MemoryFigures RunMemoryChild(int contacts, bool window) {
+// --child idle [window] [lively]: a minute after the list is on screen.
+int ChildIdle(const std::string& program, bool window, bool lively) {
+  constexpr int kContacts = 1000;
+  Run run;
+  std::vector<std::string> more;
+  if (!lively) more.push_back("--quiet");
+  if (!run.Start(program, kContacts, window, more)) {
+    std::fprintf(stderr, "%s\n", run.failure.c_str());
+    return 1;
+  }
+  bench_support::AppDriver* driverRef = nullptr;
+  double cpu0 = 0, cpu1 = 0;
+  std::uint64_t wakes0 = 0, wakes1 = 0, frames0 = 0, frames1 = 0;
+  Clock::time_point t0, t1;
+  std::vector<Step> steps = SignInSteps(kContacts);
+  steps.push_back(Pause("the list settles", 2000));
+  steps.push_back({"start", nullptr, [&] {
+                     g_idleOver = false;
+                     // From here the driver looks at its steps only when
+                     // something wakes the loop: the minute ends on a timer.
+                     driverRef->SetPollMs(0);
+                     ::SetTimer(nullptr, 0, kIdleSeconds * 1000, &IdleOver);
+                     cpu0 = CpuSeconds();
+                     wakes0 = driverRef->Wakes();
+                     frames0 = run.screen ? run.screen->FramesShown() : 0;
+                     t0 = Clock::now();
+                   }});
+  steps.push_back({"a minute later", [] { return g_idleOver; },
+                   [&] {
+                     cpu1 = CpuSeconds();
+                     wakes1 = driverRef->Wakes();
+                     frames1 = run.screen ? run.screen->FramesShown() : 0;
+                     t1 = Clock::now();
+                     driverRef->SetPollMs(5);
+                   }});
+  if (!run.App(std::move(steps), [&](bench_support::AppDriver& driver) { driverRef = &driver; })) {
+    std::fprintf(stderr, "the idle run did not finish: %s\n", run.failure.c_str());
+    return 1;
+  }
+  const double seconds = std::chrono::duration<double>(t1 - t0).count();
+  std::printf("idle cpu=%.4f wakes=%.4f frames=%.4f seconds=%.1f\n", 100.0 * (cpu1 - cpu0) / seconds,
+              static_cast<double>(wakes1 - wakes0) / seconds, static_cast<double>(frames1 - frames0) / seconds,
+              seconds);
+  return 0;
+}
+
+// ---- The parent: runs the children and fills the table -------------------------------------------
+
+// Output lines of a child, by their first word ("tree", "chat", "memory",
+// "idle"), each a map of key=value; empty when the child failed.
+std::map<std::string, std::map<std::string, double>> RunChild(const std::string& args, bool window) {
   std::error_code error;
   const std::string self = std::filesystem::canonical("/proc/self/exe", error).string();
-  std::string command = "'" + self + "' --memory " + std::to_string(contacts);
+  std::string command = "'" + self + "' --child " + args;
   if (window) {
-    command += " --window";
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) command = "xvfb-run -a -s '-screen 0 800x800x24' " + command;
   }
-  MemoryFigures f;
-  FILE* out = popen((command + " 2>&1").c_str(), "r");
-  if (!out) return f;
-  char line[512];
-  while (std::fgets(line, sizeof line, out)) {
-    if (std::sscanf(line, "memory rss=%lf hwm=%lf threads=%d records=%d", &f.rss, &f.hwm, &f.threads, &f.records) ==
-        4) {
-      f.ok = true;
-    } else {
+  std::map<std::string, std::map<std::string, double>> out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return out;
+  char line[1024];
+  while (std::fgets(line, sizeof line, pipe)) {
+    char word[32];
+    int used = 0;
+    if (std::sscanf(line, "%31s%n", word, &used) != 1) continue;
+    const std::string first = word;
+    if (first != "tree" && first != "chat" && first != "memory" && first != "idle") {
       std::fputs(line, stderr);
+      continue;
     }
+    std::map<std::string, double> values;
+    const char* p = line + used;
+    char key[32];
+    double value = 0;
+    int n = 0;
+    while (std::sscanf(p, " %31[^=]=%lf%n", key, &value, &n) == 2) {
+      values[key] = value;
+      p += n;
+    }
+    out[first] = values;
   }
-  if (pclose(out) != 0) f.ok = false;
-  return f;
+  if (pclose(pipe) != 0) out.clear();
+  return out;
 }
 
-// Key to frame on the login form, headless, in this process.
-std::vector<double> MeasureKeyToFrame(const std::string& gatewayProgram, std::string* failure) {
-  bench_support::GatewayProcess gateway;
-  std::vector<double> samples;
-  if (!gateway.Start(gatewayProgram, 0)) {
-    *failure = "cannot start the gateway";
-    return samples;
+void KeyRows(const std::string& what, const std::map<std::string, double>* figures, double goal, double worstGoal) {
+  if (!figures || figures->count("p99") == 0) {
+    bench_support::RecordFailure(what + ", p99", "ms", goal, "the run failed");
+    bench_support::RecordFailure(what + ", worst", "ms", worstGoal, "the run failed");
+    return;
   }
-  const std::filesystem::path root = PrepareDevice(gateway.Port());
-  bool measuring = false, pending = false, down = true, wrongFocus = false;
-  int focusBefore = -1, keys = 0;
-  Clock::time_point sent;
-  auto hook = [&] {
-    if (!measuring) return;
-    if (pending) {
-      // The first keys warm the glyph cache and the code paths: not counted.
-      if (++keys > kWarmUpKeys)
-        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
-      pending = false;
-      if (Login()->GetFocusIndex() == focusBefore) wrongFocus = true;
-    }
-    if (static_cast<int>(samples.size()) >= kKeySamples) {
-      measuring = false;
-      return;
-    }
-    focusBefore = Login()->GetFocusIndex();
-    pending = true;
-    sent = Clock::now();
-    core::InjectKeyPress(down ? VK_DOWN : VK_UP);
-    down = !down;
-  };
-  std::vector<Step> steps = {
-      {"the login screen", [] { return LoginIdle(); }, [&] { measuring = true; }},
-      {"every sample", [&] { return !measuring; }, nullptr},
-  };
-  RunApp(std::move(steps), nullptr, hook, failure);
-  if (wrongFocus) *failure = "a key did not move the focus";
-  std::filesystem::remove_all(root);
-  return samples;
+  const auto& f = *figures;
+  std::string note = "median " + std::to_string(f.at("p50")).substr(0, 5) + " ms, " +
+                     std::to_string(static_cast<int>(f.at("n"))) + " keys";
+  if (f.at("stuck") > 0) note += ", " + std::to_string(static_cast<int>(f.at("stuck"))) + " keys did nothing";
+  bench_support::Record(what + ", p99", f.at("p99"), "ms", Goal::kAtMost, goal, note);
+  bench_support::Record(what + ", worst", f.at("max"), "ms", Goal::kAtMost, worstGoal);
+}
+
+const std::map<std::string, double>* Find(const std::map<std::string, std::map<std::string, double>>& out,
+                                          const std::string& key) {
+  auto it = out.find(key);
+  return it == out.end() ? nullptr : &it->second;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string gatewayProgram = bench_support::GatewayProgram(argv[0]);
-  if (argc >= 3 && !std::strcmp(argv[1], "--memory")) {
-    const bool window = argc >= 4 && !std::strcmp(argv[3], "--window");
-    return MeasureMemory(gatewayProgram, std::atoi(argv[2]), window);
-  }
-
-  std::string failure;
-  std::vector<double> samples = MeasureKeyToFrame(gatewayProgram, &failure);
-  if (!failure.empty() || samples.empty()) {
-    std::fprintf(stderr, "key to frame: %s\n", failure.empty() ? "no samples" : failure.c_str());
-  } else {
-    std::sort(samples.begin(), samples.end());
-    const double median = samples[samples.size() / 2];
-    const double p99 = samples[samples.size() * 99 / 100];
-    using bench_support::Goal;
-    bench_support::Record("key to frame, login form, median", median, "ms", Goal::kAtMost, kKeyGoalMs,
-                          std::to_string(samples.size()) + " keys");
-    bench_support::Record("key to frame, login form, 99th percentile", p99, "ms", Goal::kAtMost, kKeyGoalMs);
-    bench_support::Record("key to frame, login form, worst", samples.back(), "ms", Goal::kAtMost, kKeyGoalMs);
+  if (argc >= 3 && !std::strcmp(argv[1], "--child")) {
+    auto has = [&](const char* word) {
+      for (int i = 2; i < argc; ++i)
+        if (!std::strcmp(argv[i], word)) return true;
+      return false;
+    };
+    auto after = [&](const char* word) {
+      for (int i = 2; i + 1 < argc; ++i)
+        if (!std::strcmp(argv[i], word)) return std::atoi(argv[i + 1]);
+      return 0;
+    };
+    const std::string mode = argv[2];
+    if (mode == "keys") return ChildKeys(gatewayProgram, after("keys"), has("window"), after("stream"));
+    if (mode == "memory") return ChildMemory(gatewayProgram, after("memory"), has("window"));
+    if (mode == "idle") return ChildIdle(gatewayProgram, has("window"), has("lively"));
+    return 2;
   }
 
   for (bool window : {false, true}) {
+    const std::string where = window ? "window" : "headless";
     for (int contacts : {1000, 10000}) {
-      const MemoryFigures f = RunMemoryChild(contacts, window);
+      if (window && contacts == 10000) continue;
+      const auto out = RunChild("keys " + std::to_string(contacts) + (window ? " window" : ""), window);
+      const std::string n = contacts == 1000 ? "1,000" : "10,000";
+      KeyRows("key to frame, tree, " + n + " contacts, " + where, Find(out, "tree"), kKeyGoalMs, kKeyGoalMs);
+      if (contacts == 1000) KeyRows("key to frame, chat view, " + where, Find(out, "chat"), kKeyGoalMs, kKeyGoalMs);
+    }
+  }
+  {
+    const auto out = RunChild("keys 1000 stream " + std::to_string(kStreamRate), false);
+    const auto* tree = Find(out, "tree");
+    KeyRows("key to frame, tree, 3,000 presence/s", tree, kStreamKeyGoalMs, kStreamKeyWorstGoalMs);
+    if (tree) {
+      bench_support::Record("CPU under 3,000 presence/s", tree->at("cpu"), "%", Goal::kAtMost, kStreamCpuGoal,
+                            "of one core, while the keys were sampled");
+    } else {
+      bench_support::RecordFailure("CPU under 3,000 presence/s", "%", kStreamCpuGoal, "the run failed");
+    }
+  }
+  for (bool window : {false, true}) {
+    for (int contacts : {1000, 10000}) {
+      const auto out = RunChild("memory " + std::to_string(contacts) + (window ? " window" : ""), window);
       const std::string what = std::string(window ? "resident memory, window, " : "resident memory, headless, ") +
                                std::to_string(contacts) + " contacts";
-      if (!f.ok) {
-        bench_support::Record(what, 0, "MB", bench_support::Goal::kNone, 0, "COULD NOT BE MEASURED");
+      const auto* f = Find(out, "memory");
+      if (!f) {
+        bench_support::RecordFailure(what, "MB", kMemoryGoalMb, "the run failed");
         continue;
       }
-      bench_support::Record(what, f.rss, "MB", bench_support::Goal::kAtMost, kMemoryGoalMb,
-                            "peak " + std::to_string(static_cast<int>(f.hwm + 0.5)) + " MB, " +
-                                std::to_string(f.threads) + " threads, " + std::to_string(f.records) + " records");
+      bench_support::Record(what, f->at("rss"), "MB", Goal::kAtMost, kMemoryGoalMb,
+                            "peak " + std::to_string(static_cast<int>(f->at("hwm") + 0.5)) + " MB, " +
+                                std::to_string(static_cast<int>(f->at("threads"))) + " threads, " +
+                                std::to_string(static_cast<int>(f->at("records"))) + " records");
+    }
+  }
+  for (bool lively : {false, true}) {
+    const auto out = RunChild(std::string("idle window") + (lively ? " lively" : ""), true);
+    const std::string how = lively ? "with the demo's changes" : "quiet gateway";
+    const auto* f = Find(out, "idle");
+    const double cpuGoal = lively ? kLivelyCpuGoal : kIdleCpuGoal;
+    const double wakesGoal = lively ? kLivelyWakesGoal : kIdleWakesGoal;
+    if (!f) {
+      bench_support::RecordFailure("idle CPU after login, " + how, "%", cpuGoal, "the run failed");
+      bench_support::RecordFailure("idle wakes after login, " + how, "/s", wakesGoal, "the run failed");
+      continue;
+    }
+    bench_support::Record("idle CPU after login, " + how, f->at("cpu"), "%", Goal::kAtMost, cpuGoal,
+                          "the minute after the list shows, window");
+    bench_support::Record("idle wakes after login, " + how, f->at("wakes"), "/s", Goal::kAtMost, wakesGoal);
+    if (!lively) {
+      bench_support::Record("idle frames shown after login, quiet gateway", f->at("frames"), "/s", Goal::kAtMost,
+                            kIdleFramesGoal, "the caption's clock");
     }
   }
   return bench_support::Main(argc, argv, "bench_client");

@@ -1,22 +1,29 @@
-// The contact tree under a large contact list, headless:
+// The contact tree under a large contact list, headless, with its closing
+// table of goals:
 // - from the first contact row to a painted tree: the store loaded with n
 //   contacts in 20 groups, the tree built from it and painted once (1,000,
-//   10,000 and 100,000 side by side, with the complexity line); beside it
-//   the store's load alone, the floor any tree build stands on;
-// - one Down key to a painted frame on a tree of 1,000 contacts;
-// - a storm of 10,000 presence changes, each applied to the store and to
-//   its node and painted as the screen does, packet by packet: the longest
-//   gap between two painted frames is reported (longest_frame_ms);
-// - the resident memory after a 10,000-contact tree (rss_mb).
+//   10,000 and 100,000); goal: 10,000 within 100 ms, and growth from
+//   10,000 to 100,000 no steeper than n log n (with a quarter of slack for
+//   the machine). Beside it the store's load alone, the floor any tree
+//   build stands on;
+// - one Down or Up key to a painted frame on a tree of 1,000 contacts (100
+//   rows down, 100 up, scrolling included): p99 and worst, goal 2 ms;
+// - a storm of 10,000 presence changes on a 10,000-contact tree, each
+//   applied to the store and to its node and painted as the screen does:
+//   p99 and worst frame, goal 2 ms and one 60 Hz frame;
+// - the resident memory after a 10,000-contact tree.
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "afx/afxwin.h"
@@ -27,6 +34,7 @@
 #include "res/resources.h"
 #include "store/contact_store.h"
 #include "store/network_codes.h"
+#include "support/ratio_table.h"
 
 namespace {
 
@@ -93,17 +101,67 @@ double ResidentMb() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+using bench_support::Goal;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kBuildGoalMs = 100.0;
+constexpr double kKeyGoalMs = 2.0;
+constexpr double kPresenceGoalMs = 2.0;
+constexpr double kPresenceWorstGoalMs = 16.7;
+constexpr double kGrowthSlack = 1.25;
+constexpr double kMemoryGoalMb = 32.0;
+
+double Ms(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
+
+double Percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(static_cast<double>(v.size()) * q))];
+}
+
+// Median time of one build at each size, filled as the benchmarks run.
+std::map<int, std::vector<double>>& BuildTimes() {
+  static std::map<int, std::vector<double>> times;
+  return times;
+}
+std::map<int, std::vector<double>>& LoadTimes() {
+  static std::map<int, std::vector<double>> times;
+  return times;
+}
+
+void GrowthRow(const std::string& what, std::map<int, std::vector<double>>& times) {
+  const double nlogn = 100000.0 * std::log(100000.0) / (10000.0 * std::log(10000.0));
+  if (times[10000].empty() || times[100000].empty()) {
+    bench_support::RecordFailure(what, "x", nlogn * kGrowthSlack, "not run");
+    return;
+  }
+  const double growth = Percentile(times[100000], 0.5) / Percentile(times[10000], 0.5);
+  char note[64];
+  std::snprintf(note, sizeof note, "n log n grows x%.1f", nlogn);
+  bench_support::Record(what, growth, "x", Goal::kAtMost, nlogn * kGrowthSlack, note);
+}
+
 void BM_FirstRowToPaintedTree(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::vector<CContact> contacts = MakeContacts(n);
   Screen screen;
   for (auto _ : state) {
+    const auto start = Clock::now();
     screen.Load(contacts);
     screen.tree.RebuildContactTree(screen.store, 2);
     screen.Paint();
+    BuildTimes()[n].push_back(Ms(start));
   }
   state.SetComplexityN(n);
-  if (n == 10000) state.counters["rss_mb"] = ResidentMb();
+  if (n == 10000) {
+    const double rss = ResidentMb();
+    state.counters["rss_mb"] = rss;
+    bench_support::Record("resident memory after a 10,000-contact tree", rss, "MB", Goal::kAtMost, kMemoryGoalMb,
+                          "the whole benchmark process");
+    bench_support::Record("first row to painted tree, 10,000 contacts", Percentile(BuildTimes()[n], 0.5), "ms",
+                          Goal::kAtMost, kBuildGoalMs, "median");
+  }
+  if (n == 100000) GrowthRow("growth of the tree build, 10,000 -> 100,000", BuildTimes());
 }
 BENCHMARK(BM_FirstRowToPaintedTree)
     ->RangeMultiplier(10)
@@ -117,10 +175,13 @@ void BM_StoreLoadOnly(benchmark::State& state) {
   const std::vector<CContact> contacts = MakeContacts(n);
   CContactStore store;
   for (auto _ : state) {
+    const auto start = Clock::now();
     store.Clear();
     for (const CContact& c : contacts) store.Insert(c);
+    LoadTimes()[n].push_back(Ms(start));
   }
   state.SetComplexityN(n);
+  if (n == 100000) GrowthRow("growth of the store load, 10,000 -> 100,000", LoadTimes());
 }
 BENCHMARK(BM_StoreLoadOnly)
     ->RangeMultiplier(10)
@@ -135,14 +196,21 @@ void BM_DownKeyToPaintedFrame(benchmark::State& state) {
   screen.tree.SelectItem(screen.tree.GetRootItem());
   screen.Paint();
   int step = 0;
+  std::vector<double> samples;
   for (auto _ : state) {
     // Down through the list and back up, one frame per key.
-    const UINT key = (step++ / 500) % 2 == 0 ? VK_DOWN : VK_UP;
+    const auto start = Clock::now();
+    const UINT key = (step++ / 100) % 2 == 0 ? VK_DOWN : VK_UP;
     screen.tree.SendMessage(WM_KEYDOWN, key, 0);
     screen.Paint();
+    samples.push_back(Ms(start));
   }
+  bench_support::Record("key to frame, 1,000-contact tree, p99", Percentile(samples, 0.99), "ms", Goal::kAtMost,
+                        kKeyGoalMs, "median " + std::to_string(Percentile(samples, 0.5)).substr(0, 5) + " ms");
+  bench_support::Record("key to frame, 1,000-contact tree, worst", Percentile(samples, 1.0), "ms", Goal::kAtMost,
+                        kKeyGoalMs, std::to_string(samples.size()) + " keys");
 }
-BENCHMARK(BM_DownKeyToPaintedFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DownKeyToPaintedFrame)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 void BM_PresenceStorm(benchmark::State& state) {
   constexpr int kChanges = 10000;
@@ -151,24 +219,30 @@ void BM_PresenceStorm(benchmark::State& state) {
   screen.tree.RebuildContactTree(screen.store, 0);
   screen.Paint();
   std::mt19937 rng(11);
-  double longest = 0;
+  std::vector<double> frames;
   for (auto _ : state) {
     for (int i = 0; i < kChanges; ++i) {
-      const auto start = std::chrono::steady_clock::now();
+      const auto start = Clock::now();
       const int id = 1 + static_cast<int>(rng() % 10000);
       const int presence = 1 + static_cast<int>(rng() % 4);
       screen.store.UpdatePresence(id, presence == 2 ? PRESENCE_OFFLINE : presence, 0, 0, 0, 0);
       screen.tree.RefreshContactNode(screen.store, id);
       screen.Paint();
-      longest = std::max(longest,
-                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      frames.push_back(Ms(start));
     }
   }
-  state.counters["longest_frame_ms"] = longest;
+  state.counters["longest_frame_ms"] = Percentile(frames, 1.0);
   state.counters["changes"] = kChanges;
+  bench_support::Record("presence change to frame, 10,000-contact tree, p99", Percentile(frames, 0.99), "ms",
+                        Goal::kAtMost, kPresenceGoalMs, std::to_string(frames.size()) + " changes");
+  bench_support::Record("presence change to frame, 10,000-contact tree, worst", Percentile(frames, 1.0), "ms",
+                        Goal::kAtMost, kPresenceWorstGoalMs);
 }
 BENCHMARK(BM_PresenceStorm)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bench_support::RunOwnBenchmarks();
+  return bench_support::Main(argc, argv, "bench_contact_tree");
+}

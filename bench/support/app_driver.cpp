@@ -24,7 +24,7 @@ GatewayProcess::~GatewayProcess() {
   }
 }
 
-bool GatewayProcess::Start(const std::string& program, int extraContacts) {
+bool GatewayProcess::Start(const std::string& program, int extraContacts, const std::vector<std::string>& more) {
   int out[2];
   if (pipe(out) != 0) return false;
   const std::string count = std::to_string(extraContacts);
@@ -35,7 +35,12 @@ bool GatewayProcess::Start(const std::string& program, int extraContacts) {
     close(out[0]);
     close(out[1]);
     // Its request log would fill the pipe: only the first lines are read.
-    execl(program.c_str(), program.c_str(), "--port", "0", "--contacts", count.c_str(), static_cast<char*>(nullptr));
+    std::vector<std::string> args{program, "--port", "0", "--contacts", count};
+    args.insert(args.end(), more.begin(), more.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(out[1]);
@@ -65,13 +70,20 @@ AppDriver::AppDriver(std::vector<Step> steps, core::EventSource* inner, std::chr
 AppDriver::~AppDriver() { core::SetThreadEventSource(inner_); }
 
 void AppDriver::Wait(std::uint64_t deadline) {
+  ++wakes_;
+  if (pollMs_ > 0) deadline = std::min<std::uint64_t>(deadline, core::NowMs() + pollMs_);
   if (inner_) {
     // The display waits on its own events; a wake reaches it as one.
-    inner_->Wait(std::min<std::uint64_t>(deadline, core::NowMs() + 5));
+    inner_->Wait(deadline);
     return;
   }
   std::unique_lock lock(mutex_);
-  cv_.wait_for(lock, std::chrono::milliseconds(5), [&] { return woken_; });
+  const DWORD timeout = core::RealTimeoutUntil(deadline);
+  if (timeout == INFINITE) {
+    cv_.wait(lock, [&] { return woken_; });
+  } else {
+    cv_.wait_for(lock, std::chrono::milliseconds(timeout), [&] { return woken_; });
+  }
   woken_ = false;
 }
 
@@ -83,6 +95,10 @@ void AppDriver::Wake() {
   std::lock_guard lock(mutex_);
   woken_ = true;
   cv_.notify_all();
+}
+
+void AppDriver::PollInput() {
+  if (inner_) inner_->PollInput();
 }
 
 void AppDriver::OnIdle() {

@@ -18,8 +18,8 @@
 
 namespace bench_support {
 
-// zintu-gateway --port 0 --demo --contacts N, found through ZINTU_GATEWAY or
-// next to the program's build folder. Ended when this object goes.
+// zintu-gateway --port 0 --contacts N [more...], found through ZINTU_GATEWAY
+// or next to the program's build folder. Ended when this object goes.
 class GatewayProcess {
  public:
   GatewayProcess() = default;
@@ -27,7 +27,7 @@ class GatewayProcess {
   GatewayProcess& operator=(const GatewayProcess&) = delete;
   ~GatewayProcess();
   // False when it cannot be started or does not report its port in 10 s.
-  bool Start(const std::string& program, int extraContacts);
+  bool Start(const std::string& program, int extraContacts, const std::vector<std::string>& more = {});
   int Port() const { return port_; }
 
  private:
@@ -50,10 +50,16 @@ class AppDriver : public core::EventSource {
   void Wait(std::uint64_t deadline) override;
   void Wake() override;
   void OnIdle() override;
+  void PollInput() override;
 
   // Called at every idle moment, after the frame is shown and before the
   // steps are looked at.
   void SetIdleHook(std::function<void()> hook) { hook_ = std::move(hook); }
+  // How often a waiting loop looks at the steps again (ms); 0: only when
+  // something wakes it (an idle measurement ends on a timer of its own).
+  void SetPollMs(unsigned ms) { pollMs_ = ms; }
+  // Waits of the UI thread that ended so far.
+  std::uint64_t Wakes() const { return wakes_; }
 
   bool Finished() const { return finished_; }
   std::string Failure() const;
@@ -69,6 +75,8 @@ class AppDriver : public core::EventSource {
   std::mutex mutex_;
   std::condition_variable cv_;
   bool woken_ = false;
+  unsigned pollMs_ = 5;
+  std::uint64_t wakes_ = 0;
 };
 
 // This process now: resident and peak resident memory in MB, and threads.

@@ -21,6 +21,7 @@ struct Row {
   Goal goal = Goal::kNone;
   double goalValue = 0;
   std::string note;
+  bool failed = false;  // could not be measured: a miss
 };
 
 bool& AnyBenchmark() {
@@ -82,7 +83,12 @@ std::string Table(const std::string& program) {
   for (const Row& r : Rows()) {
     if (!r.measured) continue;
     std::string ours, peer, ratio, goal = "-", verdict;
-    if (r.paired) {
+    if (r.failed) {
+      ours = peer = ratio = "-";
+      goal = "<= " + Value(r.goalValue, r.unit);
+      verdict = "NOT MET: could not be measured";
+      ++missed;
+    } else if (r.paired) {
       const double q = r.peer > 0 ? r.ours / r.peer : 0;
       ours = Duration(r.ours);
       peer = Duration(r.peer);
@@ -162,6 +168,19 @@ void Record(const std::string& what, double value, const std::string& unit, Goal
   row.goal = goal;
   row.goalValue = goalValue;
   row.note = note;
+}
+
+void RunOwnBenchmarks() { AnyBenchmark() = true; }
+
+void RecordFailure(const std::string& what, const std::string& unit, double goalValue, const std::string& why) {
+  Row& row = RowFor(what);
+  row.paired = false;
+  row.measured = true;
+  row.failed = true;
+  row.unit = unit;
+  row.goal = Goal::kAtMost;
+  row.goalValue = goalValue;
+  row.note = why;
 }
 
 int Main(int argc, char** argv, const std::string& program) {

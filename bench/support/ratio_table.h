@@ -37,6 +37,13 @@ void Compare(const std::string& what, Body ours, Body peer, Goal goal = Goal::kN
 void Record(const std::string& what, double value, const std::string& unit, Goal goal = Goal::kNone,
             double goalValue = 0, const std::string& note = "");
 
+// The program registers benchmarks of its own (BENCHMARK): Main runs them
+// too, and rows they Record go into the table.
+void RunOwnBenchmarks();
+
+// A row whose figure could not be taken: it counts as a goal not met.
+void RecordFailure(const std::string& what, const std::string& unit, double goalValue, const std::string& why);
+
 // Initialises Google Benchmark, runs what is registered, prints the table.
 int Main(int argc, char** argv, const std::string& program);
 

@@ -427,7 +427,56 @@ void CTreeCtrl::OnSize(UINT, int, int) {
 // ---- Painting ------------------------------------------------------------------------------------
 
 void CTreeCtrl::Changed() {
-  if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  // A burst of changes costs one comparison: PrepareRepaint finds the rows.
+  if (m_hWnd) ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INTERNALPAINT);
+}
+
+CTreeCtrl::ScreenLook CTreeCtrl::LookNow() {
+  ScreenLook look;
+  RECT client{};
+  GetClientRect(&client);
+  look.top = top_;
+  look.hscroll = hscroll_;
+  look.width = client.right - client.left;
+  look.height = client.bottom - client.top;
+  look.rowHeight = rowHeight_;
+  look.images = images_;
+  look.font = GetFont();
+  const auto& rows = model_.Rows();
+  const int onScreen = RowsOnScreen() + 1;
+  for (int r = top_; r < static_cast<int>(rows.size()) && r < top_ + onScreen; ++r) {
+    HTREEITEM item = rows[static_cast<std::size_t>(r)];
+    const TreeModel::Item* i = model_.Find(item);
+    RowLook row;
+    row.item = item;
+    row.caret = item == caret_;
+    row.image = row.caret ? i->selectedImage : i->image;
+    row.depth = i->depth;
+    row.width = LabelWidth(item);
+    row.text = i->text;
+    look.rows.push_back(std::move(row));
+  }
+  return look;
+}
+
+void CTreeCtrl::PrepareRepaint() {
+  if (!m_hWnd) return;
+  Settle();
+  ScreenLook now = LookNow();
+  const ScreenLook& was = painted_;
+  if (was.top < 0 || now.top != was.top || now.hscroll != was.hscroll || now.width != was.width ||
+      now.height != was.height || now.rowHeight != was.rowHeight || now.images != was.images || now.font != was.font) {
+    ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  } else {
+    const std::size_t n = std::max(now.rows.size(), was.rows.size());
+    for (std::size_t r = 0; r < n; ++r) {
+      if (r < now.rows.size() && r < was.rows.size() && now.rows[r] == was.rows[r]) continue;
+      const int y = static_cast<int>(r) * rowHeight_;
+      const RECT band{0, y, now.width, y + rowHeight_};
+      ::InvalidateRect(m_hWnd, &band, TRUE);
+    }
+  }
+  painted_ = std::move(now);
 }
 
 BOOL CTreeCtrl::OnEraseBkgnd(CDC* dc) {
@@ -442,6 +491,7 @@ LRESULT CTreeCtrl::OnPaintMessage(WPARAM wParam, LPARAM) {
     PaintTo(CDC::FromHandle(reinterpret_cast<HDC>(wParam)));
     return 0;
   }
+  PrepareRepaint();
   CPaintDC dc(this);
   PaintTo(&dc);
   return 0;
@@ -457,12 +507,15 @@ void CTreeCtrl::PaintTo(CDC* dc) {
   CGdiObject* oldFont = font ? static_cast<CGdiObject*>(dc->SelectObject(font)) : dc->SelectStockObject(SYSTEM_FONT);
   const int oldMode = dc->SetBkMode(TRANSPARENT);
   const COLORREF oldColor = dc->GetTextColor();
+  RECT box{};
+  dc->GetClipBox(&box);
   const auto& rows = model_.Rows();
   const int onScreen = RowsOnScreen() + 1;
   for (int r = top_; r < static_cast<int>(rows.size()) && r < top_ + onScreen; ++r) {
+    const int y = (r - top_) * rowHeight_;
+    if (y >= box.bottom || y + rowHeight_ <= box.top) continue;  // nothing of it can show
     HTREEITEM item = rows[static_cast<std::size_t>(r)];
     const TreeModel::Item* i = model_.Find(item);
-    const int y = (r - top_) * rowHeight_;
     const int x = RowLeft(i->depth);
     const bool isCaret = item == caret_;
     if (images_) {

@@ -22,9 +22,14 @@
 //   the highlight colours, also without the focus. WM_PAINT with a device
 //   context in wParam paints into that context; the control's own
 //   invalidations always ask for an erase.
+// - A change repaints only the rows whose look changed (the old and the new
+//   caret, a changed icon, rows that moved); a scroll or a resize repaints
+//   the whole control. Changes only ask for a paint; right before it the
+//   rows on screen are compared with those last painted.
 // - The horizontal range is in pixels: [0, widest row - client width].
 
 #include <memory>
+#include <vector>
 
 #include "afx/cdc.h"
 #include "afx/cwnd.h"
@@ -105,8 +110,13 @@ class CTreeCtrl : public CWnd {
   CImageList* GetImageList(int which) const { return which == TVSIL_NORMAL ? images_ : nullptr; }
   void SetSortCompare(TreeModel::Compare compare) { model_.SetCompare(std::move(compare)); }
 
-  // Paints the whole client area into a device context.
+  // Paints the client area into a device context; rows outside the
+  // context's clip box are left out.
   void PaintTo(CDC* dc);
+  // Before a WM_PAINT takes its update region: invalidates what changed
+  // on screen since the last paint. Derived classes that handle WM_PAINT
+  // themselves call it first.
+  void PrepareRepaint();
 
  protected:
   // Public so that the message map's helpers reach them; derived classes
@@ -140,6 +150,27 @@ class CTreeCtrl : public CWnd {
   int LabelWidth(HTREEITEM item);
   int RowLeft(int depth) const { return kLeftMargin + depth * kIndent - hscroll_; }
 
+  // What one screen row shows, to tell which rows need painting again.
+  struct RowLook {
+    HTREEITEM item = nullptr;
+    int image = 0;
+    int depth = 0;
+    int width = 0;
+    bool caret = false;
+    CString text;
+    bool operator==(const RowLook& other) const {
+      return item == other.item && image == other.image && depth == other.depth && width == other.width &&
+             caret == other.caret && text == other.text;
+    }
+  };
+  struct ScreenLook {
+    int top = -1, hscroll = 0, width = 0, height = 0, rowHeight = 0;
+    CImageList* images = nullptr;
+    CFont* font = nullptr;
+    std::vector<RowLook> rows;
+  };
+  ScreenLook LookNow();
+
   mutable TreeModel model_;
   HTREEITEM caret_ = nullptr;
   int top_ = 0;      // first row on screen
@@ -151,4 +182,5 @@ class CTreeCtrl : public CWnd {
   bool showCaret_ = false;
   std::uint64_t widthGeneration_ = ~std::uint64_t{0};
   int contentWidth_ = 0;
+  ScreenLook painted_;  // as last painted; top -1: nothing yet
 };

@@ -22,6 +22,11 @@ namespace {
 // USER's minimum timer period: a 0 ms timer must not starve the loop.
 constexpr UINT kMinTimerMs = 10;
 
+// A loop takes at most this many posted messages in a row; then it serves
+// input, paints and due timers before it takes more, so a steady stream of
+// posted messages never starves the keys or the screen.
+constexpr int kPostedSlice = 32;
+
 std::atomic<core::PreTranslateHook> g_pre_translate{nullptr};
 
 std::shared_ptr<ThreadState> OwnerThread(HWND hwnd) {
@@ -104,12 +109,96 @@ HWND InputTarget(DWORD thread_id) {
 
 // Finds the next message for GetMessage/PeekMessage without waiting.
 // Order: sent (handled here), posted, WM_QUIT, WM_PAINT, WM_TIMER.
+bool TakeTimer(ThreadState& self, MSG* out, HWND filter, const std::unordered_set<HWND>& accepted, std::uint64_t now,
+               bool remove) {
+  for (;;) {
+    core::detail::Timer due{};
+    bool found = false;
+    {
+      std::lock_guard lock(self.mutex);
+      auto best = self.timers.end();
+      for (auto it = self.timers.begin(); it != self.timers.end(); ++it) {
+        if (it->second.due > now) continue;
+        if (filter && !accepted.count(it->second.hwnd)) continue;
+        if (best == self.timers.end() || it->second.due < best->second.due) best = it;
+      }
+      if (best != self.timers.end()) {
+        due = best->second;
+        found = true;
+        // One WM_TIMER however late: the next one is a period from now.
+        if (remove) best->second.due = now + std::max(best->second.interval, kMinTimerMs);
+      }
+    }
+    if (!found) return false;
+    if (due.hwnd && !IsWindow(due.hwnd)) {
+      std::lock_guard lock(self.mutex);
+      self.timers.erase({due.hwnd, due.id});
+      continue;
+    }
+    *out = MSG{due.hwnd, WM_TIMER, due.id, reinterpret_cast<LPARAM>(due.proc), static_cast<DWORD>(now), {}};
+    return true;
+  }
+}
+
+void RunIdleHandlers();
+
+// Between two slices of posted messages: the input that is queued, the
+// paints and the due timers, and then the frame. Returns true with a
+// message to dispatch; false once the turn is served.
+bool ServeTurn(ThreadState& self, MSG* out, HWND input_target, std::uint64_t now) {
+  if (!self.serving) {
+    self.serving = true;
+    core::EventSource* source;
+    {
+      std::lock_guard lock(self.mutex);
+      source = self.source;
+    }
+    if (source) source->PollInput();
+    input_target = InputTarget(self.id);
+  }
+  if (input_target) {
+    std::lock_guard lock(self.mutex);
+    for (auto it = self.posted.begin(); it != self.posted.end(); ++it) {
+      if (!it->to_focus) continue;
+      *out = it->msg;
+      out->hwnd = input_target;
+      self.posted.erase(it);
+      return true;
+    }
+  }
+  if (HWND paint = core::detail::FindWindowToPaint(self.id, nullptr)) {
+    *out = MSG{paint, WM_PAINT, 0, 0, static_cast<DWORD>(now), {}};
+    return true;
+  }
+  if (self.turn_timers && TakeTimer(self, out, nullptr, {}, now, true)) return true;
+  self.turn_timers = false;
+  self.serving = false;
+  self.slice_taken = 0;
+  core::EventSource* source;
+  {
+    std::lock_guard lock(self.mutex);
+    source = self.source;
+  }
+  RunIdleHandlers();
+  if (source) source->OnIdle();
+  return false;
+}
+
 bool TakeMessage(ThreadState& self, MSG* out, HWND filter, UINT min, UINT max, bool remove,
                  bool* handled_sent = nullptr) {
   if (ProcessIncoming(self) && handled_sent) *handled_sent = true;
   std::unordered_set<HWND> accepted = FilterSet(filter);
   HWND input_target = InputTarget(self.id);
   std::uint64_t now = core::NowMs();
+
+  // A plain loop (no filter, taking what it finds) that has taken a slice
+  // of posted messages serves a turn first.
+  const bool plain = remove && !filter && min == 0 && max == 0;
+  if (plain && (self.serving || self.slice_taken >= kPostedSlice)) {
+    if (!self.serving) self.turn_timers = true;
+    if (ServeTurn(self, out, input_target, now)) return true;
+    input_target = InputTarget(self.id);
+  }
 
   // Posted messages, FIFO. Messages for windows destroyed since are dropped.
   for (;;) {
@@ -135,6 +224,7 @@ bool TakeMessage(ThreadState& self, MSG* out, HWND filter, UINT min, UINT max, b
       }
     }
     if (!found) break;
+    if (plain && !q.to_focus) ++self.slice_taken;
     if (q.msg.hwnd && !IsWindow(q.msg.hwnd)) {
       if (!remove) {
         // Drop the stale message so a peek does not see it for ever.
@@ -172,35 +262,7 @@ bool TakeMessage(ThreadState& self, MSG* out, HWND filter, UINT min, UINT max, b
     }
   }
 
-  if (InRange(WM_TIMER, min, max)) {
-    for (;;) {
-      core::detail::Timer due{};
-      bool found = false;
-      {
-        std::lock_guard lock(self.mutex);
-        auto best = self.timers.end();
-        for (auto it = self.timers.begin(); it != self.timers.end(); ++it) {
-          if (it->second.due > now) continue;
-          if (filter && !accepted.count(it->second.hwnd)) continue;
-          if (best == self.timers.end() || it->second.due < best->second.due) best = it;
-        }
-        if (best != self.timers.end()) {
-          due = best->second;
-          found = true;
-          // One WM_TIMER however late: the next one is a period from now.
-          if (remove) best->second.due = now + std::max(best->second.interval, kMinTimerMs);
-        }
-      }
-      if (!found) break;
-      if (due.hwnd && !IsWindow(due.hwnd)) {
-        std::lock_guard lock(self.mutex);
-        self.timers.erase({due.hwnd, due.id});
-        continue;
-      }
-      *out = MSG{due.hwnd, WM_TIMER, due.id, reinterpret_cast<LPARAM>(due.proc), static_cast<DWORD>(now), {}};
-      return true;
-    }
-  }
+  if (InRange(WM_TIMER, min, max) && TakeTimer(self, out, filter, accepted, now, remove)) return true;
   return false;
 }
 
@@ -236,6 +298,7 @@ void IdleAndWait(ThreadState& self) {
     std::lock_guard lock(self.mutex);
     source = self.source;
   }
+  self.slice_taken = 0;
   RunIdleHandlers();
   if (source) source->OnIdle();
   // OnIdle may have injected input or changed state: look again first.

@@ -9,7 +9,11 @@
 // and blocks across threads until the owner handles it in any loop
 // (GetMessage, PeekMessage, WaitMessage or while itself waiting in a
 // SendMessage). A thread's GetMessage order: sent messages, posted messages
-// and input, WM_QUIT, WM_PAINT (only when nothing else is queued), WM_TIMER.
+// and input, WM_QUIT, WM_PAINT (when nothing else is queued), WM_TIMER. A
+// loop that takes everything (no filter) takes at most a slice of posted
+// messages in a row; then it serves a turn: queued input first, every
+// paint, each due timer once, and the event source's OnIdle, before the
+// next slice. So keys and the screen are served however busy the queue.
 
 #include <cstdint>
 

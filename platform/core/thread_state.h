@@ -104,6 +104,10 @@ struct ThreadState {
   // Touched only by the owning thread.
   int loop_depth = 0;
   int in_send = 0;  // nesting of handling messages sent from other threads
+  // Posted messages taken since the last turn served input and paints.
+  int slice_taken = 0;
+  bool serving = false;      // a turn is serving input, paints and timers
+  bool turn_timers = false;  // the turn still offers due timers
   DWORD message_time = 0;
 };
 

@@ -479,7 +479,8 @@ HWND FindWindowToPaint(DWORD thread_id, HWND filter) {
     stack.pop_back();
     Window* w = LookupLocked(h);
     if (!w || !(w->style & WS_VISIBLE)) continue;
-    if (w->thread_id == thread_id && w->has_update && (!filter || filter == h || IsDescendantLocked(filter, h))) {
+    if (w->thread_id == thread_id && (w->has_update || w->internal_paint) &&
+        (!filter || filter == h || IsDescendantLocked(filter, h))) {
       return h;
     }
     // Push children so that the topmost child is handled last... the order
@@ -493,6 +494,7 @@ void BeginPaintDispatch(HWND hwnd, std::uint64_t* serial) {
   Lock lock(Wm().mutex);
   if (Window* w = LookupLocked(hwnd)) {
     w->update_taken = false;
+    w->internal_paint = false;
     *serial = w->update_serial;
   }
 }
@@ -1248,7 +1250,7 @@ void PaintNow(HWND hwnd) {
   if (!w) return;
   {
     Lock lock(Wm().mutex);
-    if (!w->has_update || !core::detail::ReallyVisibleLocked(*w)) return;
+    if ((!w->has_update && !w->internal_paint) || !core::detail::ReallyVisibleLocked(*w)) return;
   }
   MSG msg{hwnd, WM_PAINT, 0, 0};
   DispatchMessage(&msg);
@@ -1301,6 +1303,13 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, void*, UINT flags) {
       }
     } else {
       InvalidateRect(hwnd, rect, (flags & RDW_ERASE) ? TRUE : FALSE);
+    }
+  }
+  if (flags & RDW_INTERNALPAINT) {
+    Lock lock(Wm().mutex);
+    if (Window* w = LookupLocked(hwnd); w && !w->internal_paint) {
+      w->internal_paint = true;
+      WakeOwner(*w);
     }
   }
   if (flags & RDW_VALIDATE) ValidateRect(hwnd, rect);

@@ -99,6 +99,9 @@ inline constexpr int DWL_MSGRESULT = 0;
 
 // ---- RedrawWindow ------------------------------------------------------------------------
 inline constexpr UINT RDW_INVALIDATE = 0x0001;
+// A WM_PAINT is delivered although nothing is invalid (its update region is
+// empty); the window uses it to look for what changed.
+inline constexpr UINT RDW_INTERNALPAINT = 0x0002;
 inline constexpr UINT RDW_ERASE = 0x0004;
 inline constexpr UINT RDW_VALIDATE = 0x0008;
 inline constexpr UINT RDW_ALLCHILDREN = 0x0080;

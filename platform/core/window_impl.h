@@ -40,6 +40,7 @@ struct Window {
   // Painting
   RECT update{};
   bool has_update = false;
+  bool internal_paint = false;  // RDW_INTERNALPAINT: a WM_PAINT is due anyway
   bool erase = false;
   bool update_taken = false;
   std::uint64_t update_serial = 0;

@@ -5,7 +5,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -72,6 +74,19 @@ int OnXIoError(Display*) {
   return 0;
 }
 #endif
+
+// Minutes since the epoch, and the milliseconds to the next one: the
+// caption's clock changes then.
+long long WallMinute() {
+  using namespace std::chrono;
+  return duration_cast<minutes>(system_clock::now().time_since_epoch()).count();
+}
+
+DWORD MsToNextMinute() {
+  using namespace std::chrono;
+  const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  return static_cast<DWORD>(60000 - ms % 60000);
+}
 
 }  // namespace
 
@@ -154,6 +169,8 @@ bool SdlDisplay::Open(const Options& options) {
   }
   lost_ = false;
   quitPosted_ = false;
+  presentedDraws_ = decoratedDraws_ = ~std::uint64_t{0};
+  decoratedMinute_ = -1;
   WatchForLoss();
   wakeEvent_ = SDL_RegisterEvents(1);
   SDL_StartTextInput();
@@ -194,7 +211,9 @@ void SdlDisplay::Close() {
 
 void SdlDisplay::Wait(std::uint64_t deadline) {
   if (!window_ || QuitIfLost()) return;
-  const DWORD timeout = core::RealTimeoutUntil(deadline);
+  DWORD timeout = core::RealTimeoutUntil(deadline);
+  // Wake for the caption's clock when it turns.
+  if (options_.decorate) timeout = std::min<DWORD>(timeout, MsToNextMinute() + 20);
   SDL_Event event;
   int got;
   if (timeout == INFINITE) {
@@ -220,8 +239,19 @@ void SdlDisplay::Wake() {
 void SdlDisplay::OnIdle() {
   if (QuitIfLost()) return;
   PumpEvents();
-  if (options_.decorate) options_.decorate();
-  Present();
+  if (options_.decorate) {
+    const long long minute = WallMinute();
+    if (gdi::ScreenDrawCount() != decoratedDraws_ || minute != decoratedMinute_) {
+      options_.decorate();
+      decoratedDraws_ = gdi::ScreenDrawCount();
+      decoratedMinute_ = minute;
+    }
+  }
+  if (gdi::ScreenDrawCount() != presentedDraws_) Present();
+}
+
+void SdlDisplay::PollInput() {
+  if (!QuitIfLost()) PumpEvents();
 }
 
 void SdlDisplay::PumpEvents() {
@@ -279,7 +309,9 @@ void SdlDisplay::Present() {
   {
     std::lock_guard lock(gdi::Mutex());
     SDL_UpdateTexture(texture_, nullptr, screen->data(), screen->width() * 4);
+    presentedDraws_ = gdi::ScreenDrawCount();
   }
+  ++framesShown_;
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);

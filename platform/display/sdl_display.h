@@ -13,7 +13,9 @@
 //
 // Open() installs the display as the calling thread's event source: the
 // thread's message loop then waits on SDL events, and the framebuffer is
-// shown whenever the loop goes idle. Use it on the UI thread only.
+// shown whenever the loop goes idle and something was drawn since the last
+// frame (an idle client shows no frames and wakes only when the caption's
+// clock turns a minute). Use it on the UI thread only.
 //
 // A display that goes away (the X server ends, the connection breaks) ends
 // the client in order: whichever thread meets the broken connection only
@@ -45,8 +47,9 @@ class SdlDisplay : public core::EventSource {
   struct Options {
     int scale = 2;
     std::string title = "zintu";
-    // Called before each frame is shown, to draw what no window covers
-    // (the shell's caption strip).
+    // Called before a frame is shown, to draw what no window covers (the
+    // shell's caption strip): when something else was drawn, and when the
+    // minute of the clock changes.
     std::function<void()> decorate;
   };
 
@@ -65,11 +68,14 @@ class SdlDisplay : public core::EventSource {
   void Wait(std::uint64_t deadline) override;
   void Wake() override;
   void OnIdle() override;
+  void PollInput() override;
 
   // Handles every SDL event that is waiting, without blocking.
   void PumpEvents();
   // Shows the framebuffer now.
   void Present();
+  // Frames shown since Open().
+  std::uint64_t FramesShown() const { return framesShown_; }
   // Reads back what the window shows (0xAARRGGBB, top row first).
   bool ReadWindowPixels(std::vector<std::uint32_t>& pixels, int& width, int& height);
   // The window's size in desktop pixels.
@@ -99,6 +105,10 @@ class SdlDisplay : public core::EventSource {
   bool installed_ = false;
   std::atomic<bool> lost_{false};
   bool quitPosted_ = false;
+  std::uint64_t presentedDraws_ = ~std::uint64_t{0};  // the screen's draw count shown last
+  std::uint64_t decoratedDraws_ = ~std::uint64_t{0};  // ... when the caption was drawn last
+  long long decoratedMinute_ = -1;
+  std::uint64_t framesShown_ = 0;
 };
 
 }  // namespace display

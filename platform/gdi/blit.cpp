@@ -144,8 +144,9 @@ int MapIndex(int i, int n, int m) {
 
 enum class Transparency { None, Colour };
 
-BOOL Stretch(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop,
-             Transparency mode, std::uint32_t transparent) {
+// The plain per-pixel blit: what every other path must match.
+BOOL PixelStretch(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop,
+                  Transparency mode, std::uint32_t transparent) {
   if (!KnownRop(rop)) return FALSE;
   std::lock_guard lock(Mutex());
   BlitSetup s;
@@ -183,7 +184,225 @@ BOOL Stretch(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int 
   return TRUE;
 }
 
+// ---- Row by row --------------------------------------------------------------------------
+//
+// The same blit as PixelStretch below, pixel for pixel, done a row at a
+// time: clipping is worked out once per rectangle and row, and every raster
+// operation has its own tight loop.
+
+// The source pixels of one run, as the destination sees them.
+const std::uint32_t* ConvertedSource(const SourceReader& r, const std::uint32_t* in, int n,
+                                     std::vector<std::uint32_t>& buffer) {
+  if (!r.toMono && !r.fromMono) return in;
+  buffer.resize(static_cast<std::size_t>(n));
+  if (r.toMono) {
+    const std::uint32_t bk = r.srcBk & kRgb;
+    for (int k = 0; k < n; ++k) buffer[k] = (in[k] & kRgb) == bk ? kWhite : kBlack;
+  } else {
+    for (int k = 0; k < n; ++k) buffer[k] = (in[k] & kRgb) ? r.dstBk : r.dstText;
+  }
+  return buffer.data();
+}
+
+template <bool kMono, typename Op>
+void RunRow(std::uint32_t* d, const std::uint32_t* s, int n, Op op) {
+  for (int k = 0; k < n; ++k) {
+    const std::uint32_t r = 0xFF000000u | (op(s ? s[k] : 0u, d[k]) & kRgb);
+    d[k] = kMono ? ToMono(r) : r;
+  }
+}
+
+template <bool kMono>
+void ApplyRowAs(DWORD rop, std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t pattern) {
+  switch (rop) {
+    case SRCCOPY:
+      RunRow<kMono>(d, s, n, [](std::uint32_t a, std::uint32_t) { return a; });
+      break;
+    case SRCPAINT:
+      RunRow<kMono>(d, s, n, [](std::uint32_t a, std::uint32_t b) { return a | b; });
+      break;
+    case SRCAND:
+      RunRow<kMono>(d, s, n, [](std::uint32_t a, std::uint32_t b) { return a & b; });
+      break;
+    case SRCINVERT:
+      RunRow<kMono>(d, s, n, [](std::uint32_t a, std::uint32_t b) { return a ^ b; });
+      break;
+    case SRCERASE:
+      RunRow<kMono>(d, s, n, [](std::uint32_t a, std::uint32_t b) { return a & ~b; });
+      break;
+    case NOTSRCCOPY:
+      RunRow<kMono>(d, s, n, [](std::uint32_t a, std::uint32_t) { return ~a; });
+      break;
+    case MERGEPAINT:
+      RunRow<kMono>(d, s, n, [](std::uint32_t a, std::uint32_t b) { return ~a | b; });
+      break;
+    case PATCOPY:
+      RunRow<kMono>(d, nullptr, n, [pattern](std::uint32_t, std::uint32_t) { return pattern; });
+      break;
+    case PATINVERT:
+      RunRow<kMono>(d, nullptr, n, [pattern](std::uint32_t, std::uint32_t b) { return pattern ^ b; });
+      break;
+    case DSTINVERT:
+      RunRow<kMono>(d, nullptr, n, [](std::uint32_t, std::uint32_t b) { return ~b; });
+      break;
+    case BLACKNESS:
+      RunRow<kMono>(d, nullptr, n, [](std::uint32_t, std::uint32_t) { return 0u; });
+      break;
+    case WHITENESS:
+      RunRow<kMono>(d, nullptr, n, [](std::uint32_t, std::uint32_t) { return kRgb; });
+      break;
+    default:
+      break;
+  }
+}
+
+// A source copy that skips one colour (TransparentBlt).
+template <bool kMono>
+void KeyedCopyRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t key) {
+  key &= kRgb;
+  for (int k = 0; k < n; ++k) {
+    if ((s[k] & kRgb) == key) continue;
+    const std::uint32_t r = 0xFF000000u | (s[k] & kRgb);
+    d[k] = kMono ? ToMono(r) : r;
+  }
+}
+
+struct RowJob {
+  DWORD rop = SRCCOPY;
+  bool monoDst = false;
+  bool keyed = false;
+  std::uint32_t key = 0;
+  std::uint32_t pattern = 0;
+};
+
+// One run of n destination pixels from n source pixels (null: no source).
+void ApplyRun(const RowJob& job, std::uint32_t* d, const std::uint32_t* s, int n) {
+  if (n <= 0) return;
+  if (job.keyed) {
+    job.monoDst ? KeyedCopyRow<true>(d, s, n, job.key) : KeyedCopyRow<false>(d, s, n, job.key);
+  } else if (job.monoDst) {
+    ApplyRowAs<true>(job.rop, d, s, n, job.pattern);
+  } else {
+    ApplyRowAs<false>(job.rop, d, s, n, job.pattern);
+  }
+}
+
+BOOL RowStretch(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop,
+                Transparency mode, std::uint32_t transparent) {
+  if (!KnownRop(rop)) return FALSE;
+  std::lock_guard lock(Mutex());
+  BlitSetup s;
+  if (!Setup(dest, src, rop, s)) return FALSE;
+  if (w == 0 || h == 0) return TRUE;
+  const bool needSrc = NeedsSource(rop);
+  if (needSrc && (sw == 0 || sh == 0)) return TRUE;
+  const int x0 = std::min(x, x + w) + s.dst.dx, y0 = std::min(y, y + h) + s.dst.dy;
+  const int aw = std::abs(w), ah = std::abs(h);
+  RECT area{x0, y0, x0 + aw, y0 + ah};
+  area = Intersect(area, RECT{0, 0, s.dst.surface->width(), s.dst.surface->height()});
+  if (IsEmptyRect(area)) return TRUE;
+  const int sx0 = needSrc ? std::min(sx, sx + sw) + s.src.dx : 0;
+  const int sy0 = needSrc ? std::min(sy, sy + sh) + s.src.dy : 0;
+
+  RowJob job;
+  job.rop = rop;
+  job.monoDst = s.dst.surface->mono();
+  job.keyed = mode == Transparency::Colour;
+  job.key = transparent;
+  job.pattern = s.pattern;
+
+  if (!needSrc) {
+    for (const RECT& c : s.dst.clip.rects()) {
+      const RECT i = Intersect(c, area);
+      if (IsEmptyRect(i)) continue;
+      for (int py = i.top; py < i.bottom; ++py)
+        ApplyRun(job, s.dst.surface->row(py) + i.left, nullptr, i.right - i.left);
+    }
+    return TRUE;
+  }
+
+  const Surface& source = *s.reader.surface;
+  // The source pixels that may be read: inside the source bitmap and its DC's clip.
+  std::vector<RECT> readable;
+  for (const RECT& c : s.src.clip.rects()) {
+    const RECT r = Intersect(c, RECT{0, 0, source.width(), source.height()});
+    if (!IsEmptyRect(r)) readable.push_back(r);
+  }
+  std::vector<std::uint32_t> converted;
+  const bool unscaled = aw == sw && ah == sh && w > 0 && h > 0;
+  if (unscaled) {
+    // Source pixel (px + shiftX, py + shiftY) lands on destination (px, py).
+    const int shiftX = sx0 - x0, shiftY = sy0 - y0;
+    for (const RECT& c : s.dst.clip.rects()) {
+      const RECT i = Intersect(c, area);
+      if (IsEmptyRect(i)) continue;
+      for (const RECT& r : readable) {
+        const RECT seen{r.left - shiftX, r.top - shiftY, r.right - shiftX, r.bottom - shiftY};
+        const RECT run = Intersect(i, seen);
+        if (IsEmptyRect(run)) continue;
+        const int n = run.right - run.left;
+        for (int py = run.top; py < run.bottom; ++py) {
+          const std::uint32_t* in = source.row(py + shiftY) + run.left + shiftX;
+          ApplyRun(job, s.dst.surface->row(py) + run.left, ConvertedSource(s.reader, in, n, converted), n);
+        }
+      }
+    }
+    return TRUE;
+  }
+
+  // Scaled or mirrored: each destination column and row maps onto one
+  // source column and row, worked out once.
+  std::vector<int> columns(static_cast<std::size_t>(aw));
+  for (int k = 0; k < aw; ++k) columns[k] = sx0 + (w < 0 ? MapIndex(aw - 1 - k, aw, sw) : MapIndex(k, aw, sw));
+  std::vector<std::uint32_t> gathered;
+  for (const RECT& c : s.dst.clip.rects()) {
+    const RECT i = Intersect(c, area);
+    if (IsEmptyRect(i)) continue;
+    for (int py = i.top; py < i.bottom; ++py) {
+      const int ry = sy0 + MapIndex(h < 0 ? ah - 1 - (py - y0) : py - y0, ah, sh);
+      std::uint32_t* out = s.dst.surface->row(py);
+      for (const RECT& r : readable) {
+        if (ry < r.top || ry >= r.bottom) continue;
+        const std::uint32_t* in = source.row(ry);
+        // The columns that read inside r come in runs (the map is monotonic).
+        int px = i.left;
+        while (px < i.right) {
+          const int rx = columns[px - x0];
+          if (rx < r.left || rx >= r.right) {
+            ++px;
+            continue;
+          }
+          const int from = px;
+          gathered.clear();
+          while (px < i.right) {
+            const int cx = columns[px - x0];
+            if (cx < r.left || cx >= r.right) break;
+            gathered.push_back(in[cx]);
+            ++px;
+          }
+          const int n = px - from;
+          ApplyRun(job, out + from, ConvertedSource(s.reader, gathered.data(), n, converted), n);
+        }
+      }
+    }
+  }
+  return TRUE;
+}
+
+BOOL Stretch(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop,
+             Transparency mode, std::uint32_t transparent) {
+  return RowStretch(dest, x, y, w, h, src, sx, sy, sw, sh, rop, mode, transparent);
+}
+
 }  // namespace
+
+BOOL ReferenceStretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth,
+                         int sheight, DWORD rop, const COLORREF* transparent) {
+  return PixelStretch(dest, x, y, width, height, src, sx, sy, swidth, sheight, rop,
+                      transparent ? Transparency::Colour : Transparency::None,
+                      transparent ? FromColorRef(*transparent) : 0);
+}
+
 }  // namespace gdi
 
 using namespace gdi;

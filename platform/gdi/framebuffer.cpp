@@ -11,6 +11,7 @@ namespace {
 struct ScreenState {
   SurfacePtr surface;
   std::uint64_t generation = 0;
+  std::uint64_t drawn = 0;
 };
 
 ScreenState& State() {
@@ -27,6 +28,7 @@ SurfacePtr Current() {
     s.surface = std::make_shared<Surface>(w, h, PixelFormat::Colour);
     s.surface->Fill(kWhite);
     ++s.generation;
+    ++s.drawn;
   }
   return s.surface;
 }
@@ -47,6 +49,14 @@ std::uint64_t ScreenGeneration() {
   Current();
   return State().generation;
 }
+
+std::uint64_t ScreenDrawCount() {
+  std::lock_guard lock(Mutex());
+  Current();
+  return State().drawn;
+}
+
+void NoteScreenDrawn() { ++State().drawn; }
 
 void ResetScreen() {
   std::lock_guard lock(Mutex());

@@ -18,6 +18,13 @@ int ScreenHeight();
 // Counts framebuffer replacements (each size change).
 std::uint64_t ScreenGeneration();
 
+// Grows whenever something may have drawn into the framebuffer (a drawing
+// operation on a screen device context, a new framebuffer): a display shows
+// a frame only when it changed since the one shown last.
+std::uint64_t ScreenDrawCount();
+// Called by the drawing layer, with its lock held, before drawing to the screen.
+void NoteScreenDrawn();
+
 // Drops the framebuffer (the next use makes a white one).
 void ResetScreen();
 

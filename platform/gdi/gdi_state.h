@@ -94,6 +94,11 @@ bool MakeTarget(DeviceContext& dc, Target& out);
 HBITMAP AddBitmap(SurfacePtr surface);
 SurfacePtr BitmapSurface(HGDIOBJ bitmap);
 
+// The plain per-pixel blit (StretchBlt, or TransparentBlt with a key
+// colour) that the row-based blits are checked against, pixel for pixel.
+BOOL ReferenceStretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth,
+                         int sheight, DWORD rop, const COLORREF* transparent);
+
 // Largest bitmap the layer creates (pixels); bigger requests fail.
 inline constexpr long long kMaxBitmapPixels = 16LL * 1024 * 1024;
 

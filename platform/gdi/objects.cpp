@@ -179,6 +179,7 @@ bool MakeTarget(DeviceContext& dc, Target& out) {
     out.clip = Region(RECT{0, 0, b->surface->width(), b->surface->height()});
   } else {
     out.clip = dc.visible;
+    if (!out.clip.empty()) NoteScreenDrawn();
   }
   out.surface = dc.surface.get();
   if (dc.state.userClip) out.clip.IntersectWith(dc.state.clip);

@@ -14,12 +14,12 @@ namespace gdi {
 namespace {
 
 void FillDevice(Target& t, RECT r, std::uint32_t colour) {
+  const std::uint32_t stored = t.surface->mono() ? ToMono(colour) : colour;
+  r = Intersect(r, RECT{0, 0, t.surface->width(), t.surface->height()});
   for (const RECT& c : t.clip.rects()) {
     RECT i = Intersect(c, r);
     if (IsEmptyRect(i)) continue;
-    for (int y = i.top; y < i.bottom; ++y) {
-      for (int x = i.left; x < i.right; ++x) t.surface->Put(x, y, colour);
-    }
+    for (int y = i.top; y < i.bottom; ++y) std::fill_n(t.surface->row(y) + i.left, i.right - i.left, stored);
   }
 }
 

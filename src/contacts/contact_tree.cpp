@@ -90,11 +90,13 @@ CContactTree::~CContactTree() = default;
 BOOL CContactTree::SetBackground(UINT bitmapId) {
   m_backgroundBitmap.DeleteObject();
   m_backgroundWidth = m_backgroundHeight = 0;
+  m_picturesKey = PicturesKey{};
   if (!m_backgroundBitmap.LoadBitmap(bitmapId)) return FALSE;
   BITMAP info{};
   m_backgroundBitmap.GetBitmap(&info);
   m_backgroundWidth = info.bmWidth;
   m_backgroundHeight = info.bmHeight;
+  m_picturesKey = PicturesKey{};
   if (m_hWnd) Invalidate();
   return TRUE;
 }
@@ -413,7 +415,8 @@ void CContactTree::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
       m_lastHScroll = -1;
       break;
   }
-  if (HasBackground()) Invalidate();
+  // The tree repaints the rows the key changed; a scroll repaints it whole,
+  // tiles and all.
   CTreeCtrl::OnKeyDown(ch, repeat, flags);
 }
 
@@ -446,7 +449,9 @@ void CContactTree::OnDblClk(NMHDR*, LRESULT* result) {
 // ---- Drawing ---------------------------------------------------------------------------------------
 
 void CContactTree::OnPaint() {
-  // Everything is drawn on erase; this only validates.
+  // Everything is drawn on erase; this only validates. Only the rows that
+  // changed since the last paint are invalidated first.
+  PrepareRepaint();
   CPaintDC dc(this);
 }
 
@@ -457,53 +462,43 @@ BOOL CContactTree::OnEraseBkgnd(CDC* dc) {
   return TRUE;
 }
 
-void CContactTree::ComposeInto(CDC* target, const RECT& area) {
-  CRect client;
-  GetClientRect(&client);
-  const int w = client.Width(), h = client.Height();
-  if (w <= 0 || h <= 0) return;
-  const int aw = area.right - area.left, ah = area.bottom - area.top;
+namespace {
 
-  CDC mem;
-  mem.CreateCompatibleDC(target);
-  CBitmap memBitmap;
-  memBitmap.CreateCompatibleBitmap(target, w, h);
-  CBitmap* oldMem = mem.SelectObject(&memBitmap);
-  PaintTo(&mem);
-
-  if (!HasBackground()) {
-    target->BitBlt(area.left, area.top, aw, ah, &mem, area.left, area.top, SRCCOPY);
-    mem.SelectObject(oldMem);
-    return;
+// A bitmap of the given size, made again only when the size changes.
+bool EnsureBitmap(CBitmap& bitmap, CDC* like, int w, int h) {
+  if (bitmap.m_hObject) {
+    BITMAP info{};
+    bitmap.GetBitmap(&info);
+    if (info.bmWidth == w && info.bmHeight == h) return true;
+    bitmap.DeleteObject();
   }
+  return bitmap.CreateCompatibleBitmap(like, w, h) != FALSE;
+}
 
-  // The tree's white ground as 1 bits.
-  CDC maskDc;
-  maskDc.CreateCompatibleDC(target);
-  CBitmap mask;
-  mask.CreateBitmap(w, h, 1, 1, nullptr);
-  CBitmap* oldMask = maskDc.SelectObject(&mask);
-  mem.SetBkColor(kWhite);
-  maskDc.BitBlt(0, 0, w, h, &mem, 0, 0, SRCCOPY);
+}  // namespace
 
-  // The pictures: tiles that move with the items, the centred picture
-  // that stays.
+const CBitmap* CContactTree::Pictures(CDC* like, int w, int h) {
+  // The tiles move with the items: they start at the first root item's
+  // top and at minus the horizontal scroll.
+  int top = 0;
+  CRect first;
+  if (HTREEITEM root = GetRootItem(); root && GetItemRect(root, &first, FALSE)) top = first.top;
+  int x0 = -GetScrollPos(SB_HORZ);
+  if (m_tileWidth > 0 && x0 < 0) x0 %= m_tileWidth;
+  if (m_tileHeight > 0 && top < 0) top %= m_tileHeight;
+  const PicturesKey key{w, h, x0, top};
+  if (m_picturesKey == key && m_pictures.m_hObject) return &m_pictures;
+  if (!EnsureBitmap(m_pictures, like, w, h)) return nullptr;
+  m_picturesKey = key;
   CDC compose;
-  compose.CreateCompatibleDC(target);
-  CBitmap composeBitmap;
-  composeBitmap.CreateCompatibleBitmap(target, w, h);
-  CBitmap* oldCompose = compose.SelectObject(&composeBitmap);
-  compose.FillSolidRect(&client, kWhite);
+  compose.CreateCompatibleDC(like);
+  CBitmap* oldCompose = compose.SelectObject(&m_pictures);
+  const CRect all(0, 0, w, h);
+  compose.FillSolidRect(&all, kWhite);
   CDC pictures;
-  pictures.CreateCompatibleDC(target);
+  pictures.CreateCompatibleDC(like);
   if (m_tileWidth > 0 && m_tileHeight > 0) {
     CBitmap* oldPicture = pictures.SelectObject(&m_tileBitmap);
-    int top = 0;
-    CRect first;
-    if (HTREEITEM root = GetRootItem(); root && GetItemRect(root, &first, FALSE)) top = first.top;
-    int x0 = -GetScrollPos(SB_HORZ);
-    if (x0 < 0) x0 %= m_tileWidth;
-    if (top < 0) top %= m_tileHeight;
     for (int y = top; y < h; y += m_tileHeight) {
       for (int x = x0; x < w; x += m_tileWidth) {
         compose.BitBlt(x, y, m_tileWidth, m_tileHeight, &pictures, 0, 0, SRCCOPY);
@@ -517,19 +512,40 @@ void CContactTree::ComposeInto(CDC* target, const RECT& area) {
                    &pictures, 0, 0, SRCCOPY);
     pictures.SelectObject(oldPicture);
   }
-
-  // Tree ground to black in the drawing; tree drawing to black in the
-  // pictures; then the two are joined.
-  mem.SetBkColor(kBlack);
-  mem.SetTextColor(kWhite);
-  mem.BitBlt(area.left, area.top, aw, ah, &maskDc, area.left, area.top, SRCAND);
-  compose.SetBkColor(kWhite);
-  compose.SetTextColor(kBlack);
-  compose.BitBlt(0, 0, w, h, &maskDc, 0, 0, SRCAND);
-  compose.BitBlt(area.left, area.top, aw, ah, &mem, area.left, area.top, SRCPAINT);
-  target->BitBlt(area.left, area.top, aw, ah, &compose, area.left, area.top, SRCCOPY);
-
   compose.SelectObject(oldCompose);
-  maskDc.SelectObject(oldMask);
+  return &m_pictures;
+}
+
+void CContactTree::ComposeInto(CDC* target, const RECT& area) {
+  CRect client;
+  GetClientRect(&client);
+  const int w = client.Width(), h = client.Height();
+  if (w <= 0 || h <= 0) return;
+  const int aw = area.right - area.left, ah = area.bottom - area.top;
+  if (aw <= 0 || ah <= 0) return;
+
+  // The tree's own drawing of the area, on its white ground.
+  CDC mem;
+  mem.CreateCompatibleDC(target);
+  if (!EnsureBitmap(m_drawing, target, w, h)) return;
+  CBitmap* oldMem = mem.SelectObject(&m_drawing);
+  mem.IntersectClipRect(&area);
+  PaintTo(&mem);
+
+  const CBitmap* pictures = HasBackground() ? Pictures(target, w, h) : nullptr;
+  if (!pictures) {
+    target->BitBlt(area.left, area.top, aw, ah, &mem, area.left, area.top, SRCCOPY);
+    mem.SelectObject(oldMem);
+    return;
+  }
+  // The pictures (tiles that move with the items, the centred picture that
+  // stays), and over them everything the tree drew that is not its white
+  // ground.
+  CDC back;
+  back.CreateCompatibleDC(target);
+  CBitmap* oldBack = back.SelectObject(const_cast<CBitmap*>(pictures));
+  target->BitBlt(area.left, area.top, aw, ah, &back, area.left, area.top, SRCCOPY);
+  target->TransparentBlt(area.left, area.top, aw, ah, &mem, area.left, area.top, aw, ah, kWhite);
+  back.SelectObject(oldBack);
   mem.SelectObject(oldMem);
 }

@@ -13,7 +13,9 @@
 // by its id, so a refresh never leaves a second node behind.
 //
 // The tree draws itself over a tiled picture with a centred second picture:
-// its own white ground is cut out with a monochrome mask. It passes Enter,
+// wherever its own drawing is white ground, the pictures show. The composed
+// pictures are kept until the scroll position or the size changes, and a
+// paint composes only the rows that changed. It passes Enter,
 // and Left and Right at its horizontal ends, to its parent, and posts
 // WM_CONTACT_ACTIVATED to the parent on a double-click on a leaf.
 
@@ -119,8 +121,8 @@ class CContactTree : public CTreeCtrl {
   Selection RememberSelection() const;
   void RestoreSelection(const Selection& selection);
 
-  // The composed picture of the client area (tiles, centred picture and
-  // the tree's own drawing on top), as painted on erase.
+  // The composed picture of an area of the client (tiles, centred picture
+  // and the tree's own drawing on top), as painted on erase.
   void ComposeInto(CDC* target, const RECT& area);
 
   // Handlers, public for the message map's helpers.
@@ -143,6 +145,14 @@ class CContactTree : public CTreeCtrl {
   HTREEITEM InsertContact(HTREEITEM parent, HTREEITEM after, const CString& name, int image, int contactId);
   HTREEITEM ParentFor(const CString& groupName, int groupImage, int groupId);
   void Forget(HTREEITEM item);
+  // The tiles and the centred picture for the current scroll position,
+  // composed again only when that or the size changed; null on failure.
+  const CBitmap* Pictures(CDC* like, int w, int h);
+
+  struct PicturesKey {
+    int w = 0, h = 0, x0 = 0, top = 0;
+    bool operator==(const PicturesKey&) const = default;
+  };
 
   CBitmap m_tileBitmap;
   int m_tileWidth = 0;
@@ -151,6 +161,9 @@ class CContactTree : public CTreeCtrl {
   int m_backgroundWidth = 0;
   int m_backgroundHeight = 0;
   int m_lastHScroll = -1;
+  CBitmap m_pictures;  // composed tiles and centred picture
+  PicturesKey m_picturesKey;
+  CBitmap m_drawing;  // the tree's own drawing, reused between paints
 
   HTREEITEM m_chatRooms = nullptr;
   HTREEITEM m_mail = nullptr;

@@ -44,8 +44,23 @@ void DemoLife::Tick(TcpGateway& gw, bool demoSignedIn, const std::string& pageBa
     m_start = now;
     m_nextPresence = now + kPresenceEvery;
     m_requestSent = m_fileSent = m_groupChatSent = false;
+    m_streamSent = 0;
     return;
   }
+  if (m_streamPerSecond > 0 && m_generated > 0 && now - m_start >= kStreamAfter) {
+    // Own-network contacts (every fourth generated one) in turn, through
+    // online, away, busy and offline.
+    static const int kCycle[] = {PRESENCE_ONLINE, PRESENCE_AWAY, PRESENCE_BUSY, PRESENCE_OFFLINE};
+    const auto streaming = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_start - kStreamAfter);
+    const long long due = streaming.count() * m_streamPerSecond / 1000;
+    const int ownContacts = (m_generated + 3) / 4;
+    for (; m_streamSent < due; ++m_streamSent) {
+      const int contact = 100000 + 4 * static_cast<int>(m_streamSent % ownContacts);
+      const int presence = kCycle[(m_streamSent / ownContacts) % 4];
+      Send(gw, "PKT_PRESENCE", {FieldValue(1, contact), FieldValue(2, presence)});
+    }
+  }
+  if (m_quiet) return;
   if (now >= m_nextPresence) {
     const Change& c = kChanges[m_step++ % (sizeof kChanges / sizeof kChanges[0])];
     Send(gw, "PKT_PRESENCE", {FieldValue(1, c.contact), FieldValue(c.field, c.presence)});

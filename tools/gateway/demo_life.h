@@ -19,6 +19,17 @@ namespace gateway::demo {
 class DemoLife {
  public:
   static constexpr std::chrono::seconds kPresenceEvery{90};
+  // A presence stream starts this long after the sign-in.
+  static constexpr std::chrono::seconds kStreamAfter{2};
+
+  // Nothing of its own but the presence stream.
+  void SetQuiet(bool quiet) { m_quiet = quiet; }
+  // perSecond presence changes of the generated contacts (`generated` of
+  // them, ids from 100000) while the demo account is signed in.
+  void SetPresenceStream(int perSecond, int generated) {
+    m_streamPerSecond = perSecond;
+    m_generated = generated;
+  }
 
   // Called from the main loop with whether the demo account is the one
   // signed in and the address of the community site; sends what is due.
@@ -33,6 +44,10 @@ class DemoLife {
   bool m_requestSent = false;
   bool m_fileSent = false;
   bool m_groupChatSent = false;
+  bool m_quiet = false;
+  int m_streamPerSecond = 0;
+  int m_generated = 0;
+  long long m_streamSent = 0;
 };
 
 }  // namespace gateway::demo

@@ -3,8 +3,13 @@
 //
 //   zintu-gateway [--port N] [--password TEXT] [--http N] [--web N]
 //                 [--web-fault redirect|notfound|reset|slow] [--demo]
-//                 [--contacts N] [--page-host NAME]
+//                 [--contacts N] [--page-host NAME] [--quiet]
+//                 [--presence-stream N]
 //
+// --quiet: the demo account's list stays still (no presence changes, no
+// contact request, file or group chat of its own); for idle measurements.
+// --presence-stream N: while the demo account is signed in, N presence
+// changes a second of its generated contacts (--contacts); for load runs.
 // --contacts N: the demo account gets N more contacts (implies --demo), for
 // trying and measuring the client with a large list.
 // --demo: demo accounts, contact lists and session replies (demo_data.h);
@@ -99,6 +104,8 @@ int main(int argc, char** argv) {
   int extraContacts = 0;
   std::string pageHost = "localhost";
   bool pageHostGiven = false;
+  bool quiet = false;
+  int presenceStream = 0;
   bool ok = true;
   for (int i = 1; i < argc && ok; ++i) {
     const bool hasValue = i + 1 < argc;
@@ -120,6 +127,13 @@ int main(int argc, char** argv) {
       ok = end && *end == '\0' && n >= 0 && n <= 1000000;
       extraContacts = static_cast<int>(n);
       demo = true;
+    } else if (!std::strcmp(argv[i], "--quiet")) {
+      quiet = true;
+    } else if (!std::strcmp(argv[i], "--presence-stream") && hasValue) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      ok = end && *end == '\0' && n >= 0 && n <= 100000;
+      presenceStream = static_cast<int>(n);
     } else if (!std::strcmp(argv[i], "--page-host") && hasValue) {
       pageHost = argv[++i];
       pageHostGiven = true;
@@ -132,7 +146,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: %s [--port N] [--password TEXT] [--http N] [--web N]\n"
                  "          [--web-fault redirect|notfound|reset|slow] [--demo]\n"
-                 "          [--contacts N] [--page-host NAME]\n",
+                 "          [--contacts N] [--page-host NAME] [--quiet]\n"
+                 "          [--presence-stream N]\n",
                  argv[0]);
     return 2;
   }
@@ -195,6 +210,8 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   gateway::demo::DemoLife demoLife;
+  demoLife.SetQuiet(quiet);
+  demoLife.SetPresenceStream(presenceStream, extraContacts);
   auto inbox = std::make_shared<ConsoleInbox>();
   StartConsoleReader(inbox);
   while (!g_stop) {
@@ -211,7 +228,8 @@ int main(int argc, char** argv) {
       demoLife.Tick(gw, demoState->CurrentUser() == "demo", demoState->PageBase(), std::chrono::steady_clock::now());
     if (demoVoip) demoVoip->Tick(gw, demoState->CurrentUser() == "demo", std::chrono::steady_clock::now());
     std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A presence stream is sent in small steady steps.
+    std::this_thread::sleep_for(std::chrono::milliseconds(presenceStream > 0 ? 2 : 100));
   }
   if (demoVoip) demoVoip->FarEnd().Stop();
   gw.Stop();
