@@ -19,6 +19,7 @@
 //    on screen, with the gateway quiet (nothing changes on screen: no CPU
 //    to speak of) and with the demo's own presence changes.
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -332,7 +333,7 @@ int ChildMemory(const std::string& program, int contacts, bool window) {
   }
   std::vector<Step> steps = SignInSteps(contacts);
   steps.push_back(Pause("a second later", 1000));
-  double rss = 0, hwm = 0;
+  double rss = 0, hwm = 0, heap = 0, arena = 0;
   int threads = 0, stored = 0;
   // Measured while the session runs, its threads and connection included.
   steps.push_back({"measure", nullptr, [&] {
@@ -340,12 +341,22 @@ int ChildMemory(const std::string& program, int contacts, bool window) {
                      rss = bench_support::ResidentMb();
                      hwm = bench_support::PeakResidentMb();
                      threads = bench_support::ThreadCount();
+                     if (std::getenv("ZINTU_BENCH_SMAPS")) {
+                       std::system(
+                           ("awk '/^[0-9a-f]+-/{name=$6} /^Rss:/{r[name]+=$2} END{for(n in r) print r[n], n}' /proc/" +
+                            std::to_string(getpid()) + "/smaps | sort -rn | head -25 1>&2")
+                               .c_str());
+                     }
+                     const struct mallinfo2 m = mallinfo2();
+                     heap = static_cast<double>(m.uordblks) / (1024.0 * 1024.0);
+                     arena = static_cast<double>(m.arena + m.hblkhd) / (1024.0 * 1024.0);
                    }});
   if (!run.App(std::move(steps), nullptr)) {
     std::fprintf(stderr, "login did not finish: %s\n", run.failure.c_str());
     return 1;
   }
-  std::printf("memory rss=%.2f hwm=%.2f threads=%d records=%d\n", rss, hwm, threads, stored);
+  std::printf("memory rss=%.2f hwm=%.2f heap=%.2f arena=%.2f threads=%d records=%d\n", rss, hwm, heap, arena, threads,
+              stored);
   return 0;
 }
 

@@ -101,6 +101,11 @@ void AppDriver::PollInput() {
   if (inner_) inner_->PollInput();
 }
 
+void AppDriver::OnFrame() {
+  if (inner_) inner_->OnFrame();
+  if (!quitPosted_ && hook_) hook_();
+}
+
 void AppDriver::OnIdle() {
   if (inner_) inner_->OnIdle();
   if (quitPosted_) return;

@@ -51,6 +51,9 @@ class AppDriver : public core::EventSource {
   void Wake() override;
   void OnIdle() override;
   void PollInput() override;
+  // Between two slices of a busy queue: the frame is shown and the idle
+  // hook runs (a key sampler), but no step is looked at.
+  void OnFrame() override;
 
   // Called at every idle moment, after the frame is shown and before the
   // steps are looked at.

@@ -293,8 +293,9 @@ int CTreeCtrl::ContentWidth() {
   if (widthGeneration_ == model_.Generation()) return contentWidth_;
   int widest = 0;
   for (HTREEITEM item : model_.Rows()) {
-    const TreeModel::Item* i = model_.Find(item);
-    widest = std::max(widest, kLeftMargin + i->depth * kIndent + kIconSize + kIconGap + LabelWidth(item) + 4);
+    TreeModel::Item* i = model_.Find(item);
+    const int label = i->width >= 0 ? i->width : LabelWidth(item);
+    widest = std::max(widest, kLeftMargin + i->depth * kIndent + kIconSize + kIconGap + label + 4);
   }
   widthGeneration_ = model_.Generation();
   contentWidth_ = widest;

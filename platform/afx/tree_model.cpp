@@ -183,19 +183,27 @@ bool TreeModel::Shown(const Item& item) const {
 const std::vector<HTREEITEM>& TreeModel::Rows() {
   if (!rowsDirty_) return rows_;
   rows_.clear();
-  rowOf_.clear();
+  rows_.reserve(items_.size());
+  // Each row's item keeps its row under a new stamp: items left out keep an
+  // older one and read as hidden. No map is built.
+  ++rowsStamp_;
   // Depth-first over expanded items, without recursion.
   std::uint64_t k = firstRoot_;
   while (k) {
-    rowOf_[k] = static_cast<int>(rows_.size());
+    Item& item = items_[k];
+    item.row = static_cast<int>(rows_.size());
+    item.rowStamp = rowsStamp_;
     rows_.push_back(Handle(k));
-    const Item& item = items_[k];
     if (item.expanded && item.firstChild) {
       k = item.firstChild;
       continue;
     }
+    if (item.next) {
+      k = item.next;
+      continue;
+    }
     // Up until an item with a next sibling.
-    std::uint64_t up = k;
+    std::uint64_t up = item.parent;
     k = 0;
     while (up) {
       const Item& u = items_[up];
@@ -212,6 +220,6 @@ const std::vector<HTREEITEM>& TreeModel::Rows() {
 
 int TreeModel::RowOf(HTREEITEM item) {
   Rows();
-  auto it = rowOf_.find(Key(item));
-  return it == rowOf_.end() ? -1 : it->second;
+  const Item* i = Find(item);
+  return i && i->rowStamp == rowsStamp_ ? i->row : -1;
 }

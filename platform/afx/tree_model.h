@@ -30,6 +30,9 @@ class TreeModel {
     int depth = 0;
     std::uint64_t parent = 0, firstChild = 0, lastChild = 0, prev = 0, next = 0;
     int width = -1;  // measured label width, -1 until measured
+    // Its row, valid when rowStamp is the model's current rows stamp.
+    int row = -1;
+    std::uint64_t rowStamp = 0;
   };
 
   TreeModel();
@@ -90,7 +93,7 @@ class TreeModel {
   std::uint64_t nextKey_ = 1;
   Compare compare_;
   std::vector<HTREEITEM> rows_;
-  std::unordered_map<std::uint64_t, int> rowOf_;
+  std::uint64_t rowsStamp_ = 0;  // grows with each rebuild of the rows
   bool rowsDirty_ = false;
   std::uint64_t generation_ = 0;
 };

@@ -7,13 +7,16 @@
 // must also wait for its own events (the SDL2 window) installs an
 // EventSource on the UI thread instead; the platform then calls:
 //
-//   OnIdle()        when every pending paint has been dispatched: when the
-//                   thread's queue is empty, right before it waits, and
-//                   between two slices of a queue that stays busy. The
-//                   moment to present the framebuffer (and to pump backend
-//                   events into the platform, e.g. InjectKey).
-//   PollInput()     when a busy loop is about to serve input: pump the
+//   OnIdle()        when the thread's queue is empty and every pending paint
+//                   has been dispatched, right before it waits: the moment to
+//                   present the framebuffer (and to pump backend events into
+//                   the platform, e.g. InjectKey).
+//   PollInput()     when a loop whose queue stays busy is about to serve
+//                   input between two slices of posted messages: pump the
 //                   backend's input events into the platform now.
+//   OnFrame()       when such a loop has served that turn's input, paints
+//                   and timers: present the framebuffer. The queue is not
+//                   empty; do not treat it as idle.
 //   Wait(deadline)  to block until Wake() is called, or was called since the
 //                   last Wait returned (the wake must be sticky, e.g. a
 //                   pushed SDL user event), or until the platform clock
@@ -43,6 +46,7 @@ class EventSource {
   virtual void Wake() = 0;
   virtual void OnIdle() {}
   virtual void PollInput() {}
+  virtual void OnFrame() {}
 };
 
 // Installs (or with nullptr removes) the event source of the calling thread.

@@ -180,7 +180,7 @@ bool ServeTurn(ThreadState& self, MSG* out, HWND input_target, std::uint64_t now
     source = self.source;
   }
   RunIdleHandlers();
-  if (source) source->OnIdle();
+  if (source) source->OnFrame();
   return false;
 }
 

@@ -12,7 +12,7 @@
 // and input, WM_QUIT, WM_PAINT (when nothing else is queued), WM_TIMER. A
 // loop that takes everything (no filter) takes at most a slice of posted
 // messages in a row; then it serves a turn: queued input first, every
-// paint, each due timer once, and the event source's OnIdle, before the
+// paint, each due timer once, and the event source's OnFrame, before the
 // next slice. So keys and the screen are served however busy the queue.
 
 #include <cstdint>

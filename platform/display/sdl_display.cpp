@@ -239,6 +239,11 @@ void SdlDisplay::Wake() {
 void SdlDisplay::OnIdle() {
   if (QuitIfLost()) return;
   PumpEvents();
+  OnFrame();
+}
+
+void SdlDisplay::OnFrame() {
+  if (IsLost()) return;
   if (options_.decorate) {
     const long long minute = WallMinute();
     if (gdi::ScreenDrawCount() != decoratedDraws_ || minute != decoratedMinute_) {

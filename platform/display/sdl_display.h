@@ -69,6 +69,7 @@ class SdlDisplay : public core::EventSource {
   void Wake() override;
   void OnIdle() override;
   void PollInput() override;
+  void OnFrame() override;
 
   // Handles every SDL event that is waiting, without blocking.
   void PumpEvents();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "gdi/gdi.h"
@@ -261,9 +262,10 @@ template <bool kMono>
 void KeyedCopyRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t key) {
   key &= kRgb;
   for (int k = 0; k < n; ++k) {
-    if ((s[k] & kRgb) == key) continue;
+    // Without a branch, so the loop vectorises.
     const std::uint32_t r = 0xFF000000u | (s[k] & kRgb);
-    d[k] = kMono ? ToMono(r) : r;
+    const std::uint32_t put = kMono ? ToMono(r) : r;
+    d[k] = (s[k] & kRgb) == key ? d[k] : put;
   }
 }
 
@@ -354,6 +356,16 @@ BOOL RowStretch(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, i
   // source column and row, worked out once.
   std::vector<int> columns(static_cast<std::size_t>(aw));
   for (int k = 0; k < aw; ++k) columns[k] = sx0 + (w < 0 ? MapIndex(aw - 1 - k, aw, sw) : MapIndex(k, aw, sw));
+  // The destination columns that read inside each readable rectangle: one
+  // run each, as the map is monotonic.
+  std::vector<std::pair<int, int>> runs;
+  for (const RECT& r : readable) {
+    int from = area.left;
+    while (from < area.right && (columns[from - x0] < r.left || columns[from - x0] >= r.right)) ++from;
+    int to = from;
+    while (to < area.right && columns[to - x0] >= r.left && columns[to - x0] < r.right) ++to;
+    runs.emplace_back(from, to);
+  }
   std::vector<std::uint32_t> gathered;
   for (const RECT& c : s.dst.clip.rects()) {
     const RECT i = Intersect(c, area);
@@ -361,28 +373,17 @@ BOOL RowStretch(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, i
     for (int py = i.top; py < i.bottom; ++py) {
       const int ry = sy0 + MapIndex(h < 0 ? ah - 1 - (py - y0) : py - y0, ah, sh);
       std::uint32_t* out = s.dst.surface->row(py);
-      for (const RECT& r : readable) {
+      for (std::size_t k = 0; k < readable.size(); ++k) {
+        const RECT& r = readable[k];
         if (ry < r.top || ry >= r.bottom) continue;
         const std::uint32_t* in = source.row(ry);
-        // The columns that read inside r come in runs (the map is monotonic).
-        int px = i.left;
-        while (px < i.right) {
-          const int rx = columns[px - x0];
-          if (rx < r.left || rx >= r.right) {
-            ++px;
-            continue;
-          }
-          const int from = px;
-          gathered.clear();
-          while (px < i.right) {
-            const int cx = columns[px - x0];
-            if (cx < r.left || cx >= r.right) break;
-            gathered.push_back(in[cx]);
-            ++px;
-          }
-          const int n = px - from;
-          ApplyRun(job, out + from, ConvertedSource(s.reader, gathered.data(), n, converted), n);
-        }
+        const int from = std::max<int>(runs[k].first, i.left), to = std::min<int>(runs[k].second, i.right);
+        const int n = to - from;
+        if (n <= 0) continue;
+        gathered.resize(static_cast<std::size_t>(n));
+        const int* map = columns.data() + (from - x0);
+        for (int k = 0; k < n; ++k) gathered[k] = in[map[k]];
+        ApplyRun(job, out + from, ConvertedSource(s.reader, gathered.data(), n, converted), n);
       }
     }
   }

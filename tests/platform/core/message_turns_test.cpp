@@ -102,6 +102,7 @@ class CountingSource : public core::EventSource {
   void Wait(std::uint64_t) override {}
   void Wake() override {}
   void OnIdle() override { ++idles; }
+  void OnFrame() override { ++frames; }
   void PollInput() override {
     ++polls;
     if (pendingKey) {
@@ -112,6 +113,7 @@ class CountingSource : public core::EventSource {
   bool pendingKey = true;
   int polls = 0;
   int idles = 0;
+  int frames = 0;
 };
 
 TEST_F(MessageTurnsTest, TheEventSourceIsPolledAndShowsAFrameEveryTurn) {
@@ -124,7 +126,8 @@ TEST_F(MessageTurnsTest, TheEventSourceIsPolledAndShowsAFrameEveryTurn) {
     EXPECT_LE(before, kTurn);
     for (int i = 0; i < 10 * kTurn; ++i) ASSERT_TRUE(core::PumpMessage());
     EXPECT_GE(source.polls, 5);
-    EXPECT_GE(source.idles, 5);
+    EXPECT_GE(source.frames, 5);
+    EXPECT_EQ(source.idles, 0) << "the queue never ran empty";
   }
   core::SetThreadEventSource(nullptr);
 }
