@@ -522,8 +522,14 @@ TEST_F(MainMenuTest, SetPresenceSendsTheCodeAndLeavesNoProgressWindowBehind) {
           EXPECT_EQ(CString(u"Set Presence"), Popup()->Menu().GetTitleBar()->GetTitle());
           RunItem(Popup(), text);
         }));
+    // The gateway reads the request on its own thread: wait until it has
+    // it, not only until the client is idle.
     steps.push_back(Expect(
-        "both menus closed at once", [] { return MenusClosed(); },
+        "both menus closed at once",
+        [this, code = code] {
+          const auto sent = Requests(gw, PKT_SET_PRESENCE);
+          return MenusClosed() && !sent.empty() && sent.back().GetField(1).GetByte() == code;
+        },
         [this, code = code] {
           // Nothing but the contact list is left on the open-dialog stack.
           EXPECT_EQ(1u, GetMainDlg()->GetDialogStack().Snapshot().size());
