@@ -1,18 +1,20 @@
 // The closing table: the login's bulk load (InsertMany) of 10,000 and
 // 80,000 contacts against collecting the same records and sorting them once
-// by the display order (goal: within 1.2 times), and the one-by-one insert
-// against the plain list walked from the start (no goal; it shows the n²).
+// by the display order (goal: within 1.2 times), and how the bulk load grows
+// from 10,000 to 80,000 (goal: n log n).
 //
 // The contact store under a large list: loading n contacts in 20 groups,
 // n presence updates, a full read-out, and the removal of a gateway. Times
 // are per operation (time_per_op); the complexity line of each family shows
-// how the cost grows. Side by side: the plain list walked from the start
-// for every insert, the shape a small store could take, which grows as n².
+// how the cost grows.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <compare>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -120,41 +122,6 @@ void BM_RemoveNetwork(benchmark::State& state) {
 }
 BENCHMARK(BM_RemoveNetwork)->RangeMultiplier(10)->Range(100, 10000)->Complexity(benchmark::oNLogN);
 
-// The peer: one vector, walked from the start for each insert.
-void NaiveInsert(std::vector<CContact>& v, const CContact& c) {
-  std::size_t i = 0;
-  if (c.IsGroupHeader()) {
-    while (i < v.size() && !(v[i].IsGroupHeader() && v[i].m_groupName.CompareNoCase(c.m_groupName) >= 0)) ++i;
-  } else {
-    while (i < v.size() && !(v[i].IsGroupHeader() && v[i].m_groupId == c.m_groupId)) ++i;
-    if (i == v.size()) {
-      v.push_back(c);
-      return;
-    }
-    ++i;
-    while (i < v.size() && !v[i].IsGroupHeader() && v[i].IsOnline() &&
-           (!c.IsOnline() || v[i].m_displayName.CompareNoCase(c.m_displayName) < 0))
-      ++i;
-    while (!c.IsOnline() && i < v.size() && !v[i].IsGroupHeader() &&
-           v[i].m_displayName.CompareNoCase(c.m_displayName) < 0)
-      ++i;
-  }
-  v.insert(v.begin() + static_cast<long>(i), c);
-}
-
-void BM_PlainListInsertAndSort(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  const std::vector<CContact> contacts = MakeContacts(n, 1);
-  for (auto _ : state) {
-    std::vector<CContact> list;
-    for (const CContact& c : contacts) NaiveInsert(list, c);
-    benchmark::DoNotOptimize(list.size());
-  }
-  state.SetComplexityN(n);
-  state.counters["time_per_op"] = PerOp(static_cast<double>(contacts.size()));
-}
-BENCHMARK(BM_PlainListInsertAndSort)->RangeMultiplier(10)->Range(100, 10000)->Complexity(benchmark::oNSquared);
-
 // The peer of the bulk load: copy the records into a vector and sort them
 // once by the display order, with each record's folded names worked out
 // once, sorting indexes rather than moving records. It keeps no index, so
@@ -226,23 +193,26 @@ void RegisterComparisons() {
         },
         Goal::kAtMost, 1.2);
   }
-  auto contacts = std::make_shared<const std::vector<CContact>>(MakeContacts(10000, 1));
-  bench_support::Compare(
-      "insert one by one 10,000 / plain list",
-      [contacts](std::int64_t reps) {
-        for (std::int64_t i = 0; i < reps; ++i) {
-          CContactStore store;
-          for (const CContact& c : *contacts) store.Insert(c);
-          benchmark::DoNotOptimize(store.GetCount());
-        }
-      },
-      [contacts](std::int64_t reps) {
-        for (std::int64_t i = 0; i < reps; ++i) {
-          std::vector<CContact> list;
-          for (const CContact& c : *contacts) NaiveInsert(list, c);
-          benchmark::DoNotOptimize(list.size());
-        }
-      });
+  // Growth of the bulk load from 10,000 to 80,000 records: n log n grows
+  // 9.8 times; a quarter more is allowed for the machine.
+  const auto time = [](const std::vector<CContact>& records) {
+    std::vector<double> ms;
+    for (int run = 0; run < 3; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      CContactStore store;
+      store.InsertMany(records);
+      benchmark::DoNotOptimize(store.GetCount());
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[1];
+  };
+  const double small = time(MakeContacts(10000, 1)), large = time(MakeContacts(80000, 1));
+  const double nlogn = 80000.0 * std::log(80000.0) / (10000.0 * std::log(10000.0));
+  char note[96];
+  std::snprintf(note, sizeof note, "%.1f ms -> %.1f ms; n log n grows x%.1f", small, large, nlogn);
+  bench_support::Record("growth of the bulk load, 10,000 -> 80,000", large / small, "x", Goal::kAtMost, nlogn * 1.25,
+                        note);
 }
 
 }  // namespace
