@@ -34,6 +34,7 @@ ON_WM_KEYDOWN()
 ON_MESSAGE(WM_FIELD_ACTIVATED, &CViewDetailDlg::OnFieldActivated)
 ON_MESSAGE(WM_PACKET_ARRIVED, &CViewDetailDlg::OnPacketArrived)
 ON_MESSAGE(WM_PROGRESS_CANCELLED, &CViewDetailDlg::OnProgressCancelled)
+ON_WM_SETTINGCHANGE()
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
@@ -91,6 +92,8 @@ BOOL CViewDetailDlg::OnInitDialog() {
   m_form.SetLockedWhileBusy({ITEM_NAME, ITEM_MOBILE, ITEM_MSN, ITEM_YAHOO, ITEM_GTALK, ITEM_AIM});
   m_form.SetActsAt([](int index) { return index == ITEM_UPDATE; });
   m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);
+  // The lower fields are typed into above the input panel.
+  m_form.FollowInputPanel();
   return TRUE;
 }
 
@@ -207,6 +210,11 @@ LRESULT CViewDetailDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 LRESULT CViewDetailDlg::OnProgressCancelled(WPARAM, LPARAM) {
   m_form.SetBusy(false);
   return 0;
+}
+
+void CViewDetailDlg::OnSettingChange(UINT flags, LPCTSTR section) {
+  CStackedDialog::OnSettingChange(flags, section);
+  m_form.OnSettingChange(flags);
 }
 
 void CViewDetailDlg::OnPaint() { m_form.PaintBackground(FALSE); }

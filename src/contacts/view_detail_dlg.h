@@ -60,6 +60,7 @@ class CViewDetailDlg : public CStackedDialog {
   afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnSettingChange(UINT flags, LPCTSTR section);
   afx_msg void OnPaint();
 
   DECLARE_MESSAGE_MAP()

@@ -6,6 +6,7 @@
 #include "afx/cdialog.h"
 #include "core/message.h"
 #include "res/resource_ids.h"
+#include "shell/input_panel.h"
 #include "shell/menu_bar.h"
 #include "ui/form_keys.h"
 #include "ui/input_box.h"
@@ -17,6 +18,14 @@ namespace {
 
 constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
+// With the panel up, the up arrow shows once the first row starts above this.
+constexpr int kPanelUpArrowLimit = 20;
+
+bool InputPanelShown(SIPINFO* info) { return SHSipInfo(SPI_GETSIPINFO, 0, info, 0) && (info->fdwFlags & SIPF_ON); }
+
+void ShowArrow(CInputBox* arrow, bool show) {
+  if (arrow && arrow->m_hWnd) arrow->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
 
 }  // namespace
 
@@ -78,11 +87,13 @@ void CFormScreen::StartFocus(int index) {
 void CFormScreen::ApplyFocus(int index) {
   StartFocus(index);
   UpdateSoftKeys();
+  if (m_followsPanel) FitToInputPanel();
 }
 
 void CFormScreen::StepFocus(FocusStep step) {
   m_focus = StepFormFocus(m_rows.data(), RowCount(), m_focus, step, m_upArrow, m_downArrow);
   UpdateSoftKeys();
+  if (m_followsPanel) FitToInputPanel();
 }
 
 void CFormScreen::UpdateArrows() {
@@ -192,6 +203,62 @@ void CFormScreen::CloseProgress() {
   SetBusy(false);
 }
 
+// ---- Input panel -------------------------------------------------------------------------------------------
+
+void CFormScreen::OnSettingChange(UINT flags) {
+  if (flags == SPI_SETSIPINFO) ApplyInputPanel();
+}
+
+void CFormScreen::ApplyInputPanel() {
+  if (!m_downArrow || !m_downArrow->m_hWnd || m_rows.empty()) return;
+  RECT up{}, down{};
+  GetScreenArrowRects(&up, &down);
+  SIPINFO info;
+  if (InputPanelShown(&info)) {
+    OffsetRect(&down, 0, -(info.rcSipRect.bottom - info.rcSipRect.top));
+    m_downArrow->MoveWindow(&down, TRUE);
+    ScrollFocusedIntoView();
+    ShowArrow(m_upArrow, m_rows.front().top < kPanelUpArrowLimit);
+    UpdateDownArrow();
+  } else {
+    m_downArrow->MoveWindow(&down, TRUE);
+    UpdateArrows();
+  }
+}
+
+int CFormScreen::VisibleBottom() const {
+  CRect client;
+  m_owner.GetClientRect(&client);
+  SIPINFO info;
+  if (!InputPanelShown(&info)) return client.bottom;
+  POINT panelTop{info.rcSipRect.left, info.rcSipRect.top};
+  m_owner.ScreenToClient(&panelTop);
+  return std::min<int>(client.bottom, panelTop.y);
+}
+
+void CFormScreen::ScrollFocusedIntoView() {
+  if (m_focus < 0 || m_focus >= RowCount()) return;
+  const FormItem& item = Row(m_focus);
+  const int bottom = VisibleBottom();
+  if (item.kind == FORM_EDIT && item.bottom > bottom) MoveFormItems(m_rows.data(), RowCount(), bottom - item.bottom);
+  UpdateArrows();
+}
+
+void CFormScreen::UpdateDownArrow() {
+  for (int i = RowCount() - 1; i >= 0; --i) {
+    if (Row(i).kind != FORM_EDIT) continue;
+    ShowArrow(m_downArrow, Row(i).bottom > VisibleBottom());
+    return;
+  }
+}
+
+void CFormScreen::FitToInputPanel() {
+  SIPINFO info;
+  if (!InputPanelShown(&info)) return;
+  ScrollFocusedIntoView();
+  UpdateDownArrow();
+}
+
 // ---- Paint ---------------------------------------------------------------------------------------------------
 
 void CFormScreen::PaintBackground(BOOL fullWidthLabels) {
@@ -199,6 +266,7 @@ void CFormScreen::PaintBackground(BOOL fullWidthLabels) {
   if (orientation != m_orientation) {
     RelayoutFormItems(m_upArrow, m_downArrow, m_rows.data(), RowCount(), fullWidthLabels);
     m_orientation = orientation;
+    if (m_followsPanel) ApplyInputPanel();
   }
   FillBackground();
 }

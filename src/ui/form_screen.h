@@ -13,7 +13,9 @@
 //    the form itself has the focus it does what the screen's Back does;
 //  - the busy guard and the modeless progress window's life, with the
 //    edit fields locked while busy;
-//  - the request the screen waits for (CPendingRequest).
+//  - the request the screen waits for (CPendingRequest);
+//  - on screens that ask for it, the input panel: the focused edit is kept
+//    above the panel while it is up.
 //
 // A screen on it:
 //   class CMyDlg : public CDialog {
@@ -145,6 +147,23 @@ class CFormScreen {
   CPendingRequest& Request() { return m_request; }
   const CPendingRequest& Request() const { return m_request; }
 
+  // ---- Input panel ------------------------------------------------------------------------------
+  // The dialog keeps its size while the panel is up, so the panel's top is
+  // where the visible part of the client area ends. With FollowInputPanel,
+  // every focus move and a rotation fit the form to the panel; the screen
+  // passes its WM_SETTINGCHANGE to OnSettingChange.
+  void FollowInputPanel() { m_followsPanel = true; }
+  void OnSettingChange(UINT flags);
+  // The bottom of the visible client area, in client coordinates.
+  int VisibleBottom() const;
+  // A focused edit that ends below the visible bottom: every row moves up
+  // by the difference; then the arrows follow the first and last rows.
+  void ScrollFocusedIntoView();
+  // The down arrow shows when the last edit ends below the visible bottom.
+  void UpdateDownArrow();
+  // With the panel up: the focused edit into view and the down arrow.
+  void FitToInputPanel();
+
   // ---- Layout and paint ----------------------------------------------------------------------------
   // After a rotation the rows take the new width; a white background.
   void PaintBackground(BOOL fullWidthLabels);
@@ -153,6 +172,8 @@ class CFormScreen {
 
  private:
   void CreateBar(UINT menu);
+  // Places the down arrow for the panel's state and fits the rows to it.
+  void ApplyInputPanel();
 
   CDialog& m_owner;
   std::vector<std::unique_ptr<CWnd>> m_controls;
@@ -174,5 +195,6 @@ class CFormScreen {
   int m_focus = 0;
   int m_orientation = 0;
   bool m_busy = false;
+  bool m_followsPanel = false;
   CPendingRequest m_request;
 };

@@ -12,6 +12,7 @@
 #include "dialogs_session.h"
 #include "net/packet_types.h"
 #include "res/resource_ids.h"
+#include "shell/input_panel.h"
 #include "tcp_gateway.h"
 #include "ui/message_box_dlg.h"
 
@@ -29,6 +30,25 @@ T* Ready() {
 }
 
 class DetailsInviteTest : public DialogSessionTest {};
+
+// A child of the details screen, in the screen's client coordinates.
+RECT ChildRect(CViewDetailDlg* screen, int id) {
+  CRect rect;
+  screen->GetDlgItem(id)->GetWindowRect(&rect);
+  screen->ScreenToClient(&rect);
+  return rect;
+}
+
+bool Shows(CViewDetailDlg* screen, int id) { return (screen->GetDlgItem(id)->GetStyle() & WS_VISIBLE) != 0; }
+
+// The input panel's top in the screen's client coordinates.
+int PanelTop(CViewDetailDlg* screen) {
+  SIPINFO info;
+  EXPECT_TRUE(SHSipInfo(SPI_GETSIPINFO, 0, &info, 0));
+  POINT top{0, info.rcSipRect.top};
+  screen->ScreenToClient(&top);
+  return top.y;
+}
 
 // The MSN field emptied and a new name: the update carries the name, the
 // own-network user as shown, no MSN field; the contact that answers it
@@ -121,6 +141,66 @@ TEST_F(DetailsInviteTest, DetailsOfAContactTheGatewayNamedFreelyCanBeUpdated) {
   ASSERT_EQ(1u, updates.size());
   EXPECT_EQ(CString::FromUtf8(longName), updates[0].GetField(3).GetString());
   EXPECT_EQ(CString(u"free one@msn"), updates[0].GetField(14).GetString());
+}
+
+// With the input panel up, the down arrow rises above it and a lower edit
+// that gets the focus is scrolled to end right at the panel's top (the
+// dialog keeps its size, so the panel covers its bottom); with the panel
+// gone the arrow goes back.
+TEST_F(DetailsInviteTest, DetailsKeepTheFocusedFieldAboveTheInputPanel) {
+  RECT home{};
+  int panelTop = 0;
+  std::vector<Step> steps = {
+      Expect(
+          "the details", [] { return Ready<CViewDetailDlg>() != nullptr; },
+          [&] {
+            CViewDetailDlg* screen = Ready<CViewDetailDlg>();
+            home = ChildRect(screen, CViewDetailDlg::kDownArrowId);
+            panelTop = PanelTop(screen);
+            ASSERT_LT(panelTop, ChildRect(screen, CViewDetailDlg::ITEM_AIM).bottom)
+                << "the fixture needs a hidden field";
+            SipShowIM(SIPF_ON);
+          }),
+      Expect(
+          "the arrow above the panel",
+          [&] { return ChildRect(Ready<CViewDetailDlg>(), CViewDetailDlg::kDownArrowId).top < home.top; },
+          [&] {
+            CViewDetailDlg* screen = Ready<CViewDetailDlg>();
+            SIPINFO info;
+            SHSipInfo(SPI_GETSIPINFO, 0, &info, 0);
+            EXPECT_EQ(home.top - (info.rcSipRect.bottom - info.rcSipRect.top),
+                      ChildRect(screen, CViewDetailDlg::kDownArrowId).top);
+            EXPECT_TRUE(Shows(screen, CViewDetailDlg::kDownArrowId)) << "AIM is under the panel";
+            EXPECT_LE(ChildRect(screen, CViewDetailDlg::ITEM_NAME).bottom, panelTop) << "the focused name stays";
+            for (int i = 0; i < 6; ++i) Press(VK_DOWN);
+          }),
+      Expect(
+          "on AIM", [] { return Ready<CViewDetailDlg>()->GetFocusIndex() == CViewDetailDlg::ITEM_AIM; },
+          [&] {
+            CViewDetailDlg* screen = Ready<CViewDetailDlg>();
+            EXPECT_EQ(panelTop, ChildRect(screen, CViewDetailDlg::ITEM_AIM).bottom);
+            EXPECT_TRUE(Shows(screen, CViewDetailDlg::kUpArrowId));
+            EXPECT_FALSE(Shows(screen, CViewDetailDlg::kDownArrowId)) << "the last edit is in view";
+            Press(VK_UP);
+            Press(VK_UP);
+          }),
+      Expect(
+          "on Yahoo!", [] { return Ready<CViewDetailDlg>()->GetFocusIndex() == CViewDetailDlg::ITEM_YAHOO; },
+          [&] {
+            CViewDetailDlg* screen = Ready<CViewDetailDlg>();
+            EXPECT_LE(ChildRect(screen, CViewDetailDlg::ITEM_YAHOO).bottom, panelTop);
+            EXPECT_EQ(ChildRect(screen, CViewDetailDlg::ITEM_AIM).bottom > panelTop,
+                      Shows(screen, CViewDetailDlg::kDownArrowId));
+            SipShowIM(SIPF_OFF);
+          }),
+      Expect(
+          "the arrow back",
+          [&] { return ChildRect(Ready<CViewDetailDlg>(), CViewDetailDlg::kDownArrowId).top == home.top; },
+          [] { Press(VK_TSOFT1); }),
+      Ended(),
+  };
+  Run([] { return OpenContactDetails(GetMainDlg(), kBruno); }, std::move(steps));
+  EXPECT_EQ(IDOK, result);
 }
 
 // The name starts as the session's user name; the gateway's text is shown
