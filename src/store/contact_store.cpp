@@ -6,17 +6,8 @@
 
 namespace {
 
-// The key names are compared by: the text folded as CompareNoCase folds it,
-// up to its first terminator.
-std::u16string Folded(const CString& text) {
-  std::u16string out;
-  out.reserve(static_cast<std::size_t>(text.GetLength()));
-  for (char16_t c : text.view()) {
-    if (c == u'\0') break;
-    out += FoldCase(c);
-  }
-  return out;
-}
+// Folded names shorter than this are never worth compacting for.
+constexpr std::size_t kCompactFloor = 4096;
 
 bool IsGatewayNetwork(int network) {
   return network == NET_MSN || network == NET_AIM || network == NET_YAHOO || network == NET_GTALK;
@@ -35,126 +26,125 @@ bool OnlyIdentityIsOn(const CContact& c, int network) {
 
 int CContactStore::GetCount() {
   std::lock_guard lock(m_lock);
-  return static_cast<int>(records_.size());
+  return static_cast<int>(order_.size());
 }
 
 int CContactStore::GetAt(int index, CContact* out) {
   std::lock_guard lock(m_lock);
-  if (!out || index < 0 || index >= static_cast<int>(records_.size())) return 0;
-  if (!flatValid_) {
-    flat_.clear();
-    flat_.reserve(records_.size());
-    for (Iter it = records_.begin(); it != records_.end(); ++it) flat_.push_back(it);
-    flatValid_ = true;
-  }
-  *out = flat_[static_cast<std::size_t>(index)]->second;
+  if (!out || index < 0 || index >= static_cast<int>(order_.size())) return 0;
+  *out = contacts_[order_[static_cast<std::size_t>(index)]];
   return 1;
 }
 
 int CContactStore::FindById(int id, CContact* out) {
   std::lock_guard lock(m_lock);
-  Iter it = FirstById(id);
-  if (!out || it == records_.end()) return 0;
-  *out = it->second;
+  const SlotIndex slot = FirstById(id);
+  if (!out || slot == kNone) return 0;
+  *out = contacts_[slot];
   return 1;
 }
 
 int CContactStore::FindByGroupId(int groupId, CContact* out) {
   std::lock_guard lock(m_lock);
-  auto found = byGroupId_.find(groupId);
-  if (!out || found == byGroupId_.end()) return 0;
-  *out = (*found->second.begin())->second;
+  const SlotIndex slot = FirstOfGroup(groupId);
+  if (!out || slot == kNone) return 0;
+  *out = contacts_[slot];
   return 1;
 }
 
 int CContactStore::ContainsUserName(const CString& userName) {
   std::lock_guard lock(m_lock);
-  return userNames_.contains(userName.str()) ? 1 : 0;
+  // Asked rarely (a menu opening), so a walk beats keeping a hash of names.
+  const auto& wanted = userName.str();
+  for (SlotIndex slot : order_) {
+    if (contacts_[slot].m_userName.str() == wanted) return 1;
+  }
+  return 0;
 }
 
 void CContactStore::Insert(CContact contact) {
   std::lock_guard lock(m_lock);
-  Iter it = Place(std::move(contact));
-  if (it->second.IsGroupHeader() || it->first.section != 0) return;
+  const std::size_t position = Place(std::move(contact));
+  const SlotIndex slot = order_[position];
+  if (contacts_[slot].IsGroupHeader() || keys_[slot].section != 0) return;
   // The record the new one landed before: the same contact again is replaced.
-  Iter next = std::next(it);
-  if (next != records_.end() && !next->second.IsGroupHeader() && next->second.m_id == it->second.m_id) Erase(next);
+  if (position + 1 >= order_.size()) return;
+  const CContact& next = contacts_[order_[position + 1]];
+  if (!next.IsGroupHeader() && next.m_id == contacts_[slot].m_id) Erase(position + 1);
 }
 
 void CContactStore::InsertMany(std::vector<CContact> records) {
   std::lock_guard lock(m_lock);
   // Without a possible replacement, inserting one by one gives every record
-  // the place its position key says, so sorting the keys once is the same.
+  // the place its key says, so sorting the keys once is the same.
   std::unordered_set<int> ids;
-  std::unordered_map<int, std::size_t> batchHeaders;  // group id -> index in `placed`
+  std::unordered_set<int> batchHeaders;
   ids.reserve(records.size());
+  std::size_t nameChars = 0;
   for (const CContact& c : records) {
-    const bool clash = c.IsGroupHeader() ? headersByGroupId_.contains(c.m_groupId) || batchHeaders.contains(c.m_groupId)
-                                         : byId_.contains(c.m_id) || !ids.insert(c.m_id).second;
+    const bool header = c.IsGroupHeader();
+    const bool clash = header ? headersByGroupId_.contains(c.m_groupId) || !batchHeaders.insert(c.m_groupId).second
+                              : byId_.contains(c.m_id) || !ids.insert(c.m_id).second;
     if (clash) {
       for (CContact& record : records) Insert(std::move(record));
       return;
     }
-    if (c.IsGroupHeader()) batchHeaders.emplace(c.m_groupId, 0);
+    nameChars += static_cast<std::size_t>(header ? c.m_groupName.GetLength() : c.m_displayName.GetLength());
   }
-  batchHeaders.clear();
 
-  std::vector<std::pair<Position, CContact>> placed;
-  placed.reserve(records.size());
+  const std::size_t total = order_.size() + records.size();
+  contacts_.reserve(total);
+  keys_.reserve(total);
+  live_.reserve(total);
+  names_.reserve(names_.size() + nameChars);
+  byId_.reserve(total);
+  std::vector<SlotIndex> added;
+  added.reserve(records.size());
   for (CContact& c : records) {
-    const Position* header = nullptr;
-    if (!c.IsGroupHeader()) {
-      if (auto found = batchHeaders.find(c.m_groupId); found != batchHeaders.end()) {
-        header = &placed[found->second].first;
-      } else if (Iter stored = FirstHeaderOf(c.m_groupId); stored != records_.end()) {
-        header = &stored->first;
-      }
-    }
-    Position pos = PositionOf(c, ++sequence_, header);
-    if (c.IsGroupHeader()) batchHeaders.emplace(c.m_groupId, placed.size());
-    placed.emplace_back(std::move(pos), std::move(c));
+    // A header earlier in the batch is indexed already, so its contacts
+    // find it as they would one by one.
+    const SlotIndex header = c.IsGroupHeader() ? kNone : FirstHeaderOf(c.m_groupId);
+    const Key key = KeyOf(c, ++sequence_, header);
+    const SlotIndex slot = NewSlot(std::move(c), key);
+    Index(slot);
+    added.push_back(slot);
   }
-  // Sort the places, not the records: only indexes move.
-  std::vector<std::uint32_t> order(placed.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::sort(order.begin(), order.end(),
-            [&placed](std::uint32_t a, std::uint32_t b) { return placed[a].first < placed[b].first; });
-  byId_.reserve(byId_.size() + placed.size());
-  userNames_.reserve(userNames_.size() + placed.size());
-  Iter hint = records_.end();
-  const bool wasEmpty = records_.empty();
-  for (std::uint32_t i : order) {
-    Iter it = records_.emplace_hint(hint, std::move(placed[i].first), std::move(placed[i].second));
-    Index(it, wasEmpty);
-    hint = std::next(it);
+  const auto less = [this](SlotIndex a, SlotIndex b) { return Less(keys_[a], keys_[b]); };
+  std::sort(added.begin(), added.end(), less);
+  if (order_.empty()) {
+    order_ = std::move(added);
+    return;
   }
-  Changed();
+  std::vector<SlotIndex> merged;
+  merged.reserve(total);
+  std::merge(order_.begin(), order_.end(), added.begin(), added.end(), std::back_inserter(merged), less);
+  order_ = std::move(merged);
 }
 
 int CContactStore::RemoveById(int id) {
   std::lock_guard lock(m_lock);
-  Iter it = FirstById(id);
-  if (it == records_.end()) return 0;
-  Erase(it);
+  const SlotIndex slot = FirstById(id);
+  if (slot == kNone) return 0;
+  Erase(PositionOf(slot));
   return 1;
 }
 
 int CContactStore::RemoveGroup(int groupId) {
   std::lock_guard lock(m_lock);
-  auto found = byGroupId_.find(groupId);
-  if (found == byGroupId_.end()) return 0;
-  Erase(*found->second.begin());
+  const SlotIndex slot = FirstOfGroup(groupId);
+  if (slot == kNone) return 0;
+  Erase(PositionOf(slot));
   return 1;
 }
 
 void CContactStore::MoveToGroup(int id, int newGroupId) {
   std::lock_guard lock(m_lock);
   if (id == -1 || newGroupId == -1) return;
-  Iter it = FirstById(id);
-  if (it == records_.end() || it->second.IsGroupHeader()) return;
-  CContact contact = it->second;
+  const SlotIndex slot = FirstById(id);
+  if (slot == kNone || contacts_[slot].IsGroupHeader()) return;
+  CContact contact = contacts_[slot];
   contact.m_groupId = newGroupId;
-  Erase(it);
+  Erase(PositionOf(slot));
   Insert(std::move(contact));
 }
 
@@ -162,10 +152,10 @@ int CContactStore::UpdatePresence(int id, int presence, int msnPresence, int yah
                                   int gtalkPresence) {
   std::lock_guard lock(m_lock);
   if (id == -1) return 0;
-  Iter it = FirstById(id);
+  const SlotIndex slot = FirstById(id);
   // A header carries no presence; an id 0 from the gateway must not move one.
-  if (it == records_.end() || it->second.IsGroupHeader()) return 0;
-  CContact contact = it->second;
+  if (slot == kNone || contacts_[slot].IsGroupHeader()) return 0;
+  CContact contact = contacts_[slot];
   const int before = contact.m_shownPresence;
   const std::pair<int, int> given[] = {{NET_OWN, presence},
                                        {NET_MSN, msnPresence},
@@ -177,7 +167,7 @@ int CContactStore::UpdatePresence(int id, int presence, int msnPresence, int yah
   }
   contact.RecomputePrimary();
   const int changed = contact.m_shownPresence != before ? 1 : 0;
-  Erase(it);
+  Erase(PositionOf(slot));
   Insert(std::move(contact));
   return changed;
 }
@@ -187,9 +177,9 @@ void CContactStore::UpdateIdentities(int id, const CString& displayName, const C
                                      const CString& gtalkId, const CString& aimId) {
   std::lock_guard lock(m_lock);
   if (id == -1) return;
-  Iter it = FirstById(id);
-  if (it == records_.end() || it->second.IsGroupHeader()) return;
-  CContact contact = it->second;
+  const SlotIndex slot = FirstById(id);
+  if (slot == kNone || contacts_[slot].IsGroupHeader()) return;
+  CContact contact = contacts_[slot];
   contact.m_displayName = displayName;
   contact.m_userName = userName;
   contact.m_mobileNumber = mobileNumber;
@@ -201,20 +191,22 @@ void CContactStore::UpdateIdentities(int id, const CString& displayName, const C
     if (contact.IdentityOn(network).IsEmpty()) contact.SetPresenceOn(network, PRESENCE_OFFLINE);
   }
   contact.RecomputePrimary();
-  Erase(it);
+  Erase(PositionOf(slot));
   Insert(std::move(contact));
 }
 
 void CContactStore::RemoveNetwork(int network) {
   std::lock_guard lock(m_lock);
   if (!IsGatewayNetwork(network)) return;
-  std::vector<Iter> gone;
-  std::vector<Iter> moved;
-  for (Iter it = records_.begin(); it != records_.end(); ++it) {
-    CContact& c = it->second;
+  std::vector<std::uint8_t> leaving(contacts_.size(), 0);
+  std::vector<SlotIndex> left;
+  std::vector<CContact> moved;
+  for (SlotIndex slot : order_) {
+    CContact& c = contacts_[slot];
     if (c.IsGroupHeader() || c.IdentityOn(network).IsEmpty()) continue;
     if (OnlyIdentityIsOn(c, network)) {
-      gone.push_back(it);
+      leaving[slot] = 1;
+      left.push_back(slot);
       continue;
     }
     if (c.PresenceOn(network) == PRESENCE_OFFLINE) continue;
@@ -223,144 +215,247 @@ void CContactStore::RemoveNetwork(int network) {
     c.RecomputePrimary();
     // Only going offline changes a record's place; the rest is updated where
     // it stands.
-    if (c.IsOnline() != wasOnline) moved.push_back(it);
+    if (c.IsOnline() != wasOnline) {
+      leaving[slot] = 1;
+      left.push_back(slot);
+      moved.push_back(c);
+    }
   }
-  for (Iter it : gone) EraseOnly(it);
-  for (Iter it : moved) {
-    CContact contact = it->second;
-    EraseOnly(it);
-    Insert(std::move(contact));
+  if (left.empty()) return;
+  std::erase_if(order_, [&leaving](SlotIndex slot) { return leaving[slot] != 0; });
+  for (SlotIndex slot : left) {
+    Unindex(slot);
+    FreeSlot(slot);
   }
-  Changed();
+  for (CContact& contact : moved) Insert(std::move(contact));
 }
 
 void CContactStore::RenameGroup(int groupId, const CString& name) {
   std::lock_guard lock(m_lock);
   // An empty name would turn the header into a contact.
   if (groupId == -1 || name.IsEmpty()) return;
-  Iter header = FirstHeaderOf(groupId);
-  if (header == records_.end()) return;
-  std::vector<CContact> run;
-  Iter it = std::next(header);
-  while (it != records_.end() && it->first.section == 0 && it->first.part != 0 &&
-         it->first.headerOrder == header->first.headerOrder) {
-    run.push_back(it->second);
-    Iter next = std::next(it);
-    EraseOnly(it);
-    it = next;
-  }
-  CContact renamed = header->second;
+  const SlotIndex header = FirstHeaderOf(groupId);
+  if (header == kNone) return;
+  CContact renamed = contacts_[header];
   renamed.m_groupName = name;
-  EraseOnly(header);
+  std::vector<CContact> run = TakeHeaderRun(PositionOf(header));
   Insert(std::move(renamed));
   for (CContact& contact : run) Insert(std::move(contact));
 }
 
 void CContactStore::Clear() {
   std::lock_guard lock(m_lock);
-  records_.clear();
+  contacts_.clear();
+  keys_.clear();
+  live_.clear();
+  freeSlots_.clear();
+  order_.clear();
+  names_.clear();
+  ownedNameChars_ = 0;
   byId_.clear();
-  byGroupId_.clear();
   headersByGroupId_.clear();
-  userNames_.clear();
-  flat_.clear();
-  flatValid_ = true;
 }
 
-CContactStore::Position CContactStore::PositionOf(const CContact& contact, std::int64_t seq,
-                                                  const Position* header) const {
-  Position pos;
+// ---- Keys and slots -------------------------------------------------------------------------------
+
+std::u16string_view CContactStore::NameAt(std::uint32_t offset, std::uint32_t length) const {
+  return std::u16string_view(names_).substr(offset, length);
+}
+
+bool CContactStore::Less(const Key& a, const Key& b) const {
+  if (a.section != b.section) return a.section < b.section;
+  if (a.headerName != b.headerName || a.headerNameLength != b.headerNameLength) {
+    const int c = NameAt(a.headerName, a.headerNameLength).compare(NameAt(b.headerName, b.headerNameLength));
+    if (c != 0) return c < 0;
+  }
+  if (a.headerOrder != b.headerOrder) return a.headerOrder < b.headerOrder;
+  if (a.part != b.part) return a.part < b.part;
+  if (a.name != b.name || a.nameLength != b.nameLength) {
+    const int c = NameAt(a.name, a.nameLength).compare(NameAt(b.name, b.nameLength));
+    if (c != 0) return c < 0;
+  }
+  return a.order < b.order;
+}
+
+CContactStore::Key CContactStore::KeyOf(const CContact& contact, std::int64_t seq, SlotIndex header) {
+  // Names are compared as CompareNoCase folds them, up to their first
+  // terminator.
+  const auto appendFolded = [this](const CString& text, std::uint32_t* offset, std::uint32_t* length) {
+    *offset = static_cast<std::uint32_t>(names_.size());
+    for (char16_t c : text.view()) {
+      if (c == u'\0') break;
+      names_ += FoldCase(c);
+    }
+    *length = static_cast<std::uint32_t>(names_.size() - *offset);
+    ownedNameChars_ += *length;
+  };
+  Key key;
   if (contact.IsGroupHeader()) {
-    pos.headerName = Folded(contact.m_groupName);
-    pos.headerOrder = -seq;
-  } else if (header) {
-    pos.headerName = header->headerName;
-    pos.headerOrder = header->headerOrder;
-    pos.part = contact.IsOnline() ? 1 : 2;
-    pos.name = Folded(contact.m_displayName);
-    pos.order = -seq;
+    appendFolded(contact.m_groupName, &key.headerName, &key.headerNameLength);
+    key.headerOrder = -seq;
+  } else if (header != kNone) {
+    const Key& of = keys_[header];
+    key.headerName = of.headerName;
+    key.headerNameLength = of.headerNameLength;
+    key.headerOrder = of.headerOrder;
+    key.part = contact.IsOnline() ? 1 : 2;
+    appendFolded(contact.m_displayName, &key.name, &key.nameLength);
+    key.order = -seq;
   } else {
-    pos.section = 1;
-    pos.order = seq;
+    key.section = 1;
+    key.order = seq;
   }
-  return pos;
+  return key;
 }
 
-CContactStore::Iter CContactStore::Place(CContact contact) {
+CContactStore::SlotIndex CContactStore::NewSlot(CContact contact, const Key& key) {
+  if (!freeSlots_.empty()) {
+    const SlotIndex slot = freeSlots_.back();
+    freeSlots_.pop_back();
+    contacts_[slot] = std::move(contact);
+    keys_[slot] = key;
+    live_[slot] = 1;
+    return slot;
+  }
+  contacts_.push_back(std::move(contact));
+  keys_.push_back(key);
+  live_.push_back(1);
+  return static_cast<SlotIndex>(contacts_.size() - 1);
+}
+
+void CContactStore::FreeSlot(SlotIndex slot) {
+  const Key& key = keys_[slot];
+  ownedNameChars_ -= contacts_[slot].IsGroupHeader() ? key.headerNameLength : key.nameLength;
+  contacts_[slot] = CContact();
+  keys_[slot] = Key();
+  live_[slot] = 0;
+  freeSlots_.push_back(slot);
+  if (names_.size() > kCompactFloor && names_.size() > 2 * ownedNameChars_) CompactNames();
+}
+
+void CContactStore::CompactNames() {
+  std::u16string fresh;
+  fresh.reserve(ownedNameChars_);
+  const auto copy = [this, &fresh](std::uint32_t* offset, std::uint32_t length) {
+    const auto from = NameAt(*offset, length);
+    *offset = static_cast<std::uint32_t>(fresh.size());
+    fresh += from;
+  };
+  // Headers first: their contacts share the header's name.
+  std::unordered_map<std::uint32_t, std::uint32_t> moved;
+  for (std::size_t slot = 0; slot < contacts_.size(); ++slot) {
+    if (!live_[slot] || !contacts_[slot].IsGroupHeader()) continue;
+    Key& key = keys_[slot];
+    const std::uint32_t old = key.headerName;
+    copy(&key.headerName, key.headerNameLength);
+    moved[old] = key.headerName;
+  }
+  std::size_t owned = fresh.size();
+  for (std::size_t slot = 0; slot < contacts_.size(); ++slot) {
+    if (!live_[slot] || contacts_[slot].IsGroupHeader() || keys_[slot].section != 0) continue;
+    Key& key = keys_[slot];
+    if (auto found = moved.find(key.headerName); found != moved.end()) {
+      key.headerName = found->second;
+    } else {
+      copy(&key.headerName, key.headerNameLength);
+    }
+    copy(&key.name, key.nameLength);
+    owned += key.nameLength;
+  }
+  names_.swap(fresh);
+  ownedNameChars_ = owned;
+}
+
+std::size_t CContactStore::PositionOf(SlotIndex slot) const {
+  const Key& key = keys_[slot];
+  const auto it = std::lower_bound(order_.begin(), order_.end(), slot,
+                                   [this, &key](SlotIndex s, SlotIndex) { return Less(keys_[s], key); });
+  return static_cast<std::size_t>(it - order_.begin());
+}
+
+std::size_t CContactStore::Place(CContact contact) {
   const std::int64_t seq = ++sequence_;
-  const Position* header = nullptr;
-  if (!contact.IsGroupHeader()) {
-    if (Iter found = FirstHeaderOf(contact.m_groupId); found != records_.end()) header = &found->first;
-  }
-  Position pos = PositionOf(contact, seq, header);
-  Iter it = records_.emplace(std::move(pos), std::move(contact)).first;
-  Index(it);
-  Changed();
-  return it;
+  const SlotIndex header = contact.IsGroupHeader() ? kNone : FirstHeaderOf(contact.m_groupId);
+  const Key key = KeyOf(contact, seq, header);
+  const SlotIndex slot = NewSlot(std::move(contact), key);
+  const std::size_t position = PositionOf(slot);
+  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(position), slot);
+  Index(slot);
+  return position;
 }
 
-void CContactStore::Erase(Iter it) {
-  if (!it->second.IsGroupHeader() || it->first.section != 0) {
-    EraseOnly(it);
+void CContactStore::Erase(std::size_t position) {
+  const SlotIndex slot = order_[position];
+  if (!contacts_[slot].IsGroupHeader() || keys_[slot].section != 0) {
+    order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(position));
+    Unindex(slot);
+    FreeSlot(slot);
     return;
   }
   // The header's contacts find their place again without it.
-  std::vector<CContact> run;
-  Iter next = std::next(it);
-  while (next != records_.end() && next->first.section == 0 && next->first.part != 0 &&
-         next->first.headerOrder == it->first.headerOrder) {
-    run.push_back(next->second);
-    Iter after = std::next(next);
-    EraseOnly(next);
-    next = after;
+  for (CContact& contact : TakeHeaderRun(position)) Place(std::move(contact));
+}
+
+std::vector<CContact> CContactStore::TakeHeaderRun(std::size_t position) {
+  const std::int64_t headerOrder = keys_[order_[position]].headerOrder;
+  std::size_t end = position + 1;
+  while (end < order_.size()) {
+    const Key& key = keys_[order_[end]];
+    if (key.section != 0 || key.part == 0 || key.headerOrder != headerOrder) break;
+    ++end;
   }
-  EraseOnly(it);
-  for (CContact& contact : run) Place(std::move(contact));
+  const std::vector<SlotIndex> taken(order_.begin() + static_cast<std::ptrdiff_t>(position),
+                                     order_.begin() + static_cast<std::ptrdiff_t>(end));
+  order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(position),
+               order_.begin() + static_cast<std::ptrdiff_t>(end));
+  std::vector<CContact> run;
+  run.reserve(taken.size() - 1);
+  for (SlotIndex slot : taken) {
+    Unindex(slot);
+    if (slot != taken.front()) run.push_back(contacts_[slot]);
+    FreeSlot(slot);
+  }
+  return run;
 }
 
-void CContactStore::EraseOnly(Iter it) {
-  Unindex(it);
-  records_.erase(it);
-  Changed();
+// ---- Indexes ---------------------------------------------------------------------------------------------
+
+void CContactStore::Index(SlotIndex slot) {
+  const CContact& c = contacts_[slot];
+  byId_.emplace(c.m_id, slot);
+  if (c.IsGroupHeader()) headersByGroupId_.emplace(c.m_groupId, slot);
 }
 
-void CContactStore::Index(Iter it, bool ascending) {
-  const CContact& c = it->second;
-  // Records that come in display order (a bulk load into an empty store)
-  // go at the end of each index set: no search.
-  auto add = [&](IterSet& set) {
-    if (ascending)
-      set.emplace_hint(set.end(), it);
-    else
-      set.insert(it);
+void CContactStore::Unindex(SlotIndex slot) {
+  const auto drop = [slot](std::unordered_multimap<int, SlotIndex>& index, int key) {
+    auto [first, last] = index.equal_range(key);
+    for (; first != last; ++first) {
+      if (first->second == slot) {
+        index.erase(first);
+        return;
+      }
+    }
   };
-  add(byId_[c.m_id]);
-  add(byGroupId_[c.m_groupId]);
-  if (c.IsGroupHeader()) add(headersByGroupId_[c.m_groupId]);
-  ++userNames_[c.m_userName.str()];
-}
-
-void CContactStore::Unindex(Iter it) {
-  const CContact& c = it->second;
-  auto drop = [&](std::unordered_map<int, IterSet>& index, int key) {
-    auto found = index.find(key);
-    if (found == index.end()) return;
-    found->second.erase(it);
-    if (found->second.empty()) index.erase(found);
-  };
+  const CContact& c = contacts_[slot];
   drop(byId_, c.m_id);
-  drop(byGroupId_, c.m_groupId);
   if (c.IsGroupHeader()) drop(headersByGroupId_, c.m_groupId);
-  auto name = userNames_.find(c.m_userName.str());
-  if (name != userNames_.end() && --name->second == 0) userNames_.erase(name);
 }
 
-CContactStore::Iter CContactStore::FirstById(int id) {
-  auto found = byId_.find(id);
-  return found == byId_.end() ? records_.end() : *found->second.begin();
+CContactStore::SlotIndex CContactStore::FirstOfGroup(int groupId) const {
+  // A group's contacts sit behind one of its headers, so its first header
+  // comes before them; without a header they are among the headerless ones.
+  const SlotIndex header = FirstHeaderOf(groupId);
+  if (header != kNone) return header;
+  auto it = std::partition_point(order_.begin(), order_.end(), [this](SlotIndex s) { return keys_[s].section == 0; });
+  it = std::find_if(it, order_.end(), [this, groupId](SlotIndex s) { return contacts_[s].m_groupId == groupId; });
+  return it == order_.end() ? kNone : *it;
 }
 
-CContactStore::Iter CContactStore::FirstHeaderOf(int groupId) {
-  auto found = headersByGroupId_.find(groupId);
-  return found == headersByGroupId_.end() ? records_.end() : *found->second.begin();
+CContactStore::SlotIndex CContactStore::FirstOf(const std::unordered_multimap<int, SlotIndex>& index, int key) const {
+  SlotIndex best = kNone;
+  auto [first, last] = index.equal_range(key);
+  for (; first != last; ++first) {
+    if (best == kNone || Less(keys_[first->second], keys_[best])) best = first->second;
+  }
+  return best;
 }

@@ -9,17 +9,16 @@
 // Every operation takes the store's recursive lock, so any thread may use
 // it; copies handed out stay valid after the lock is released.
 //
-// Inside, the records sit in an ordered map keyed by their display
-// position, with indexes by id, group id and user name, so an insert,
-// update or lookup costs O(log n) and loading n contacts O(n log n).
-// GetAt reads a flat view rebuilt once after each change.
+// Inside, the records sit in slots that do not move, with one vector of
+// slot numbers in display order and the folded names in one buffer. A bulk
+// load sorts once; a single insert or update finds its place by binary
+// search and shifts only slot numbers. Ids and group headers are found
+// through hashes of slot numbers.
 
-#include <compare>
 #include <cstdint>
-#include <map>
 #include <mutex>
-#include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -77,40 +76,51 @@ class CContactStore {
   static int GetPrimaryNetwork(CContact contact) { return PrimaryNetworkOf(contact); }
 
  private:
-  // A record's place in the display order.
-  struct Position {
-    int section = 0;               // 0 groups, 1 headerless contacts at the end
-    std::u16string headerName;     // folded name of the header it belongs to
-    std::int64_t headerOrder = 0;  // that header's tie-break (newest first)
-    int part = 0;                  // 0 the header, 1 online, 2 offline contacts
-    std::u16string name;           // folded display name
+  // A record's place in the display order. The names are spans of names_.
+  struct Key {
+    std::int64_t headerOrder = 0;  // the header's tie-break (newest first)
     std::int64_t order = 0;        // tie-break: newest first; arrival order at the end
-    auto operator<=>(const Position&) const = default;
+    std::uint32_t headerName = 0;  // folded name of the header it belongs to
+    std::uint32_t headerNameLength = 0;
+    std::uint32_t name = 0;  // folded display name
+    std::uint32_t nameLength = 0;
+    std::uint8_t section = 0;  // 0 groups, 1 headerless contacts at the end
+    std::uint8_t part = 0;     // 0 the header, 1 online, 2 offline contacts
   };
-  using Records = std::map<Position, CContact>;
-  using Iter = Records::iterator;
-  struct ByPosition {
-    bool operator()(const Iter& a, const Iter& b) const { return a->first < b->first; }
-  };
-  using IterSet = std::set<Iter, ByPosition>;
+  using SlotIndex = std::uint32_t;
+  static constexpr SlotIndex kNone = ~SlotIndex{0};
 
-  Iter Place(CContact contact);  // the sorted insert, without the replace rule
-  Position PositionOf(const CContact& contact, std::int64_t seq, const Position* header) const;
-  void Erase(Iter it);      // erase one record (a header's contacts move to the end)
-  void EraseOnly(Iter it);  // erase one record and its index entries
-  void Index(Iter it, bool ascending = false);
-  void Unindex(Iter it);
-  Iter FirstById(int id);
-  Iter FirstHeaderOf(int groupId);
-  void Changed() { flatValid_ = false; }
+  bool Less(const Key& a, const Key& b) const;
+  std::u16string_view NameAt(std::uint32_t offset, std::uint32_t length) const;
+  // The key of a record; `header` is the slot of its group's header or kNone.
+  Key KeyOf(const CContact& contact, std::int64_t seq, SlotIndex header);
+  SlotIndex NewSlot(CContact contact, const Key& key);
+  void FreeSlot(SlotIndex slot);
+  std::size_t PositionOf(SlotIndex slot) const;
+  std::size_t Place(CContact contact);  // the sorted insert, without the replace rule
+  void Erase(std::size_t position);     // erase one record (a header's contacts move to the end)
+  // Takes the header at `position` and the contacts behind it out of the
+  // order; the contacts are given back.
+  std::vector<CContact> TakeHeaderRun(std::size_t position);
+  void Index(SlotIndex slot);
+  void Unindex(SlotIndex slot);
+  SlotIndex FirstOf(const std::unordered_multimap<int, SlotIndex>& index, int key) const;
+  SlotIndex FirstById(int id) const { return FirstOf(byId_, id); }
+  SlotIndex FirstHeaderOf(int groupId) const { return FirstOf(headersByGroupId_, groupId); }
+  // The first record of the group: its first header, else its first headerless contact.
+  SlotIndex FirstOfGroup(int groupId) const;
+  void CompactNames();
 
   std::recursive_mutex m_lock;
-  Records records_;
-  std::unordered_map<int, IterSet> byId_;
-  std::unordered_map<int, IterSet> byGroupId_;
-  std::unordered_map<int, IterSet> headersByGroupId_;
-  std::unordered_map<std::u16string, int> userNames_;
+  // Per slot: the record, its key, whether it is in use.
+  std::vector<CContact> contacts_;
+  std::vector<Key> keys_;
+  std::vector<std::uint8_t> live_;
+  std::vector<SlotIndex> freeSlots_;
+  std::vector<SlotIndex> order_;  // slots in display order
+  std::u16string names_;
+  std::size_t ownedNameChars_ = 0;  // the part of names_ live records own
+  std::unordered_multimap<int, SlotIndex> byId_;
+  std::unordered_multimap<int, SlotIndex> headersByGroupId_;
   std::int64_t sequence_ = 0;
-  std::vector<Iter> flat_;
-  bool flatValid_ = true;
 };

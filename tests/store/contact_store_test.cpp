@@ -471,6 +471,50 @@ TEST(ContactStoreBulk, InsertManyEqualsInsertingOneByOne) {
   }
 }
 
+// A long session changes far more names than the store holds: the order,
+// the lookups and the group names stay right however often records are
+// taken out and put back, and end as a fresh load of the same records.
+TEST(ContactStoreBulk, ManyChangesKeepTheOrderOfAFreshLoad) {
+  constexpr int kContacts = 600;
+  std::vector<CContact> records;
+  for (int g = 1; g <= 6; ++g) records.push_back(Header(g, CString(u"Group ") + char16_t(u'A' + g)));
+  for (int id = 1; id <= kContacts; ++id) {
+    CString name = u"Contact ";
+    for (int n = id; n > 0; n /= 10) name += char16_t(u'0' + n % 10);  // unique names, no equal keys
+    records.push_back(Person(id, 1 + id % 6, name, id % 3 ? 1 : 0));
+  }
+  CContactStore store;
+  store.InsertMany(records);
+  std::mt19937 rng(7);
+  for (int step = 0; step < 20 * kContacts; ++step) {
+    const int id = 1 + static_cast<int>(rng() % kContacts);
+    const int presence = rng() % 2 ? 1 : 99;
+    store.UpdatePresence(id, presence, 0, 0, 0, 0);
+    CContact& r = records[static_cast<std::size_t>(6 + id - 1)];
+    r.m_presence = static_cast<BYTE>(presence);
+    r.RecomputePrimary();
+    if (step % 1000 == 0) {
+      const int group = 1 + static_cast<int>(rng() % 6);
+      const CString name = CString(u"Renamed ") + char16_t(u'a' + step / 1000);
+      store.RenameGroup(group, name);
+      records[static_cast<std::size_t>(group - 1)].m_groupName = name;
+    }
+  }
+  CContactStore fresh;
+  fresh.InsertMany(records);
+  ASSERT_EQ(Dump(fresh), Dump(store));
+  ASSERT_EQ(Shape(fresh), Shape(store));
+  for (int id : {1, kContacts / 2, kContacts}) {
+    CContact a, b;
+    ASSERT_TRUE(store.FindById(id, &a));
+    ASSERT_TRUE(fresh.FindById(id, &b));
+    EXPECT_EQ(b.m_displayName, a.m_displayName);
+  }
+  CContact header;
+  ASSERT_TRUE(store.FindByGroupId(3, &header));
+  EXPECT_EQ(records[2].m_groupName, header.m_groupName);
+}
+
 TEST(ContactStoreThreads, TwoThreadsShareTheStore) {
   CContactStore store;
   for (int g = 1; g <= 5; ++g) store.Insert(Header(g, CString(u"group") + CString(char16_t(u'0' + g))));
