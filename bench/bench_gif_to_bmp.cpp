@@ -3,7 +3,8 @@
 // emoticon of 12 frames. The files are made with giflib's encoder in
 // memory. The peer decodes the first frame only, as we do (giflib's slurp
 // would decode every frame), to palette indices; we also lay out the BMP.
-// The closing table gives ours / giflib for each (no goal of its own).
+// The closing table gives ours / giflib for each, with the goal of at most
+// half giflib's time on every row.
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -169,7 +170,8 @@ void RegisterComparisons() {
         },
         [gif](std::int64_t reps) {
           for (std::int64_t i = 0; i < reps; ++i) DecodeWithGiflib(*gif);
-        });
+        },
+        bench_support::Goal::kAtMost, 0.5);
   }
 }
 

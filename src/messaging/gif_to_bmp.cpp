@@ -1,7 +1,10 @@
 #include "messaging/gif_to_bmp.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 namespace {
@@ -52,187 +55,175 @@ bool SkipSubBlocks(ByteReader& in) {
   }
 }
 
-// Reads the LZW codes of one image: least significant bit first, running on
-// across data sub-blocks, until the zero-length sub-block ends the data.
+// The LZW codes of one image: least significant bit first, running on
+// across data sub-blocks. The sub-blocks' bytes are first gathered into one
+// run (with a few zero bytes behind it), so that a code is one unaligned
+// load and a shift. Sub-blocks cut short by the end of the file end the run;
+// a code needed beyond it is then kTruncated, as reading on would be, while
+// a run closed by the zero-length sub-block simply ends the data.
 class CodeReader {
  public:
   enum class Status { kCode, kNoMore, kError };
+  static constexpr std::size_t kPadding = 8;
 
-  explicit CodeReader(ByteReader& in) : in_(in) {}
+  // The number of bytes the image data holds; `in` is not moved.
+  static std::size_t DataSize(ByteReader in) {
+    std::size_t size = 0;
+    std::uint8_t count = 0;
+    const std::uint8_t* block = nullptr;
+    while (in.ReadByte(&count) && count != 0 && in.ReadSpan(count, &block)) size += count;
+    return size;
+  }
+
+  // Gathers the data into `buffer` (DataSize + kPadding bytes) and moves
+  // `in` past it.
+  CodeReader(ByteReader& in, std::uint8_t* buffer) : data_(buffer) {
+    std::size_t size = 0;
+    for (;;) {
+      std::uint8_t count = 0;
+      const std::uint8_t* block = nullptr;
+      if (!in.ReadByte(&count) || (count != 0 && !in.ReadSpan(count, &block))) {
+        truncated_ = true;
+        break;
+      }
+      if (count == 0) break;
+      std::memcpy(buffer + size, block, count);
+      size += count;
+    }
+    std::memset(buffer + size, 0, kPadding);
+    bits_ = size * 8;
+  }
 
   Status GetCode(int size, int* code, GifResult* error) {
-    while (bits_ < size) {
-      if (left_ > 0) {
-        acc_ |= static_cast<std::uint32_t>(*block_++) << bits_;
-        bits_ += 8;
-        --left_;
-        continue;
-      }
-      if (ended_) {
-        // The data ended before this code: whether padding bits are left or
-        // the cut fell exactly on a code boundary, what was decoded stands.
-        return Status::kNoMore;
-      }
-      if (!NextBlock()) {
-        *error = GifResult::kTruncated;
-        return Status::kError;
-      }
+    if (pos_ + static_cast<std::size_t>(size) > bits_) {
+      // The data ended before this code: whether padding bits are left or
+      // the cut fell exactly on a code boundary, what was decoded stands.
+      if (!truncated_) return Status::kNoMore;
+      *error = GifResult::kTruncated;
+      return Status::kError;
     }
-    *code = static_cast<int>(acc_ & ((1u << size) - 1));
-    acc_ >>= size;
-    bits_ -= size;
+    std::uint32_t word = 0;
+    std::memcpy(&word, data_ + (pos_ >> 3), sizeof word);
+    *code = static_cast<int>((word >> (pos_ & 7)) & ((1u << size) - 1));
+    pos_ += static_cast<std::size_t>(size);
     return Status::kCode;
   }
 
-  // Skips whatever is left of the image data, through the zero-length block.
-  bool SkipRest() {
-    left_ = 0;
-    if (ended_) return true;
-    ended_ = true;
-    return SkipSubBlocks(in_);
-  }
+  // False when the data was cut short by the end of the file.
+  bool Complete() const { return !truncated_; }
 
  private:
-  bool NextBlock() {
-    std::uint8_t count = 0;
-    if (!in_.ReadByte(&count)) return false;
-    if (count == 0) {
-      ended_ = true;
-      return true;
-    }
-    if (!in_.ReadSpan(count, &block_)) return false;
-    left_ = count;
-    return true;
-  }
-
-  ByteReader& in_;
-  const std::uint8_t* block_ = nullptr;
-  std::size_t left_ = 0;
-  bool ended_ = false;
-  std::uint32_t acc_ = 0;
-  int bits_ = 0;
+  const std::uint8_t* data_;
+  std::size_t bits_ = 0;
+  std::size_t pos_ = 0;
+  bool truncated_ = false;
 };
 
-// GIF LZW decoder handing out one colour index at a time. Every table entry
-// it reads was defined by this stream, and every entry's prefix is an older
-// entry, so a prefix chain can neither loop nor outgrow the stack.
+// GIF LZW decoder writing whole strings into a buffer of pixels kept in
+// the order of the stream. Every table entry is a run of what was already
+// written: the entry made after a string is that string plus the pixel
+// written right behind it. So a code's string is copied from where it was
+// written before, with no chain of prefixes to walk; an entry can only name
+// pixels of this stream, written before it.
 class LzwDecoder {
  public:
-  enum class Status { kIndex, kEnd, kError };
-
-  LzwDecoder(CodeReader& codes, int min_code_size)
-      : codes_(codes), clear_(1 << min_code_size), end_(clear_ + 1), min_code_size_(min_code_size) {
+  static constexpr std::size_t kCopyOverrun = 8;
+  // `roots` holds the pixel value of every single-index code.
+  LzwDecoder(CodeReader& codes, int min_code_size, const std::uint8_t* roots)
+      : codes_(codes), clear_(1 << min_code_size), end_(clear_ + 1), min_code_size_(min_code_size), roots_(roots) {
     Reset();
   }
 
-  Status Next(int* index, GifResult* error) {
-    if (sp_ > 0) {
-      *index = stack_[--sp_];
-      return Status::kIndex;
-    }
-    int code = 0;
-    for (;;) {
-      const Status got = ReadCode(&code, error);
-      if (got != Status::kIndex) return got;
+  // Writes up to `count` pixels into `out`; *written says how many came
+  // before the data ended (end code or last block).
+  GifResult Decode(std::uint8_t* out, std::size_t count, std::size_t* written) {
+    std::size_t n = 0;
+    GifResult error = GifResult::kOk;
+    while (n < count) {
+      int code = 0;
+      const CodeReader::Status got = codes_.GetCode(code_size_, &code, &error);
+      if (got == CodeReader::Status::kError) return error;
+      if (got == CodeReader::Status::kNoMore || code == end_) break;
       if (code == clear_) {
         Reset();
         continue;
       }
-      if (code == end_) {
-        saw_end_ = true;
-        return Status::kEnd;
+      const std::size_t start = n;
+      if (!have_old_) {
+        // The first code after a clear must be a single index: nothing else
+        // is in the table yet.
+        if (code >= clear_) return GifResult::kBadCode;
+        out[n++] = roots_[code];
+        old_pos_ = start;
+        old_len_ = 1;
+        have_old_ = true;
+        // Widths follow the number of codes read: with a minimum code size
+        // of 1 the table is already full after the first one.
+        if (next_free_ >= (1 << code_size_) && code_size_ < kMaxLzwBits) ++code_size_;
+        continue;
       }
-      break;
-    }
-    if (old_ < 0) {
-      // The first code after a clear must be a single index: nothing else is
-      // in the table yet.
-      if (code >= clear_) {
-        *error = GifResult::kBadCode;
-        return Status::kError;
+      std::size_t len = 1;
+      if (code < clear_) {
+        out[n++] = roots_[code];
+      } else if (code < next_free_) {
+        len = len_[code];
+        n += Copy(out, pos_[code], len, n, count);
+      } else {
+        // The string not yet in the table: the previous string plus its own
+        // first pixel. A code beyond the next free entry is taken the same way.
+        len = old_len_ + 1;
+        n += Copy(out, old_pos_, old_len_, n, count);
+        if (n < count) out[n++] = out[old_pos_];
       }
-      old_ = first_ = code;
-      // Widths follow the number of codes read: with a minimum code size of
-      // 1 the table is already full after the first one.
-      if (next_free_ >= (1 << code_size_) && code_size_ < kMaxLzwBits) ++code_size_;
-      *index = code;
-      return Status::kIndex;
-    }
-
-    const int in_code = code;
-    const bool unknown = code >= next_free_;
-    if (unknown) {
-      // The string not yet in the table: the previous string plus its own
-      // first index. A code beyond the next free entry is taken the same way.
-      stack_[sp_++] = static_cast<std::uint16_t>(first_);
-      code = old_;
-    }
-    int steps = 0;
-    while (code >= clear_) {
-      if (code >= next_free_ || ++steps > kLzwTableSize) {
-        *error = GifResult::kBadCode;
-        return Status::kError;
+      if (next_free_ < kLzwTableSize) {
+        pos_[next_free_] = static_cast<std::uint32_t>(old_pos_);
+        len_[next_free_] = static_cast<std::uint16_t>(old_len_ + 1);
+        ++next_free_;
+        if (next_free_ >= (1 << code_size_) && code_size_ < kMaxLzwBits) ++code_size_;
       }
-      stack_[sp_++] = suffix_[code];
-      code = prefix_[code];
+      old_pos_ = start;
+      old_len_ = len;
     }
-    first_ = code;
-    stack_[sp_++] = static_cast<std::uint16_t>(code);
-
-    int added = -1;
-    if (next_free_ < kLzwTableSize) {
-      added = next_free_;
-      prefix_[next_free_] = static_cast<std::uint16_t>(old_);
-      suffix_[next_free_] = static_cast<std::uint16_t>(first_);
-      ++next_free_;
-      if (next_free_ >= (1 << code_size_) && code_size_ < kMaxLzwBits) ++code_size_;
-    }
-    // The entry just made spells exactly the string of an unknown code.
-    old_ = (unknown && added >= 0) ? added : in_code;
-    *index = stack_[--sp_];
-    return Status::kIndex;
+    *written = n;
+    return GifResult::kOk;
   }
 
-  bool saw_end() const { return saw_end_; }
-
  private:
-  Status ReadCode(int* code, GifResult* error) {
-    switch (codes_.GetCode(code_size_, code, error)) {
-      case CodeReader::Status::kCode:
-        return Status::kIndex;
-      case CodeReader::Status::kNoMore:
-        return Status::kEnd;
-      case CodeReader::Status::kError:
-        break;
+  // Copies a run written before to `at`, cut at `count`; gives the length
+  // copied. The copy goes in eight-byte steps and may write up to
+  // kCopyOverrun bytes past the run's end, which the buffer has room for and
+  // later strings overwrite. The run ends at or before `at`, so every byte
+  // that counts is read before anything is written over it.
+  static std::size_t Copy(std::uint8_t* out, std::size_t from, std::size_t len, std::size_t at, std::size_t count) {
+    const std::size_t room = std::min(len, count - at);
+    for (std::size_t i = 0; i < room; i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, out + from + i, sizeof word);
+      std::memcpy(out + at + i, &word, sizeof word);
     }
-    return Status::kError;
+    return room;
   }
 
   void Reset() {
     code_size_ = min_code_size_ + 1;
     next_free_ = clear_ + 2;
-    old_ = -1;
-    sp_ = 0;
+    have_old_ = false;
   }
 
   CodeReader& codes_;
   const int clear_;
   const int end_;
   const int min_code_size_;
+  const std::uint8_t* roots_;
   int code_size_ = 0;
   int next_free_ = 0;
-  int old_ = -1;
-  int first_ = 0;
-  bool saw_end_ = false;
-  std::array<std::uint16_t, kLzwTableSize> prefix_{};
-  std::array<std::uint16_t, kLzwTableSize> suffix_ = [] {
-    std::array<std::uint16_t, kLzwTableSize> s{};
-    for (int i = 0; i < kLzwTableSize; ++i) s[i] = static_cast<std::uint16_t>(i);
-    return s;
-  }();
-  // One string is at most a table's length, plus the KwKwK index.
-  std::array<std::uint16_t, kLzwTableSize + 2> stack_{};
-  int sp_ = 0;
+  bool have_old_ = false;
+  std::size_t old_pos_ = 0;  // where the previous string was written
+  std::size_t old_len_ = 0;
+  // Entries from clear + 2 up, each written before it is read: left
+  // uninitialised, so a small picture does not pay for clearing them.
+  std::array<std::uint32_t, kLzwTableSize> pos_;
+  std::array<std::uint16_t, kLzwTableSize> len_;
 };
 
 // Rows of the image in the order the GIF stores them: top to bottom, or the
@@ -364,43 +355,65 @@ GifResult ReadGifImage(ByteReader& in, const ImageDescriptor& image, const Color
   if (!in.ReadByte(&min_code_size)) return GifResult::kTruncated;
   if (min_code_size > kMaxMinCodeSize) return GifResult::kBadCodeSize;
 
-  std::vector<std::uint8_t> out(layout.offset + image_size, 0);
-  WriteBmpHeader(layout, image.width, image.height, table, out.data());
-  std::uint8_t* pixels = out.data() + layout.offset;
+  bmp->assign(layout.offset + image_size, 0);
+  WriteBmpHeader(layout, image.width, image.height, table, bmp->data());
+  std::uint8_t* pixels = bmp->data() + layout.offset;
 
-  CodeReader codes(in);
-  LzwDecoder lzw(codes, min_code_size);
+  // What each single index becomes in the BMP: an index beyond the colour
+  // table is kept to the pixel's own bits, so it never spills into its
+  // neighbour.
+  const int clear = 1 << min_code_size;
+  std::array<std::uint8_t, 1 << kMaxMinCodeSize> roots;
+  for (int i = 0; i < clear; ++i) {
+    roots[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(layout.bpp == 8   ? (i & 0xFF)
+                                                                   : layout.bpp == 4 ? (i & 0x0F)
+                                                                                     : (i != 0 ? 1 : 0));
+  }
+  // One scratch block: the pixels in stream order (with room for the
+  // decoder's eight-byte copies), then the gathered image data.
+  const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+  const std::size_t pixel_room = count + LzwDecoder::kCopyOverrun;
+  std::unique_ptr<std::uint8_t[]> scratch(
+      new std::uint8_t[pixel_room + CodeReader::DataSize(in) + CodeReader::kPadding]);
+  std::uint8_t* stream = scratch.get();
+  CodeReader codes(in, scratch.get() + pixel_room);
+  LzwDecoder lzw(codes, min_code_size, roots.data());
+  std::size_t written = 0;
+  const GifResult decoded = lzw.Decode(stream, count, &written);
+  if (decoded != GifResult::kOk) return decoded;
+
+  // Rows in the order of the stream; the BMP is bottom-up, so the top row is
+  // the last one in the file. Pixels the data did not reach stay 0.
+  const std::uint32_t width = image.width;
   RowOrder rows(image.height, image.interlaced);
-  std::uint32_t x = 0;
-  GifResult error = GifResult::kOk;
-  while (!rows.done()) {
-    int index = 0;
-    const LzwDecoder::Status status = lzw.Next(&index, &error);
-    if (status == LzwDecoder::Status::kError) return error;
-    if (status == LzwDecoder::Status::kEnd) break;  // data ended early: the rest stays 0
-    // Bottom-up: the top row is the last one in the file.
+  for (std::size_t done = 0; !rows.done() && done < written; done += width, rows.Advance()) {
+    const std::uint8_t* from = stream + done;
+    const std::size_t n = std::min<std::size_t>(width, written - done);
     std::uint8_t* row = pixels + (image.height - 1 - rows.row()) * layout.stride;
-    // An index beyond the colour table is kept to the pixel's own bits, so it
-    // can never spill into its neighbour.
     switch (layout.bpp) {
       case 8:
-        row[x] = static_cast<std::uint8_t>(index);
+        std::memcpy(row, from, n);
         break;
-      case 4:
-        row[x >> 1] |= static_cast<std::uint8_t>((index & 0x0F) << ((x & 1) ? 0 : 4));
+      case 4: {
+        std::size_t x = 0;
+        for (; x + 1 < n; x += 2) row[x >> 1] = static_cast<std::uint8_t>((from[x] << 4) | from[x + 1]);
+        if (x < n) row[x >> 1] = static_cast<std::uint8_t>(from[x] << 4);
         break;
-      default:
-        if (index != 0) row[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
+      }
+      default: {
+        std::size_t x = 0;
+        for (; x + 8 <= n; x += 8) {
+          row[x >> 3] =
+              static_cast<std::uint8_t>((from[x] << 7) | (from[x + 1] << 6) | (from[x + 2] << 5) | (from[x + 3] << 4) |
+                                        (from[x + 4] << 3) | (from[x + 5] << 2) | (from[x + 6] << 1) | from[x + 7]);
+        }
+        for (; x < n; ++x) row[x >> 3] |= static_cast<std::uint8_t>(from[x] << (7 - (x & 7)));
         break;
-    }
-    if (++x == image.width) {
-      x = 0;
-      rows.Advance();
+      }
     }
   }
   // Whatever follows the last row (normally just the end code) is ignored.
-  if (!codes.SkipRest()) return GifResult::kTruncated;
-  *bmp = std::move(out);
+  if (!codes.Complete()) return GifResult::kTruncated;
   return GifResult::kOk;
 }
 
