@@ -11,7 +11,7 @@ FUZZ_PACKAGES = clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
 
-.PHONY: run test test-tsan bench fuzz deps-build deps-test deps-bench deps-fuzz clean
+.PHONY: run test test-tsan bench fuzz programs deps-build deps-test deps-bench deps-fuzz clean
 
 define install_missing
 	@missing=""; for p in $(1); do \
@@ -43,10 +43,19 @@ run: deps-test build/run/build.ninja
 build/test/build.ninja:
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZINTU_SANITIZE=ON -DZINTU_WERROR=ON
 
-test: deps-test build/test/build.ninja
+# The suite, then every other program: CI (.ci/run) runs this.
+test: deps-test deps-bench deps-fuzz build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory programs
+
+# Builds every benchmark (Release, warnings as errors, not run) and every fuzz
+# target (clang), and runs each fuzz target once over its kept corpus.
+programs: deps-bench deps-fuzz build/bench/build.ninja build/fuzz/build.ninja
+	cmake --build build/bench -j $(JOBS)
+	cmake --build build/fuzz -j $(JOBS)
+	scripts/fuzz_corpus.sh build/fuzz
 
 build/tsan/build.ninja:
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZINTU_TSAN=ON -DZINTU_WERROR=ON
@@ -57,13 +66,13 @@ test-tsan: deps-test build/tsan/build.ninja
 	cd build/tsan && TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS)
 
 build/bench/build.ninja:
-	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINTU_TESTS=OFF -DZINTU_BENCH=ON
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINTU_TESTS=OFF -DZINTU_BENCH=ON -DZINTU_WERROR=ON
 
 bench: deps-bench build/bench/build.ninja
 	cmake --build build/bench -j $(JOBS) --target run_benchmarks
 
 build/fuzz/build.ninja:
-	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTU_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTU_FUZZ=ON -DZINTU_WERROR=ON
 
 # Runs every fuzz target for FUZZ_SECONDS (60 by default) under ASan/UBSan,
 # FUZZ_JOBS of them side by side (1 by default).

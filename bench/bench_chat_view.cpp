@@ -80,7 +80,7 @@ void BM_ChatViewAddAndPaint(benchmark::State& state) {
     chat->SetEmoticonStore(&store);
     chat->m_showEmoticons = 1;
     for (const ChatMessageRecord& r : records) {
-      chats.DeliverMessage(1, r, FALSE, TRUE);
+      chats.DeliverMessage(1, r, MessageOrigin::kIncoming, ScrollAfter::kToEnd);
       chat->UpdateWindow();
     }
     benchmark::DoNotOptimize(chat->Layout().TotalLines());

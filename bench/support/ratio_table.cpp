@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench_support {
@@ -37,7 +38,9 @@ std::vector<Row>& Rows() {
 Row& RowFor(const std::string& what) {
   for (Row& r : Rows())
     if (r.what == what) return r;
-  Rows().push_back(Row{what});
+  Row row;
+  row.what = what;
+  Rows().push_back(std::move(row));
   return Rows().back();
 }
 
@@ -82,7 +85,7 @@ std::string Table(const std::string& program) {
   int missed = 0;
   for (const Row& r : Rows()) {
     if (!r.measured) continue;
-    std::string ours, peer, ratio, goal = "-", verdict;
+    std::string ours, peer(1, '-'), ratio(1, '-'), goal(1, '-'), verdict;
     if (r.failed) {
       ours = peer = ratio = "-";
       goal = "<= " + Value(r.goalValue, r.unit);
@@ -103,8 +106,6 @@ std::string Table(const std::string& program) {
       if (r.goal != Goal::kNone && q > r.goalValue) ++missed;
     } else {
       ours = Value(r.ours, r.unit);
-      peer = "-";
-      ratio = "-";
       if (r.goal != Goal::kNone) goal = "<= " + Value(r.goalValue, r.unit);
       verdict = Verdict(r, r.ours);
       if (r.goal != Goal::kNone && r.ours > r.goalValue) ++missed;

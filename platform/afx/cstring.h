@@ -19,8 +19,11 @@ class CString {
   CString(const char16_t* text);  // NOLINT: implicit like the class it stands for
   CString(const char16_t* text, int length);
   CString(char16_t ch, int repeat = 1);
-  CString(std::u16string text) : text_(std::move(text)) {}  // NOLINT
-  CString(std::u16string_view text) : text_(text) {}        // NOLINT
+  // By reference, not by value: a by-value string moved on into the member
+  // makes GCC 12 warn (-Wmaybe-uninitialized) in optimised builds.
+  CString(const std::u16string& text) : text_(text) {}        // NOLINT
+  CString(std::u16string&& text) : text_(std::move(text)) {}  // NOLINT
+  CString(std::u16string_view text) : text_(text) {}          // NOLINT
 
   // Length in UTF-16 code units.
   int GetLength() const { return static_cast<int>(text_.size()); }

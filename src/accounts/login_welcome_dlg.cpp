@@ -36,15 +36,7 @@ END_MESSAGE_MAP()
 
 CLoginWelcomeDlg::CLoginWelcomeDlg(CWnd* parent) : CDialog(IDD_WELCOME, parent) {}
 
-CLoginWelcomeDlg::~CLoginWelcomeDlg() {
-  delete m_titleBar;
-  delete m_upArrow;
-  delete m_downArrow;
-  delete m_resultLabel;
-  delete m_loginButton;
-  delete m_orLabel;
-  delete m_registrationButton;
-}
+CLoginWelcomeDlg::~CLoginWelcomeDlg() = default;
 
 BOOL CLoginWelcomeDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -62,14 +54,14 @@ void CLoginWelcomeDlg::BuildForm() {
   const int formRight = GetFormWidth();
   RECT titleRect{};
   GetTitleRect(&titleRect);
-  m_titleBar = new CTitleBar();
-  CreateTitleBar(m_titleBar, titleRect, this, kUnaddressedId, res::LoadStringResource(IDS_WELCOME), kChildStyle);
+  m_titleBar = std::make_unique<CTitleBar>();
+  CreateTitleBar(m_titleBar.get(), titleRect, this, kUnaddressedId, res::LoadStringResource(IDS_WELCOME), kChildStyle);
   RECT upRect{}, downRect{};
   GetScreenArrowRects(&upRect, &downRect);
-  m_upArrow = new CInputBox();
-  CreateUpArrow(m_upArrow, upRect, this, kUpArrowId, kChildStyle);
-  m_downArrow = new CInputBox();
-  CreateDownArrow(m_downArrow, downRect, this, kDownArrowId, kChildStyle);
+  m_upArrow = std::make_unique<CInputBox>();
+  CreateUpArrow(m_upArrow.get(), upRect, this, kUpArrowId, kChildStyle);
+  m_downArrow = std::make_unique<CInputBox>();
+  CreateDownArrow(m_downArrow.get(), downRect, this, kDownArrowId, kChildStyle);
 
   CSession* session = GetSession();
   const bool tcp = session && session->ConnectType() == TRANSPORT_TCP;
@@ -84,30 +76,32 @@ void CLoginWelcomeDlg::BuildForm() {
     MeasureWrappedLabel(&dc, &resultRect, result, 4, 20, formRight);
     dc.SelectObject(old);
   }
-  m_resultLabel = new CTextLabel();
-  CreateWrappedLabel(m_resultLabel, resultRect, this, ITEM_RESULT, result, FALSE, FALSE, kChildStyle);
-  m_items[ITEM_RESULT] = {m_resultLabel,    resultRect.left,   resultRect.top,
-                          resultRect.right, resultRect.bottom, FORM_LABEL};
+  m_resultLabel = std::make_unique<CTextLabel>();
+  CreateWrappedLabel(m_resultLabel.get(), resultRect, this, ITEM_RESULT, result, FALSE, FALSE, kChildStyle);
+  m_items[ITEM_RESULT] = {m_resultLabel.get(), resultRect.left,   resultRect.top,
+                          resultRect.right,    resultRect.bottom, FORM_LABEL};
 
   int y = resultRect.bottom;
   const RECT loginRect{5, y, 50, y + 18};
-  m_loginButton = new CInputBox();
-  CreateButton(m_loginButton, loginRect, this, ITEM_LOGIN, res::LoadStringResource(IDS_LOGIN), TRUE, kChildStyle);
-  m_items[ITEM_LOGIN] = {m_loginButton, loginRect.left, loginRect.top, loginRect.right, loginRect.bottom, FORM_BUTTON};
+  m_loginButton = std::make_unique<CInputBox>();
+  CreateButton(m_loginButton.get(), loginRect, this, ITEM_LOGIN, res::LoadStringResource(IDS_LOGIN), TRUE, kChildStyle);
+  m_items[ITEM_LOGIN] = {m_loginButton.get(), loginRect.left,   loginRect.top,
+                         loginRect.right,     loginRect.bottom, FORM_BUTTON};
   y += 21;
   const RECT orRect{5, y, formRight, y + 17};
-  m_orLabel = new CTextLabel();
-  CreateLabel(m_orLabel, orRect, this, kUnaddressedId, res::LoadStringResource(IDS_OR), FALSE, FALSE, kChildStyle);
-  m_items[ITEM_OR] = {m_orLabel, orRect.left, orRect.top, orRect.right, orRect.bottom, FORM_LABEL};
+  m_orLabel = std::make_unique<CTextLabel>();
+  CreateLabel(m_orLabel.get(), orRect, this, kUnaddressedId, res::LoadStringResource(IDS_OR), FALSE, FALSE,
+              kChildStyle);
+  m_items[ITEM_OR] = {m_orLabel.get(), orRect.left, orRect.top, orRect.right, orRect.bottom, FORM_LABEL};
   y += 20;
   const RECT registrationRect{5, y, 90, y + 18};
-  m_registrationButton = new CInputBox();
-  CreateButton(m_registrationButton, registrationRect, this, ITEM_REGISTRATION,
+  m_registrationButton = std::make_unique<CInputBox>();
+  CreateButton(m_registrationButton.get(), registrationRect, this, ITEM_REGISTRATION,
                res::LoadStringResource(IDS_REGISTRATION), FALSE, kChildStyle);
-  m_items[ITEM_REGISTRATION] = {m_registrationButton,   registrationRect.left,   registrationRect.top,
-                                registrationRect.right, registrationRect.bottom, FORM_BUTTON};
+  m_items[ITEM_REGISTRATION] = {m_registrationButton.get(), registrationRect.left,   registrationRect.top,
+                                registrationRect.right,     registrationRect.bottom, FORM_BUTTON};
 
-  UpdateFormArrows(m_items.front(), m_items.back(), m_upArrow, m_downArrow);
+  UpdateFormArrows(m_items.front(), m_items.back(), m_upArrow.get(), m_downArrow.get());
   m_focusIndex = ITEM_LOGIN;
   FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
 }
@@ -148,13 +142,13 @@ LRESULT CLoginWelcomeDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
 void CLoginWelcomeDlg::FocusPrevious() {
   m_focusIndex = PrevFocusableItem(m_items.data(), ITEM_COUNT, m_focusIndex);
   FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  ScrollFormUp(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, kFormScrollStep);
+  ScrollFormUp(m_upArrow.get(), m_downArrow.get(), m_items.data(), ITEM_COUNT, kFormScrollStep);
 }
 
 void CLoginWelcomeDlg::FocusNext() {
   m_focusIndex = NextFocusableItem(m_items.data(), ITEM_COUNT, m_focusIndex);
   FocusFormItem(m_items.data(), ITEM_COUNT, m_focusIndex);
-  ScrollFormDown(m_upArrow, m_downArrow, m_items.data(), ITEM_COUNT, kFormScrollStep);
+  ScrollFormDown(m_upArrow.get(), m_downArrow.get(), m_items.data(), ITEM_COUNT, kFormScrollStep);
 }
 
 void CLoginWelcomeDlg::OpenSelected() {

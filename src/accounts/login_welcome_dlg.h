@@ -6,6 +6,7 @@
 // the application. Back (IDOK) returns to the wizard for another test.
 
 #include <array>
+#include <memory>
 
 #include "afx/cdialog.h"
 #include "ui/form_item.h"
@@ -49,11 +50,11 @@ class CLoginWelcomeDlg : public CDialog {
 
   int m_focusIndex = ITEM_LOGIN;
   std::array<FormItem, ITEM_COUNT> m_items{};
-  CTitleBar* m_titleBar = nullptr;
-  CInputBox* m_upArrow = nullptr;
-  CInputBox* m_downArrow = nullptr;
-  CTextLabel* m_resultLabel = nullptr;
-  CInputBox* m_loginButton = nullptr;
-  CTextLabel* m_orLabel = nullptr;
-  CInputBox* m_registrationButton = nullptr;
+  std::unique_ptr<CTitleBar> m_titleBar;
+  std::unique_ptr<CInputBox> m_upArrow;
+  std::unique_ptr<CInputBox> m_downArrow;
+  std::unique_ptr<CTextLabel> m_resultLabel;
+  std::unique_ptr<CInputBox> m_loginButton;
+  std::unique_ptr<CTextLabel> m_orLabel;
+  std::unique_ptr<CInputBox> m_registrationButton;
 };

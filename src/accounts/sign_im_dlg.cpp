@@ -31,7 +31,6 @@ ON_MESSAGE(WM_PACKET_ARRIVED, &CSignIMDlg::OnPacketArrived)
 ON_MESSAGE(WM_PROGRESS_CANCELLED, &CSignIMDlg::OnProgressCancelled)
 ON_WM_TIMER()
 ON_WM_ERASEBKGND()
-ON_WM_DESTROY()
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
@@ -40,10 +39,7 @@ CSignIMDlg::CSignIMDlg(CWnd* parent) : CStackedDialog(IDD_SIGN_IM, parent, DIALO
   m_list.SetSeparatorBefore(ACTION_EDIT);
 }
 
-CSignIMDlg::~CSignIMDlg() {
-  m_timer.Stop();
-  m_progress.reset();
-}
+CSignIMDlg::~CSignIMDlg() { m_progress.reset(); }
 
 BOOL CSignIMDlg::OnInitDialog() {
   CStackedDialog::OnInitDialog();
@@ -322,11 +318,6 @@ void CSignIMDlg::OnTimer(UINT_PTR id) {
     return;
   }
   CStackedDialog::OnTimer(id);
-}
-
-void CSignIMDlg::OnDestroy() {
-  m_timer.Stop();
-  CStackedDialog::OnDestroy();
 }
 
 BOOL CSignIMDlg::OnEraseBkgnd(CDC*) { return TRUE; }

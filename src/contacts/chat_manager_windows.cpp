@@ -9,7 +9,8 @@ int ChatManagerWindows::OpenChat(CWnd* parent, const RECT& rect, int tabKind, co
 }
 
 void ChatManagerWindows::DeliverMessage(int id, const ChatMessageRecord& message, bool scrollToEnd) {
-  m_manager.DeliverMessage(id, message, FALSE, scrollToEnd ? TRUE : FALSE);
+  m_manager.DeliverMessage(id, message, MessageOrigin::kIncoming,
+                           scrollToEnd ? ScrollAfter::kToEnd : ScrollAfter::kStay);
 }
 
 void ChatManagerWindows::SendPhotoFromFile(int id, const ChatMessageRecord& record, const CString& devicePath) {

@@ -33,3 +33,11 @@ INT_PTR OpenImGatewayChooser(CWnd* parent);
 
 // A VoIP call to `destination` (may be empty). IDOK: the call was placed.
 INT_PTR OpenVoipCall(CWnd* parent, const CString& destination);
+
+// The call-back form, its number preset to `destination` (may be empty).
+// IDOK: the call-back was requested.
+INT_PTR OpenCallBackForm(CWnd* parent, const CString& destination);
+
+// The SMS form, its number preset to `number` (may be empty). IDOK: the
+// message was sent.
+INT_PTR OpenSmsForm(CWnd* parent, const CString& number);

@@ -34,13 +34,12 @@ ON_MESSAGE(WM_CHECKBOX_CLICKED, &CContactReqDlg::OnCheckBoxClicked)
 ON_MESSAGE(WM_PACKET_ARRIVED, &CContactReqDlg::OnPacketArrived)
 ON_MESSAGE(WM_PROGRESS_CANCELLED, &CContactReqDlg::OnProgressCancelled)
 ON_WM_TIMER()
-ON_WM_DESTROY()
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CContactReqDlg::CContactReqDlg(CWnd* parent) : CStackedDialog(IDD_CONTACT_REQUEST, parent, DIALOG_KIND_NORMAL) {}
 
-CContactReqDlg::~CContactReqDlg() { m_timer.Stop(); }
+CContactReqDlg::~CContactReqDlg() = default;
 
 BOOL CContactReqDlg::OnInitDialog() {
   CStackedDialog::OnInitDialog();
@@ -218,11 +217,6 @@ void CContactReqDlg::OnTimer(UINT_PTR id) {
     return;
   }
   CStackedDialog::OnTimer(id);
-}
-
-void CContactReqDlg::OnDestroy() {
-  m_timer.Stop();
-  CStackedDialog::OnDestroy();
 }
 
 void CContactReqDlg::OnPaint() { m_form.PaintBackground(FALSE); }

@@ -62,7 +62,6 @@ class CContactReqDlg : public CStackedDialog {
   afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
   afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnDestroy();
   afx_msg void OnPaint();
 
   DECLARE_MESSAGE_MAP()

@@ -28,13 +28,12 @@ ON_MESSAGE(WM_FIELD_ACTIVATED, &CInviteFriend::OnFieldActivated)
 ON_MESSAGE(WM_PACKET_ARRIVED, &CInviteFriend::OnPacketArrived)
 ON_MESSAGE(WM_PROGRESS_CANCELLED, &CInviteFriend::OnProgressCancelled)
 ON_WM_TIMER()
-ON_WM_DESTROY()
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CInviteFriend::CInviteFriend(CWnd* parent) : CStackedDialog(IDD_INVITE_FRIEND, parent, DIALOG_KIND_NORMAL) {}
 
-CInviteFriend::~CInviteFriend() { m_timer.Stop(); }
+CInviteFriend::~CInviteFriend() = default;
 
 BOOL CInviteFriend::OnInitDialog() {
   CStackedDialog::OnInitDialog();
@@ -158,11 +157,6 @@ void CInviteFriend::OnTimer(UINT_PTR id) {
     return;
   }
   CStackedDialog::OnTimer(id);
-}
-
-void CInviteFriend::OnDestroy() {
-  m_timer.Stop();
-  CStackedDialog::OnDestroy();
 }
 
 void CInviteFriend::OnPaint() { m_form.PaintBackground(FALSE); }

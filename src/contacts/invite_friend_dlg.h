@@ -54,7 +54,6 @@ class CInviteFriend : public CStackedDialog {
   afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
   afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnDestroy();
   afx_msg void OnPaint();
 
   DECLARE_MESSAGE_MAP()

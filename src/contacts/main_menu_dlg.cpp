@@ -1,12 +1,10 @@
 #include "contacts/main_menu_dlg.h"
 
 #include "accounts/account_screens.h"
-#include "calls/make_call_dlg.h"
 #include "contacts/contact_menu_result.h"
 #include "contacts/contact_menu_seams.h"
 #include "contacts/contact_tree.h"
 #include "contacts/popup_menu_dlg.h"
-#include "messaging/sms_dlg.h"
 #include "net/contact_decoders.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
@@ -236,15 +234,15 @@ void CMainMenuDlg::RunCommand(const CString& text) {
   if (text == u"Make Call") return MakeCall();
   if (text == u"Send SMS") return OpenSendSms();
   if (text == u"Invite Friend") return InviteFriend();
-  if (text == u"My Scrapbook") return RequestPage(PAGE_SCRAPBOOK, text);
+  if (text == u"My Scrapbook") return RequestPage(PAGE_KIND_MY_SCRAPBOOK, text);
   if (text == u"Set Presence") return SetPresence();
-  if (text == u"zintu Community") return RequestPage(PAGE_COMMUNITY, text);
+  if (text == u"zintu Community") return RequestPage(PAGE_KIND_COMMUNITY, text);
   if (text == u"Add Contact") return AddContact();
   if (text == u"Add Group") return AddGroup();
-  if (text == u"My Profile") return RequestPage(PAGE_MY_PROFILE, text);
+  if (text == u"My Profile") return RequestPage(PAGE_KIND_MY_PROFILE, text);
   if (text == u"View Details") return ViewDetails();
-  if (text == u"My Account") return RequestPage(PAGE_MY_ACCOUNT, text);
-  if (text == u"View Profile") return RequestPage(PAGE_VIEW_PROFILE, text);
+  if (text == u"My Account") return RequestPage(PAGE_KIND_MY_ACCOUNT, text);
+  if (text == u"View Profile") return RequestPage(PAGE_KIND_USER_PROFILE, text);
   if (text == u"Other IM") return OpenOtherIM();
   if (text == u"Settings") return OpenSettings();
   if (text == u"Exit") return EndWithResult(u"Exit", CString());
@@ -310,16 +308,12 @@ void CMainMenuDlg::MakeCall() {
 
 void CMainMenuDlg::OpenCallBack() {
   if (!CheckAccountActivated()) return;
-  MakeCallDlg dialog(this);
-  dialog.SetDestination(PresetNumber());
-  if (dialog.DoModal() == IDOK && m_hWnd) OnOK();
+  if (OpenCallBackForm(this, PresetNumber()) == IDOK && m_hWnd) OnOK();
 }
 
 void CMainMenuDlg::OpenSendSms() {
   if (!CheckAccountActivated()) return;
-  CSmsDlg dialog(this);
-  dialog.SetPresetNumber(PresetNumber());
-  if (dialog.DoModal() == IDOK && m_hWnd) OnOK();
+  if (OpenSmsForm(this, PresetNumber()) == IDOK && m_hWnd) OnOK();
 }
 
 void CMainMenuDlg::InviteFriend() {
@@ -357,9 +351,9 @@ void CMainMenuDlg::ViewDetails() {
 
 // ---- Requests ------------------------------------------------------------------------------------------
 
-void CMainMenuDlg::RequestPage(PageKind kind, const CString& title) {
+void CMainMenuDlg::RequestPage(int kind, const CString& title) {
   // Only a contact's profile names someone; every other page is the user's.
-  const CString user = kind == PAGE_VIEW_PROFILE && m_contactFound ? m_contact.m_userName : CString();
+  const CString user = kind == PAGE_KIND_USER_PROFILE && m_contactFound ? m_contact.m_userName : CString();
   Request(title, title, Str(IDS_RETRIEVING_INFO),
           [&](CTransport& transport) { return transport.SendGetPageUrl(m_hWnd, kind, user); });
 }

@@ -17,9 +17,9 @@
 
 #include "afx/cstring.h"
 #include "contacts/menu_request.h"
-#include "messaging/list_menu_dlg.h"
 #include "store/contact.h"
 #include "store/settings_store.h"
+#include "ui/list_menu_dlg.h"
 
 class CContactTree;
 class CPacket;
@@ -43,14 +43,6 @@ class CMainMenuDlg : public CListMenuDlg {
   static constexpr int kGroupCategory = 2;
   static constexpr int kRoomsCategory = 4;
   static constexpr int kMailCategory = 5;
-  // Page kinds of the page address request.
-  enum PageKind {
-    PAGE_SCRAPBOOK = 1,
-    PAGE_VIEW_PROFILE = 2,
-    PAGE_MY_PROFILE = 3,
-    PAGE_MY_ACCOUNT = 4,
-    PAGE_COMMUNITY = 5
-  };
   // The start command that opens the chat-room list at once.
   static constexpr const char16_t* kOpenChatRooms = u"Open Chat Rooms";
   // The edition that places calls over Wi-Fi.
@@ -112,7 +104,8 @@ class CMainMenuDlg : public CListMenuDlg {
   void OpenSettings();
   void AddContact();
   void ViewDetails();
-  void RequestPage(PageKind kind, const CString& title);
+  // kind is one of the PAGE_KIND_* of the page address request.
+  void RequestPage(int kind, const CString& title);
   void SendMail();
   void AddGroup();
   void RenameGroup();

@@ -17,7 +17,7 @@
 
 #include "afx/cstring.h"
 #include "contacts/menu_request.h"
-#include "messaging/list_menu_dlg.h"
+#include "ui/list_menu_dlg.h"
 
 class CPacket;
 class CContactStore;

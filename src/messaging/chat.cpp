@@ -181,13 +181,14 @@ void CChat::RewrapLines() {
 
 // ---- Messages --------------------------------------------------------------------------------
 
-void CChat::SubmitMessage(const ChatMessageRecord& record, BOOL send, BOOL scroll, BOOL show) {
+void CChat::SubmitMessage(const ChatMessageRecord& record, MessageOrigin origin, ScrollAfter scroll, ShowMessage show) {
   if (record.text.IsEmpty()) return;
+  const bool send = origin == MessageOrigin::kTypedHere;
   m_current = record;
   m_displayState = send ? DISPLAY_OWN_MESSAGE : DISPLAY_INCOMING;
-  if (show) {
+  if (show == ShowMessage::kShown) {
     AddMessage();
-    if (scroll) ScrollToEnd();
+    if (scroll == ScrollAfter::kToEnd) ScrollToEnd();
   }
   if (send) SendChatMessage(m_current);
 }
@@ -302,11 +303,11 @@ void CChat::SendTypedText() {
   record.text = text;
   record.infoFlag = 0;
   if (EmoticonStore* store = Emoticons()) record.emoticonKeys = store->FindHotKeyEmoticons(text);
-  const BOOL show = !(m_slashCommands && text[0] == u'/');
+  const ShowMessage show = m_slashCommands && text[0] == u'/' ? ShowMessage::kHidden : ShowMessage::kShown;
   // The input is emptied first: a refused send shows a box, and the text
   // is already in the conversation.
   m_input.SetWindowText(u"");
-  SubmitMessage(record, TRUE, TRUE, show);
+  SubmitMessage(record, MessageOrigin::kTypedHere, ScrollAfter::kToEnd, show);
 }
 
 BOOL CChat::PreTranslateMessage(MSG* msg) {

@@ -37,6 +37,15 @@ class CProgressDlg;
 class EmoticonStore;
 
 // What became of a photo handed to the view.
+// How CChat::SubmitMessage takes a message: one typed here is shown as ours
+// and sent; an incoming one is only shown.
+enum class MessageOrigin { kIncoming, kTypedHere };
+// Whether the view scrolls to its end after showing the message (only the
+// last row of a received batch does).
+enum class ScrollAfter { kStay, kToEnd };
+// Whether the message is shown at all (a slash command is sent unseen).
+enum class ShowMessage { kHidden, kShown };
+
 enum class ChatPhotoResult {
   kSent,      // queued; the progress window waits for the reply
   kTooLarge,  // the message would exceed what the transport sends: the warning was shown
@@ -73,7 +82,7 @@ class CChat : public CWnd {
   void SetPeerName(const CString& name) { m_name = name; }
 
   // Shows and/or sends a message. A record with empty text is ignored.
-  void SubmitMessage(const ChatMessageRecord& record, BOOL send, BOOL scroll, BOOL show);
+  void SubmitMessage(const ChatMessageRecord& record, MessageOrigin origin, ScrollAfter scroll, ShowMessage show);
   // Lays the view out for a new height (the window's height - 6).
   void Resize(int newHeight);
   // Lays the lines out again when the text width shrank.

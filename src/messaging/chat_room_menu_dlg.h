@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "afx/cstring.h"
-#include "messaging/list_menu_dlg.h"
 #include "messaging/room_replies.h"
+#include "ui/list_menu_dlg.h"
 #include "ui/pending_request.h"
 
 class CTransport;

@@ -85,8 +85,9 @@ int CChatWindowManager::AppendToInput(int id, const CString& text) {
   return 1;
 }
 
-int CChatWindowManager::DeliverMessage(int id, const ChatMessageRecord& record, BOOL send, BOOL scroll) {
-  if (CChat* chat = FindChat(id)) chat->SubmitMessage(record, send, scroll, TRUE);
+int CChatWindowManager::DeliverMessage(int id, const ChatMessageRecord& record, MessageOrigin origin,
+                                       ScrollAfter scroll) {
+  if (CChat* chat = FindChat(id)) chat->SubmitMessage(record, origin, scroll, ShowMessage::kShown);
   return 1;
 }
 

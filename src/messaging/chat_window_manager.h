@@ -44,7 +44,7 @@ class CChatWindowManager {
   void SetShowEmoticons(int flag);
   void SetChatType(int id, int tabType, const CString& name);
   int AppendToInput(int id, const CString& text);
-  int DeliverMessage(int id, const ChatMessageRecord& record, BOOL send, BOOL scroll);
+  int DeliverMessage(int id, const ChatMessageRecord& record, MessageOrigin origin, ScrollAfter scroll);
   void RelayoutAll(BOOL inputPanelShown);
   // 1 when the view exists (whatever became of the photo), else 0.
   int SendScrapbookPhoto(int id, const ChatMessageRecord& record);

@@ -15,7 +15,7 @@
 #include "afx/crect.h"
 #include "afx/cstring.h"
 #include "core/win_types.h"
-#include "messaging/list_menu.h"
+#include "ui/list_menu.h"
 #include "ui/list_menu_item.h"
 #include "ui/stacked_dialog.h"
 

@@ -3,12 +3,14 @@
 #include "afx/cwnd.h"
 
 void ReplyTimer::Start() {
-  if (m_running || !m_owner.m_hWnd) return;
+  if (IsRunning() || !m_owner.m_hWnd) return;
   m_owner.SetTimer(m_id, m_timeoutMs);
-  m_running = true;
+  m_window = m_owner.m_hWnd;
 }
 
 void ReplyTimer::Stop() {
-  if (m_running && m_owner.m_hWnd) m_owner.KillTimer(m_id);
-  m_running = false;
+  if (IsRunning()) m_owner.KillTimer(m_id);
+  m_window = nullptr;
 }
+
+bool ReplyTimer::IsRunning() const { return m_window != nullptr && m_window == m_owner.m_hWnd; }

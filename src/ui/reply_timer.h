@@ -2,7 +2,9 @@
 
 // A screen's time limit on the reply it waits for: one window timer that
 // is started only when it does not run yet, and stopped when the reply,
-// the limit or the end of the screen comes first.
+// the limit or the end of the screen comes first. The end of the screen
+// needs nothing from the screen: destroying the window ends its timers,
+// and destroying the ReplyTimer stops it.
 
 #include "core/win_types.h"
 
@@ -13,18 +15,22 @@ class ReplyTimer {
   ReplyTimer(CWnd& owner, UINT_PTR id, UINT timeoutMs) : m_owner(owner), m_id(id), m_timeoutMs(timeoutMs) {}
   ReplyTimer(const ReplyTimer&) = delete;
   ReplyTimer& operator=(const ReplyTimer&) = delete;
+  ~ReplyTimer() { Stop(); }
 
-  // Starts the timer unless it runs.
+  // Starts the timer unless it runs (nothing while the owner has no window).
   void Start();
   // Stops it when it runs (harmless once the window is gone).
   void Stop();
-  bool IsRunning() const { return m_running; }
+  // It runs from Start until Stop, or until the window it was started on
+  // is destroyed (a window's timers go with it).
+  bool IsRunning() const;
   // A WM_TIMER with this id is this timer's, while it runs.
-  bool IsThis(UINT_PTR id) const { return m_running && id == m_id; }
+  bool IsThis(UINT_PTR id) const { return id == m_id && IsRunning(); }
 
  private:
   CWnd& m_owner;
   UINT_PTR m_id;
   UINT m_timeoutMs;
-  bool m_running = false;
+  // The window the timer was set on; null while it does not run.
+  HWND m_window = nullptr;
 };

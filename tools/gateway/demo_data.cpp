@@ -323,8 +323,10 @@ std::vector<CPacket> BuildContactList(const DemoAccount& a) {
     if (!c.mobile.empty()) f.push_back({8, c.mobile});
     auto identity = [&](const DemoIdentity& id, int network) {
       if (id.user.empty()) return;
-      f.push_back({IdentityFieldOf(network), id.user});
-      f.push_back({PresenceFieldOf(network), id.presence});
+      // Built in place: a braced FieldValue moved into the vector makes
+      // GCC 12 warn (-Wmaybe-uninitialized) in optimised builds.
+      f.emplace_back(IdentityFieldOf(network), id.user);
+      f.emplace_back(PresenceFieldOf(network), id.presence);
     };
     identity(c.own, NET_OWN);
     identity(c.msn, NET_MSN);

@@ -16,10 +16,10 @@
 #include "contacts/contact_dialogs.h"
 #include "contacts/group_chooser.h"
 #include "dialogs_session.h"
-#include "messaging/list_menu_dlg.h"
 #include "net/packet_types.h"
 #include "tcp_gateway.h"
 #include "ui/edit_dialog.h"
+#include "ui/list_menu_dlg.h"
 #include "ui/message_box_dlg.h"
 
 namespace {

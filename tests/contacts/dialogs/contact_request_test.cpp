@@ -15,9 +15,9 @@
 #include "contacts/contacts_dlg.h"
 #include "contacts/group_chooser.h"
 #include "dialogs_session.h"
-#include "messaging/list_menu_dlg.h"
 #include "net/packet_types.h"
 #include "tcp_gateway.h"
+#include "ui/list_menu_dlg.h"
 
 namespace {
 

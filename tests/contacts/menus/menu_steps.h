@@ -16,10 +16,10 @@
 #include "contacts/main_menu_dlg.h"
 #include "contacts/popup_menu_dlg.h"
 #include "core/clock.h"
-#include "messaging/list_menu_dlg.h"
 #include "support/contact_list_probe.h"
 #include "support/screen_steps.h"
 #include "support/session_fixture.h"
+#include "ui/list_menu_dlg.h"
 
 namespace menus_test {
 

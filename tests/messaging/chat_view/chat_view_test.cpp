@@ -213,7 +213,7 @@ TEST_F(ChatViewTest, ClosingAViewRenumbersTheRestLikeTheTabBar) {
   EXPECT_EQ(0, chats_->SendPhotoFile(7, photo, bytes, 3));
   EXPECT_EQ(0, chats_->SendScrapbookPhoto(0, photo));
   chats_->AppendToInput(9, u"x");
-  chats_->DeliverMessage(9, Incoming(u"x", u"y"), FALSE, TRUE);
+  chats_->DeliverMessage(9, Incoming(u"x", u"y"), MessageOrigin::kIncoming, ScrollAfter::kToEnd);
   for (int id = 1; id <= 3; ++id) EXPECT_EQ(0, chats_->FindChat(id)->Layout().MessageCount());
 
   // Only the active view is shown.
@@ -230,7 +230,8 @@ TEST_F(ChatViewTest, ClosingAViewRenumbersTheRestLikeTheTabBar) {
 TEST_F(ChatViewTest, EmoticonsAreDrawnAsPicturesOrAsTheirCodes) {
   CChat* chat = Open(CHAT_TAB_PRIVATE, u"alice");
   // The alias is found through the main code's name: one picture for both.
-  chats_->DeliverMessage(1, Incoming(u"alice", u"hi :) and :-) :)", u":) :-)"), FALSE, TRUE);
+  chats_->DeliverMessage(1, Incoming(u"alice", u"hi :) and :-) :)", u":) :-)"), MessageOrigin::kIncoming,
+                         ScrollAfter::kToEnd);
   display::Settle();
   ASSERT_EQ(1, chat->Layout().TotalLines());
   const auto& segments = chat->Layout().Lines()[0].segments;
@@ -253,10 +254,11 @@ TEST_F(ChatViewTest, EmoticonsAreDrawnAsPicturesOrAsTheirCodes) {
 TEST_F(ChatViewTest, TheHundredAndFirstMessageLeavesSeventyOne) {
   CChat* chat = Open(CHAT_TAB_PRIVATE, u"alice");
   for (int i = 0; i < 100; ++i) {
-    chats_->DeliverMessage(1, Incoming(u"alice", CString::FromUtf8("message " + std::to_string(i))), FALSE, i == 99);
+    chats_->DeliverMessage(1, Incoming(u"alice", CString::FromUtf8("message " + std::to_string(i))),
+                           MessageOrigin::kIncoming, i == 99 ? ScrollAfter::kToEnd : ScrollAfter::kStay);
   }
   EXPECT_EQ(100, chat->Layout().MessageCount());
-  chats_->DeliverMessage(1, Incoming(u"alice", u"the last"), FALSE, TRUE);
+  chats_->DeliverMessage(1, Incoming(u"alice", u"the last"), MessageOrigin::kIncoming, ScrollAfter::kToEnd);
   display::Settle();
   EXPECT_EQ(71, chat->Layout().MessageCount());
   ASSERT_EQ(71, chat->Layout().TotalLines());
@@ -274,7 +276,8 @@ TEST_F(ChatViewTest, UpAndDownScrollOnlyWhileTheInputIsEmpty) {
   const int visible = chat->GetVisibleLines();
   ASSERT_GT(visible, 2);
   for (int i = 0; i < visible + 3; ++i) {
-    chats_->DeliverMessage(1, Incoming(u"alice", CString::FromUtf8("line " + std::to_string(i))), FALSE, TRUE);
+    chats_->DeliverMessage(1, Incoming(u"alice", CString::FromUtf8("line " + std::to_string(i))),
+                           MessageOrigin::kIncoming, ScrollAfter::kToEnd);
   }
   display::Settle();
   EXPECT_EQ(3, chat->GetFirstVisibleLine());
@@ -346,8 +349,9 @@ TEST_F(ChatViewTest, TurningThePhoneRewrapsTheShownViewAtOnceAndAHiddenOneWhenSh
   CChat* shown = Open(CHAT_TAB_PRIVATE, u"alice");
   const CString text = u"http://example.com/a/rather/long/address/here and then many more words to wrap";
   for (CChat* chat : {hidden, shown}) {
-    chats_->DeliverMessage(chat->m_chatId, Incoming(u"alice", text), FALSE, TRUE);
-    chats_->DeliverMessage(chat->m_chatId, Incoming(u"alice", u"wide :) line", u":)"), FALSE, TRUE);
+    chats_->DeliverMessage(chat->m_chatId, Incoming(u"alice", text), MessageOrigin::kIncoming, ScrollAfter::kToEnd);
+    chats_->DeliverMessage(chat->m_chatId, Incoming(u"alice", u"wide :) line", u":)"), MessageOrigin::kIncoming,
+                           ScrollAfter::kToEnd);
   }
   chats_->ActivateChat(shown->m_chatId);
   display::Settle();

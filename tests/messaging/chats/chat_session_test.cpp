@@ -153,7 +153,8 @@ class ChatHost : public CStackedDialog {
         const CString name = isPrivate ? record.sender : record.peer;
         auto it = ids.find({kind, std::u16string(name.view())});
         const int id = it != ids.end() ? it->second : Open(kind, name);
-        chats.DeliverMessage(id, record, FALSE, i + 1 == rows.size());
+        chats.DeliverMessage(id, record, MessageOrigin::kIncoming,
+                             i + 1 == rows.size() ? ScrollAfter::kToEnd : ScrollAfter::kStay);
       }
       return 0;
     }

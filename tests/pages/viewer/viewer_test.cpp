@@ -21,6 +21,7 @@
 #include "ui/check_box.h"
 #include "ui/form_layout.h"
 #include "ui/input_edit.h"
+#include "ui/list_menu_dlg.h"
 #include "ui/screen_metrics.h"
 
 namespace viewer_test {

@@ -16,8 +16,6 @@
 #include "core/input.h"
 #include "core/screen.h"
 #include "display/headless_display.h"
-#include "messaging/list_menu.h"
-#include "messaging/list_menu_dlg.h"
 #include "session/session.h"
 #include "shell/menu_bar.h"
 #include "ui/app_messages.h"
@@ -25,6 +23,8 @@
 #include "ui/form_keys.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
+#include "ui/list_menu.h"
+#include "ui/list_menu_dlg.h"
 #include "ui/progress_dlg.h"
 
 namespace {

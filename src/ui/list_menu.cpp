@@ -1,4 +1,4 @@
-#include "messaging/list_menu.h"
+#include "ui/list_menu.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "messaging/list_menu_dlg.h"
+#include "ui/list_menu_dlg.h"
 
 #include <utility>
 
