@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
 constexpr LPCTSTR kDestinationRequired = u"Destination Number is required.";
 constexpr LPCTSTR kOriginRequired = u"Origin Number is required.";
 constexpr LPCTSTR kTimeOut = u"time out";
@@ -75,44 +74,24 @@ BOOL MakeCallDlg::PreTranslateMessage(MSG* msg) {
 
 void MakeCallDlg::CreateForm() {
   const int w = GetFormWidth();
-  m_form.SetRowCount(ITEM_COUNT);
   m_form.CreateTitle(res::LoadStringResource(IDS_MAKE_CALL), static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
   // Each row starts 3 pixels below a label and 5 below an edit or a button.
-  auto* destinationLabel = m_form.Make<CTextLabel>();
-  CreateWrappedLabel(destinationLabel,
-                     m_form.PlaceRow(ITEM_DESTINATION_LABEL, FORM_LABEL, 5, 20, w, 37, destinationLabel), this,
-                     kUnaddressedId, res::LoadStringResource(IDS_DESTINATION_NUMBER), FALSE, FALSE, kChildStyle);
-
-  auto* destination = m_form.Make<CInputBox>();
-  CreateEditFieldWithText(destination, m_form.PlaceRow(ITEM_DESTINATION, FORM_EDIT, 4, 40, w, 64, destination), this,
-                          static_cast<int>(kDestinationEditId), m_presetDestination, TRUE, INPUT_NUMBER, FALSE,
-                          kChildStyle);
-
-  auto* originLabel = m_form.Make<CTextLabel>();
-  CreateWrappedLabel(originLabel, m_form.PlaceRow(ITEM_ORIGIN_LABEL, FORM_LABEL, 5, 69, w, 86, originLabel), this,
-                     kUnaddressedId, res::LoadStringResource(IDS_ORIGIN_NUMBER), FALSE, FALSE, kChildStyle);
-
-  auto* origin = m_form.Make<CInputBox>();
   // The own mobile number is the usual origin.
   CSession* session = GetSession();
-  CreateEditFieldWithText(origin, m_form.PlaceRow(ITEM_ORIGIN, FORM_EDIT, 4, 89, w, 113, origin), this,
-                          static_cast<int>(kOriginEditId), session ? session->Account().mobileNumber : CString(), FALSE,
-                          INPUT_NUMBER, FALSE, kChildStyle);
-
-  auto* callNow = m_form.Make<CInputBox>();
-  CreateButton(callNow, m_form.PlaceRow(ITEM_CALL_NOW, FORM_BUTTON, 6, 118, 62, 136, callNow), this,
-               static_cast<int>(kCallNowId), res::LoadStringResource(IDS_CALL_NOW), FALSE, kChildStyle);
-
-  auto* help = m_form.Make<CInputBox>();
-  CreateButton(help, m_form.PlaceRow(ITEM_HELP, FORM_BUTTON, 6, 141, 44, 159, help), this, static_cast<int>(kHelpId),
-               res::LoadStringResource(IDS_HELP), FALSE, kChildStyle);
+  const CString ownNumber = session ? session->Account().mobileNumber : CString();
+  m_form.AddRows({
+      LabelRow({5, 20, w, 37}, res::LoadStringResource(IDS_DESTINATION_NUMBER)),
+      EditRow(kDestinationEditId, {4, 40, w, 64}, m_presetDestination, INPUT_NUMBER, Caret::kHere),
+      LabelRow({5, 69, w, 86}, res::LoadStringResource(IDS_ORIGIN_NUMBER)),
+      EditRow(kOriginEditId, {4, 89, w, 113}, ownNumber, INPUT_NUMBER),
+      ButtonRow(kCallNowId, {6, 118, 62, 136}, res::LoadStringResource(IDS_CALL_NOW)),
+      ButtonRow(kHelpId, {6, 141, 44, 159}, res::LoadStringResource(IDS_HELP)),
+  });
 
   m_form.UpdateArrows();
   m_form.SetLockedWhileBusy({ITEM_DESTINATION, ITEM_ORIGIN});
-  m_form.SetRowIds({kUnaddressedId, static_cast<int>(kDestinationEditId), kUnaddressedId,
-                    static_cast<int>(kOriginEditId), static_cast<int>(kCallNowId), static_cast<int>(kHelpId)});
   m_form.SetActsAt([](int index) { return index == ITEM_CALL_NOW || index == ITEM_HELP; });
   m_form.StartFocus(ITEM_DESTINATION);
   m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);

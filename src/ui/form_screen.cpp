@@ -1,6 +1,7 @@
 #include "ui/form_screen.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "afx/cdc.h"
 #include "afx/cdialog.h"
@@ -8,10 +9,12 @@
 #include "res/resource_ids.h"
 #include "shell/input_panel.h"
 #include "shell/menu_bar.h"
+#include "ui/check_box.h"
 #include "ui/form_keys.h"
 #include "ui/input_box.h"
 #include "ui/progress_dlg.h"
 #include "ui/screen_metrics.h"
+#include "ui/text_label.h"
 #include "ui/title_bar.h"
 
 namespace {
@@ -54,6 +57,44 @@ void CFormScreen::CreateArrows(UINT upId, UINT downId) {
   CreateUpArrow(m_upArrow, up, &m_owner, static_cast<int>(upId), kChildStyle);
   m_downArrow = Make<CInputBox>();
   CreateDownArrow(m_downArrow, down, &m_owner, static_cast<int>(downId), kChildStyle);
+}
+
+void CFormScreen::AddRows(const std::vector<FormRow>& rows) {
+  SetRowCount(static_cast<int>(rows.size()));
+  std::vector<int> ids;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const FormRow& row = rows[i];
+    const int index = static_cast<int>(i);
+    const RECT& r = row.rect;
+    switch (row.widget) {
+      case RowWidget::kLabel: {
+        auto* label = Make<CTextLabel>();
+        CreateWrappedLabel(label, PlaceRow(index, row.kind, r.left, r.top, r.right, r.bottom, label), &m_owner, row.id,
+                           row.text, FALSE, FALSE, kChildStyle);
+        break;
+      }
+      case RowWidget::kEdit: {
+        auto* edit = Make<CInputBox>();
+        CreateEditFieldWithText(edit, PlaceRow(index, row.kind, r.left, r.top, r.right, r.bottom, edit), &m_owner,
+                                row.id, row.text, row.focused ? TRUE : FALSE, row.inputType, FALSE, kChildStyle);
+        break;
+      }
+      case RowWidget::kCheckBox: {
+        auto* box = Make<CCheckBox>();
+        CreateCheckBox(box, PlaceRow(index, row.kind, r.left, r.top, r.right, r.bottom, box), &m_owner, row.id,
+                       row.text, row.checked ? TRUE : FALSE, FALSE, kChildStyle);
+        break;
+      }
+      case RowWidget::kButton: {
+        auto* button = Make<CInputBox>();
+        CreateButton(button, PlaceRow(index, row.kind, r.left, r.top, r.right, r.bottom, button), &m_owner, row.id,
+                     row.text, FALSE, kChildStyle);
+        break;
+      }
+    }
+    ids.push_back(row.id);
+  }
+  SetRowIds(std::move(ids));
 }
 
 RECT CFormScreen::PlaceRow(int index, FormItemKind kind, int left, int top, int right, int bottom, CWnd* control) {

@@ -47,6 +47,51 @@ class CProgressDlg;
 class CTitleBar;
 class CWnd;
 
+// The control a row of a form's row table creates.
+enum class RowWidget {
+  kLabel,     // CTextLabel, wrapped text
+  kEdit,      // CInputBox in edit mode, with a starting text
+  kCheckBox,  // CCheckBox with its caption
+  kButton     // CInputBox in button mode
+};
+
+// One row of a form's row table (CFormScreen::AddRows): what it creates,
+// where (client coordinates), with which control id and text. The row's
+// kind is what the focus and the scrolling see: an edit shown but not
+// edited is a FORM_LABEL row.
+struct FormRow {
+  FormItemKind kind;
+  RowWidget widget;
+  int id;
+  RECT rect;
+  CString text;
+  bool focused = false;  // an edit that starts with the caret
+  bool checked = false;  // a check box that starts ticked
+  int inputType = 0;     // an edit's INPUT_* type
+
+  // An edit row the focus passes over: its text is shown, not edited.
+  FormRow& ShownNotEdited() {
+    kind = FORM_LABEL;
+    return *this;
+  }
+};
+
+// Whether an edit row starts with the caret.
+enum class Caret { kNone, kHere };
+
+inline FormRow LabelRow(RECT rect, const CString& text) {
+  return {FORM_LABEL, RowWidget::kLabel, kUnaddressedId, rect, text};
+}
+inline FormRow EditRow(UINT id, RECT rect, const CString& text, int inputType, Caret caret = Caret::kNone) {
+  return {FORM_EDIT, RowWidget::kEdit, static_cast<int>(id), rect, text, caret == Caret::kHere, false, inputType};
+}
+inline FormRow CheckBoxRow(UINT id, RECT rect, const CString& caption, bool checked) {
+  return {FORM_CHECKBOX, RowWidget::kCheckBox, static_cast<int>(id), rect, caption, false, checked};
+}
+inline FormRow ButtonRow(UINT id, RECT rect, const CString& text) {
+  return {FORM_BUTTON, RowWidget::kButton, static_cast<int>(id), rect, text};
+}
+
 // Which of the screen's two soft-key menus the bar shows.
 enum class SoftKeyBar { kPlain, kActing };
 
@@ -89,6 +134,10 @@ class CFormScreen {
   int RowCount() const { return static_cast<int>(m_rows.size()); }
   FormItem& Row(int index) { return m_rows[static_cast<std::size_t>(index)]; }
   const FormItem& Row(int index) const { return m_rows[static_cast<std::size_t>(index)]; }
+  // Lays the rows out from a table, one row per entry in order: makes and
+  // creates each control, places its row and takes the entries' ids as the
+  // rows' control ids (SetRowIds).
+  void AddRows(const std::vector<FormRow>& rows);
   // Places row `index` and gives back its rectangle.
   RECT PlaceRow(int index, FormItemKind kind, int left, int top, int right, int bottom, CWnd* control = nullptr);
   CWnd* RowControl(int index) const;

@@ -27,6 +27,7 @@
 #include "rtc/sip_resolver.h"
 #include "store/settings_store.h"
 #include "support/screen_steps.h"
+#include "support/session_fixture.h"
 #include "support/session_steps.h"
 #include "tcp_gateway.h"
 #include "ui/dialogs/dialog_test_support.h"
@@ -50,25 +51,21 @@ CPopupMsgDlg* BoxSaying(const CString& text) {
   return box && box->GetText() == text ? box : nullptr;
 }
 
-class VoipSessionTest : public dialog_test::DialogFixture {
+class VoipSessionTest : public test_support::SessionFixture {
  protected:
   void SetUp() override {
     // The call's audio goes to SDL's silent driver on a machine without sound.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    dialog_test::DialogFixture::SetUp();
-    clock.emplace();
-    ASSERT_TRUE(gw.Start());
-    demo = gateway::demo::Install(gw);
+    SessionFixture::SetUp();
+    if (HasFatalFailure()) return;
     voip = gateway::demo::DemoVoip::Install(gw, demo);
     ASSERT_NE(voip, nullptr) << "the gateway's SIP side did not start";
-    WriteServerAndPort(u"127.0.0.1", CString::FromUtf8(std::to_string(gw.Port())));
-    WriteConnectType(TRANSPORT_TCP);
-    WriteLoginSuccessRecord(1);
   }
   void TearDown() override {
     rtc::SetSipResolver(nullptr);
+    // The application goes first, then the far end, then the gateway.
     dialog_test::DialogFixture::TearDown();
-    voip->FarEnd().Stop();
+    if (voip) voip->FarEnd().Stop();
     gw.Stop();
   }
 
@@ -100,9 +97,6 @@ class VoipSessionTest : public dialog_test::DialogFixture {
             [] { BoxSaying(u"The call was disconnected.")->PostMessage(WM_COMMAND, ID_CLOSE_CLOSE, 0); }};
   }
 
-  std::optional<core::ScopedVirtualClock> clock;
-  gateway::TcpGateway gw;
-  std::shared_ptr<gateway::demo::DemoState> demo;
   std::shared_ptr<gateway::demo::DemoVoip> voip;
 };
 

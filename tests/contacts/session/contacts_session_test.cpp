@@ -24,6 +24,7 @@
 #include "store/settings_store.h"
 #include "support/contact_list_probe.h"
 #include "support/script_driver.h"
+#include "support/session_fixture.h"
 #include "tcp_gateway.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/message_box_dlg.h"
@@ -49,21 +50,10 @@ CPopupMsgDlg* Box(const CString& title) {
 
 void Press(UINT vk) { core::InjectKeyPress(vk); }
 
-class ContactsSessionTest : public dialog_test::DialogFixture {
+// The session fixture (tests/support) sets the platform, the clock, the
+// demo gateway and the device's settings up.
+class ContactsSessionTest : public test_support::SessionFixture {
  protected:
-  void SetUp() override {
-    dialog_test::DialogFixture::SetUp();
-    clock.emplace();
-    ASSERT_TRUE(gw.Start());
-    demo = gateway::demo::Install(gw);
-    WriteServerAndPort(u"127.0.0.1", CString::FromUtf8(std::to_string(gw.Port())));
-    WriteConnectType(TRANSPORT_TCP);
-    WriteLoginSuccessRecord(1);
-  }
-  void TearDown() override {
-    dialog_test::DialogFixture::TearDown();
-    gw.Stop();
-  }
 
   // Splash, sign in as demo, and wait for the list with its keys on.
   std::vector<Step> SignedIn() {
@@ -97,10 +87,7 @@ class ContactsSessionTest : public dialog_test::DialogFixture {
     return driver.Finished();
   }
 
-  std::optional<core::ScopedVirtualClock> clock;
   std::function<void()> idleHook;
-  gateway::TcpGateway gw;
-  std::shared_ptr<gateway::demo::DemoState> demo;
 };
 
 TEST_F(ContactsSessionTest, LoginReachesTheListShowingEveryNetworksPresence) {

@@ -30,6 +30,7 @@
 #include "res/resource_ids.h"
 #include "store/settings_store.h"
 #include "support/script_driver.h"
+#include "support/session_fixture.h"
 #include "support/session_steps.h"
 #include "tcp_gateway.h"
 #include "ui/chat_tab_bar.h"
@@ -206,22 +207,15 @@ class Opener : public CWnd {
   }
 };
 
-class ChatSessionTest : public dialog_test::DialogFixture {
+class ChatSessionTest : public test_support::SessionFixture {
  protected:
   void SetUp() override {
-    dialog_test::DialogFixture::SetUp();
-    clock.emplace();
-    ASSERT_TRUE(gw.Start());
-    demo = gateway::demo::Install(gw);
-    WriteServerAndPort(u"127.0.0.1", CString::FromUtf8(std::to_string(gw.Port())));
-    WriteConnectType(TRANSPORT_TCP);
-    WriteLoginSuccessRecord(1);
+    SessionFixture::SetUp();
     WriteEmoticonsSetting(1);  // pictures on
   }
   void TearDown() override {
     opener.reset();
-    dialog_test::DialogFixture::TearDown();
-    gw.Stop();
+    SessionFixture::TearDown();
   }
 
   // Logs in as demo/demo, opens the host with `tabs`, runs `steps`, then
@@ -255,9 +249,6 @@ class ChatSessionTest : public dialog_test::DialogFixture {
     EXPECT_TRUE(gw.SendUnsolicited(*reply));
   }
 
-  std::optional<core::ScopedVirtualClock> clock;
-  gateway::TcpGateway gw;
-  std::shared_ptr<gateway::demo::DemoState> demo;
   std::unique_ptr<Opener> opener;
 };
 
