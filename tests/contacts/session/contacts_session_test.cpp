@@ -54,7 +54,6 @@ void Press(UINT vk) { core::InjectKeyPress(vk); }
 // demo gateway and the device's settings up.
 class ContactsSessionTest : public test_support::SessionFixture {
  protected:
-
   // Splash, sign in as demo, and wait for the list with its keys on.
   std::vector<Step> SignedIn() {
     return {
