@@ -105,7 +105,7 @@ void ChatWindowOnce(const CString& text) {
     r.peer = u"me";
     r.messageKind = CHAT_MESSAGE_TEXT;
     r.text = text;
-    chats.DeliverMessage(1, r, FALSE, TRUE);
+    chats.DeliverMessage(1, r, MessageOrigin::kIncoming, ScrollAfter::kToEnd);
     CChat* chat = chats.FindChat(1);
     chat->UpdateWindow();
     benchmark::DoNotOptimize(chat->Layout().TotalLines());
