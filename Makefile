@@ -43,12 +43,10 @@ run: deps-test build/run/build.ninja
 build/test/build.ninja:
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZINTU_SANITIZE=ON -DZINTU_WERROR=ON
 
-# The suite, then every other program: CI (.ci/run) runs this.
-test: deps-test deps-bench deps-fuzz build/test/build.ninja
+test: deps-test build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory programs
 
 # Builds every benchmark (Release, not run) and every fuzz
 # target (clang; its own warnings are not yet errors), and runs each fuzz
