@@ -146,7 +146,7 @@ bool CVoipEngine::Init() {
   if (m_rtcInitialized) return true;
   m_rtcClient = m_host.createClient ? m_host.createClient() : nullptr;
   if (!m_rtcClient) {
-    Log("voipreg: VoIP_Init g_pRTCClient is NULL .");
+    Log("voipreg: VoIP_Init: no RTC client.");
     return false;
   }
   if (m_rtcClient->Initialize() < 0) {
