@@ -421,7 +421,7 @@ TEST_F(ChatSessionTest, AMessageTooLargeToSendSaysSoInsteadOfAConnectionError) {
          std::u16string words;
          while (words.size() < 156000) words += u"ab ";  // over 153600 bytes, in ordinary words
          r.text = CString(words.c_str());
-         Host()->chats.DeliverMessage(1, r, TRUE, TRUE);
+         Host()->chats.DeliverMessage(1, r, MessageOrigin::kTypedHere, ScrollAfter::kToEnd);
        }},
       Expect(
           "the error box", [] { return BoxShown(u"Error"); },
