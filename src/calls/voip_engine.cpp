@@ -4,6 +4,7 @@
 #include <string>
 
 #include "afx/cwnd.h"
+#include "afx/wipe_string.h"
 #include "core/clock.h"
 #include "core/message.h"
 #include "core/window.h"
@@ -48,18 +49,6 @@ std::u16string XmlEscaped(const CString& text) {
 // The fixed value the gateway expects in the VoIP requests' marker bytes
 // (PKT_VOIP_CALL fields 1 and 6, PKT_VOIP_READY fields 4 and 5).
 constexpr int kVoipRequestMark = 2;
-
-// Overwrites a secret before it is let go, so it does not linger in freed
-// memory.
-void WipeString(CString& text) {
-  const int length = text.GetLength();
-  if (length > 0) {
-    LPTSTR buffer = text.GetBuffer(length);
-    for (int i = 0; i < length; ++i) buffer[i] = 0;
-    text.ReleaseBuffer(0);
-  }
-  text.Empty();
-}
 
 // The host part of "host[:port]".
 CString HostOf(const CString& address) {

@@ -2,24 +2,14 @@
 
 #include <atomic>
 
+#include "afx/wipe_string.h"
+
 namespace {
 
 // The session of the running application. Set by the session's own
 // constructor and cleared by its destructor, so it never outlives the
 // object and a test that builds a new one starts clean.
 std::atomic<CSession*> g_session{nullptr};
-
-// Overwrites a secret before it is let go, so it does not linger in freed
-// memory.
-void WipeString(CString& text) {
-  const int length = text.GetLength();
-  if (length > 0) {
-    LPTSTR buffer = text.GetBuffer(length);
-    for (int i = 0; i < length; ++i) buffer[i] = 0;
-    text.ReleaseBuffer(0);
-  }
-  text.Empty();
-}
 
 CString LimitText(const CString& text) {
   return text.GetLength() < CSession::kHostCapacity ? text : text.Left(CSession::kHostCapacity - 1);
