@@ -1,8 +1,11 @@
 #pragma once
 
 // What the picture readers hand back: the pixels of a decoded picture, and
-// why one was refused.
+// why one was refused; and what they share on the way there: the pixel
+// budget, the buffer a library decodes into, and the move from its bytes to
+// the picture's pixels.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +24,30 @@ enum class ImageError {
   TooManyScans,   // a JPEG with more scans than any real picture has
   Damaged,        // anything else the reader could not read
 };
+
+// Whether a picture of width x height pixels stays within the caller's
+// budget. Checked on the size a file declares, before anything is decoded.
+inline bool FitsPixelBudget(std::uint64_t width, std::uint64_t height, long long maxPixels) {
+  if (maxPixels < 0) return false;
+  // width x height <= maxPixels, without the product overflowing.
+  return width == 0 || height <= static_cast<std::uint64_t>(maxPixels) / width;
+}
+
+// Sizes `buffer` to width x height pixels of four bytes, all zero, and
+// gives its data; null when that memory cannot be had (the picture is then
+// refused). It never throws: the readers call it from inside the picture
+// libraries, which leave by longjmp.
+std::uint8_t* FourBytePixels(std::vector<std::uint8_t>& buffer, std::size_t width, std::size_t height) noexcept;
+
+// Fills `out` with a width x height picture from `bytes`, four a pixel, top
+// row first: `pixel` makes each 0xFFRRGGBB value from its four bytes.
+template <typename Pixel>
+void FillPicture(const std::vector<std::uint8_t>& bytes, int width, int height, DecodedImage& out, Pixel pixel) {
+  out.width = width;
+  out.height = height;
+  out.pixels.resize(bytes.size() / 4);
+  for (std::size_t i = 0; i < out.pixels.size(); ++i) out.pixels[i] = pixel(&bytes[i * 4]);
+}
 
 // Pixels with transparency are shown over white, the colour of the forms
 // they appear on.

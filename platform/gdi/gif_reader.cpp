@@ -182,7 +182,7 @@ ImageError DecodeGif(std::span<const std::uint8_t> data, long long maxPixels, De
     return ImageError::Damaged;
   }
   if (width == 0 || height == 0) return ImageError::Damaged;
-  if (static_cast<long long>(width) * height > maxPixels) return ImageError::TooLarge;
+  if (!FitsPixelBudget(width, height, maxPixels)) return ImageError::TooLarge;
   Palette global;
   if ((packed & 0x80) && !ReadPalette(in, 2 << (packed & 7), &global)) return ImageError::Damaged;
 
@@ -206,7 +206,7 @@ ImageError DecodeGif(std::span<const std::uint8_t> data, long long maxPixels, De
         !in.Byte(&framePacked)) {
       return ImageError::Damaged;
     }
-    if (static_cast<long long>(frame.width) * frame.height > maxPixels) return ImageError::TooLarge;
+    if (!FitsPixelBudget(frame.width, frame.height, maxPixels)) return ImageError::TooLarge;
     frame.interlaced = (framePacked & 0x40) != 0;
     frame.transparent = transparent;
     Palette local;

@@ -3,7 +3,6 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <cstddef>
 #include <cstdio>
-#include <new>
 #include <vector>
 
 #include <jpeglib.h>
@@ -20,10 +19,9 @@ struct JpegJob {
   jpeg_progress_mgr progress{};
   std::jmp_buf jump{};
   long long maxPixels = 0;
-  // Gives room for width x height pixels of four bytes once the size is
-  // known, or null to refuse the picture.
-  std::uint8_t* (*allocate)(void* context, JDIMENSION width, JDIMENSION height) = nullptr;
-  void* context = nullptr;
+  // Where the pixels go, four bytes each, sized once the picture's size is
+  // known.
+  std::vector<std::uint8_t>* buffer = nullptr;
   JDIMENSION width = 0;
   JDIMENSION height = 0;
   bool cmyk = false;
@@ -61,7 +59,7 @@ void RunJpegDecode(const std::uint8_t* data, std::size_t size, JpegJob* job) {
   cinfo.progress = &job->progress;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  if (static_cast<long long>(cinfo.image_width) * cinfo.image_height > job->maxPixels) {
+  if (!FitsPixelBudget(cinfo.image_width, cinfo.image_height, job->maxPixels)) {
     job->error = ImageError::TooLarge;
     jpeg_destroy_decompress(&cinfo);
     return;
@@ -76,7 +74,7 @@ void RunJpegDecode(const std::uint8_t* data, std::size_t size, JpegJob* job) {
   jpeg_start_decompress(&cinfo);
   job->width = cinfo.output_width;
   job->height = cinfo.output_height;
-  std::uint8_t* pixels = job->allocate(job->context, cinfo.output_width, cinfo.output_height);
+  std::uint8_t* pixels = FourBytePixels(*job->buffer, cinfo.output_width, cinfo.output_height);
   if (!pixels || cinfo.output_components != 4) {
     jpeg_destroy_decompress(&cinfo);
     job->error = ImageError::Damaged;
@@ -90,14 +88,18 @@ void RunJpegDecode(const std::uint8_t* data, std::size_t size, JpegJob* job) {
   jpeg_destroy_decompress(&cinfo);
 }
 
-std::uint8_t* AllocatePixels(void* context, JDIMENSION width, JDIMENSION height) noexcept {
-  auto* buffer = static_cast<std::vector<std::uint8_t>*>(context);
-  try {
-    buffer->assign(static_cast<std::size_t>(width) * height * 4, 0);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  return buffer->data();
+// A pixel libjpeg-turbo wrote as blue, green, red, alpha.
+std::uint32_t FromBgra(const std::uint8_t* p) {
+  return 0xFF000000u | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[0];
+}
+
+// A CMYK pixel; `inverted` for Adobe's files, which store 255 - value.
+std::uint32_t FromCmyk(const std::uint8_t* p, bool inverted) {
+  unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+  if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+  // Inverted values: red = (255 - C) (255 - K) / 255, and so on.
+  const unsigned r = (c * k + 127) / 255, g = (m * k + 127) / 255, b = (y * k + 127) / 255;
+  return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
 }  // namespace
@@ -108,28 +110,17 @@ ImageError DecodeJpeg(std::span<const std::uint8_t> data, long long maxPixels, D
   std::vector<std::uint8_t> bytes;
   JpegJob job;
   job.maxPixels = maxPixels;
-  job.allocate = &AllocatePixels;
-  job.context = &bytes;
+  job.buffer = &bytes;
   RunJpegDecode(data.data(), data.size(), &job);
   if (job.error != ImageError::None) return job.error;
   if (job.width == 0 || job.height == 0 || bytes.size() != static_cast<std::size_t>(job.width) * job.height * 4) {
     return ImageError::Damaged;
   }
-  out.width = static_cast<int>(job.width);
-  out.height = static_cast<int>(job.height);
-  out.pixels.resize(bytes.size() / 4);
-  for (std::size_t i = 0; i < out.pixels.size(); ++i) {
-    const std::uint8_t* p = &bytes[i * 4];
-    if (job.cmyk) {
-      unsigned c = p[0], m = p[1], y = p[2], k = p[3];
-      if (!job.inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-      // Inverted values: red = (255 - C) (255 - K) / 255, and so on.
-      const unsigned r = (c * k + 127) / 255, g = (m * k + 127) / 255, b = (y * k + 127) / 255;
-      out.pixels[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
-    } else {
-      out.pixels[i] =
-          0xFF000000u | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[0];
-    }
+  const int width = static_cast<int>(job.width), height = static_cast<int>(job.height);
+  if (job.cmyk) {
+    FillPicture(bytes, width, height, out, [&job](const std::uint8_t* p) { return FromCmyk(p, job.inverted); });
+  } else {
+    FillPicture(bytes, width, height, out, FromBgra);
   }
   return ImageError::None;
 }

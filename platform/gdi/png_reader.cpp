@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <new>
 #include <vector>
 
 namespace gdi {
@@ -23,10 +22,8 @@ constexpr int kSkippedChunkCount = 17;
 // nothing here has a destructor, because libpng leaves by longjmp.
 struct PngJob {
   long long maxPixels = 0;
-  // Gives room for width x height RGBA pixels once the size is known, or
-  // null to refuse the picture.
-  std::uint8_t* (*allocate)(void* context, png_uint_32 width, png_uint_32 height) = nullptr;
-  void* context = nullptr;
+  // Where the RGBA pixels go, sized once the picture's size is known.
+  std::vector<std::uint8_t>* buffer = nullptr;
   std::uint8_t* rgba = nullptr;
   png_uint_32 width = 0;
   png_uint_32 height = 0;
@@ -44,7 +41,7 @@ void OnInfo(png_structp png, png_infop info) {
   png_uint_32 width = 0, height = 0;
   int depth = 0, colour = 0, interlace = 0;
   png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
-  if (width == 0 || height == 0 || static_cast<long long>(width) * height > job->maxPixels) {
+  if (width == 0 || height == 0 || !FitsPixelBudget(width, height, job->maxPixels)) {
     job->error = ImageError::TooLarge;
     png_error(png, "too large");
   }
@@ -59,7 +56,8 @@ void OnInfo(png_structp png, png_infop info) {
   if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) png_error(png, "unexpected row size");
   job->width = width;
   job->height = height;
-  job->rgba = job->allocate(job->context, width, height);
+  // Rows that never arrive stay transparent, which shows as white.
+  job->rgba = FourBytePixels(*job->buffer, width, height);
   if (!job->rgba) png_error(png, "out of memory");
 }
 
@@ -108,17 +106,6 @@ void RunPngDecode(const std::uint8_t* data, std::size_t size, PngJob* job) {
   png_destroy_read_struct(&png, &info, nullptr);
 }
 
-std::uint8_t* AllocateRgba(void* context, png_uint_32 width, png_uint_32 height) noexcept {
-  auto* buffer = static_cast<std::vector<std::uint8_t>*>(context);
-  try {
-    // Rows that never arrive stay transparent, which shows as white.
-    buffer->assign(static_cast<std::size_t>(width) * height * 4, 0);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  return buffer->data();
-}
-
 }  // namespace
 
 ImageError DecodePng(std::span<const std::uint8_t> data, long long maxPixels, DecodedImage& out) {
@@ -127,19 +114,13 @@ ImageError DecodePng(std::span<const std::uint8_t> data, long long maxPixels, De
   std::vector<std::uint8_t> rgba;
   PngJob job;
   job.maxPixels = maxPixels;
-  job.allocate = &AllocateRgba;
-  job.context = &rgba;
+  job.buffer = &rgba;
   RunPngDecode(data.data(), data.size(), &job);
   if (job.error != ImageError::None) return job.error;
   // A file cut short before its last row is refused, like a damaged one.
   if (!job.rgba || !(job.rowsDone || job.ended)) return ImageError::Damaged;
-  out.width = static_cast<int>(job.width);
-  out.height = static_cast<int>(job.height);
-  out.pixels.resize(rgba.size() / 4);
-  for (std::size_t i = 0; i < out.pixels.size(); ++i) {
-    const std::uint8_t* p = &rgba[i * 4];
-    out.pixels[i] = OverWhite(p[0], p[1], p[2], p[3]);
-  }
+  FillPicture(rgba, static_cast<int>(job.width), static_cast<int>(job.height), out,
+              [](const std::uint8_t* p) { return OverWhite(p[0], p[1], p[2], p[3]); });
   return ImageError::None;
 }
 

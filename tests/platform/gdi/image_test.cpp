@@ -437,6 +437,29 @@ TEST(ImageBudget, OneBudgetForEveryFormat) {
   EXPECT_EQ(gdi::DecodePng(display::EncodePng(s), 41, img), gdi::ImageError::TooLarge);
 }
 
+// The budget the readers share, at its edges: sizes whose product does not
+// fit in 64 bits are refused, not wrapped round to a small number.
+TEST(ImageBudget, SizesAreWeighedWithoutOverflow) {
+  struct Case {
+    std::uint64_t width, height;
+    long long budget;
+    bool fits;
+  } cases[] = {
+      {4, 3, 12, true},
+      {4, 3, 11, false},
+      {0, 7, 0, true},
+      {1, 1, 0, false},
+      {1, 1, -1, false},
+      {0xFFFFFFFFull, 0xFFFFFFFFull, 1LL << 62, false},
+      {1ull << 32, 1ull << 32, 1LL << 40, false},
+      {1ull << 31, 2, 1LL << 32, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " within " + std::to_string(c.budget));
+    EXPECT_EQ(gdi::FitsPixelBudget(c.width, c.height, c.budget), c.fits);
+  }
+}
+
 // Files found by fuzzing (a wild read in the old JPEG decoder, a 440 MiB
 // allocation in the old PNG decoder) and forged tables: refused.
 TEST(HostileImages, DamagedFilesAreRefused) {
