@@ -142,19 +142,28 @@ int Downloader::Serve(const CPacket& request) {
   return result;
 }
 
-std::unique_ptr<HttpRequest> Downloader::Open(const CString& host, LPCTSTR verb, const CString& object) {
+Downloader::OpenRequest Downloader::Open(const CString& host, LPCTSTR verb, const CString& object) {
   std::unique_ptr<HttpRequest> request = m_link->Open(host, kHttpPort, verb, object);
-  if (!request) return nullptr;
+  if (!request) return OpenRequest(nullptr, Unpublish{this});
   auto active = m_active.Lock();
   // Stop may have looked before the request was published.
-  if (m_stopping) return nullptr;
+  if (m_stopping) return OpenRequest(nullptr, Unpublish{this});
   *active = request.get();
-  return request;
+  return OpenRequest(request.release(), Unpublish{this});
 }
 
-void Downloader::Close(std::unique_ptr<HttpRequest> request) {
-  *m_active.Lock() = nullptr;
-  request.reset();
+void Downloader::Unpublish::operator()(HttpRequest* request) const {
+  *downloader->m_active.Lock() = nullptr;
+  delete request;
+}
+
+std::optional<DownloadOutcome> Downloader::SaveBody(HttpRequest& request, const std::filesystem::path& path,
+                                                    const DownloadBounds& bounds) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return std::nullopt;
+  const DownloadOutcome outcome = DownloadToFile(request, file, m_buffer.get(), bounds);
+  std::fclose(file);
+  return outcome;
 }
 
 int Downloader::FetchPage(const CPacket& request, std::uint32_t* bytes) {
@@ -164,13 +173,8 @@ int Downloader::FetchPage(const CPacket& request, std::uint32_t* bytes) {
   const CPacketField form = request.GetField(2);
   const bool post = form.GetLength() > 0;
 
-  std::unique_ptr<HttpRequest> http = Open(address.host, post ? u"POST" : u"GET", address.object);
+  const OpenRequest http = Open(address.host, post ? u"POST" : u"GET", address.object);
   if (!http) return 0;
-  struct Closer {
-    Downloader* d;
-    std::unique_ptr<HttpRequest>& r;
-    ~Closer() { d->Close(std::move(r)); }
-  } closer{this, http};
 
   // The client's own headers carry the session id: they go to the service's
   // page host only, never to another host a page links to.
@@ -194,19 +198,13 @@ int Downloader::FetchPage(const CPacket& request, std::uint32_t* bytes) {
   std::filesystem::path path;
   if (!RealPathFor(downloads::kPageFile, &path)) return 0;
   m_pageSize = 0;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return 0;
-  DownloadBounds bounds;
-  bounds.readBytes = kPageReadBytes;
-  bounds.maxBytes = m_maxPageBytes;
-  bounds.deadlineMs = kPageDeadlineMs;
-  bounds.startedMs = started;
-  const DownloadOutcome outcome = DownloadToFile(*http, file, m_buffer.get(), bounds);
-  std::fclose(file);
+  const std::optional<DownloadOutcome> outcome =
+      SaveBody(*http, path, DownloadBounds{kPageReadBytes, m_maxPageBytes, kPageDeadlineMs, started});
+  if (!outcome) return 0;
   // A page over the limit keeps its first bytes, and the request fails.
-  m_pageSize = static_cast<std::uint32_t>(outcome.written);
-  *bytes = static_cast<std::uint32_t>(outcome.written);
-  return outcome.end == DownloadEnd::kComplete ? 1 : 0;
+  m_pageSize = static_cast<std::uint32_t>(outcome->written);
+  *bytes = static_cast<std::uint32_t>(outcome->written);
+  return outcome->end == DownloadEnd::kComplete ? 1 : 0;
 }
 
 int Downloader::FetchImage(const CPacket& request) {
@@ -215,13 +213,8 @@ int Downloader::FetchImage(const CPacket& request) {
   downloads::PageAddress address;
   if (!downloads::SplitAddress(field.GetString(), &address)) return 0;
 
-  std::unique_ptr<HttpRequest> http = Open(address.host, u"GET", address.object);
+  const OpenRequest http = Open(address.host, u"GET", address.object);
   if (!http) return 0;
-  struct Closer {
-    Downloader* d;
-    std::unique_ptr<HttpRequest>& r;
-    ~Closer() { d->Close(std::move(r)); }
-  } closer{this, http};
   if (!http->Send(nullptr, 0)) return 0;
   if (!http->StatusIs200()) return 0;
 
@@ -232,16 +225,10 @@ int Downloader::FetchImage(const CPacket& request) {
   const CString devicePath = downloads::ImageFilePath(++m_imageCounter, downloads::ImageExtension(bytes));
   std::filesystem::path path;
   if (!RealPathFor(devicePath, &path)) return 0;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return 0;
-  DownloadBounds bounds;
-  bounds.readBytes = kImageReadBytes;
-  bounds.maxBytes = m_maxImageBytes;
-  bounds.deadlineMs = kImageDeadlineMs;
-  bounds.startedMs = started;
-  const DownloadOutcome outcome = DownloadToFile(*http, file, m_buffer.get(), bounds);
-  std::fclose(file);
-  if (outcome.end != DownloadEnd::kComplete) {
+  const std::optional<DownloadOutcome> outcome =
+      SaveBody(*http, path, DownloadBounds{kImageReadBytes, m_maxImageBytes, kImageDeadlineMs, started});
+  if (!outcome) return 0;
+  if (outcome->end != DownloadEnd::kComplete) {
     std::error_code ec;
     std::filesystem::remove(path, ec);  // nobody would ever delete a failed image
     return 0;

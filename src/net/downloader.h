@@ -21,8 +21,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "afx/cstring.h"
@@ -116,13 +118,24 @@ class Downloader {
   void ClearDownloadedImages();
 
  private:
+  // An open request, published for Stop to cancel while it lives; letting
+  // it go unpublishes it before it is closed.
+  struct Unpublish {
+    Downloader* downloader;
+    void operator()(HttpRequest* request) const;
+  };
+  using OpenRequest = std::unique_ptr<HttpRequest, Unpublish>;
+
   void Run();
   int FetchPage(const CPacket& request, std::uint32_t* bytes);
   int FetchImage(const CPacket& request);
-  // Opens the request and publishes it for Stop to cancel; null when it
-  // could not be opened or the downloader is stopping.
-  std::unique_ptr<HttpRequest> Open(const CString& host, LPCTSTR verb, const CString& object);
-  void Close(std::unique_ptr<HttpRequest> request);
+  // Opens the request and publishes it; null when it could not be opened or
+  // the downloader is stopping.
+  OpenRequest Open(const CString& host, LPCTSTR verb, const CString& object);
+  // Writes the body of a sent request to the file at `path` (created or
+  // emptied); nothing when the file cannot be opened.
+  std::optional<DownloadOutcome> SaveBody(HttpRequest& request, const std::filesystem::path& path,
+                                          const DownloadBounds& bounds);
   CString PageHost() const;
 
   struct Hosts {
