@@ -8,10 +8,9 @@ using namespace fields;
 
 Decoded<ChatMessageRecord> DecodeMessage(const CPacket& packet) {
   if (packet.GetType() != PKT_MESSAGE) return DecodeRefusal::kWrongType;
-  if (!AbsentOrWidth(packet, 1, 1) || !AbsentOrWidth(packet, 3, 1) || !AbsentOrWidth(packet, 5, 4) ||
-      !AbsentOrWidth(packet, 6, 2) || !AbsentOrWidth(packet, 9, 1)) {
-    return DecodeRefusal::kBadWidth;
-  }
+  const DecodeRefusal fieldCheck =
+      CheckFields(packet, {IfPresent(1, 1), IfPresent(3, 1), IfPresent(5, 4), IfPresent(6, 2), IfPresent(9, 1)});
+  if (fieldCheck != DecodeRefusal::kNone) return fieldCheck;
   ChatMessageRecord record;
   record.channel = Byte(packet, 1);
   record.sender = Text(packet, 2);
@@ -40,10 +39,8 @@ Decoded<RoomRow> DecodeRoomRow(const CPacket& packet) {
   const CString name = Text(packet, 1);
   if (name.IsEmpty()) return DecodeRefusal::kMissing;
   if (name.GetLength() > decoders::kMaxRoomName) return DecodeRefusal::kTooLong;
-  for (short number : {3, 4}) {
-    if (!Present(packet, number)) return DecodeRefusal::kMissing;
-    if (!AbsentOrWidth(packet, number, 4)) return DecodeRefusal::kBadWidth;
-  }
+  const DecodeRefusal fieldCheck = CheckFields(packet, {Required(3, 4), Required(4, 4)});
+  if (fieldCheck != DecodeRefusal::kNone) return fieldCheck;
   const int capacity = Int(packet, 3);
   const int users = Int(packet, 4);
   if (capacity < 0 || users < 0) return DecodeRefusal::kOutOfRange;
@@ -55,8 +52,8 @@ Decoded<RoomRow> DecodeRoomRow(const CPacket& packet) {
 
 Decoded<int> DecodeRoomPages(const CPacket& packet) {
   if (packet.GetType() != PKT_ROOM_PAGES) return DecodeRefusal::kWrongType;
-  if (!Present(packet, 1)) return DecodeRefusal::kMissing;
-  if (!AbsentOrWidth(packet, 1, 1)) return DecodeRefusal::kBadWidth;
+  const DecodeRefusal fieldCheck = CheckFields(packet, {Required(1, 1)});
+  if (fieldCheck != DecodeRefusal::kNone) return fieldCheck;
   return static_cast<int>(Byte(packet, 1));
 }
 

@@ -9,14 +9,6 @@ using namespace fields;
 
 namespace {
 
-// A name from the gateway: no control character, not over the client's
-// buffer. Blanks and ';' are the gateway's business.
-DecodeRefusal CheckName(const CString& text, int maxLength) {
-  if (text.GetLength() > maxLength) return DecodeRefusal::kTooLong;
-  if (HasControl(text)) return DecodeRefusal::kControlCharacter;
-  return DecodeRefusal::kNone;
-}
-
 // A presence packet's byte for a network: field 1 + the network code.
 short PresenceField(int network) { return static_cast<short>(1 + network); }
 
@@ -46,26 +38,24 @@ bool PresenceRecord::ApplyTo(CContactStore& store) const {
 
 Decoded<GroupRecord> DecodeGroup(const CPacket& packet) {
   if (packet.GetType() != PKT_GROUP) return DecodeRefusal::kWrongType;
-  if (!Present(packet, 1)) return DecodeRefusal::kMissing;
-  if (!AbsentOrWidth(packet, 1, 4)) return DecodeRefusal::kBadWidth;
+  const DecodeRefusal fieldCheck = CheckFields(packet, {Required(1, 4)});
+  if (fieldCheck != DecodeRefusal::kNone) return fieldCheck;
   GroupRecord record;
   record.groupId = Int(packet, 1);
   record.name = Text(packet, 2);
   if (record.groupId < 0) return DecodeRefusal::kOutOfRange;
   if (record.name.IsEmpty()) return DecodeRefusal::kMissing;
-  if (DecodeRefusal r = CheckName(record.name, decoders::kMaxReceivedName); r != DecodeRefusal::kNone) return r;
+  const DecodeRefusal nameCheck = CheckNames({record.name}, decoders::kMaxReceivedName);
+  if (nameCheck != DecodeRefusal::kNone) return nameCheck;
   return record;
 }
 
 Decoded<ContactRecord> DecodeContact(const CPacket& packet) {
   if (packet.GetType() != PKT_CONTACT) return DecodeRefusal::kWrongType;
-  for (short number : {1, 2}) {
-    if (!Present(packet, number)) return DecodeRefusal::kMissing;
-    if (!AbsentOrWidth(packet, number, 4)) return DecodeRefusal::kBadWidth;
-  }
-  for (short number : {13, 15, 17, 19, 23}) {
-    if (!AbsentOrWidth(packet, number, 1)) return DecodeRefusal::kBadWidth;
-  }
+  const DecodeRefusal fieldCheck =
+      CheckFields(packet, {Required(1, 4), Required(2, 4), IfPresent(13, 1), IfPresent(15, 1), IfPresent(17, 1),
+                           IfPresent(19, 1), IfPresent(23, 1)});
+  if (fieldCheck != DecodeRefusal::kNone) return fieldCheck;
   ContactRecord record;
   record.id = Int(packet, 1);
   record.groupId = Int(packet, 2);
@@ -82,20 +72,20 @@ Decoded<ContactRecord> DecodeContact(const CPacket& packet) {
   record.yahooPresence = Byte(packet, 19);
   record.gtalkId = Text(packet, 22);
   record.gtalkPresence = Byte(packet, 23);
-  for (const CString* text : {&record.displayName, &record.mobileNumber, &record.userName, &record.msnId, &record.aimId,
-                              &record.yahooId, &record.gtalkId}) {
-    if (DecodeRefusal r = CheckName(*text, decoders::kMaxReceivedName); r != DecodeRefusal::kNone) return r;
-  }
+  const DecodeRefusal nameCheck = CheckNames({record.displayName, record.mobileNumber, record.userName, record.msnId,
+                                              record.aimId, record.yahooId, record.gtalkId},
+                                             decoders::kMaxReceivedName);
+  if (nameCheck != DecodeRefusal::kNone) return nameCheck;
   return record;
 }
 
 Decoded<PresenceRecord> DecodePresence(const CPacket& packet) {
   if (packet.GetType() != PKT_PRESENCE) return DecodeRefusal::kWrongType;
-  if (!Present(packet, 1)) return DecodeRefusal::kMissing;
-  if (!AbsentOrWidth(packet, 1, 4)) return DecodeRefusal::kBadWidth;
-  for (int network : {NET_OWN, NET_MSN, NET_AIM, NET_YAHOO, NET_GTALK}) {
-    if (!AbsentOrWidth(packet, PresenceField(network), 1)) return DecodeRefusal::kBadWidth;
-  }
+  const DecodeRefusal fieldCheck =
+      CheckFields(packet, {Required(1, 4), IfPresent(PresenceField(NET_OWN), 1), IfPresent(PresenceField(NET_MSN), 1),
+                           IfPresent(PresenceField(NET_AIM), 1), IfPresent(PresenceField(NET_YAHOO), 1),
+                           IfPresent(PresenceField(NET_GTALK), 1)});
+  if (fieldCheck != DecodeRefusal::kNone) return fieldCheck;
   PresenceRecord record;
   record.contactId = Int(packet, 1);
   if (record.contactId <= 0) return DecodeRefusal::kOutOfRange;
@@ -113,10 +103,10 @@ Decoded<ContactRequestRecord> DecodeContactRequest(const CPacket& packet) {
   record.requester = Text(packet, 1);
   record.profileUrl = Text(packet, 2);
   if (record.requester.IsEmpty()) return DecodeRefusal::kMissing;
-  if (DecodeRefusal r = CheckName(record.requester, decoders::kMaxReceivedName); r != DecodeRefusal::kNone) return r;
-  if (DecodeRefusal r = CheckName(record.profileUrl, decoders::kMaxReceivedAddress); r != DecodeRefusal::kNone) {
-    return r;
-  }
+  const DecodeRefusal nameCheck = CheckNames({record.requester}, decoders::kMaxReceivedName);
+  if (nameCheck != DecodeRefusal::kNone) return nameCheck;
+  const DecodeRefusal addressCheck = CheckNames({record.profileUrl}, decoders::kMaxReceivedAddress);
+  if (addressCheck != DecodeRefusal::kNone) return addressCheck;
   return record;
 }
 
@@ -125,6 +115,7 @@ Decoded<FileReceivedRecord> DecodeFileReceived(const CPacket& packet) {
   FileReceivedRecord record;
   record.prompt = Text(packet, 4);
   record.address = Text(packet, 5);
-  if (DecodeRefusal r = CheckName(record.address, decoders::kMaxReceivedAddress); r != DecodeRefusal::kNone) return r;
+  const DecodeRefusal nameCheck = CheckNames({record.address}, decoders::kMaxReceivedAddress);
+  if (nameCheck != DecodeRefusal::kNone) return nameCheck;
   return record;
 }

@@ -5,11 +5,14 @@
 // An absent field reads as 0 or the empty text; a number field present at
 // another width than its own is told apart (WidthIs), so a decoder can
 // refuse it instead of reading a cut or padded value as a wrong number.
+// The checks below carry the decoders' common refusals.
 
-#include <optional>
+#include <functional>
+#include <initializer_list>
 
 #include "afx/cstring.h"
 #include "core/win_types.h"
+#include "net/decoded.h"
 
 class CPacket;
 
@@ -28,5 +31,25 @@ bool AbsentOrWidth(const CPacket& packet, short number, DWORD width);
 // controls and the line and paragraph separators.
 bool IsControl(char16_t c);
 bool HasControl(const CString& text);
+
+// How a number field must come: its width in bytes, and whether the record
+// cannot do without it (an absent field otherwise reads as 0).
+struct FieldRule {
+  short number;
+  DWORD width;
+  bool required;
+};
+constexpr FieldRule Required(short number, DWORD width) { return {number, width, true}; }
+constexpr FieldRule IfPresent(short number, DWORD width) { return {number, width, false}; }
+
+// The first rule, in the order given, that the packet breaks: kMissing for
+// a required field that is absent, kBadWidth for a field at another width.
+// kNone when it keeps them all.
+DecodeRefusal CheckFields(const CPacket& packet, std::initializer_list<FieldRule> rules);
+
+// Names from the gateway, in the order given: kTooLong for one longer than
+// maxLength, kControlCharacter for one holding a control character. kNone
+// when each may be shown and kept. Blanks and ';' are the gateway's business.
+DecodeRefusal CheckNames(std::initializer_list<std::reference_wrapper<const CString>> names, int maxLength);
 
 }  // namespace fields

@@ -8,10 +8,10 @@ using namespace fields;
 
 std::optional<LoginReply> DecodeLoginReply(const CPacket& packet) {
   if (packet.GetType() != PKT_LOGIN_OK) return std::nullopt;
-  for (short number : {2, 4, 6, 7, 8, 17}) {
-    if (!AbsentOrWidth(packet, number, 1)) return std::nullopt;
+  if (CheckFields(packet, {IfPresent(2, 1), IfPresent(4, 1), IfPresent(6, 1), IfPresent(7, 1), IfPresent(8, 1),
+                           IfPresent(17, 1), IfPresent(14, 4)}) != DecodeRefusal::kNone) {
+    return std::nullopt;
   }
-  if (!AbsentOrWidth(packet, 14, 4)) return std::nullopt;
 
   LoginReply reply;
   reply.mobileNumber = Text(packet, 1);
