@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/virtual_x.h"
+
 extern char** environ;
 
 namespace {
@@ -29,13 +29,6 @@ namespace {
 std::filesystem::path Executable() {
   const char* env = std::getenv("ZINTU_BINARY_DIR");
   return std::filesystem::path(env ? env : ZINTU_BINARY_DIR) / "src" / "zintu";
-}
-
-std::string XvfbBinary() {
-  for (const char* p : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb", "/bin/Xvfb"}) {
-    if (access(p, X_OK) == 0) return p;
-  }
-  return {};
 }
 
 // Waits (bounded, in real time: another process) for a child to end; its
@@ -57,95 +50,12 @@ int WaitForEnd(pid_t pid, std::chrono::milliseconds limit) {
   }
 }
 
-// A virtual X server on a free display number.
-class VirtualX {
- public:
-  bool Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execl(XvfbBinary().c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-            "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    if (pid_ < 0) {
-      close(fds[0]);
-      return false;
-    }
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 15000) > 0) {
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    display_ = ":" + number;
-    if (number.empty()) return false;
-    // Ready once it takes a connection.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < limit) {
-      if (Display* dpy = XOpenDisplay(display_.c_str())) {
-        XCloseDisplay(dpy);
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  // The server ends and drops every connection (it still removes its lock
-  // files, so a later server may take the same number).
-  void Kill() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-  // The server stops answering (its connections stay open).
-  void Freeze() {
-    if (pid_ > 0) kill(pid_, SIGSTOP);
-  }
-  ~VirtualX() {
-    if (pid_ > 0) kill(pid_, SIGCONT);
-    Kill();
-  }
-  const std::string& display() const { return display_; }
-
-  // Whether a top-level window has been mapped on the server.
-  bool HasWindow() const {
-    Display* dpy = XOpenDisplay(display_.c_str());
-    if (!dpy) return false;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    bool shown = false;
-    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) {
-      for (unsigned i = 0; i < count && !shown; ++i) {
-        XWindowAttributes attributes;
-        shown = XGetWindowAttributes(dpy, children[i], &attributes) && attributes.map_state == IsViewable;
-      }
-      if (children) XFree(children);
-    }
-    XCloseDisplay(dpy);
-    return shown;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 enum class Order { kSignalFirst, kDisplayFirst, kSameInstant, kDisplayFrozen };
 
 class DisplayShutdownTest : public ::testing::TestWithParam<Order> {
  protected:
   void SetUp() override {
-    if (XvfbBinary().empty()) GTEST_SKIP() << "no Xvfb binary (the xvfb package)";
+    if (VirtualX::FindBinary().empty()) GTEST_SKIP() << "no Xvfb binary (the xvfb package)";
     if (!std::filesystem::exists(Executable())) GTEST_SKIP() << "zintu is not built";
     root_ = std::filesystem::temp_directory_path() / ("zintu_shutdown_" + std::to_string(getpid()));
     std::filesystem::create_directories(root_);
@@ -190,7 +100,7 @@ TEST_P(DisplayShutdownTest, EndsWithinSecondsWhenToldToEndAsTheDisplayGoes) {
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     VirtualX x;
-    ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+    ASSERT_TRUE(x.Start("640x480x24")) << "Xvfb did not start";
     const pid_t client = StartClient(x);
     ASSERT_GT(client, 0);
     const auto shownBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -1,11 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -23,6 +18,7 @@
 #include "gdi/framebuffer.h"
 #include "gdi/gdi.h"
 #include "gdi/paint.h"
+#include "support/virtual_x.h"
 
 // SDL and the X libraries keep some allocations for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -31,64 +27,6 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
-
-// A virtual X server on a free display number, for the life of the tests.
-class VirtualX {
- public:
-  static std::string FindBinary() {
-    for (const char* p : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb", "/bin/Xvfb"}) {
-      if (access(p, X_OK) == 0) return p;
-    }
-    return {};
-  }
-
-  bool Start() {
-    const std::string binary = FindBinary();
-    if (binary.empty()) return false;
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      // -displayfd: the server picks a free display and writes its number.
-      execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    if (pid_ < 0) {
-      close(fds[0]);
-      return false;
-    }
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 15000) > 0) {
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) return false;
-    display_ = ":" + number;
-    return true;
-  }
-
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-
-  ~VirtualX() { Stop(); }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 std::vector<MSG> g_keys;
 
@@ -136,7 +74,7 @@ class SdlDisplay : public ::testing::Test {
       // process, and that server is gone. CTest runs each test on its own.
       GTEST_SKIP() << "SDL video already started by an earlier test in this process";
     }
-    ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+    ASSERT_TRUE(x.Start("1024x768x24")) << "Xvfb did not start";
     setenv("DISPLAY", x.display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     core::ResetPlatformForTests();
@@ -258,7 +196,7 @@ TEST_F(SdlDisplay, LostDisplayEndsTheUiLoopInOrder) {
     ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
     if (m.message == WM_USER) ++handled;
   }
-  x.Stop();
+  x.Kill();
 
   MSG m;
   BOOL got;

@@ -65,6 +65,15 @@ RECT ItemRect(int index) {
   return r;
 }
 
+// The chat menu of most cases: an item with an argument, a separator, an
+// item without one and a grey item.
+void AddChatItems(CListMenuDlg& menu) {
+  menu.AddItem(u"Private Chat", u"alice");
+  menu.AddSeparator();
+  menu.AddItem(u"Leave Room");
+  menu.AddItem(u"Unavailable", u"", MENU_ICON_NONE, 0);
+}
+
 void Tap(CListMenuDlg* menu, const RECT& r) {
   menu->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
 }
@@ -146,10 +155,7 @@ TEST_F(ListMenuDlgTest, KeysAndSoftKeysChooseAndTheActionTravelsBackToTheOpener)
     CListMenuDlg menu(&opener_);
     menu.SetTitle(u"Menu");
     menu.SetResult(&result);
-    menu.AddItem(u"Private Chat", u"alice");
-    menu.AddSeparator();
-    menu.AddItem(u"Leave Room");
-    menu.AddItem(u"Unavailable", u"", MENU_ICON_NONE, 0);
+    AddChatItems(menu);
     Script script;
     for (UINT key : c.keys) script.Then([key] { core::InjectKeyPress(key); });
     // A case that leaves the menu open is closed here.
@@ -328,10 +334,7 @@ TEST_F(ListMenuDlgTest, TapsRunTheItemUnderThemButNotSeparatorsOrGreyItems) {
     MenuItemData result = Untouched();
     CListMenuDlg menu(&opener_);
     menu.SetResult(&result);
-    menu.AddItem(u"Private Chat", u"alice");
-    menu.AddSeparator();
-    menu.AddItem(u"Leave Room");
-    menu.AddItem(u"Unavailable", u"", MENU_ICON_NONE, 0);
+    AddChatItems(menu);
     Script script;
     int selection = -2;
     script.Then([&] { Tap(Menu(), ItemRect(c.item)); }).Then([&] {
@@ -414,86 +417,83 @@ TEST_F(ListMenuDlgTest, ServerItemsGoBeforeTheirKeyAndOpenTheirPage) {
   EXPECT_EQ(result.text, CString(u"untouched"));
 }
 
-TEST_F(ListMenuDlgTest, RotationReplacesTheMenuAtTheNextPaintAndKeepsSelectionAndScroll) {
-  MenuItemData result = Untouched();
-  CListMenuDlg menu(&opener_);
-  menu.SetResult(&result);
-  for (int i = 0; i < 20; ++i) menu.AddItem(CString(u"Item ") + Number(i));
-  Script script;
-  script.Then([&] {
-    CListMenuDlg* m = Menu();
-    ASSERT_NE(m, nullptr);
-    for (int i = 0; i < 15; ++i) m->SendMessage(WM_KEYDOWN, VK_DOWN, 1);
-    const int selection = m->Menu().GetSelection();
-    const int top = ItemRect(0).top;
-    ASSERT_LT(top, 22);  // scrolled
-    core::RotateScreen();
-    m->UpdateWindow();
-    CRect window;
-    m->GetWindowRect(&window);
-    // 320 x 240: H = 214, x = 20, y = 24 + 17, width 284, height y + 117.
-    EXPECT_EQ(window, CRect(20, 41, 20 + 284, 41 + 158));
-    CRect client;
-    m->GetClientRect(&client);
-    EXPECT_EQ(m->Menu().GetClientWidth(), client.Width());
-    EXPECT_EQ(m->Menu().GetListBottom(), client.Height() - 5);
-    EXPECT_EQ(m->Menu().GetSelection(), selection);
-    // The selected row was below the shorter list: the list moved just far
-    // enough to draw it at the bottom.
-    EXPECT_TRUE(m->Menu().IsItemShown(selection));
-    EXPECT_EQ(ItemRect(selection).bottom, m->Menu().GetListBottom());
-    EXPECT_LT(ItemRect(0).top, top);
-    EXPECT_TRUE(m->Menu().IsDownArrowShown());
-    EXPECT_EQ(ItemRect(0).right, client.Width() - 10);
-    RECT up{}, down{};
-    GetClientArrowRects(client, &up, &down);
-    CRect arrow;
-    m->Menu().GetDownArrow()->GetWindowRect(&arrow);
-    m->ScreenToClient(&arrow);
-    EXPECT_EQ(arrow, CRect(down));
-    std::filesystem::create_directories(SnapshotDir());
-    EXPECT_TRUE(display::WriteSnapshot(SnapshotDir() / "list_menu_landscape.png"));
-    core::RotateScreen();
-    m->UpdateWindow();
-    m->GetWindowRect(&window);
-    EXPECT_EQ(window, CRect(15, 47, 15 + 213, 47 + 223));
-    core::InjectKeyPress(VK_RETURN);
-  });
-  script.Start();
-  EXPECT_EQ(menu.DoModal(), IDOK);
-  EXPECT_EQ(result.text, CString(u"Item 15"));
-}
-
-TEST_F(ListMenuDlgTest, RotationKeepsTheScrollWhileTheSelectedRowIsStillDrawn) {
-  MenuItemData result = Untouched();
-  CListMenuDlg menu(&opener_);
-  menu.SetResult(&result);
-  for (int i = 0; i < 20; ++i) menu.AddItem(CString(u"Item ") + Number(i));
-  Script script;
-  int selection = -1;
-  script.Then([&] {
-    CListMenuDlg* m = Menu();
-    ASSERT_NE(m, nullptr);
-    for (int i = 0; i < 15; ++i) m->SendMessage(WM_KEYDOWN, VK_DOWN, 1);
-    // Up to the first drawn row: the list does not move.
-    while (ItemRect(m->Menu().GetSelection() - 1).top >= m->Menu().GetListTop()) {
-      m->SendMessage(WM_KEYDOWN, VK_UP, 1);
+// Rotation replaces the menu at the next paint, sized for the new screen;
+// the selection stays, and the list moves only as far as it must to keep
+// the selected row drawn.
+TEST_F(ListMenuDlgTest, RotationReplacesTheMenuAndKeepsSelectionAndScroll) {
+  struct Case {
+    const char* name;
+    bool upToFirstDrawnRow;  // else the selected row is the list's last drawn
+    const char* snapshot;
+  };
+  const Case cases[] = {
+      {"the selected row falls below the shorter list", false, "list_menu_landscape.png"},
+      {"the selected row is still drawn", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MenuItemData result = Untouched();
+    CListMenuDlg menu(&opener_);
+    menu.SetResult(&result);
+    for (int i = 0; i < 20; ++i) menu.AddItem(CString(u"Item ") + Number(i));
+    Script script;
+    int selection = -1;
+    script.Then([&] {
+      CListMenuDlg* m = Menu();
+      ASSERT_NE(m, nullptr);
+      for (int i = 0; i < 15; ++i) m->SendMessage(WM_KEYDOWN, VK_DOWN, 1);
+      // Up to the first drawn row: the list does not move.
+      while (c.upToFirstDrawnRow && ItemRect(m->Menu().GetSelection() - 1).top >= m->Menu().GetListTop()) {
+        m->SendMessage(WM_KEYDOWN, VK_UP, 1);
+      }
+      selection = m->Menu().GetSelection();
+      const int top = ItemRect(0).top;
+      ASSERT_LT(top, 22);  // scrolled
+      core::RotateScreen();
+      m->UpdateWindow();
+      CRect window;
+      m->GetWindowRect(&window);
+      // 320 x 240: H = 214, x = 20, y = 24 + 17, width 284, height y + 117.
+      EXPECT_EQ(window, CRect(20, 41, 20 + 284, 41 + 158));
+      CRect client;
+      m->GetClientRect(&client);
+      EXPECT_EQ(m->Menu().GetClientWidth(), client.Width());
+      EXPECT_EQ(m->Menu().GetListBottom(), client.Height() - 5);
+      EXPECT_EQ(m->Menu().GetSelection(), selection);
+      EXPECT_TRUE(m->Menu().IsItemShown(selection));
+      if (c.upToFirstDrawnRow) {
+        EXPECT_EQ(ItemRect(0).top, top);
+      } else {
+        // The list moved just far enough to draw the row at the bottom.
+        EXPECT_EQ(ItemRect(selection).bottom, m->Menu().GetListBottom());
+        EXPECT_LT(ItemRect(0).top, top);
+      }
+      EXPECT_TRUE(m->Menu().IsDownArrowShown());
+      EXPECT_EQ(ItemRect(0).right, client.Width() - 10);
+      RECT up{}, down{};
+      GetClientArrowRects(client, &up, &down);
+      CRect arrow;
+      m->Menu().GetDownArrow()->GetWindowRect(&arrow);
+      m->ScreenToClient(&arrow);
+      EXPECT_EQ(arrow, CRect(down));
+      if (c.snapshot) {
+        std::filesystem::create_directories(SnapshotDir());
+        EXPECT_TRUE(display::WriteSnapshot(SnapshotDir() / c.snapshot));
+      }
+      core::RotateScreen();
+      m->UpdateWindow();
+      m->GetWindowRect(&window);
+      EXPECT_EQ(window, CRect(15, 47, 15 + 213, 47 + 223));
+      EXPECT_TRUE(m->Menu().IsItemShown(selection));
+      core::InjectKeyPress(VK_RETURN);
+    });
+    script.Start();
+    EXPECT_EQ(menu.DoModal(), IDOK);
+    EXPECT_EQ(result.text, CString(u"Item ") + Number(selection));
+    if (!c.upToFirstDrawnRow) {
+      EXPECT_EQ(selection, 15);
     }
-    selection = m->Menu().GetSelection();
-    const int top = ItemRect(0).top;
-    ASSERT_LT(top, 22);
-    core::RotateScreen();
-    m->UpdateWindow();
-    EXPECT_EQ(ItemRect(0).top, top);
-    EXPECT_TRUE(m->Menu().IsItemShown(selection));
-    core::RotateScreen();
-    m->UpdateWindow();
-    EXPECT_TRUE(m->Menu().IsItemShown(selection));
-    core::InjectKeyPress(VK_RETURN);
-  });
-  script.Start();
-  EXPECT_EQ(menu.DoModal(), IDOK);
-  EXPECT_EQ(result.text, CString(u"Item ") + Number(selection));
+  }
 }
 
 TEST_F(ListMenuDlgTest, WhileARequestRunsKeysAndTapsWaitAndBackStillCloses) {
