@@ -8,9 +8,10 @@ using namespace fields;
 
 Decoded<ChatMessageRecord> DecodeMessage(const CPacket& packet) {
   if (packet.GetType() != PKT_MESSAGE) return DecodeRefusal::kWrongType;
-  const DecodeRefusal fieldCheck =
-      CheckFields(packet, {IfPresent(1, 1), IfPresent(3, 1), IfPresent(5, 4), IfPresent(6, 2), IfPresent(9, 1)});
-  if (fieldCheck != DecodeRefusal::kNone) return fieldCheck;
+  if (const auto refused =
+          CheckFields(packet, {IfPresent(1, 1), IfPresent(3, 1), IfPresent(5, 4), IfPresent(6, 2), IfPresent(9, 1)})) {
+    return *refused;
+  }
   ChatMessageRecord record;
   record.channel = Byte(packet, 1);
   record.sender = Text(packet, 2);
@@ -39,8 +40,7 @@ Decoded<RoomRow> DecodeRoomRow(const CPacket& packet) {
   const CString name = Text(packet, 1);
   if (name.IsEmpty()) return DecodeRefusal::kMissing;
   if (name.GetLength() > decoders::kMaxRoomName) return DecodeRefusal::kTooLong;
-  const DecodeRefusal fieldCheck = CheckFields(packet, {Required(3, 4), Required(4, 4)});
-  if (fieldCheck != DecodeRefusal::kNone) return fieldCheck;
+  if (const auto refused = CheckFields(packet, {Required(3, 4), Required(4, 4)})) return *refused;
   const int capacity = Int(packet, 3);
   const int users = Int(packet, 4);
   if (capacity < 0 || users < 0) return DecodeRefusal::kOutOfRange;
@@ -52,8 +52,7 @@ Decoded<RoomRow> DecodeRoomRow(const CPacket& packet) {
 
 Decoded<int> DecodeRoomPages(const CPacket& packet) {
   if (packet.GetType() != PKT_ROOM_PAGES) return DecodeRefusal::kWrongType;
-  const DecodeRefusal fieldCheck = CheckFields(packet, {Required(1, 1)});
-  if (fieldCheck != DecodeRefusal::kNone) return fieldCheck;
+  if (const auto refused = CheckFields(packet, {Required(1, 1)})) return *refused;
   return static_cast<int>(Byte(packet, 1));
 }
 

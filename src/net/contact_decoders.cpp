@@ -38,24 +38,22 @@ bool PresenceRecord::ApplyTo(CContactStore& store) const {
 
 Decoded<GroupRecord> DecodeGroup(const CPacket& packet) {
   if (packet.GetType() != PKT_GROUP) return DecodeRefusal::kWrongType;
-  const DecodeRefusal fieldCheck = CheckFields(packet, {Required(1, 4)});
-  if (fieldCheck != DecodeRefusal::kNone) return fieldCheck;
+  if (const auto refused = CheckFields(packet, {Required(1, 4)})) return *refused;
   GroupRecord record;
   record.groupId = Int(packet, 1);
   record.name = Text(packet, 2);
   if (record.groupId < 0) return DecodeRefusal::kOutOfRange;
   if (record.name.IsEmpty()) return DecodeRefusal::kMissing;
-  const DecodeRefusal nameCheck = CheckNames({record.name}, decoders::kMaxReceivedName);
-  if (nameCheck != DecodeRefusal::kNone) return nameCheck;
+  if (const auto refused = CheckNames({record.name}, decoders::kMaxReceivedName)) return *refused;
   return record;
 }
 
 Decoded<ContactRecord> DecodeContact(const CPacket& packet) {
   if (packet.GetType() != PKT_CONTACT) return DecodeRefusal::kWrongType;
-  const DecodeRefusal fieldCheck =
-      CheckFields(packet, {Required(1, 4), Required(2, 4), IfPresent(13, 1), IfPresent(15, 1), IfPresent(17, 1),
-                           IfPresent(19, 1), IfPresent(23, 1)});
-  if (fieldCheck != DecodeRefusal::kNone) return fieldCheck;
+  if (const auto refused = CheckFields(packet, {Required(1, 4), Required(2, 4), IfPresent(13, 1), IfPresent(15, 1),
+                                                IfPresent(17, 1), IfPresent(19, 1), IfPresent(23, 1)})) {
+    return *refused;
+  }
   ContactRecord record;
   record.id = Int(packet, 1);
   record.groupId = Int(packet, 2);
@@ -72,20 +70,22 @@ Decoded<ContactRecord> DecodeContact(const CPacket& packet) {
   record.yahooPresence = Byte(packet, 19);
   record.gtalkId = Text(packet, 22);
   record.gtalkPresence = Byte(packet, 23);
-  const DecodeRefusal nameCheck = CheckNames({record.displayName, record.mobileNumber, record.userName, record.msnId,
-                                              record.aimId, record.yahooId, record.gtalkId},
-                                             decoders::kMaxReceivedName);
-  if (nameCheck != DecodeRefusal::kNone) return nameCheck;
+  if (const auto refused = CheckNames({record.displayName, record.mobileNumber, record.userName, record.msnId,
+                                       record.aimId, record.yahooId, record.gtalkId},
+                                      decoders::kMaxReceivedName)) {
+    return *refused;
+  }
   return record;
 }
 
 Decoded<PresenceRecord> DecodePresence(const CPacket& packet) {
   if (packet.GetType() != PKT_PRESENCE) return DecodeRefusal::kWrongType;
-  const DecodeRefusal fieldCheck =
-      CheckFields(packet, {Required(1, 4), IfPresent(PresenceField(NET_OWN), 1), IfPresent(PresenceField(NET_MSN), 1),
-                           IfPresent(PresenceField(NET_AIM), 1), IfPresent(PresenceField(NET_YAHOO), 1),
-                           IfPresent(PresenceField(NET_GTALK), 1)});
-  if (fieldCheck != DecodeRefusal::kNone) return fieldCheck;
+  if (const auto refused =
+          CheckFields(packet, {Required(1, 4), IfPresent(PresenceField(NET_OWN), 1),
+                               IfPresent(PresenceField(NET_MSN), 1), IfPresent(PresenceField(NET_AIM), 1),
+                               IfPresent(PresenceField(NET_YAHOO), 1), IfPresent(PresenceField(NET_GTALK), 1)})) {
+    return *refused;
+  }
   PresenceRecord record;
   record.contactId = Int(packet, 1);
   if (record.contactId <= 0) return DecodeRefusal::kOutOfRange;
@@ -103,10 +103,8 @@ Decoded<ContactRequestRecord> DecodeContactRequest(const CPacket& packet) {
   record.requester = Text(packet, 1);
   record.profileUrl = Text(packet, 2);
   if (record.requester.IsEmpty()) return DecodeRefusal::kMissing;
-  const DecodeRefusal nameCheck = CheckNames({record.requester}, decoders::kMaxReceivedName);
-  if (nameCheck != DecodeRefusal::kNone) return nameCheck;
-  const DecodeRefusal addressCheck = CheckNames({record.profileUrl}, decoders::kMaxReceivedAddress);
-  if (addressCheck != DecodeRefusal::kNone) return addressCheck;
+  if (const auto refused = CheckNames({record.requester}, decoders::kMaxReceivedName)) return *refused;
+  if (const auto refused = CheckNames({record.profileUrl}, decoders::kMaxReceivedAddress)) return *refused;
   return record;
 }
 
@@ -115,7 +113,6 @@ Decoded<FileReceivedRecord> DecodeFileReceived(const CPacket& packet) {
   FileReceivedRecord record;
   record.prompt = Text(packet, 4);
   record.address = Text(packet, 5);
-  const DecodeRefusal nameCheck = CheckNames({record.address}, decoders::kMaxReceivedAddress);
-  if (nameCheck != DecodeRefusal::kNone) return nameCheck;
+  if (const auto refused = CheckNames({record.address}, decoders::kMaxReceivedAddress)) return *refused;
   return record;
 }

@@ -41,20 +41,21 @@ bool HasControl(const CString& text) {
   return false;
 }
 
-DecodeRefusal CheckFields(const CPacket& packet, std::initializer_list<FieldRule> rules) {
+std::optional<DecodeRefusal> CheckFields(const CPacket& packet, std::initializer_list<FieldRule> rules) {
   for (const FieldRule& rule : rules) {
     if (rule.required && !Present(packet, rule.number)) return DecodeRefusal::kMissing;
     if (!AbsentOrWidth(packet, rule.number, rule.width)) return DecodeRefusal::kBadWidth;
   }
-  return DecodeRefusal::kNone;
+  return std::nullopt;
 }
 
-DecodeRefusal CheckNames(std::initializer_list<std::reference_wrapper<const CString>> names, int maxLength) {
+std::optional<DecodeRefusal> CheckNames(std::initializer_list<std::reference_wrapper<const CString>> names,
+                                        int maxLength) {
   for (const CString& name : names) {
     if (name.GetLength() > maxLength) return DecodeRefusal::kTooLong;
     if (HasControl(name)) return DecodeRefusal::kControlCharacter;
   }
-  return DecodeRefusal::kNone;
+  return std::nullopt;
 }
 
 }  // namespace fields

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 #include "afx/cstring.h"
 #include "core/win_types.h"
@@ -42,14 +43,16 @@ struct FieldRule {
 constexpr FieldRule Required(short number, DWORD width) { return {number, width, true}; }
 constexpr FieldRule IfPresent(short number, DWORD width) { return {number, width, false}; }
 
-// The first rule, in the order given, that the packet breaks: kMissing for
-// a required field that is absent, kBadWidth for a field at another width.
-// kNone when it keeps them all.
-DecodeRefusal CheckFields(const CPacket& packet, std::initializer_list<FieldRule> rules);
+// The refusal the first rule the packet breaks earns, in the order given:
+// kMissing for a required field that is absent, kBadWidth for a field at
+// another width. Nothing when it keeps them all, so a decoder reads
+//   if (const auto refused = CheckFields(packet, {...})) return *refused;
+std::optional<DecodeRefusal> CheckFields(const CPacket& packet, std::initializer_list<FieldRule> rules);
 
 // Names from the gateway, in the order given: kTooLong for one longer than
-// maxLength, kControlCharacter for one holding a control character. kNone
+// maxLength, kControlCharacter for one holding a control character. Nothing
 // when each may be shown and kept. Blanks and ';' are the gateway's business.
-DecodeRefusal CheckNames(std::initializer_list<std::reference_wrapper<const CString>> names, int maxLength);
+std::optional<DecodeRefusal> CheckNames(std::initializer_list<std::reference_wrapper<const CString>> names,
+                                        int maxLength);
 
 }  // namespace fields

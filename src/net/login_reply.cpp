@@ -9,7 +9,7 @@ using namespace fields;
 std::optional<LoginReply> DecodeLoginReply(const CPacket& packet) {
   if (packet.GetType() != PKT_LOGIN_OK) return std::nullopt;
   if (CheckFields(packet, {IfPresent(2, 1), IfPresent(4, 1), IfPresent(6, 1), IfPresent(7, 1), IfPresent(8, 1),
-                           IfPresent(17, 1), IfPresent(14, 4)}) != DecodeRefusal::kNone) {
+                           IfPresent(17, 1), IfPresent(14, 4)})) {
     return std::nullopt;
   }
 

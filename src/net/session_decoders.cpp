@@ -15,22 +15,19 @@ CString ReplyText(const CPacket& packet) {
 
 Decoded<AlertRecord> DecodeAlert(const CPacket& packet) {
   if (packet.GetType() != PKT_ALERT) return DecodeRefusal::kWrongType;
-  const DecodeRefusal fieldCheck = CheckFields(packet, {IfPresent(1, 2)});
-  if (fieldCheck != DecodeRefusal::kNone) return fieldCheck;
+  if (const auto refused = CheckFields(packet, {IfPresent(1, 2)})) return *refused;
   return AlertRecord{Short(packet, 1), Text(packet, 2)};
 }
 
 Decoded<ImStatusRecord> DecodeImStatus(const CPacket& packet) {
   if (packet.GetType() != PKT_IM_STATUS) return DecodeRefusal::kWrongType;
-  const DecodeRefusal fieldCheck = CheckFields(packet, {IfPresent(1, 1), IfPresent(2, 1)});
-  if (fieldCheck != DecodeRefusal::kNone) return fieldCheck;
+  if (const auto refused = CheckFields(packet, {IfPresent(1, 1), IfPresent(2, 1)})) return *refused;
   return ImStatusRecord{Byte(packet, 1), Byte(packet, 2), Text(packet, 3)};
 }
 
 Decoded<ServerMenuEntry> DecodeMenuEntry(const CPacket& packet) {
   if (packet.GetType() != PKT_MENU_ENTRY) return DecodeRefusal::kWrongType;
-  const DecodeRefusal fieldCheck = CheckFields(packet, {IfPresent(1, 4), IfPresent(2, 4)});
-  if (fieldCheck != DecodeRefusal::kNone) return fieldCheck;
+  if (const auto refused = CheckFields(packet, {IfPresent(1, 4), IfPresent(2, 4)})) return *refused;
   return ServerMenuEntry{Int(packet, 1), Int(packet, 2), Text(packet, 3), Text(packet, 4)};
 }
 
@@ -41,8 +38,7 @@ Decoded<EmoticonListRecord> DecodeEmoticonList(const CPacket& packet) {
 
 Decoded<IncomingVoipCall> DecodeVoipOffer(const CPacket& packet) {
   if (packet.GetType() != PKT_VOIP_INCOMING) return DecodeRefusal::kWrongType;
-  const DecodeRefusal fieldCheck = CheckFields(packet, {IfPresent(3, 4), IfPresent(5, 2)});
-  if (fieldCheck != DecodeRefusal::kNone) return fieldCheck;
+  if (const auto refused = CheckFields(packet, {IfPresent(3, 4), IfPresent(5, 2)})) return *refused;
   IncomingVoipCall offer{Text(packet, 1), Text(packet, 2), Int(packet, 3), Text(packet, 4), Short(packet, 5)};
   if (offer.caller.IsEmpty()) return DecodeRefusal::kMissing;
   if (HasControl(offer.caller) || HasControl(offer.sipServerAddress)) return DecodeRefusal::kControlCharacter;
@@ -51,8 +47,7 @@ Decoded<IncomingVoipCall> DecodeVoipOffer(const CPacket& packet) {
 
 Decoded<ImAccountsRecord> DecodeImAccounts(const CPacket& packet) {
   if (packet.GetType() != PKT_IM_ACCOUNTS) return DecodeRefusal::kWrongType;
-  const DecodeRefusal fieldCheck = CheckFields(packet, {IfPresent(6, 4)});
-  if (fieldCheck != DecodeRefusal::kNone) return fieldCheck;
+  if (const auto refused = CheckFields(packet, {IfPresent(6, 4)})) return *refused;
   ImAccountsRecord record;
   record.number = Int(packet, 6);
   record.text = Text(packet, 12);

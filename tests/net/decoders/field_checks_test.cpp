@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "net/field_readers.h"
 #include "net/packet_types.h"
 #include "packet_rows.h"
@@ -20,11 +23,11 @@ TEST(FieldChecks, TheFirstRuleBrokenInTheOrderGiven) {
   struct Case {
     const char* what;
     std::vector<CPacketField> fields;
-    DecodeRefusal want;
+    std::optional<DecodeRefusal> want;  // nothing: every rule kept
   };
   const Case cases[] = {
-      {"every rule kept", {Int(1, 7), Byte(2, 1)}, DecodeRefusal::kNone},
-      {"an optional field absent", {Int(1, 7)}, DecodeRefusal::kNone},
+      {"every rule kept", {Int(1, 7), Byte(2, 1)}, std::nullopt},
+      {"an optional field absent", {Int(1, 7)}, std::nullopt},
       {"the required field absent", {Byte(2, 1)}, DecodeRefusal::kMissing},
       {"the required field cut short", {Short(1, 7), Byte(2, 1)}, DecodeRefusal::kBadWidth},
       {"an optional field padded", {Int(1, 7), Short(2, 1)}, DecodeRefusal::kBadWidth},
@@ -43,13 +46,13 @@ TEST(FieldChecks, NamesAreRefusedOnlyForLengthOrAControlCharacter) {
   const CString blanks(u"a b;c");
   const CString tab(u"a\tb");
   const CString separator(u"a\u2028b");
-  EXPECT_EQ(CheckNames({four, blanks}, 5), DecodeRefusal::kNone);
+  EXPECT_EQ(CheckNames({four, blanks}, 5), std::nullopt);
   EXPECT_EQ(CheckNames({four, blanks}, 4), DecodeRefusal::kTooLong);
   EXPECT_EQ(CheckNames({four, tab}, 4), DecodeRefusal::kControlCharacter);
   EXPECT_EQ(CheckNames({separator}, 10), DecodeRefusal::kControlCharacter);
   EXPECT_EQ(CheckNames({blanks, tab}, 3), DecodeRefusal::kTooLong) << "the first name's reason";
   const CString none;
-  EXPECT_EQ(CheckNames({none}, 0), DecodeRefusal::kNone);
+  EXPECT_EQ(CheckNames({none}, 0), std::nullopt);
 }
 
 }  // namespace
