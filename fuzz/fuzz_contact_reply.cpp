@@ -11,13 +11,11 @@
 #include "contacts/contact_checks.h"
 #include "contacts/contact_reply.h"
 #include "net/packet.h"
+#include "received_packet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<BYTE> bytes(data, data + size);
-  const BYTE* first = bytes.empty() ? nullptr : bytes.data();
   CPacket packet;
-  std::size_t used = 0;
-  if (packet.ParseEx(first, first ? first + size : nullptr, &used) != ParseResult::kComplete) return 0;
+  if (!ParseReceivedPacket(data, size, &packet)) return 0;
   CContact contact;
   if (!ContactFromReply(packet, &contact)) return 0;
   if (contact.m_id <= 0 || contact.m_groupId < 0) std::abort();

@@ -16,6 +16,7 @@
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/session_decoders.h"
+#include "received_packet.h"
 
 namespace {
 
@@ -100,12 +101,8 @@ void DecodeAs(CPacket& packet, short type) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Copy into an exact-size block so ASan sees any read past the end.
-  std::vector<BYTE> bytes(data, data + size);
-  const BYTE* first = bytes.empty() ? nullptr : bytes.data();
   CPacket packet;
-  std::size_t used = 0;
-  if (packet.ParseEx(first, first ? first + size : nullptr, &used) != ParseResult::kComplete) return 0;
+  if (!ParseReceivedPacket(data, size, &packet)) return 0;
   const short wire = packet.GetType();
   for (short type : {wire,
                      PKT_ERROR,

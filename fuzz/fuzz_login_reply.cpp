@@ -11,14 +11,11 @@
 #include "net/login_reply.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "received_packet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Copy into an exact-size block so ASan sees any read past the end.
-  std::vector<BYTE> bytes(data, data + size);
-  const BYTE* first = bytes.empty() ? nullptr : bytes.data();
   CPacket packet;
-  std::size_t used = 0;
-  if (packet.ParseEx(first, first ? first + size : nullptr, &used) != ParseResult::kComplete) return 0;
+  if (!ParseReceivedPacket(data, size, &packet)) return 0;
   // Whatever type was on the wire, read it as a login reply too.
   for (short type : {packet.GetType(), PKT_LOGIN_OK}) {
     packet.SetType(type);

@@ -12,13 +12,11 @@
 #include "net/chat_decoders.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
+#include "received_packet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<BYTE> bytes(data, data + size);
-  const BYTE* first = bytes.empty() ? nullptr : bytes.data();
   CPacket packet;
-  std::size_t used = 0;
-  if (packet.ParseEx(first, first ? first + size : nullptr, &used) != ParseResult::kComplete) return 0;
+  if (!ParseReceivedPacket(data, size, &packet)) return 0;
 
   packet.SetType(PKT_ROOM);
   if (const Decoded<RoomRow> row = DecodeRoomRow(packet)) {
