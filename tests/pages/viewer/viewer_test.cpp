@@ -6,6 +6,10 @@
 
 #include "pages/viewer/viewer_fixture.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <set>
 
 #include "contacts/popup_menu_dlg.h"
@@ -28,6 +32,25 @@ namespace viewer_test {
 namespace {
 
 using gateway::ScriptedReply;
+
+// Holds a web answer until the test releases it. The handler runs on the web
+// server's thread and may still be waking as the test ends, so what it waits
+// on is shared with it (never on the test's stack, which TearDown reuses).
+struct AnswerGate {
+  std::mutex lock;
+  std::condition_variable cv;
+  bool released = false;
+
+  void Wait() {
+    std::unique_lock guard(lock);
+    cv.wait_for(guard, std::chrono::seconds(10), [this] { return released; });
+  }
+  void Release() {
+    std::lock_guard guard(lock);
+    released = true;
+    cv.notify_all();
+  }
+};
 
 TEST_F(ViewerTest, EveryElementKindIsLaidOutWithItsPicturesInBothOrientations) {
   std::set<std::int32_t> kinds;
@@ -124,12 +147,9 @@ TEST_F(ViewerTest, ALinkIsFollowedIntoTheViewerAndALateAnswerNeverMixesPages) {
 }
 
 TEST_F(ViewerTest, BackClosesTheViewerWhileAPageLoadsAndFetchesNothingMore) {
-  std::mutex lock;
-  std::condition_variable cv;
-  bool release = false;
-  gw.Web().Handle(pages::kProfilePath, [&](const gateway::HttpRequest&) {
-    std::unique_lock guard(lock);
-    cv.wait_for(guard, std::chrono::seconds(10), [&] { return release; });
+  const auto gate = std::make_shared<AnswerGate>();
+  gw.Web().Handle(pages::kProfilePath, [gate](const gateway::HttpRequest&) {
+    gate->Wait();
     return gateway::HttpResponse::Ok(std::string("<html>\n<head>\n<title>Slow</title>\n</head>\n</html>\n"),
                                      "text/html");
   });
@@ -145,11 +165,7 @@ TEST_F(ViewerTest, BackClosesTheViewerWhileAPageLoadsAndFetchesNothingMore) {
                     }},
                    {"the viewer ends", [] { return false; }, nullptr},
                });
-  {
-    std::lock_guard guard(lock);
-    release = true;
-    cv.notify_all();
-  }
+  gate->Release();
   EXPECT_EQ(failure, "timed out waiting for: the viewer ends");
   EXPECT_EQ(code, IDOK);
   EXPECT_EQ(PageRequests(pages::kIndexPath).size(), 1u) << "Back fetched the page before";
@@ -517,28 +533,21 @@ TEST_F(ViewerTest, AnEmptyOrFailedPageShowsTheErrorText) {
 }
 
 TEST_F(ViewerTest, APictureStillComingWhenThePageIsLeftLeavesNoFile) {
-  std::mutex lock;
-  std::condition_variable cv;
-  bool release = false;
-  gw.Web().Handle(pages::kPhotoPath, [&](const gateway::HttpRequest&) {
-    std::unique_lock guard(lock);
-    cv.wait_for(guard, std::chrono::seconds(10), [&] { return release; });
+  const auto gate = std::make_shared<AnswerGate>();
+  gw.Web().Handle(pages::kPhotoPath, [gate](const gateway::HttpRequest&) {
+    gate->Wait();
     return gateway::HttpResponse::Ok(std::string("GIF89a"), "image/gif");
   });
   const INT_PTR code = Run(
-      Profile(), {
-                     {"the picture is asked for",
-                      [&] { return PageRequests(pages::kPhotoPath).size() == 1 && viewer->IsLoading(); },
-                      [&] { core::InjectKeyPress(VK_RETURN); }},  // the Home link
-                     {"home, asked while the picture was still coming",
-                      [&] { return viewer->IsLoading() && PageRequests(pages::kIndexPath).empty(); },
-                      [&] {
-                        std::lock_guard guard(lock);
-                        release = true;
-                        cv.notify_all();
-                      }},
-                     {"home shown", [&] { return ShowsTitle(u"Community"); }, [] { core::InjectKeyPress(VK_TSOFT1); }},
-                 });
+      Profile(),
+      {
+          {"the picture is asked for",
+           [&] { return PageRequests(pages::kPhotoPath).size() == 1 && viewer->IsLoading(); },
+           [&] { core::InjectKeyPress(VK_RETURN); }},  // the Home link
+          {"home, asked while the picture was still coming",
+           [&] { return viewer->IsLoading() && PageRequests(pages::kIndexPath).empty(); }, [&] { gate->Release(); }},
+          {"home shown", [&] { return ShowsTitle(u"Community"); }, [] { core::InjectKeyPress(VK_TSOFT1); }},
+      });
   EXPECT_EQ(failure, "");
   EXPECT_EQ(code, IDOK);
   EXPECT_TRUE(ImageFiles().empty());
