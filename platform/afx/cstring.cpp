@@ -377,7 +377,7 @@ void CString::FormatV(const char16_t* format, va_list args) {
         while (*p >= u'0' && *p <= u'9') precision = precision * 10 + (*p++ - u'0');
       }
       precision = std::min(precision, 256);
-      if (precision >= 0) spec += "." + std::to_string(precision);
+      if (precision >= 0) spec.append(".").append(std::to_string(precision));
     }
     enum class Size { kInt, kShort, kLong, kLongLong, kSize } size = Size::kInt;
     if (*p == u'h') {

@@ -263,7 +263,7 @@ class Registry {
     for (int n = 1;; ++n) {
       std::filesystem::path aside = path;
       aside += ".corrupt";
-      if (n > 1) aside += "-" + std::to_string(n);
+      if (n > 1) aside += std::string("-").append(std::to_string(n));
       if (n >= kMaxCorruptCopies || !std::filesystem::exists(aside, ec)) {
         std::filesystem::rename(path, aside, ec);
         return aside;

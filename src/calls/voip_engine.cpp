@@ -94,7 +94,7 @@ SipIdentityResult MakeSipIdentity(const CString& user, const CString& password, 
   if (user.GetLength() > CVoipEngine::kProfileAccountMax || password.GetLength() > CVoipEngine::kProfilePasswordMax) {
     return SipIdentityResult::kTooLong;
   }
-  const CString proxy = server + CString::FromUtf8(":" + std::to_string(CVoipEngine::kSipPort));
+  const CString proxy = server + CString::FromUtf8(std::string(":").append(std::to_string(CVoipEngine::kSipPort)));
   if (server.IsEmpty() || proxy.GetLength() >= CVoipEngine::kSipFieldCapacity ||
       user.GetLength() + 1 + proxy.GetLength() >= CVoipEngine::kSipFieldCapacity) {
     return SipIdentityResult::kTooLong;

@@ -531,7 +531,7 @@ DecodedPacket Decode(const CPacket& packet, Direction direction) {
 // ---- Building -----------------------------------------------------------------------
 
 FieldValue::FieldValue(short n, std::u16string_view text)
-    : number(n), value(packet_utf::Utf16ToUtf8(text.data(), text.size())) {}
+    : number(n), kind(Kind::kText), text(packet_utf::Utf16ToUtf8(text.data(), text.size())) {}
 
 namespace {
 
@@ -543,14 +543,14 @@ bool Fail(std::string* error, std::string message) {
 bool AddValue(CPacket& packet, const FieldSpec& spec, const FieldValue& value, std::string* error) {
   CPacketField field;
   const std::string where = "field " + std::to_string(spec.number) + " (" + spec.label + ")";
-  if (const auto* raw = std::get_if<FieldValue::RawBytes>(&value.value)) {
-    field.InitBytes(spec.number, raw->data.data(), static_cast<DWORD>(raw->data.size()));
-  } else if (const auto* text = std::get_if<std::string>(&value.value)) {
+  if (value.kind == FieldValue::Kind::kRaw) {
+    field.InitBytes(spec.number, value.raw.data(), static_cast<DWORD>(value.raw.size()));
+  } else if (value.kind == FieldValue::Kind::kText) {
     if (spec.type != FT::kText && spec.type != FT::kBytes)
       return Fail(error, where + " is " + TypeWord(spec.type) + ", not text");
-    field.InitBytes(spec.number, text->data(), static_cast<DWORD>(text->size()));
+    field.InitBytes(spec.number, value.text.data(), static_cast<DWORD>(value.text.size()));
   } else {
-    const std::int64_t v = std::get<std::int64_t>(value.value);
+    const std::int64_t v = value.integer;
     auto fits = [v](std::int64_t lo, std::int64_t hi) { return v >= lo && v <= hi; };
     switch (spec.type) {
       case FT::kByte:

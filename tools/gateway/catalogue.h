@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "net/packet.h"
@@ -108,17 +107,22 @@ struct FieldValue {
   struct RawBytes {
     std::vector<std::uint8_t> data;
   };
-  using Value = std::variant<std::int64_t, std::string, RawBytes>;
+  enum class Kind { kInteger, kText, kRaw };
 
+  // A tagged value rather than a std::variant: GCC 12 at -O3 reports the
+  // variant's moves inside initializer lists as maybe-uninitialized.
   short number;
-  Value value;
+  Kind kind;
+  std::int64_t integer = 0;
+  std::string text;
+  std::vector<std::uint8_t> raw;
 
-  FieldValue(short n, int v) : number(n), value(static_cast<std::int64_t>(v)) {}
-  FieldValue(short n, std::int64_t v) : number(n), value(v) {}
-  FieldValue(short n, const char* utf8) : number(n), value(std::string(utf8)) {}
-  FieldValue(short n, std::string utf8) : number(n), value(std::move(utf8)) {}
+  FieldValue(short n, int v) : number(n), kind(Kind::kInteger), integer(v) {}
+  FieldValue(short n, std::int64_t v) : number(n), kind(Kind::kInteger), integer(v) {}
+  FieldValue(short n, const char* utf8) : number(n), kind(Kind::kText), text(utf8) {}
+  FieldValue(short n, std::string utf8) : number(n), kind(Kind::kText), text(std::move(utf8)) {}
   FieldValue(short n, std::u16string_view text);
-  FieldValue(short n, RawBytes raw) : number(n), value(std::move(raw)) {}
+  FieldValue(short n, RawBytes bytes) : number(n), kind(Kind::kRaw), raw(std::move(bytes.data)) {}
 };
 
 inline FieldValue::RawBytes Raw(std::vector<std::uint8_t> data) { return {std::move(data)}; }

@@ -20,6 +20,7 @@ constexpr int kGroupWork = 20;
 constexpr int kGroupFamily = 30;
 
 DemoIdentity Id(std::string user, int presence) { return {std::move(user), presence}; }
+DemoIdentity None() { return {}; }  // no account on that network
 
 std::vector<DemoAccount> MakeAccounts() {
   std::vector<DemoAccount> accounts;
@@ -41,24 +42,17 @@ std::vector<DemoAccount> MakeAccounts() {
   demo.unreadMail = 2;
   demo.groups = {{kGroupFriends, "Friends"}, {kGroupWork, "Work"}, {kGroupFamily, "Family"}};
   demo.contacts = {
-      {101, kGroupFriends, "Alice", "+15550101", Id("alice", PRESENCE_ONLINE), {}, {}, {}, {}},
-      {102,
-       kGroupFriends,
-       "Bruno",
-       "",
-       Id("bruno", PRESENCE_AWAY),
-       Id("bruno@msn.example", PRESENCE_ONLINE),
-       {},
-       {},
-       {}},
-      {103, kGroupFriends, "Chloe", "", {}, {}, Id("chloe_y", PRESENCE_BUSY), {}, {}},
-      {104, kGroupWork, "Dmitri", "", {}, {}, {}, Id("dmitri@gtalk.example", PRESENCE_ONLINE), {}},
-      {105, kGroupWork, "Esther", "", {}, {}, {}, {}, Id("esther_aim", PRESENCE_ONLINE)},
-      {106, kGroupWork, "Farid", "+15550106", Id("farid", PRESENCE_OFFLINE), {}, {}, {}, {}},
-      {107, kGroupFamily, "Grandma", "+15550107", {}, {}, {}, {}, {}},
+      {101, kGroupFriends, "Alice", "+15550101", Id("alice", PRESENCE_ONLINE), None(), None(), None(), None()},
+      {102, kGroupFriends, "Bruno", "", Id("bruno", PRESENCE_AWAY), Id("bruno@msn.example", PRESENCE_ONLINE), None(),
+       None(), None()},
+      {103, kGroupFriends, "Chloe", "", None(), None(), Id("chloe_y", PRESENCE_BUSY), None(), None()},
+      {104, kGroupWork, "Dmitri", "", None(), None(), None(), Id("dmitri@gtalk.example", PRESENCE_ONLINE), None()},
+      {105, kGroupWork, "Esther", "", None(), None(), None(), None(), Id("esther_aim", PRESENCE_ONLINE)},
+      {106, kGroupWork, "Farid", "+15550106", Id("farid", PRESENCE_OFFLINE), None(), None(), None(), None()},
+      {107, kGroupFamily, "Grandma", "+15550107", None(), None(), None(), None(), None()},
       {108, kGroupFamily, "Zo\xc3\xab", "", Id("zoe", PRESENCE_ROAMING), Id("zoe@msn.example", PRESENCE_OFFLINE),
        Id("zoe_y", PRESENCE_ONLINE), Id("zoe@gtalk.example", PRESENCE_AWAY), Id("zoe_aim", PRESENCE_OFFLINE)},
-      {109, kGroupWork, "Hana", "", {}, Id("hana@msn.example", PRESENCE_BUSY), {}, {}, {}},
+      {109, kGroupWork, "Hana", "", None(), Id("hana@msn.example", PRESENCE_BUSY), None(), None(), None()},
   };
   accounts.push_back(demo);
 
@@ -73,7 +67,7 @@ std::vector<DemoAccount> MakeAccounts() {
   anna.showAnnouncement = 1;
   anna.groups = {{kGroupFriends, "Friends"}};
   anna.contacts = {
-      {201, kGroupFriends, "Alice", "+15550101", Id("alice", PRESENCE_ONLINE), {}, {}, {}, {}},
+      {201, kGroupFriends, "Alice", "+15550101", Id("alice", PRESENCE_ONLINE), None(), None(), None(), None()},
   };
   accounts.push_back(anna);
 
@@ -320,7 +314,7 @@ std::vector<CPacket> BuildContactList(const DemoAccount& a) {
   for (const auto& g : a.groups) out.push_back(Build("PKT_GROUP", {{1, g.id}, {2, g.name}}));
   for (const auto& c : a.contacts) {
     std::vector<FieldValue> f = {{1, c.id}, {2, c.group}, {3, c.displayName}};
-    if (!c.mobile.empty()) f.push_back({8, c.mobile});
+    if (!c.mobile.empty()) f.emplace_back(8, c.mobile);
     auto identity = [&](const DemoIdentity& id, int network) {
       if (id.user.empty()) return;
       // Built in place: a braced FieldValue moved into the vector makes
