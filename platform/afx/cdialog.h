@@ -32,6 +32,7 @@ class CDialog : public CWnd {
   virtual INT_PTR DoModal();
   // Modeless: creates and shows the dialog.
   virtual BOOL Create(UINT template_id, CWnd* parent = nullptr);
+  using CWnd::Create;  // a dialog is a window, whichever way it is made
   void EndDialog(int result);
 
   virtual BOOL OnInitDialog();

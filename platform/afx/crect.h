@@ -103,6 +103,8 @@ class CRect : public RECT {
   bool operator==(const RECT& o) const {
     return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
   }
+  // Exact for two CRects, so C++20 need not weigh the reversed RECT form.
+  bool operator==(const CRect& o) const { return *this == static_cast<const RECT&>(o); }
   bool operator!=(const RECT& o) const { return !(*this == o); }
   operator RECT*() { return this; }
   operator const RECT*() const { return this; }

@@ -12,7 +12,7 @@
 
 namespace rtc {
 
-class RtcEventPump : private core::WindowHandler {
+class RtcEventPump final : private core::WindowHandler {
  public:
   // Makes the hidden window on the calling (UI) thread.
   RtcEventPump();

@@ -46,7 +46,7 @@ RECT StripRect() {
   return RECT{0, h - m, w, h};
 }
 
-class Bar : public core::WindowHandler, public std::enable_shared_from_this<Bar> {
+class Bar final : public core::WindowHandler, public std::enable_shared_from_this<Bar> {
  public:
   Bar(HWND owner, HMENU menu) : owner_(owner), root_(GetAncestor(owner, GA_ROOT)), menu_(menu) {
     if (auto items = shell::MenuItems(menu)) {

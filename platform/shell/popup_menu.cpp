@@ -24,7 +24,7 @@ constexpr COLORREF kGrayText = RGB(128, 128, 128);
 constexpr int kPadding = 8;
 constexpr int kMinWidth = 60;
 
-class Popup : public core::WindowHandler, public std::enable_shared_from_this<Popup> {
+class Popup final : public core::WindowHandler, public std::enable_shared_from_this<Popup> {
  public:
   Popup(HWND notify, PopupSide side) : notify_(notify), side_(side), font_(CreateShellFont(FW_NORMAL)) {}
   ~Popup() {

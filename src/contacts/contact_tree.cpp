@@ -12,7 +12,6 @@
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
 // Labels longer than this are cut: names come from the gateway.
 constexpr int kMaxLabel = 259;
 

@@ -75,6 +75,7 @@ class CChat : public CWnd {
 
   // A child window (WS_CHILD | WS_VISIBLE) in rect with control id `id`.
   BOOL Create(CWnd* parent, const RECT& rect, UINT id);
+  using CWnd::Create;
 
   // ChatTabType 1..7: channel, chat kind, input limit and slash commands.
   // Any other value changes nothing.
