@@ -40,10 +40,13 @@ run: deps-test build/run/build.ninja
 	cmake --build build/run -j $(JOBS)
 	scripts/run.sh build/run
 
+# The test build holds the client, the suite, every benchmark (built, not
+# run) and every fuzz target; the suite replays each fuzz target over the
+# inputs kept in its corpus (the tests FuzzCorpus.*).
 build/test/build.ninja:
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZINTU_SANITIZE=ON -DZINTU_WERROR=ON
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZINTU_SANITIZE=ON -DZINTU_WERROR=ON -DZINTU_BENCH=ON
 
-test: deps-test build/test/build.ninja
+test: deps-test deps-bench build/test/build.ninja
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
