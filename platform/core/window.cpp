@@ -146,7 +146,7 @@ void AddUpdateLocked(Window& w, const RECT& client_rect, bool erase) {
 void InvalidateTreeLocked(Window& w) {
   if (!(w.style & WS_VISIBLE)) return;
   AddUpdateLocked(w, ClientRectLocked(w), true);
-  for (HWND c : w.children) {
+  for (HWND c : w.shown_children) {
     if (Window* child = LookupLocked(c)) InvalidateTreeLocked(*child);
   }
 }
@@ -159,7 +159,7 @@ void InvalidateTreeRectLocked(Window& w, const RECT& screen) {
   RECT hit = screen;
   OffsetRect(&hit, -origin.x, -origin.y);
   AddUpdateLocked(w, hit, true);
-  for (HWND c : w.children) {
+  for (HWND c : w.shown_children) {
     if (Window* child = LookupLocked(c)) InvalidateTreeRectLocked(*child, screen);
   }
 }
@@ -199,6 +199,81 @@ void RemoveFrom(std::vector<HWND>& list, HWND hwnd) {
   if (it != list.rend()) list.erase(std::next(it).base());
 }
 
+// ---- The z keys and the shown children ----
+// A child's z key orders it among its siblings (growing from the top of the
+// z-order down); shown_children is kept sorted by it.
+
+constexpr std::int64_t kZKeyGap = std::int64_t{1} << 20;
+
+void RenumberChildrenLocked(Window& parent) {
+  std::int64_t key = 0;
+  for (HWND h : parent.children) {
+    if (Window* c = LookupLocked(h)) c->z_key = key;
+    key += kZKeyGap;
+  }
+}
+
+// Gives the child at `index` of the parent's list a key between its
+// neighbours' (renumbering the list when there is no room between them).
+void KeyChildLocked(Window& parent, std::size_t index) {
+  const auto& list = parent.children;
+  Window* w = LookupLocked(list[index]);
+  if (!w) return;
+  Window* above = index > 0 ? LookupLocked(list[index - 1]) : nullptr;
+  Window* below = index + 1 < list.size() ? LookupLocked(list[index + 1]) : nullptr;
+  if (above && below) {
+    if (below->z_key - above->z_key >= 2) {
+      w->z_key = above->z_key + (below->z_key - above->z_key) / 2;
+    } else {
+      RenumberChildrenLocked(parent);
+    }
+  } else if (above) {
+    w->z_key = above->z_key + kZKeyGap;
+  } else if (below) {
+    w->z_key = below->z_key - kZKeyGap;
+  } else {
+    w->z_key = 0;
+  }
+}
+
+void AddShownLocked(Window& parent, const Window& child) {
+  auto& shown = parent.shown_children;
+  const auto at = std::lower_bound(shown.begin(), shown.end(), child.z_key, [](HWND h, std::int64_t key) {
+    const Window* s = LookupLocked(h);
+    return s && s->z_key < key;
+  });
+  shown.insert(at, child.handle);
+}
+
+// Sets the window's style, keeping its parent's shown children in step
+// with WS_VISIBLE.
+void SetStyleLocked(Window& w, DWORD style) {
+  const bool was_visible = (w.style & WS_VISIBLE) != 0;
+  const bool visible = (style & WS_VISIBLE) != 0;
+  w.style = style;
+  if (was_visible == visible || !w.parent) return;
+  Window* p = LookupLocked(w.parent);
+  if (!p) return;
+  if (visible) {
+    AddShownLocked(*p, w);
+  } else {
+    RemoveFrom(p->shown_children, w.handle);
+  }
+}
+
+// Puts a child into its parent's list at `index`.
+void InsertChildLocked(Window& parent, Window& child, std::size_t index) {
+  parent.children.insert(parent.children.begin() + static_cast<std::ptrdiff_t>(index), child.handle);
+  KeyChildLocked(parent, index);
+  if (child.style & WS_VISIBLE) AddShownLocked(parent, child);
+}
+
+// Takes a child out of its parent's lists.
+void RemoveChildLocked(Window& parent, HWND child) {
+  RemoveFrom(parent.children, child);
+  RemoveFrom(parent.shown_children, child);
+}
+
 // Moves a top-level window to the top, its owned windows above it, and keeps
 // topmost windows above all others. Returns true if the order changed.
 bool BringTopLevelToTopLocked(HWND hwnd) {
@@ -236,9 +311,18 @@ bool BringTopLevelToTopLocked(HWND hwnd) {
 }
 
 void InvalidateScreenRectLocked(const RECT& screen) {
-  for (auto& [key, wp] : Wm().windows) {
-    Window& w = *wp;
-    if (w.destroyed || !core::detail::ReallyVisibleLocked(w)) continue;
+  // Every window on show: down from the visible top-level windows through
+  // the shown children, never past a hidden one.
+  std::vector<Window*> stack;
+  for (HWND h : Wm().top_level) {
+    if (Window* w = LookupLocked(h); w && (w->style & WS_VISIBLE)) stack.push_back(w);
+  }
+  while (!stack.empty()) {
+    Window& w = *stack.back();
+    stack.pop_back();
+    for (HWND c : w.shown_children) {
+      if (Window* child = LookupLocked(c)) stack.push_back(child);
+    }
     POINT origin = ClientOriginLocked(w);
     RECT client = ClientRectLocked(w);
     OffsetRect(&client, origin.x, origin.y);
@@ -367,7 +451,8 @@ std::shared_ptr<Window> CreateLocked(DWORD ex_style, LPCTSTR class_name, LPCTSTR
   if (name) w->text = name;
   wm.windows[reinterpret_cast<std::uintptr_t>(w->handle)] = w;
   if (w->parent) {
-    LookupLocked(w->parent)->children.push_back(w->handle);
+    Window* p = LookupLocked(w->parent);
+    InsertChildLocked(*p, *w, p->children.size());
   } else {
     wm.top_level.insert(wm.top_level.begin(), w->handle);
     BringTopLevelToTopLocked(w->handle);
@@ -425,7 +510,14 @@ void RemoveWindowLocked(Window& w) {
   auto& wm = Wm();
   w.destroyed = true;
   if (w.parent) {
-    if (Window* p = LookupLocked(w.parent)) RemoveFrom(p->children, w.handle);
+    if (Window* p = LookupLocked(w.parent)) {
+      if (p->destroying_children) {
+        // The parent drops its whole list once its children are gone.
+        RemoveFrom(p->shown_children, w.handle);
+      } else {
+        RemoveChildLocked(*p, w.handle);
+      }
+    }
   } else {
     RemoveFrom(wm.top_level, w.handle);
   }
@@ -457,7 +549,10 @@ void ForgetWindowsOfThread(ThreadState& state) {
     if (w->thread_id == state.id) doomed.push_back(w);
   }
   for (auto& w : doomed) RemoveWindowLocked(*w);
-  for (auto& w : doomed) w->children.clear();
+  for (auto& w : doomed) {
+    w->children.clear();
+    w->shown_children.clear();
+  }
 }
 
 void ForgetAllWindows() {
@@ -485,7 +580,7 @@ HWND FindWindowToPaint(DWORD thread_id, HWND filter) {
     }
     // Push children so that the topmost child is handled last... the order
     // among siblings does not matter for correctness; keep bottom first.
-    for (HWND c : w->children) stack.push_back(c);
+    for (HWND c : w->shown_children) stack.push_back(c);
   }
   return nullptr;
 }
@@ -567,7 +662,7 @@ BOOL DestroyWindow(HWND hwnd) {
   if (was_visible) {
     {
       Lock lock(Wm().mutex);
-      w->style &= ~WS_VISIBLE;
+      SetStyleLocked(*w, w->style & ~WS_VISIBLE);
       InvalidateScreenRectLocked(screen);
     }
   }
@@ -577,8 +672,16 @@ BOOL DestroyWindow(HWND hwnd) {
   {
     Lock lock(Wm().mutex);
     children = w->children;
+    // Each child would otherwise be searched for and erased from the front
+    // of the list: quadratic in the number of children.
+    w->destroying_children = true;
   }
   for (HWND c : children) DestroyWindow(c);
+  {
+    Lock lock(Wm().mutex);
+    w->destroying_children = false;
+    std::erase_if(w->children, [](HWND h) { return LookupLocked(h) == nullptr; });
+  }
   KillTimersOf(hwnd, w->thread_id);
   CallProc(w, WM_NCDESTROY, 0, 0);
   {
@@ -716,11 +819,15 @@ HWND SetParent(HWND child, HWND new_parent) {
   if (new_parent && (!LookupLocked(new_parent) || IsDescendantLocked(child, new_parent))) {
     return nullptr;
   }
-  if (auto* list = SiblingListLocked(*w)) RemoveFrom(*list, child);
+  if (old) {
+    if (Window* p = LookupLocked(old)) RemoveChildLocked(*p, child);
+  } else {
+    RemoveFrom(Wm().top_level, child);
+  }
   if (new_parent) {
     w->parent = new_parent;
     w->owner = nullptr;
-    LookupLocked(new_parent)->children.insert(LookupLocked(new_parent)->children.begin(), child);
+    InsertChildLocked(*LookupLocked(new_parent), *w, 0);
   } else {
     w->parent = nullptr;
     Wm().top_level.insert(Wm().top_level.begin(), child);
@@ -844,18 +951,19 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
         } else if (insert_after == HWND_NOTOPMOST) {
           w->ex_style &= ~WS_EX_TOPMOST;
         }
-      } else if (auto* list = SiblingListLocked(*w)) {
-        std::vector<HWND> before = *list;
-        RemoveFrom(*list, hwnd);
-        if (insert_after == HWND_TOP || insert_after == HWND_TOPMOST) {
-          list->insert(list->begin(), hwnd);
-        } else if (insert_after == HWND_BOTTOM) {
-          list->push_back(hwnd);
-        } else {
-          auto it = std::find(list->begin(), list->end(), insert_after);
-          list->insert(it == list->end() ? list->begin() : it + 1, hwnd);
+      } else if (Window* p = LookupLocked(w->parent)) {
+        auto& list = p->children;
+        const auto before = std::find(list.begin(), list.end(), hwnd) - list.begin();
+        RemoveChildLocked(*p, hwnd);
+        std::size_t at = 0;
+        if (insert_after == HWND_BOTTOM) {
+          at = list.size();
+        } else if (insert_after != HWND_TOP && insert_after != HWND_TOPMOST) {
+          auto it = std::find(list.begin(), list.end(), insert_after);
+          at = it == list.end() ? 0 : static_cast<std::size_t>(it - list.begin()) + 1;
         }
-        reordered = *list != before;
+        InsertChildLocked(*p, *w, at);
+        reordered = static_cast<std::ptrdiff_t>(at) != before;
       }
     }
     if (moved || sized) {
@@ -940,12 +1048,12 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     Lock lock(Wm().mutex);
     if (w->destroyed) return was_visible ? TRUE : FALSE;
     if (show) {
-      w->style |= WS_VISIBLE;
+      SetStyleLocked(*w, w->style | WS_VISIBLE);
       InvalidateTreeLocked(*w);
     } else {
       bool visible = core::detail::ReallyVisibleLocked(*w);
       RECT screen = WindowScreenRectLocked(*w);
-      w->style &= ~WS_VISIBLE;
+      SetStyleLocked(*w, w->style & ~WS_VISIBLE);
       if (visible) InvalidateScreenRectLocked(screen);
     }
   }
@@ -1028,7 +1136,7 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
   switch (index) {
     case GWL_STYLE:
       old = static_cast<LONG_PTR>(w->style);
-      w->style = static_cast<DWORD>(value);
+      SetStyleLocked(*w, static_cast<DWORD>(value));
       break;
     case GWL_EXSTYLE:
       old = static_cast<LONG_PTR>(w->ex_style);
@@ -1271,7 +1379,7 @@ BOOL UpdateWindow(HWND hwnd) {
   {
     Lock lock(Wm().mutex);
     if (w->destroyed) return TRUE;
-    children = w->children;
+    children = w->shown_children;
   }
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
     if (IsWindowVisible(*it)) UpdateWindow(*it);
@@ -1415,9 +1523,8 @@ std::vector<HWND> GetVisibleChildren(HWND hwnd) {
   std::vector<HWND> out;
   Window* w = LookupLocked(hwnd);
   if (!w) return out;
-  for (HWND c : w->children) {
-    Window* child = LookupLocked(c);
-    if (child && (child->style & WS_VISIBLE)) out.push_back(c);
+  for (HWND c : w->shown_children) {
+    if (LookupLocked(c)) out.push_back(c);
   }
   return out;
 }

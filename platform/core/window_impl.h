@@ -3,6 +3,7 @@
 // Internal: the window objects and the registry behind window.h and
 // message.h. Not for use outside platform/core.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,15 @@ struct Window {
   HWND parent = nullptr;       // children only
   HWND owner = nullptr;        // top-level windows only
   std::vector<HWND> children;  // z-order, topmost first
+  // The children with WS_VISIBLE, in the same order. The paint and
+  // invalidation walks go through these only, so a window with many hidden
+  // children (a long page's rows out of view) costs them nothing.
+  std::vector<HWND> shown_children;
+  // The window's place among its siblings: it grows from the top of the
+  // z-order down, with gaps, so a child shown again finds its place in its
+  // parent's shown_children by a binary search.
+  std::int64_t z_key = 0;
+  bool destroying_children = false;  // DestroyWindow is destroying them
   DWORD style = 0;
   DWORD ex_style = 0;
   int id = 0;
