@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "afx/cwnd.h"
+#include "core/window.h"
 #include "ui/check_box.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
@@ -89,15 +90,28 @@ void PageLayout::Clear() {
 }
 
 void PageLayout::ShowInView(int top, int bottom, int keep) {
-  for (int i = 0; i < Count(); ++i) {
+  if (!parent_ || !parent_->m_hWnd) return;
+  auto in_view = [&](int i) {
     const FormItem& it = items_[static_cast<std::size_t>(i)];
-    if (!it.control || !it.control->m_hWnd) continue;
-    const bool in_view = i == keep || (it.bottom > top && it.top < bottom);
-    const bool shown = (it.control->GetStyle() & WS_VISIBLE) != 0;
-    if (in_view == shown) continue;
+    return i == keep || (it.bottom > top && it.top < bottom);
+  };
+  // The shown elements that left the view. The parent's shown children name
+  // them (an element's window id is its index), so the hidden rest of a
+  // long page is never asked about.
+  for (HWND shown : core::GetVisibleChildren(parent_->m_hWnd)) {
+    const int i = ::GetDlgCtrlID(shown);
+    if (i < 0 || i >= Count()) continue;
+    const FormItem& it = items_[static_cast<std::size_t>(i)];
+    if (it.control && it.control->m_hWnd == shown && !in_view(i)) it.control->ShowWindow(SW_HIDE);
+  }
+  // The hidden elements that came into view, found by their rows alone.
+  for (int i = 0; i < Count(); ++i) {
+    if (!in_view(i)) continue;
+    const FormItem& it = items_[static_cast<std::size_t>(i)];
+    if (!it.control || !it.control->m_hWnd || (it.control->GetStyle() & WS_VISIBLE)) continue;
     // A hidden control was left where it was while the page scrolled.
-    if (in_view) it.control->MoveWindow(it.left, it.top, it.right - it.left, it.bottom - it.top, FALSE);
-    it.control->ShowWindow(in_view ? SW_SHOWNA : SW_HIDE);
+    it.control->MoveWindow(it.left, it.top, it.right - it.left, it.bottom - it.top, FALSE);
+    it.control->ShowWindow(SW_SHOWNA);
   }
 }
 

@@ -1,8 +1,11 @@
 #include "ui/form_layout.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "afx/cwnd.h"
+#include "core/window.h"
 #include "shell/menu_bar.h"
 #include "ui/check_box.h"
 #include "ui/input_box.h"
@@ -282,18 +285,32 @@ void MoveFormItems(FormItem* items, int count, int dy) {
   // Only shown controls are moved and repainted, each on its own, and the
   // form behind them once: a long form with most of its controls hidden
   // scrolls as fast as a short one. A hidden control keeps its old place
-  // until whoever shows it again puts it where its item says.
-  CWnd* parent = nullptr;
+  // until whoever shows it again puts it where its item says. The form's
+  // controls are children of its dialog, whose list of shown children names
+  // the shown ones; the rows are matched to them by their control objects,
+  // so the hidden rows are neither asked about nor even touched.
+  HWND parent = nullptr;
+  for (int i = 0; i < count && !parent; ++i) {
+    if (items[i].control && items[i].control->m_hWnd) parent = ::GetParent(items[i].control->m_hWnd);
+  }
+  std::vector<const CWnd*> shown;
+  if (parent) {
+    for (HWND h : core::GetVisibleChildren(parent)) {
+      if (const CWnd* control = CWnd::FromHandlePermanent(h)) shown.push_back(control);
+    }
+  }
+  std::sort(shown.begin(), shown.end());
+  bool moved = false;
   for (int i = 0; i < count; ++i) {
     FormItem& it = items[i];
     it.top += dy;
     it.bottom += dy;
-    if (!it.control || !it.control->m_hWnd || !(it.control->GetStyle() & WS_VISIBLE)) continue;
+    if (!it.control || !std::binary_search(shown.begin(), shown.end(), it.control)) continue;
     it.control->MoveWindow(it.left, it.top, it.right - it.left, it.bottom - it.top, FALSE);
     it.control->Invalidate(TRUE);
-    if (!parent) parent = it.control->GetParent();
+    moved = true;
   }
-  if (parent && parent->m_hWnd) parent->Invalidate(TRUE);
+  if (moved) ::InvalidateRect(parent, nullptr, TRUE);
 }
 
 void UpdateFormArrows(const FormItem& first, const FormItem& last, CInputBox* up, CInputBox* down) {
