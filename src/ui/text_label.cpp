@@ -41,12 +41,9 @@ ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
-CTextLabel::CTextLabel() {
-  MakeFont(m_normalFont, FontWeight::Normal, FontUnderline::No);
-  MakeFont(m_underlinedFont, FontWeight::Normal, FontUnderline::Yes);
-  MakeFont(m_boldUnderlinedFont, FontWeight::Bold, FontUnderline::Yes);
-  MakeFont(m_boldFont, FontWeight::Bold, FontUnderline::No);
-}
+// The fonts are made when first drawn with: a long page has thousands of
+// labels, most of them never on screen.
+CTextLabel::CTextLabel() = default;
 
 void CTextLabel::SetLines(const CStringList& lines) {
   m_lines.RemoveAll();
@@ -78,8 +75,12 @@ void CTextLabel::OnLButtonUp(UINT, CPoint) {
 }
 
 CFont* CTextLabel::CurrentFont() {
-  if (m_link || m_underline) return m_bold ? &m_boldUnderlinedFont : &m_underlinedFont;
-  return m_bold ? &m_boldFont : &m_normalFont;
+  const FontWeight weight = m_bold ? FontWeight::Bold : FontWeight::Normal;
+  const FontUnderline underline = (m_link || m_underline) ? FontUnderline::Yes : FontUnderline::No;
+  CFont& font = underline == FontUnderline::Yes ? (m_bold ? m_boldUnderlinedFont : m_underlinedFont)
+                                                : (m_bold ? m_boldFont : m_normalFont);
+  if (!font.m_hObject) MakeFont(font, weight, underline);
+  return &font;
 }
 
 void CTextLabel::FitCaption() {
