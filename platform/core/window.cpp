@@ -261,6 +261,20 @@ void SetStyleLocked(Window& w, DWORD style) {
   }
 }
 
+// The child's place in its parent's list: found by its z key, so walking
+// a window's many children one GetWindow at a time stays cheap.
+std::vector<HWND>::iterator FindChildLocked(Window& parent, const Window& child) {
+  auto& list = parent.children;
+  if (!parent.destroying_children) {  // no stale handles in the list
+    const auto it = std::lower_bound(list.begin(), list.end(), child.z_key, [](HWND h, std::int64_t key) {
+      const Window* s = LookupLocked(h);
+      return s && s->z_key < key;
+    });
+    if (it != list.end() && *it == child.handle) return it;
+  }
+  return std::find(list.begin(), list.end(), child.handle);
+}
+
 // Puts a child into its parent's list at `index`.
 void InsertChildLocked(Window& parent, Window& child, std::size_t index) {
   parent.children.insert(parent.children.begin() + static_cast<std::ptrdiff_t>(index), child.handle);
@@ -844,7 +858,7 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
   if (cmd == GW_OWNER) return w->owner;
   auto* list = SiblingListLocked(*w);
   if (!list || list->empty()) return nullptr;
-  auto it = std::find(list->begin(), list->end(), hwnd);
+  auto it = w->parent ? FindChildLocked(*LookupLocked(w->parent), *w) : std::find(list->begin(), list->end(), hwnd);
   switch (cmd) {
     case GW_HWNDFIRST:
       return list->front();
@@ -953,7 +967,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
         }
       } else if (Window* p = LookupLocked(w->parent)) {
         auto& list = p->children;
-        const auto before = std::find(list.begin(), list.end(), hwnd) - list.begin();
+        const auto before = FindChildLocked(*p, *w) - list.begin();
         RemoveChildLocked(*p, hwnd);
         std::size_t at = 0;
         if (insert_after == HWND_BOTTOM) {

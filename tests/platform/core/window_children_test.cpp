@@ -22,10 +22,18 @@ class WindowChildrenTest : public ::testing::Test {
 };
 
 // The children with WS_VISIBLE of their own, topmost first, read through
-// the public tree calls.
+// the public tree calls; walking the siblings from the bottom up meets the
+// same children.
 std::vector<HWND> ExpectedShown(HWND parent) {
+  std::vector<HWND> all;
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) all.push_back(c);
+  std::vector<HWND> up;
+  if (!all.empty()) {
+    for (HWND c = GetWindow(all.front(), GW_HWNDLAST); c; c = GetWindow(c, GW_HWNDPREV)) up.insert(up.begin(), c);
+  }
+  EXPECT_EQ(up, all);
   std::vector<HWND> out;
-  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+  for (HWND c : all) {
     if (static_cast<DWORD>(GetWindowLong(c, GWL_STYLE)) & WS_VISIBLE) out.push_back(c);
   }
   return out;
