@@ -74,10 +74,16 @@ ON_WM_KEYDOWN()
 ON_MESSAGE(WM_EDIT_FOCUS, &CInputBox::OnEditFocus)
 END_MESSAGE_MAP()
 
-CInputBox::CInputBox() {
-  const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
-  m_font.CreateFontIndirect(&lf);
-  m_editFont.CreateFontIndirect(&lf);
+// The fonts are made when first needed: a long page has thousands of
+// boxes, most of them never drawn.
+CInputBox::CInputBox() = default;
+
+CFont& CInputBox::MadeFont(CFont& font) {
+  if (!font.m_hObject) {
+    const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
+    font.CreateFontIndirect(&lf);
+  }
+  return font;
 }
 
 // Whatever the box owns goes with it, whatever its mode: the edit (which
@@ -148,7 +154,7 @@ void CInputBox::CreateEdit() {
   m_edit->SetLimitText(static_cast<UINT>(LimitFor(m_inputType)));
   // Holding Back clears the field; a press erases one character.
   m_edit->SetExtendedStyle(ES_EX_CLEARONBACKPRESSHOLD, ES_EX_CLEARONBACKPRESSHOLD);
-  m_edit->SetFont(&m_editFont);
+  m_edit->SetFont(&MadeFont(m_editFont));
   m_editShown = FALSE;
 }
 
@@ -320,7 +326,7 @@ void CInputBox::PaintFrame(CDC& dc, const CRect& c) {
 
 void CInputBox::PaintText(CDC& dc, const CRect& c) {
   if (m_text.IsEmpty()) return;
-  CFont* old_font = dc.SelectObject(&m_font);
+  CFont* old_font = dc.SelectObject(&MadeFont(m_font));
   const int old_mode = dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(m_textColour);
   if (m_mode == BOX_EDIT) {
@@ -365,7 +371,7 @@ void CInputBox::FitCaption() {
   // Clear of the frame and the focus bars on both sides, with a pixel of air.
   constexpr int kCaptionPadding = 4;
   constexpr int kDropDownArrowRoom = 14;
-  int needed = caption_fit::WidestLine(*this, m_font, {m_text}) + m_indent + 2 * kCaptionPadding;
+  int needed = caption_fit::WidestLine(*this, MadeFont(m_font), {m_text}) + m_indent + 2 * kCaptionPadding;
   if (m_mode == BOX_DROPDOWN) needed += kDropDownArrowRoom;
   caption_fit::GrowToClientWidth(*this, needed);
 }

@@ -102,6 +102,8 @@ class CInputBox : public CWnd {
 
  private:
   void LoadArrow(std::unique_ptr<CBitmap>& slot, UINT id);
+  // The font, made on first use.
+  static CFont& MadeFont(CFont& font);
   CRect EditRect() const;
   void PaintFrame(CDC& dc, const CRect& c);
   void PaintText(CDC& dc, const CRect& c);
