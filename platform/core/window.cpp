@@ -546,9 +546,9 @@ void RemoveWindowLocked(Window& w) {
 void KillTimersOf(HWND hwnd, DWORD thread_id) {
   if (auto t = core::detail::Find(thread_id)) {
     std::lock_guard lock(t->mutex);
-    for (auto it = t->timers.begin(); it != t->timers.end();) {
-      it = it->first.first == hwnd ? t->timers.erase(it) : std::next(it);
-    }
+    // The window's timers sit together, ordered by window first.
+    auto it = t->timers.lower_bound({hwnd, 0});
+    while (it != t->timers.end() && it->first.first == hwnd) it = t->timers.erase(it);
   }
 }
 
@@ -665,7 +665,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (w->destroying) return FALSE;
     w->destroying = true;
     was_visible = core::detail::ReallyVisibleLocked(*w);
-    screen = WindowScreenRectLocked(*w);
+    if (was_visible) screen = WindowScreenRectLocked(*w);
     for (HWND h : Wm().top_level) {
       Window* o = LookupLocked(h);
       if (o && o->owner == hwnd) owned.push_back(h);
