@@ -633,6 +633,66 @@ TEST_F(ViewerTest, UpAndDownScrollTheLongPageAndMoveTheFocusOnceInView) {
   EXPECT_EQ(code, IDOK);
 }
 
+TEST_F(ViewerTest, OnlyTheRowsInViewHaveShownWindowsAndTheyStandOnTheirRows) {
+  std::string page = "<html>\n<head>\n<title>Long</title>\n</head>\n<body>\n<a href=\"a.html\">Top link</a><br>\n";
+  for (int i = 0; i < 40; ++i) page += "Line " + std::to_string(i) + " of the long page<br>\n";
+  page += "<a href=\"b.html\">Bottom link</a>\n</body>\n</html>\n";
+  gw.Web().Serve("/rows.html", page);
+  // Every element's window is shown exactly when its row reaches into the
+  // client area (the focused one always), and a shown window stands where
+  // its row says.
+  auto rows_match = [&](const std::string& when) {
+    CRect client;
+    viewer->GetClientRect(&client);
+    int shown_count = 0;
+    for (int i = 0; i < viewer->GetElementCount(); ++i) {
+      const FormItem& it = viewer->GetElement(i);
+      ASSERT_TRUE(it.control && it.control->m_hWnd) << when << ", element " << i;
+      const bool in_view = i == viewer->GetFocusIndex() || (it.bottom > client.top && it.top < client.bottom);
+      const bool shown = (it.control->GetStyle() & WS_VISIBLE) != 0;
+      EXPECT_EQ(shown, in_view) << when << ", element " << i;
+      if (!shown) continue;
+      ++shown_count;
+      CRect r;
+      it.control->GetWindowRect(&r);
+      viewer->ScreenToClient(&r);
+      EXPECT_EQ(r.left, it.left) << when << ", element " << i;
+      EXPECT_EQ(r.top, it.top) << when << ", element " << i;
+    }
+    EXPECT_LT(shown_count, viewer->GetElementCount()) << when << ": the page is longer than the view";
+  };
+  int presses = 0;
+  const INT_PTR code = Run(CString::FromUtf8(pages::Address("pages.test", "/rows.html")),
+                           {
+                               {"the page", [&] { return ShowsTitle(u"Long") && viewer->GetFocusIndex() == 0; },
+                                [&] { rows_match("at the top"); }},
+                               {"twelve steps down",
+                                [&] {
+                                  if (presses == 12) return true;
+                                  core::InjectKeyPress(VK_DOWN);
+                                  ++presses;
+                                  return false;
+                                },
+                                [&] {
+                                  EXPECT_LT(viewer->GetElement(0).top, 0);
+                                  rows_match("twelve steps down");
+                                }},
+                               {"five steps back up",
+                                [&] {
+                                  if (presses == 17) return true;
+                                  core::InjectKeyPress(VK_UP);
+                                  ++presses;
+                                  return false;
+                                },
+                                [&] {
+                                  rows_match("five steps back up");
+                                  core::InjectKeyPress(VK_TSOFT1);
+                                }},
+                           });
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(code, IDOK);
+}
+
 TEST_F(ViewerTest, TheAnimationRunsInTheCornerOnlyWhileLoading) {
   // The page request waits behind an upload nobody answers.
   gw.Script(PKT_UPLOAD_PHOTO, {});
