@@ -854,20 +854,36 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
   Lock lock(Wm().mutex);
   Window* w = LookupLocked(hwnd);
   if (!w) return nullptr;
-  if (cmd == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
   if (cmd == GW_OWNER) return w->owner;
+  // While a window destroys its children its list still names those gone;
+  // the walk passes over them.
+  const auto live = [](HWND h) { return LookupLocked(h) != nullptr; };
+  if (cmd == GW_CHILD) {
+    const auto it = std::find_if(w->children.begin(), w->children.end(), live);
+    return it == w->children.end() ? nullptr : *it;
+  }
   auto* list = SiblingListLocked(*w);
   if (!list || list->empty()) return nullptr;
   auto it = w->parent ? FindChildLocked(*LookupLocked(w->parent), *w) : std::find(list->begin(), list->end(), hwnd);
   switch (cmd) {
-    case GW_HWNDFIRST:
-      return list->front();
-    case GW_HWNDLAST:
-      return list->back();
-    case GW_HWNDNEXT:
-      return (it == list->end() || it + 1 == list->end()) ? nullptr : *(it + 1);
-    case GW_HWNDPREV:
-      return (it == list->end() || it == list->begin()) ? nullptr : *(it - 1);
+    case GW_HWNDFIRST: {
+      const auto first = std::find_if(list->begin(), list->end(), live);
+      return first == list->end() ? nullptr : *first;
+    }
+    case GW_HWNDLAST: {
+      const auto last = std::find_if(list->rbegin(), list->rend(), live);
+      return last == list->rend() ? nullptr : *last;
+    }
+    case GW_HWNDNEXT: {
+      if (it == list->end()) return nullptr;
+      const auto next = std::find_if(it + 1, list->end(), live);
+      return next == list->end() ? nullptr : *next;
+    }
+    case GW_HWNDPREV: {
+      if (it == list->end()) return nullptr;
+      const auto prev = std::find_if(std::make_reverse_iterator(it), list->rend(), live);
+      return prev == list->rend() ? nullptr : *prev;
+    }
     default:
       return nullptr;
   }

@@ -152,11 +152,23 @@ TEST_F(WindowChildrenTest, OnlyShownChildrenArePaintedAndAChildShownAgainIs) {
 TEST_F(WindowChildrenTest, DestroyingAParentWithManyChildrenDestroysThemTopFirst) {
   std::vector<HWND> destroyed;
   Recorder parent_rec, child_rec;
+  HWND parent = nullptr;
   child_rec.on = [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT*) {
-    if (msg == WM_DESTROY) destroyed.push_back(h);
+    if (msg != WM_DESTROY) return false;
+    if (destroyed.size() % 50 == 0) {
+      // A walk of the siblings meanwhile meets only the living ones.
+      std::size_t live = 0;
+      for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        EXPECT_TRUE(IsWindow(c));
+        ++live;
+      }
+      EXPECT_EQ(live, 500 - destroyed.size());
+      EXPECT_EQ(GetWindow(h, GW_HWNDFIRST), h);
+    }
+    destroyed.push_back(h);
     return false;
   };
-  HWND parent = MakeWindow(&parent_rec, WS_VISIBLE, {0, 0, 240, 320});
+  parent = MakeWindow(&parent_rec, WS_VISIBLE, {0, 0, 240, 320});
   std::vector<HWND> rows;
   for (int i = 0; i < 500; ++i) {
     rows.push_back(MakeWindow(&child_rec, WS_CHILD | (i % 2 ? WS_VISIBLE : 0), {0, 0, 10, 10}, parent));
