@@ -14,12 +14,14 @@ ON_MESSAGE(WM_GATEWAY_LOST, &CConnectionTestDlg::OnGatewayLost)
 ON_MESSAGE(WM_PING_ANSWERED, &CConnectionTestDlg::OnPingAnswered)
 ON_MESSAGE(WM_PROGRESS_CANCELLED, &CConnectionTestDlg::OnProgressCancelled)
 ON_WM_TIMER()
-ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CConnectionTestDlg::CConnectionTestDlg(UINT templateId, CWnd* parent, UINT_PTR timerId, UINT progressTitle,
                                        UINT progressText)
-    : CDialog(templateId, parent), m_timerId(timerId), m_progressTitle(progressTitle), m_progressText(progressText) {}
+    : CDialog(templateId, parent),
+      m_progressTitle(progressTitle),
+      m_progressText(progressText),
+      m_timer(*this, timerId, kTestTimeoutMs) {}
 
 void CConnectionTestDlg::StartTcp(const CString& host, int port) {
   CSession* session = GetSession();
@@ -33,7 +35,7 @@ void CConnectionTestDlg::StartTcp(const CString& host, int port) {
     Fail(true);
     return;
   }
-  RestartTimer();
+  m_timer.Restart();
 }
 
 void CConnectionTestDlg::StartHttp() {
@@ -49,7 +51,7 @@ void CConnectionTestDlg::StartHttp() {
     Fail(false);
     return;
   }
-  RestartTimer();
+  m_timer.Restart();
 }
 
 bool CConnectionTestDlg::SendPing() {
@@ -59,18 +61,18 @@ bool CConnectionTestDlg::SendPing() {
 
 LRESULT CConnectionTestDlg::OnGatewayConnected(WPARAM, LPARAM) {
   if (m_passed) return 0;
-  StopTimer();
+  m_timer.Stop();
   if (!SendPing()) {
     Fail(true);
     return 0;
   }
-  RestartTimer();
+  m_timer.Restart();
   return 0;
 }
 
 LRESULT CConnectionTestDlg::OnGatewayLost(WPARAM, LPARAM) {
   if (m_passed) return 0;
-  StopTimer();
+  m_timer.Stop();
   CSession* session = GetSession();
   Fail(session && session->ConnectType() == TRANSPORT_TCP);
   return 0;
@@ -80,7 +82,7 @@ LRESULT CConnectionTestDlg::OnPingAnswered(WPARAM, LPARAM) {
   CSession* session = GetSession();
   if (!session || m_passed) return 0;
   m_passed = true;
-  StopTimer();
+  m_timer.Stop();
   m_form.CloseProgress();
   if (session->ConnectType() == TRANSPORT_TCP) session->Transport().CloseSocket();
   SaveTestedConnection();
@@ -101,36 +103,20 @@ LRESULT CConnectionTestDlg::OnProgressCancelled(WPARAM, LPARAM) {
   // Only the wait ends: a connection that still comes up is pinged, and an
   // answer that still comes is taken.
   m_form.SetBusy(false);
-  StopTimer();
+  m_timer.Stop();
   return 0;
 }
 
 void CConnectionTestDlg::OnTimer(UINT_PTR id) {
-  if (id != m_timerId) {
+  if (!m_timer.IsThis(id)) {
     CDialog::OnTimer(id);
     return;
   }
   // No answer in time. The socket is left as it is: an answer that still
   // comes is taken.
-  StopTimer();
+  m_timer.Stop();
   m_form.CloseProgress();
   ShowConnectionError(this);
-}
-
-void CConnectionTestDlg::OnDestroy() {
-  CDialog::OnDestroy();
-  StopTimer();
-}
-
-void CConnectionTestDlg::RestartTimer() {
-  StopTimer();
-  SetTimer(m_timerId, kTestTimeoutMs);
-  m_timer = true;
-}
-
-void CConnectionTestDlg::StopTimer() {
-  if (m_timer) KillTimer(m_timerId);
-  m_timer = false;
 }
 
 void CConnectionTestDlg::Fail(bool closeSocket) {

@@ -19,6 +19,7 @@
 #include "afx/cstring.h"
 #include "core/win_types.h"
 #include "ui/form_screen.h"
+#include "ui/reply_timer.h"
 
 class CProgressDlg;
 
@@ -29,7 +30,7 @@ class CConnectionTestDlg : public CDialog {
   // ---- For tests ----
   int GetFocusIndex() const { return m_form.FocusIndex(); }
   bool IsBusy() const { return m_form.IsBusy(); }
-  bool IsTimerRunning() const { return m_timer; }
+  bool IsTimerRunning() const { return m_timer.IsRunning(); }
   CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
 
@@ -51,7 +52,6 @@ class CConnectionTestDlg : public CDialog {
   afx_msg LRESULT OnPingAnswered(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
   afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnDestroy();
 
   DECLARE_MESSAGE_MAP()
 
@@ -60,14 +60,12 @@ class CConnectionTestDlg : public CDialog {
 
  private:
   bool SendPing();
-  void RestartTimer();
-  void StopTimer();
   // Progress closed, the socket closed when asked (TCP), the error shown.
   void Fail(bool closeSocket);
 
-  UINT_PTR m_timerId;
   UINT m_progressTitle;
   UINT m_progressText;
-  bool m_timer = false;
+  // The connection and then the ping's answer are waited for.
+  ReplyTimer m_timer;
   bool m_passed = false;
 };

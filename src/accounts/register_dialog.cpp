@@ -85,7 +85,6 @@ ON_MESSAGE(WM_PING_ANSWERED, &CRegisterDialog::OnPingAnswered)
 ON_MESSAGE(WM_PROGRESS_CANCELLED, &CRegisterDialog::OnProgressCancelled)
 ON_MESSAGE(WM_PACKET_ARRIVED, &CRegisterDialog::OnPacketArrived)
 ON_WM_TIMER()
-ON_WM_DESTROY()
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
@@ -255,7 +254,7 @@ void CRegisterDialog::Submit() {
   switch (ConnectForAccountScreen(this)) {
     case SelfConnect::kConnecting:
       m_pending = request;
-      RestartTimer();
+      m_timer.Restart();
       break;
     case SelfConnect::kConnected:
       SendRequest(request);
@@ -300,7 +299,7 @@ void CRegisterDialog::SendRequest(Request request) {
                                    [&] { return transport->SendHelpRequest(m_hWnd, HELP_TOPIC_REGISTRATION); });
   }
   if (queued) {
-    RestartTimer();
+    m_timer.Restart();
   } else {
     CloseProgress();
     ShowConnectionError(this);
@@ -308,7 +307,7 @@ void CRegisterDialog::SendRequest(Request request) {
 }
 
 LRESULT CRegisterDialog::OnGatewayConnected(WPARAM, LPARAM) {
-  StopTimer();
+  m_timer.Stop();
   const Request request = m_pending;
   m_pending = Request::kNone;
   SendRequest(request);
@@ -319,7 +318,7 @@ LRESULT CRegisterDialog::OnGatewayLost(WPARAM, LPARAM) {
   // A connection lost after its request was answered or given up (its
   // error already shown) ends quietly: one lost request, one error.
   const bool waiting = m_pending != Request::kNone || m_form.Request().IsOpen();
-  StopTimer();
+  m_timer.Stop();
   m_pending = Request::kNone;
   m_form.Request().Clear();
   CloseProgress();
@@ -331,7 +330,7 @@ LRESULT CRegisterDialog::OnGatewayLost(WPARAM, LPARAM) {
 }
 
 LRESULT CRegisterDialog::OnPingAnswered(WPARAM, LPARAM) {
-  StopTimer();
+  m_timer.Stop();
   return 0;
 }
 
@@ -353,15 +352,15 @@ LRESULT CRegisterDialog::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   if (type == PKT_ERROR || type == PKT_OK || type == PKT_HELP_TEXT) m_form.Request().Clear();
   switch (type) {
     case PKT_ERROR:
-      StopTimer();
+      m_timer.Stop();
       ShowAccountError(this, ErrorText(reply));
       break;
     case PKT_OK:
-      StopTimer();
+      m_timer.Stop();
       OnRegistered(ReplyText(reply));
       break;
     case PKT_HELP_TEXT: {
-      StopTimer();
+      m_timer.Stop();
       CHelpDlg help(this);
       help.SetTitle(u"Registration Help?");
       help.SetText(ReplyText(reply));
@@ -392,8 +391,8 @@ void CRegisterDialog::OnRegistered(const CString& text) {
 }
 
 void CRegisterDialog::OnTimer(UINT_PTR id) {
-  if (id == kRequestTimer) {
-    StopTimer();
+  if (m_timer.IsThis(id)) {
+    m_timer.Stop();
     m_pending = Request::kNone;
     m_form.Request().Clear();
     CloseProgress();
@@ -403,26 +402,10 @@ void CRegisterDialog::OnTimer(UINT_PTR id) {
   CDialog::OnTimer(id);
 }
 
-// ---- Progress and timer -------------------------------------------------------------------
+// ---- Progress -------------------------------------------------------------------------------
 
 void CRegisterDialog::OpenProgress(LPCTSTR text) { m_form.OpenProgress(Text(IDS_REGISTRATION), text); }
 
 void CRegisterDialog::CloseProgress() { m_form.CloseProgress(); }
-
-void CRegisterDialog::RestartTimer() {
-  StopTimer();
-  SetTimer(kRequestTimer, kRequestTimeoutMs);
-  m_timer = true;
-}
-
-void CRegisterDialog::StopTimer() {
-  if (m_timer) KillTimer(kRequestTimer);
-  m_timer = false;
-}
-
-void CRegisterDialog::OnDestroy() {
-  CDialog::OnDestroy();
-  StopTimer();
-}
 
 void CRegisterDialog::OnPaint() { m_form.PaintBackground(FALSE); }

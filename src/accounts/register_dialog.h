@@ -12,6 +12,7 @@
 #include "afx/cstring.h"
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
+#include "ui/reply_timer.h"
 
 class CCheckBox;
 class CInputBox;
@@ -60,7 +61,7 @@ class CRegisterDialog : public CDialog {
   int GetFocusIndex() const { return m_form.FocusIndex(); }
   bool IsBusy() const { return m_form.IsBusy(); }
   bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
-  bool IsTimerRunning() const { return m_timer; }
+  bool IsTimerRunning() const { return m_timer.IsRunning(); }
   CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
   const FormItem& GetItem(int index) const { return m_form.Row(index); }
@@ -81,7 +82,6 @@ class CRegisterDialog : public CDialog {
   afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
   afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnDestroy();
   afx_msg void OnPaint();
 
   DECLARE_MESSAGE_MAP()
@@ -90,14 +90,12 @@ class CRegisterDialog : public CDialog {
   void BuildForm();
   void OpenProgress(LPCTSTR text);
   void CloseProgress();
-  void RestartTimer();
-  void StopTimer();
   void OnRegistered(const CString& text);
   CInputBox* Edit(int index) const;
   CCheckBox* Agreement() const;
 
   CFormScreen m_form{*this};
-  bool m_timer = false;
+  ReplyTimer m_timer{*this, kRequestTimer, kRequestTimeoutMs};
   int m_agreementLines = 1;
   // What the user asked for when the TCP connection was started; sent once
   // it is up, whatever has the focus by then. kNone: no connect pending.

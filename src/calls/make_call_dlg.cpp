@@ -45,7 +45,6 @@ ON_MESSAGE(WM_PACKET_ARRIVED, &MakeCallDlg::OnPacketArrived)
 ON_MESSAGE(WM_PROGRESS_CANCELLED, &MakeCallDlg::OnProgressCancelled)
 ON_WM_HOTKEY()
 ON_WM_TIMER()
-ON_WM_DESTROY()
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
@@ -191,7 +190,7 @@ void MakeCallDlg::RequestCallBack() {
     m_form.Request().Send(*transport, m_hWnd,
                           [&] { return transport->SendCallBack(m_hWnd, origin, destination, stage); });
   }
-  StartReplyTimer();
+  m_timer.Start();
 }
 
 void MakeCallDlg::RequestHelp() {
@@ -199,7 +198,7 @@ void MakeCallDlg::RequestHelp() {
   if (CTransport* transport = GetTransport()) {
     m_form.Request().Send(*transport, m_hWnd, [&] { return transport->SendHelpRequest(m_hWnd, kHelpTopic); });
   }
-  StartReplyTimer();
+  m_timer.Start();
 }
 
 LRESULT MakeCallDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
@@ -213,7 +212,7 @@ LRESULT MakeCallDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   std::vector<CPacket> rows;
   if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, rows)) return 0;
   m_form.Request().Clear();
-  StopReplyTimer();
+  m_timer.Stop();
   CloseProgress();
   const CPacket& reply = rows.front();
   switch (type) {
@@ -254,31 +253,20 @@ LRESULT MakeCallDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 LRESULT MakeCallDlg::OnProgressCancelled(WPARAM, LPARAM) {
   // The wait is given up: its reply, should it come, is no answer.
   m_form.Request().Clear();
-  StopReplyTimer();
+  m_timer.Stop();
   m_form.SetBusy(false);
   return 0;
 }
 
 void MakeCallDlg::OnTimer(UINT_PTR id) {
-  if (id == kReplyTimer) {
+  if (m_timer.IsThis(id)) {
     m_form.Request().Clear();
     CloseProgress();
-    StopReplyTimer();
+    m_timer.Stop();
     ShowError(this, kTimeOut);
     return;
   }
   CStackedDialog::OnTimer(id);
-}
-
-void MakeCallDlg::StartReplyTimer() {
-  if (m_timer) return;
-  SetTimer(kReplyTimer, kReplyTimeoutMs);
-  m_timer = true;
-}
-
-void MakeCallDlg::StopReplyTimer() {
-  if (m_timer && m_hWnd) KillTimer(kReplyTimer);
-  m_timer = false;
 }
 
 // ---- Progress window ------------------------------------------------------------------------
@@ -288,10 +276,5 @@ void MakeCallDlg::OpenProgress(UINT textId) {
 }
 
 void MakeCallDlg::CloseProgress() { m_form.CloseProgress(); }
-
-void MakeCallDlg::OnDestroy() {
-  StopReplyTimer();
-  CStackedDialog::OnDestroy();
-}
 
 void MakeCallDlg::OnPaint() { m_form.PaintBackground(FALSE); }

@@ -13,6 +13,7 @@
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
 #include "ui/popup_answer.h"
+#include "ui/reply_timer.h"
 #include "ui/stacked_dialog.h"
 
 class CInputBox;
@@ -57,7 +58,7 @@ class MakeCallDlg : public CStackedDialog {
   int GetFocusIndex() const { return m_form.FocusIndex(); }
   int GetStage() const { return m_stage; }
   bool IsBusy() const { return m_form.IsBusy(); }
-  bool IsTimerRunning() const { return m_timer; }
+  bool IsTimerRunning() const { return m_timer.IsRunning(); }
   bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
   CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetDestinationText() const;
@@ -75,7 +76,6 @@ class MakeCallDlg : public CStackedDialog {
   afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
   afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnDestroy();
   afx_msg void OnPaint();
 
   DECLARE_MESSAGE_MAP()
@@ -87,13 +87,11 @@ class MakeCallDlg : public CStackedDialog {
   void RequestHelp();
   void OpenProgress(UINT textId);
   void CloseProgress();
-  void StartReplyTimer();
-  void StopReplyTimer();
   CInputBox* Edit(int index) const;
 
   CFormScreen m_form{*this};
   CString m_presetDestination;
-  bool m_timer = false;
+  ReplyTimer m_timer{*this, kReplyTimer, kReplyTimeoutMs};
   int m_stage = STAGE_ASK_TERMS;
   // The numbers the terms were quoted for: the confirmed call is placed
   // for exactly these.

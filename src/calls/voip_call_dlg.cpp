@@ -75,7 +75,6 @@ BEGIN_MESSAGE_MAP(CVoIPCallDlg, CStackedDialog)
 ON_WM_KEYDOWN()
 ON_WM_HOTKEY()
 ON_WM_TIMER()
-ON_WM_DESTROY()
 ON_WM_PAINT()
 ON_MESSAGE(WM_FIELD_ACTIVATED, &CVoIPCallDlg::OnFieldActivated)
 ON_MESSAGE(WM_CHECKBOX_CLICKED, &CVoIPCallDlg::OnCheckboxClicked)
@@ -167,7 +166,7 @@ void CVoIPCallDlg::OnBack() {
 }
 
 void CVoIPCallDlg::OnCancel() {
-  StopConnectTimer();
+  m_timer.Stop();
   m_engine.CancelAttempt();
   CStackedDialog::OnCancel();
 }
@@ -268,7 +267,7 @@ LRESULT CVoIPCallDlg::OnProgressCancelled(WPARAM, LPARAM) {
     m_form.Request().Clear();
     return 0;
   }
-  StopConnectTimer();
+  m_timer.Stop();
   m_engine.CancelAttempt();
   return 0;
 }
@@ -296,11 +295,11 @@ LRESULT CVoIPCallDlg::OnVoipEvent(WPARAM wParam, LPARAM lParam) {
       break;
     case VoipEvent::kCallArrived:
       m_form.CloseProgress();
-      StopConnectTimer();
+      m_timer.Stop();
       break;
     case VoipEvent::kRequestFailed:
       m_form.CloseProgress();
-      StopConnectTimer();
+      m_timer.Stop();
       ShowConnectionError(this);
       break;
     case VoipEvent::kGatewayReply:
@@ -316,7 +315,7 @@ LRESULT CVoIPCallDlg::OnVoipEvent(WPARAM wParam, LPARAM lParam) {
 }
 
 void CVoIPCallDlg::OnGatewayReply(const CPacket& reply, short type) {
-  StopConnectTimer();
+  m_timer.Stop();
   if (type == PKT_ERROR) {
     m_form.CloseProgress();
     ShowError(ErrorText(reply));
@@ -338,12 +337,12 @@ void CVoIPCallDlg::OnGatewayReply(const CPacket& reply, short type) {
   m_confirmed = false;
   m_form.OpenProgress(res::LoadStringResource(IDS_VOIP_CALL), u"Please wait VOIP call... ");
   m_engine.ConfirmOutgoingCall();
-  StartConnectTimer();
+  m_timer.Start();
 }
 
 void CVoIPCallDlg::OnTimer(UINT_PTR id) {
-  if (id != kConnectTimer) return;
-  StopConnectTimer();
+  if (!m_timer.IsThis(id)) return;
+  m_timer.Stop();
   if (m_engine.InCall()) return;
   m_form.CloseProgress();
   m_engine.CancelAttempt();
@@ -355,28 +354,12 @@ void CVoIPCallDlg::OnTimer(UINT_PTR id) {
   ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), text, MESSAGE_BOX_ERROR, IDR_MENU_CLOSE);
 }
 
-void CVoIPCallDlg::StartConnectTimer() {
-  if (m_timer) return;
-  SetTimer(kConnectTimer, kConnectMs);
-  m_timer = true;
-}
-
-void CVoIPCallDlg::StopConnectTimer() {
-  if (m_timer && m_hWnd) KillTimer(kConnectTimer);
-  m_timer = false;
-}
-
 void CVoIPCallDlg::ShowError(const CString& text) {
   ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), text, MESSAGE_BOX_ERROR, IDR_MENU_BACK);
 }
 
 void CVoIPCallDlg::ShowInfo(const CString& text) {
   ShowMessageBox(this, res::LoadStringResource(IDS_VOIP_CALL), text, MESSAGE_BOX_INFO, IDR_MENU_CONTINUE);
-}
-
-void CVoIPCallDlg::OnDestroy() {
-  StopConnectTimer();
-  CStackedDialog::OnDestroy();
 }
 
 void CVoIPCallDlg::OnPaint() { m_form.PaintBackground(FALSE); }

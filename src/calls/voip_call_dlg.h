@@ -13,6 +13,7 @@
 #include "afx/cstring.h"
 #include "ui/form_screen.h"
 #include "ui/popup_answer.h"
+#include "ui/reply_timer.h"
 #include "ui/stacked_dialog.h"
 
 class CInputBox;
@@ -57,7 +58,7 @@ class CVoIPCallDlg : public CStackedDialog {
   // ---- For tests ----
   bool IsBusy() const { return m_form.IsBusy(); }
   bool UsesVoip() const { return m_useVoip; }
-  bool IsTimerRunning() const { return m_timer; }
+  bool IsTimerRunning() const { return m_timer.IsRunning(); }
   int GetFocusIndex() const { return m_form.FocusIndex(); }
   CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetDestinationText() const;
@@ -74,7 +75,6 @@ class CVoIPCallDlg : public CStackedDialog {
   afx_msg LRESULT OnPopupConfirmed(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnVoipEvent(WPARAM wParam, LPARAM lParam);
   afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnDestroy();
   afx_msg void OnPaint();
 
   DECLARE_MESSAGE_MAP()
@@ -89,14 +89,12 @@ class CVoIPCallDlg : public CStackedDialog {
   void OnGatewayReply(const CPacket& reply, short type);
   void ShowError(const CString& text);
   void ShowInfo(const CString& text);
-  void StartConnectTimer();
-  void StopConnectTimer();
 
   CVoipEngine& m_engine;
   CFormScreen m_form{*this};
   CString m_presetDestination;
   bool m_useVoip = true;
-  bool m_timer = false;
+  ReplyTimer m_timer{*this, kConnectTimer, kConnectMs};
   // The form's own help request is out (its reply comes to this window).
   bool m_helpPending = false;
   PopupQuestion m_confirmQuestion;

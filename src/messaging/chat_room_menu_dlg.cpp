@@ -89,7 +89,6 @@ BEGIN_MESSAGE_MAP(CChatRoomMenuDlg, CListMenuDlg)
 ON_MESSAGE(WM_PACKET_ARRIVED, &CChatRoomMenuDlg::OnPacketArrived)
 ON_MESSAGE(WM_PROGRESS_CANCELLED, &CChatRoomMenuDlg::OnMenuProgressCancelled)
 ON_WM_TIMER()
-ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CChatRoomMenuDlg::CChatRoomMenuDlg(CWnd* parent) : CListMenuDlg(parent, IDD_CHAT_ROOM_MENU) {
@@ -102,7 +101,7 @@ CChatRoomMenuDlg::~CChatRoomMenuDlg() = default;
 
 void CChatRoomMenuDlg::OnOK() {
   m_ended = true;
-  StopTimer();
+  m_timer.Stop();
   m_request.Clear();
   if (Menu().IsBusy()) Menu().CloseProgress();
   CListMenuDlg::OnOK();
@@ -110,14 +109,9 @@ void CChatRoomMenuDlg::OnOK() {
 
 void CChatRoomMenuDlg::OnCancel() {
   m_ended = true;
-  StopTimer();
+  m_timer.Stop();
   m_request.Clear();
   CListMenuDlg::OnCancel();
-}
-
-void CChatRoomMenuDlg::OnDestroy() {
-  StopTimer();
-  CListMenuDlg::OnDestroy();
 }
 
 void CChatRoomMenuDlg::EndWithAction(const CString& action) {
@@ -476,10 +470,7 @@ void CChatRoomMenuDlg::SendRequest(const CString& title, const CString& text, bo
     ShowConnectionError(this);
     return;
   }
-  if (timed) {
-    SetTimer(kReplyTimer, kReplyTimeoutMs);
-    m_timer = true;
-  }
+  if (timed) m_timer.Restart();
 }
 
 void CChatRoomMenuDlg::RequestFirstRooms() {
@@ -555,7 +546,7 @@ LRESULT CChatRoomMenuDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   m_request.Clear();
-  StopTimer();
+  m_timer.Stop();
   const CPacket& reply = rows.front();
   switch (type) {
     case PKT_ERROR:
@@ -659,7 +650,7 @@ void CChatRoomMenuDlg::OnOkReply(const CPacket& reply) {
 
 void CChatRoomMenuDlg::FailRequest() {
   m_request.Clear();
-  StopTimer();
+  m_timer.Stop();
   Menu().CloseProgress();
   ShowConnectionError(this);
   if (!m_ended && AtFirstLevel()) OnOK();
@@ -668,22 +659,17 @@ void CChatRoomMenuDlg::FailRequest() {
 bool CChatRoomMenuDlg::AtFirstLevel() const { return m_mode == CHAT_MENU_ROOMS ? m_page == 0 : m_level == 0; }
 
 void CChatRoomMenuDlg::OnTimer(UINT_PTR id) {
-  if (id == kReplyTimer) {
+  if (m_timer.IsThis(id)) {
     FailRequest();
     return;
   }
   CListMenuDlg::OnTimer(id);
 }
 
-void CChatRoomMenuDlg::StopTimer() {
-  if (m_timer && m_hWnd) KillTimer(kReplyTimer);
-  m_timer = false;
-}
-
 LRESULT CChatRoomMenuDlg::OnMenuProgressCancelled(WPARAM, LPARAM) {
   // The wait is given up; its answer, should it come, is dropped.
   m_request.Clear();
-  StopTimer();
+  m_timer.Stop();
   Menu().CloseProgress();
   m_received.clear();
   if (m_pages == 0 && !m_ended) OnCancel();

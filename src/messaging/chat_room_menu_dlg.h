@@ -26,6 +26,7 @@
 #include "messaging/room_replies.h"
 #include "ui/list_menu_dlg.h"
 #include "ui/pending_request.h"
+#include "ui/reply_timer.h"
 
 class CTransport;
 
@@ -68,7 +69,7 @@ class CChatRoomMenuDlg : public CListMenuDlg {
   const CString& GetChosenAction() const { return m_action; }
   const CString& GetSearchText() const { return m_search; }
   const CString& GetTitle() const { return m_shownTitle; }
-  bool IsTimerRunning() const { return m_timer; }
+  bool IsTimerRunning() const { return m_timer.IsRunning(); }
   bool IsWaiting() const { return m_request.IsOpen(); }
 
  protected:
@@ -79,7 +80,6 @@ class CChatRoomMenuDlg : public CListMenuDlg {
   afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnMenuProgressCancelled(WPARAM wParam, LPARAM lParam);
   afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnDestroy();
 
   DECLARE_MESSAGE_MAP()
 
@@ -122,7 +122,6 @@ class CChatRoomMenuDlg : public CListMenuDlg {
   void OnOkReply(const CPacket& reply);
   // A wait that ended without its answer (time-out, unreadable reply).
   void FailRequest();
-  void StopTimer();
   bool AtFirstLevel() const;
   void EndWithAction(const CString& action);
 
@@ -140,7 +139,7 @@ class CChatRoomMenuDlg : public CListMenuDlg {
   // checked against them).
   std::vector<CString> m_participants;
   CPendingRequest m_request;
-  bool m_timer = false;
+  ReplyTimer m_timer{*this, kReplyTimer, kReplyTimeoutMs};
   // OnOK or OnCancel ran: nothing more is done once a nested screen returns.
   bool m_ended = false;
 };

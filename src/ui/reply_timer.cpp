@@ -8,6 +8,11 @@ void ReplyTimer::Start() {
   m_window = m_owner.m_hWnd;
 }
 
+void ReplyTimer::Restart() {
+  Stop();
+  Start();
+}
+
 void ReplyTimer::Stop() {
   if (IsRunning()) m_owner.KillTimer(m_id);
   m_window = nullptr;

@@ -1,10 +1,11 @@
 #pragma once
 
 // A screen's time limit on the reply it waits for: one window timer that
-// is started only when it does not run yet, and stopped when the reply,
-// the limit or the end of the screen comes first. The end of the screen
-// needs nothing from the screen: destroying the window ends its timers,
-// and destroying the ReplyTimer stops it.
+// is started only when it does not run yet (or restarted for a wait's next
+// step), and stopped when the reply, the limit or the end of the screen
+// comes first. The end of the screen needs nothing from the screen:
+// destroying the window ends its timers, and destroying the ReplyTimer
+// stops it.
 
 #include "core/win_types.h"
 
@@ -19,6 +20,9 @@ class ReplyTimer {
 
   // Starts the timer unless it runs (nothing while the owner has no window).
   void Start();
+  // Starts the full limit afresh, whether it runs or not: for a wait that
+  // moves on to its next step (connected, then the request sent).
+  void Restart();
   // Stops it when it runs (harmless once the window is gone).
   void Stop();
   // It runs from Start until Stop, or until the window it was started on

@@ -1,7 +1,8 @@
 // The reply timer a screen waits with: it fires once per start, a stop
 // before the limit means no WM_TIMER, and the end of the screen stops it
 // without the screen saying so: destroying the timer kills the window
-// timer, and a window destroyed and made again starts it afresh.
+// timer, and a window destroyed and made again starts it afresh. A restart
+// gives the whole limit again.
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,21 @@ TEST_F(ReplyTimerTest, FiresOncePerStartAndNotAfterAStop) {
   Pass(kLimitMs / 2);
   timer.Stop();
   Pass(kLimitMs * 2);
+  EXPECT_EQ(window.fired, 1);
+  EXPECT_EQ(window.foreign, 0);
+}
+
+TEST_F(ReplyTimerTest, ARestartGivesTheFullLimitAgain) {
+  TimedWindow window;
+  ReplyTimer timer(window, kId, kLimitMs);
+  window.timer = &timer;
+
+  timer.Restart();  // not running yet: starts it
+  Pass(kLimitMs - 10);
+  timer.Restart();
+  Pass(kLimitMs - 1);
+  EXPECT_EQ(window.fired, 0) << "a restart kept the old deadline";
+  Pass(1);
   EXPECT_EQ(window.fired, 1);
   EXPECT_EQ(window.foreign, 0);
 }
