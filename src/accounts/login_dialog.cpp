@@ -4,6 +4,8 @@
 
 #include "accounts/login_dialog.h"
 
+#include <vector>
+
 #include "accounts/account_screens.h"
 #include "afx/cdc.h"
 #include "res/resource_ids.h"
@@ -23,8 +25,6 @@
 #include "ui/title_bar.h"
 
 namespace {
-
-constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
 
 // One row of the form as it is laid out: kind, caption, left and right
 // edge (kFormRight: the form width), height and the gap below it.
@@ -134,57 +134,50 @@ void CLoginDialog::BuildForm() {
   const int focus = InitialFocus();
 
   const int formRight = GetFormWidth();
-  m_form.SetRowCount(ITEM_COUNT);
   m_form.CreateTitle(res::LoadStringResource(IDS_LOGIN), static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
   int checked[ITEM_COUNT] = {};
   for (const CheckSetting& c : kCheckSettings) checked[c.item] = c.read() ? 1 : 0;
 
+  std::vector<FormRow> rows;
   int y = 20;
   for (int i = 0; i < ITEM_COUNT; ++i) {
     const RowSpec& row = kRows[i];
     const int right = row.right == kFormRight ? formRight : row.right;
-    const RECT rect = m_form.PlaceRow(i, row.kind, row.left, y, right, y + row.height);
+    const RECT rect{row.left, y, right, y + row.height};
     y += row.height + row.gap;
-    const BOOL focused = i == focus;
+    const bool focused = i == focus;
+    const UINT id = static_cast<UINT>(i);
     const CString caption = row.textId ? res::LoadStringResource(row.textId) : CString();
-    FormItem& item = m_form.Row(i);
     switch (row.kind) {
-      case FORM_LABEL: {
-        auto* label = m_form.Make<CTextLabel>();
-        CreateWrappedLabel(label, rect, this, static_cast<UINT>(i), caption, 0, 0, kChildStyle);
-        item.control = label;
+      case FORM_LABEL:
+        rows.push_back(LabelRow(rect, caption, i));
         break;
-      }
-      case FORM_EDIT: {
-        auto* box = m_form.Make<CInputBox>();
+      case FORM_EDIT:
         if (i == ITEM_USERNAME) {
-          CreateEditFieldWithText(box, rect, this, static_cast<UINT>(i), m_savedUserName, focused, INPUT_TEXT, TRUE,
-                                  kChildStyle);
-          // What is typed here is stored after the login: no longer than a
-          // stored text is read back.
-          if (box->GetEdit()) box->GetEdit()->SetLimitText(kSettingTextMaxChars);
+          rows.push_back(
+              EditRow(id, rect, m_savedUserName, INPUT_TEXT, focused ? Caret::kHere : Caret::kNone).LowerCase());
         } else {
-          CreateEditFieldWithText(box, rect, this, static_cast<UINT>(i), m_savedPassword, focused, INPUT_PASSWORD,
-                                  FALSE, kChildStyle);
+          rows.push_back(EditRow(id, rect, m_savedPassword, INPUT_PASSWORD, focused ? Caret::kHere : Caret::kNone));
         }
-        item.control = box;
         break;
-      }
-      case FORM_CHECKBOX: {
-        auto* box = m_form.Make<CCheckBox>();
-        CreateCheckBox(box, rect, this, static_cast<UINT>(i), caption, checked[i], FALSE, kChildStyle);
-        item.control = box;
+      case FORM_CHECKBOX:
+        rows.push_back(CheckBoxRow(id, rect, caption, checked[i] != 0));
         break;
-      }
       default: {
-        auto* button = m_form.Make<CInputBox>();
-        CreateButton(button, rect, this, static_cast<UINT>(i), caption, focused, kChildStyle);
-        item.control = button;
+        FormRow button = ButtonRow(id, rect, caption);
+        if (focused) button.StartsFocused();
+        rows.push_back(button);
         break;
       }
     }
+  }
+  m_form.AddRows(rows);
+  // What is typed as the user name is stored after the login: no longer
+  // than a stored text is read back.
+  if (auto* box = static_cast<CInputBox*>(m_form.RowControl(ITEM_USERNAME)); box && box->GetEdit()) {
+    box->GetEdit()->SetLimitText(kSettingTextMaxChars);
   }
   m_form.UpdateArrows();
   m_form.SetLockedWhileBusy({ITEM_USERNAME, ITEM_PASSWORD});

@@ -22,21 +22,6 @@
 
 namespace {
 
-constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
-constexpr int kFormRight = -1;
-
-struct RowSpec {
-  FormItemKind kind;
-  int left;
-  int right;
-  int height;
-  int gap;
-};
-constexpr RowSpec kRows[CManualDialog::ITEM_COUNT] = {
-    {FORM_LABEL, 5, kFormRight, 17, 3}, {FORM_EDIT, 4, kFormRight, 24, 5}, {FORM_LABEL, 5, kFormRight, 17, 3},
-    {FORM_EDIT, 4, kFormRight, 24, 5},  {FORM_BUTTON, 6, 60, 18, 0},
-};
-
 // The port as a TCP port number, or 0 when the text is not one: digits only
 // (blanks around them allowed), 1 to 65535. A number the socket would cut to
 // 16 bits must not quietly reach a different port.
@@ -89,43 +74,17 @@ void CManualDialog::BuildForm() {
   const CString port = session ? session->Port() : CString();
   const int formRight = GetFormWidth();
 
-  m_form.SetRowCount(ITEM_COUNT);
   m_form.CreateTitle(res::LoadStringResource(IDS_CONNECTION_TYPE), static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
-  int y = 20;
-  for (int i = 0; i < ITEM_COUNT; ++i) {
-    const RowSpec& row = kRows[i];
-    const int right = row.right == kFormRight ? formRight : row.right;
-    const RECT rect = m_form.PlaceRow(i, row.kind, row.left, y, right, y + row.height);
-    y += row.height + row.gap;
-    FormItem& item = m_form.Row(i);
-    switch (i) {
-      case ITEM_SERVER_LABEL:
-      case ITEM_PORT_LABEL: {
-        auto* label = m_form.Make<CTextLabel>();
-        const UINT text = i == ITEM_SERVER_LABEL ? IDS_SERVER : IDS_PORT;
-        CreateWrappedLabel(label, rect, this, i, res::LoadStringResource(text), FALSE, FALSE, kChildStyle);
-        item.control = label;
-        break;
-      }
-      case ITEM_SERVER:
-      case ITEM_PORT: {
-        auto* edit = m_form.Make<CInputBox>();
-        const bool server = i == ITEM_SERVER;
-        CreateEditFieldWithText(edit, rect, this, i, server ? host : port, server ? TRUE : FALSE,
-                                server ? INPUT_TEXT : INPUT_NUMBER, FALSE, kChildStyle);
-        item.control = edit;
-        break;
-      }
-      default: {
-        auto* button = m_form.Make<CInputBox>();
-        CreateButton(button, rect, this, i, res::LoadStringResource(IDS_CONNECT), FALSE, kChildStyle);
-        item.control = button;
-        break;
-      }
-    }
-  }
+  // Each row starts 3 pixels below a label and 5 below an edit.
+  m_form.AddRows({
+      LabelRow({5, 20, formRight, 37}, res::LoadStringResource(IDS_SERVER), ITEM_SERVER_LABEL),
+      EditRow(ITEM_SERVER, {4, 40, formRight, 64}, host, INPUT_TEXT, Caret::kHere),
+      LabelRow({5, 69, formRight, 86}, res::LoadStringResource(IDS_PORT), ITEM_PORT_LABEL),
+      EditRow(ITEM_PORT, {4, 89, formRight, 113}, port, INPUT_NUMBER),
+      ButtonRow(ITEM_CONNECT, {6, 118, 60, 136}, res::LoadStringResource(IDS_CONNECT)),
+  });
   m_form.UpdateArrows();
   m_form.SetLockedWhileBusy({ITEM_SERVER, ITEM_PORT});
   m_form.SetActsAt([](int index) { return index == ITEM_CONNECT; });

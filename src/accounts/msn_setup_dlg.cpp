@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
 constexpr int kFormRight = -1;
 
 struct RowSpec {
@@ -60,13 +59,12 @@ ON_MESSAGE(WM_FIELD_ACTIVATED, &CMSNSetupDlg::OnFieldActivated)
 ON_MESSAGE(WM_PACKET_ARRIVED, &CMSNSetupDlg::OnPacketArrived)
 ON_MESSAGE(WM_PROGRESS_CANCELLED, &CMSNSetupDlg::OnProgressCancelled)
 ON_WM_TIMER()
-ON_WM_DESTROY()
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CMSNSetupDlg::CMSNSetupDlg(CWnd* parent) : CStackedDialog(IDD_IM_SETUP, parent, DIALOG_KIND_NORMAL) {}
 
-CMSNSetupDlg::~CMSNSetupDlg() { StopTimer(); }
+CMSNSetupDlg::~CMSNSetupDlg() = default;
 
 BOOL CMSNSetupDlg::OnInitDialog() {
   CStackedDialog::OnInitDialog();  // puts the screen on the open-dialog stack
@@ -97,50 +95,40 @@ void CMSNSetupDlg::BuildForm() {
   const bool showHint = gateway && gateway->slot == ImAccountBlock::MSN;
   const int formRight = GetFormWidth();
 
-  m_form.SetRowCount(ITEM_COUNT);
   m_form.CreateTitle(m_title, static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
-  std::vector<int> ids;
+  std::vector<FormRow> rows;
   int y = 20;
   for (int i = 0; i < ITEM_COUNT; ++i) {
     const RowSpec& row = kRows[i];
-    ids.push_back(row.id);
     const bool hidden = i == ITEM_HINT && !showHint;
     const int right = row.right == kFormRight ? formRight : row.right;
-    const RECT rect = m_form.PlaceRow(i, row.kind, row.left, y, right, hidden ? y : y + row.height);
+    const RECT rect{row.left, y, right, hidden ? y : y + row.height};
     if (!hidden) y += row.height + row.gap;
-    FormItem& item = m_form.Row(i);
     switch (i) {
       case ITEM_USERNAME_LABEL:
       case ITEM_HINT:
       case ITEM_PASSWORD_LABEL: {
-        auto* label = m_form.Make<CTextLabel>();
         const UINT text = i == ITEM_USERNAME_LABEL ? IDS_USERNAME : i == ITEM_HINT ? IDS_MSN_HINT : IDS_PASSWORD;
-        CreateWrappedLabel(label, rect, this, row.id, res::LoadStringResource(text), FALSE, FALSE,
-                           hidden ? static_cast<DWORD>(WS_CHILD) : kChildStyle);
-        item.control = label;
+        FormRow label = LabelRow(rect, res::LoadStringResource(text), row.id);
+        if (hidden) label.Hidden();
+        rows.push_back(label);
         break;
       }
       case ITEM_USERNAME:
-      case ITEM_PASSWORD: {
-        auto* edit = m_form.Make<CInputBox>();
-        const bool user = i == ITEM_USERNAME;
-        CreateEditFieldWithText(edit, rect, this, row.id, user ? m_userName : m_password, user ? TRUE : FALSE,
-                                user ? INPUT_TEXT : INPUT_PASSWORD, FALSE, kChildStyle);
-        item.control = edit;
+        rows.push_back(EditRow(static_cast<UINT>(row.id), rect, m_userName, INPUT_TEXT, Caret::kHere));
         break;
-      }
-      default: {
-        auto* button = m_form.Make<CInputBox>();
-        CreateButton(button, rect, this, row.id, res::LoadStringResource(IDS_SAVE), FALSE, kChildStyle);
-        item.control = button;
+      case ITEM_PASSWORD:
+        rows.push_back(EditRow(static_cast<UINT>(row.id), rect, m_password, INPUT_PASSWORD));
         break;
-      }
+      default:
+        rows.push_back(ButtonRow(static_cast<UINT>(row.id), rect, res::LoadStringResource(IDS_SAVE)));
+        break;
     }
   }
+  m_form.AddRows(rows);
   m_form.UpdateArrows();
-  m_form.SetRowIds(std::move(ids));
   m_form.SetLockedWhileBusy({ITEM_USERNAME, ITEM_PASSWORD});
   m_form.SetActsAt([](int index) { return index == ITEM_SAVE; });
   m_form.StartFocus(ITEM_USERNAME);
@@ -236,10 +224,7 @@ void CMSNSetupDlg::SendAccounts() {
     ShowConnectionError(this);
     return;
   }
-  if (!m_timer) {
-    SetTimer(kReplyTimer, kReplyTimeoutMs);
-    m_timer = true;
-  }
+  m_timer.Start();
 }
 
 LRESULT CMSNSetupDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
@@ -253,7 +238,7 @@ LRESULT CMSNSetupDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, rows)) return 0;
   m_form.Request().Clear();
   m_form.CloseProgress();
-  StopTimer();
+  m_timer.Stop();
   if (type == PKT_ERROR) {
     // The block keeps the typed values and the enabled byte: they go again
     // with the next save of any gateway.
@@ -273,24 +258,14 @@ LRESULT CMSNSetupDlg::OnProgressCancelled(WPARAM, LPARAM) {
 }
 
 void CMSNSetupDlg::OnTimer(UINT_PTR id) {
-  if (m_timer && id == kReplyTimer) {
+  if (m_timer.IsThis(id)) {
     // The gateway is slow: give the form back, say nothing. A late answer
     // is still acted on.
     m_form.CloseProgress();
-    StopTimer();
+    m_timer.Stop();
     return;
   }
   CStackedDialog::OnTimer(id);
-}
-
-void CMSNSetupDlg::StopTimer() {
-  if (m_timer && m_hWnd) KillTimer(kReplyTimer);
-  m_timer = false;
-}
-
-void CMSNSetupDlg::OnDestroy() {
-  StopTimer();
-  CStackedDialog::OnDestroy();
 }
 
 void CMSNSetupDlg::OnPaint() { m_form.PaintBackground(FALSE); }

@@ -15,6 +15,7 @@
 #include "afx/cstring.h"
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
+#include "ui/reply_timer.h"
 #include "ui/stacked_dialog.h"
 
 class CInputBox;
@@ -58,7 +59,7 @@ class CMSNSetupDlg : public CStackedDialog {
   int GetFocusIndex() const { return m_form.FocusIndex(); }
   bool IsBusy() const { return m_form.IsBusy(); }
   bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
-  bool IsTimerRunning() const { return m_timer; }
+  bool IsTimerRunning() const { return m_timer.IsRunning(); }
   CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
   // The row's rectangle in client coordinates, as the form keeps it.
@@ -76,7 +77,6 @@ class CMSNSetupDlg : public CStackedDialog {
   afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
   afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnDestroy();
   afx_msg void OnPaint();
 
   DECLARE_MESSAGE_MAP()
@@ -86,7 +86,6 @@ class CMSNSetupDlg : public CStackedDialog {
   void ReadEdits();
   void StoreAccount();
   void SendAccounts();
-  void StopTimer();
   CString EditText(int index) const;
 
   CFormScreen m_form{*this};
@@ -95,5 +94,5 @@ class CMSNSetupDlg : public CStackedDialog {
   CString m_password;
   CString m_title;
   int m_imStringId = 0;
-  bool m_timer = false;
+  ReplyTimer m_timer{*this, kReplyTimer, kReplyTimeoutMs};
 };

@@ -55,7 +55,6 @@ ON_MESSAGE(WM_FIELD_ACTIVATED, &CReSendDlg::OnFieldActivated)
 ON_MESSAGE(WM_PROGRESS_CANCELLED, &CReSendDlg::OnProgressCancelled)
 ON_MESSAGE(WM_PACKET_ARRIVED, &CReSendDlg::OnPacketArrived)
 ON_WM_TIMER()
-ON_WM_DESTROY()
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
@@ -79,7 +78,6 @@ void CReSendDlg::BuildForm() {
   const CString mobile = session ? session->Account().mobileNumber : CString();
   const int formRight = GetFormWidth();
 
-  m_form.SetRowCount(ITEM_COUNT);
   m_form.CreateTitle(kTitle, static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
@@ -95,28 +93,17 @@ void CReSendDlg::BuildForm() {
     introRect.bottom = std::max<LONG>(introRect.bottom, 20 + IntroHeight(&dc, intro));
     dc.SelectObject(old);
   }
-  auto* text = m_form.Make<CTextLabel>();
-  CreateWrappedLabel(text, introRect, this, kUnaddressedId, intro, FALSE, FALSE, kChildStyle);
-  m_form.PlaceRow(ITEM_TEXT, FORM_LABEL, introRect.left, introRect.top, introRect.right, introRect.bottom, text);
-
-  int y = introRect.bottom + 5;
-  auto* label = m_form.Make<CTextLabel>();
-  CreateWrappedLabel(label, m_form.PlaceRow(ITEM_MOBILE_LABEL, FORM_LABEL, 5, y, formRight, y + 17, label), this,
-                     kUnaddressedId, res::LoadStringResource(IDS_MOBILE_NUMBER), FALSE, FALSE, kChildStyle);
-
-  y += 20;
-  auto* edit = m_form.Make<CInputBox>();
-  CreateEditFieldWithText(edit, m_form.PlaceRow(ITEM_MOBILE, FORM_EDIT, 4, y, formRight, y + 24, edit), this,
-                          static_cast<int>(kMobileEditId), mobile, FALSE, INPUT_PLAIN, FALSE, kChildStyle);
-
-  y += 29;
-  auto* button = m_form.Make<CInputBox>();
-  CreateButton(button, m_form.PlaceRow(ITEM_CONTINUE, FORM_BUTTON, 6, y, 84, y + 18, button), this,
-               static_cast<int>(kContinueId), res::LoadStringResource(IDS_CONTINUE), TRUE, kChildStyle);
-
+  // The label 5 pixels below the explanation, then 3 below a label and 5
+  // below an edit.
+  const int y = introRect.bottom + 5;
+  m_form.AddRows({
+      LabelRow(introRect, intro),
+      LabelRow({5, y, formRight, y + 17}, res::LoadStringResource(IDS_MOBILE_NUMBER)),
+      EditRow(kMobileEditId, {4, y + 20, formRight, y + 44}, mobile, INPUT_PLAIN),
+      ButtonRow(kContinueId, {6, y + 49, 84, y + 67}, res::LoadStringResource(IDS_CONTINUE)).StartsFocused(),
+  });
   m_form.UpdateArrows();
   m_form.SetLockedWhileBusy({ITEM_MOBILE});
-  m_form.SetRowIds({kUnaddressedId, kUnaddressedId, static_cast<int>(kMobileEditId), static_cast<int>(kContinueId)});
   m_form.StartFocus(ITEM_CONTINUE);
   // One bar throughout; Back arrives as WM_HOTKEY and erases in the mobile
   // number.
@@ -175,10 +162,7 @@ void CReSendDlg::SendResendRequest() {
     ShowConnectionError(this);
     return;
   }
-  if (!m_timer) {
-    SetTimer(kReplyTimer, kReplyTimeoutMs);
-    m_timer = true;
-  }
+  m_timer.Start();
 }
 
 LRESULT CReSendDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
@@ -192,7 +176,7 @@ LRESULT CReSendDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, packets)) return 0;
   m_form.Request().Clear();
   CloseProgress();
-  StopTimer();
+  m_timer.Stop();
   if (type == PKT_ERROR) {
     ShowError(this, ErrorText(packets.front()));
     return 0;
@@ -203,16 +187,16 @@ LRESULT CReSendDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CReSendDlg::OnProgressCancelled(WPARAM, LPARAM) {
   // The request stays waited for: a late answer is still acted on.
-  StopTimer();
+  m_timer.Stop();
   m_form.SetBusy(false);
   return 0;
 }
 
 void CReSendDlg::OnTimer(UINT_PTR id) {
-  if (id == kReplyTimer) {
+  if (m_timer.IsThis(id)) {
     // No answer in time: give the form back, without a message.
     CloseProgress();
-    StopTimer();
+    m_timer.Stop();
     return;
   }
   CStackedDialog::OnTimer(id);
@@ -223,15 +207,5 @@ void CReSendDlg::OnTimer(UINT_PTR id) {
 void CReSendDlg::OpenProgress() { m_form.OpenProgress(kTitle, res::LoadStringResource(IDS_PROCESSING)); }
 
 void CReSendDlg::CloseProgress() { m_form.CloseProgress(); }
-
-void CReSendDlg::StopTimer() {
-  if (m_timer) KillTimer(kReplyTimer);
-  m_timer = false;
-}
-
-void CReSendDlg::OnDestroy() {
-  StopTimer();
-  CStackedDialog::OnDestroy();
-}
 
 void CReSendDlg::OnPaint() { m_form.PaintBackground(FALSE); }

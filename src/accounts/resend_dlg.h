@@ -9,6 +9,7 @@
 #include "afx/cstring.h"
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
+#include "ui/reply_timer.h"
 #include "ui/stacked_dialog.h"
 
 class CInputBox;
@@ -36,7 +37,7 @@ class CReSendDlg : public CStackedDialog {
   // ---- For tests ----
   int GetFocusIndex() const { return m_form.FocusIndex(); }
   bool IsBusy() const { return m_form.IsBusy(); }
-  bool IsTimerRunning() const { return m_timer; }
+  bool IsTimerRunning() const { return m_timer.IsRunning(); }
   CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetMobileText() const;
   CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
@@ -50,7 +51,6 @@ class CReSendDlg : public CStackedDialog {
   afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
   afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnDestroy();
   afx_msg void OnPaint();
 
   DECLARE_MESSAGE_MAP()
@@ -59,8 +59,7 @@ class CReSendDlg : public CStackedDialog {
   void BuildForm();
   void OpenProgress();
   void CloseProgress();
-  void StopTimer();
 
   CFormScreen m_form{*this};
-  bool m_timer = false;
+  ReplyTimer m_timer{*this, kReplyTimer, kReplyTimeoutMs};
 };

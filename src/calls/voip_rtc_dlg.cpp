@@ -72,26 +72,18 @@ BOOL VoIPRTCDlg::PreTranslateMessage(MSG* msg) {
 
 void VoIPRTCDlg::CreateForm() {
   const int w = GetFormWidth();
-  m_form.SetRowCount(ITEM_COUNT);
   m_form.CreateTitle(res::LoadStringResource(IDS_VOIP_CALL), static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
-  auto* holdTip = m_form.Make<CTextLabel>();
-  CreateWrappedLabel(holdTip, m_form.PlaceRow(ITEM_HOLD_TIP, FORM_LABEL, 5, 20, w, 37, holdTip), this, kUnaddressedId,
-                     kHoldTip, FALSE, FALSE, kChildStyle);
-  auto* hold = m_form.Make<CInputBox>();
-  CreateButton(hold, m_form.PlaceRow(ITEM_HOLD, FORM_BUTTON, 6, 40, 65, 58, hold), this, static_cast<int>(kHoldId),
-               kHold, TRUE, kChildStyle);
-  auto* hangupTip = m_form.Make<CTextLabel>();
-  CreateWrappedLabel(hangupTip, m_form.PlaceRow(ITEM_HANGUP_TIP, FORM_LABEL, 5, 63, w, 80, hangupTip), this,
-                     kUnaddressedId, kHangupTip, FALSE, FALSE, kChildStyle);
-  auto* hangup = m_form.Make<CInputBox>();
-  CreateButton(hangup, m_form.PlaceRow(ITEM_HANGUP, FORM_BUTTON, 6, 83, 68, 101, hangup), this,
-               static_cast<int>(kHangupId), kHangup, FALSE, kChildStyle);
-
+  // One-line rows to start with; LayoutRows gives each tip the lines it needs.
+  m_form.AddRows({
+      LabelRow({5, 20, w, 37}, kHoldTip),
+      ButtonRow(kHoldId, {6, 40, 65, 58}, kHold).StartsFocused(),
+      LabelRow({5, 63, w, 80}, kHangupTip),
+      ButtonRow(kHangupId, {6, 83, 68, 101}, kHangup),
+  });
   LayoutRows();
   m_form.UpdateArrows();
-  m_form.SetRowIds({kUnaddressedId, static_cast<int>(kHoldId), kUnaddressedId, static_cast<int>(kHangupId)});
   m_form.SetActsAt([](int index) { return index == ITEM_HOLD || index == ITEM_HANGUP; });
   m_form.StartFocus(ITEM_HOLD);
   m_form.SetSoftKeyMenus(IDR_MENU_CONTINUE, IDR_MENU_CONTINUE);

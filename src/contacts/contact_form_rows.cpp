@@ -1,20 +1,17 @@
 #include "contacts/contact_form_rows.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "afx/cdc.h"
 #include "afx/cstring_list.h"
 #include "ui/check_box.h"
-#include "ui/form_layout.h"
 #include "ui/form_screen.h"
-#include "ui/input_box.h"
 #include "ui/screen_metrics.h"
-#include "ui/text_label.h"
 #include "ui/text_utils.h"
 
 namespace {
 
-constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
 constexpr int kTop = 20;
 constexpr int kCheckLineHeight = 18;
 // A check box's caption starts right of the box.
@@ -37,14 +34,15 @@ int WrapLines(CWnd* parent, const CString& text, int x, int y, int width, RECT* 
 
 void BuildContactFormRows(CFormScreen& form, CWnd* parent, const std::vector<ContactFormRow>& rows, int focusRow) {
   const int formRight = GetFormWidth();
-  form.SetRowCount(static_cast<int>(rows.size()));
-  std::vector<int> ids;
+  // The rows flow from the top: each one's height is known once its text
+  // is measured, and the next starts its gap below it.
+  std::vector<FormRow> table;
+  std::vector<std::pair<int, CStringList>> wrappedBoxes;  // check boxes whose captions take lines
   int y = kTop;
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
     const ContactFormRow& row = rows[static_cast<std::size_t>(i)];
-    ids.push_back(row.id);
     const int right = row.right == ContactFormRow::kFormRight ? formRight : row.right;
-    const BOOL focused = i == focusRow ? TRUE : FALSE;
+    const bool focused = i == focusRow;
     switch (row.kind) {
       case FORM_LABEL: {
         int bottom = y + row.height;
@@ -54,21 +52,16 @@ void BuildContactFormRows(CFormScreen& form, CWnd* parent, const std::vector<Con
           WrapLines(parent, row.text, row.left, y, right - row.left, &bounds, &lines);
           bottom = std::max(y + 17, static_cast<int>(bounds.bottom));
         }
-        auto* label = form.Make<CTextLabel>();
-        const RECT rect = form.PlaceRow(i, FORM_LABEL, row.left, y, right, bottom, label);
-        CreateWrappedLabel(label, rect, parent, row.id, row.text, FALSE, FALSE, kChildStyle);
+        table.push_back(LabelRow({row.left, y, right, bottom}, row.text, row.id));
         y = bottom + row.gap;
         break;
       }
       case FORM_EDIT: {
-        auto* box = form.Make<CInputBox>();
-        const RECT rect = form.PlaceRow(i, FORM_EDIT, row.left, y, right, y + row.height, box);
-        if (row.framed) {
-          CreateFramedLabel(box, rect, parent, row.id, focused, kChildStyle);
-          box->SetText(row.text, 0, 0);
-        } else {
-          CreateEditFieldWithText(box, rect, parent, row.id, row.text, focused, row.inputType, FALSE, kChildStyle);
-        }
+        const RECT rect{row.left, y, right, y + row.height};
+        FormRow entry =
+            EditRow(static_cast<UINT>(row.id), rect, row.text, row.inputType, focused ? Caret::kHere : Caret::kNone);
+        if (row.framed) entry.widget = RowWidget::kFramed;
+        table.push_back(entry);
         y += row.height + row.gap;
         break;
       }
@@ -78,26 +71,29 @@ void BuildContactFormRows(CFormScreen& form, CWnd* parent, const std::vector<Con
         const int count = WrapLines(parent, row.text, row.left + kCheckCaptionIndent, y,
                                     right - row.left - kCheckCaptionInset, &bounds, &lines);
         const int height = row.height + kCheckLineHeight * (count - 1);
-        auto* box = form.Make<CCheckBox>();
-        const RECT rect = form.PlaceRow(i, FORM_CHECKBOX, row.left, y, right, y + height, box);
-        CreateCheckBox(box, rect, parent, row.id, row.text, row.checked ? TRUE : FALSE, focused, kChildStyle);
-        if (count > 1) {
-          box->SetMultiLine(TRUE);
-          box->SetLines(lines);
-        }
+        FormRow entry = CheckBoxRow(static_cast<UINT>(row.id), {row.left, y, right, y + height}, row.text, row.checked);
+        if (focused) entry.StartsFocused();
+        table.push_back(entry);
+        // Moved, never copied: a copied list's positions still point into the original.
+        if (count > 1) wrappedBoxes.emplace_back(i, std::move(lines));
         y += height + row.gap;
         break;
       }
       default: {
-        auto* button = form.Make<CInputBox>();
-        const RECT rect = form.PlaceRow(i, FORM_BUTTON, row.left, y, right, y + row.height, button);
-        CreateButton(button, rect, parent, row.id, row.text, focused, kChildStyle);
+        FormRow entry = ButtonRow(static_cast<UINT>(row.id), {row.left, y, right, y + row.height}, row.text);
+        if (focused) entry.StartsFocused();
+        table.push_back(entry);
         y += row.height + row.gap;
         break;
       }
     }
   }
-  form.SetRowIds(std::move(ids));
+  form.AddRows(table);
+  for (const auto& [index, lines] : wrappedBoxes) {
+    auto* box = static_cast<CCheckBox*>(form.RowControl(index));
+    box->SetMultiLine(TRUE);
+    box->SetLines(lines);
+  }
   form.UpdateArrows();
   form.StartFocus(focusRow);
 }

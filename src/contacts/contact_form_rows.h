@@ -29,7 +29,7 @@ struct ContactFormRow {
   bool framed = false;  // an edit shown as a framed label: focusable, not editable
 };
 
-// Creates the rows' controls on `parent` (owned by `form`) from y = 20 and
-// places them; `focusRow` is created focused. The form's row count and
-// control ids are set here.
+// Measures the rows' texts on `parent` (the form's dialog), lays them out
+// from y = 20 and makes them through the form's row table (AddRows), which
+// also sets the row count and control ids; `focusRow` starts focused.
 void BuildContactFormRows(CFormScreen& form, CWnd* parent, const std::vector<ContactFormRow>& rows, int focusRow);

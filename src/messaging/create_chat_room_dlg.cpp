@@ -28,14 +28,11 @@ CRoomNameFormDlg::Setup CreateSetup() {
 
 CCreateChatRoomDlg::CCreateChatRoomDlg(CWnd* parent) : CRoomNameFormDlg(IDD_CREATE_ROOM, parent, CreateSetup()) {}
 
-void CCreateChatRoomDlg::PlaceRows(int w) {
+CRoomNameFormDlg::RowRects CCreateChatRoomDlg::PlaceRows(int w) {
   const RECT label = MeasureToolkitLabel(this, res::LoadStringResource(IDS_NEW_ROOM_NAME), 4, 20, w);
-  CreateLabelRow(label);
   const int y1 = label.bottom + 3;
-  CreateNameRow(RECT{5, y1, w, y1 + 24});
   const int y2 = y1 + 29;
-  CreateButtonRow(ITEM_ACTION, RECT{4, y2, 50, y2 + 18});
-  CreateButtonRow(ITEM_HELP, RECT{4, y2 + 23, 50, y2 + 41});
+  return {label, RECT{5, y1, w, y1 + 24}, RECT{4, y2, 50, y2 + 18}, RECT{4, y2 + 23, 50, y2 + 41}};
 }
 
 void CCreateChatRoomDlg::RunAction(bool) {

@@ -17,7 +17,7 @@ class CCreateChatRoomDlg : public CRoomNameFormDlg {
   explicit CCreateChatRoomDlg(CWnd* parent);
 
  protected:
-  void PlaceRows(int formWidth) override;
+  RowRects PlaceRows(int formWidth) override;
   void RunAction(bool fromContinue) override;
   void OnOkReply(const CPacket& reply) override;
 };

@@ -17,12 +17,6 @@
 #include "ui/progress_dlg.h"
 #include "ui/text_label.h"
 
-namespace {
-
-constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
-
-}  // namespace
-
 BEGIN_MESSAGE_MAP(CRoomNameFormDlg, CStackedDialog)
 ON_WM_KEYDOWN()
 ON_MESSAGE(WM_FIELD_ACTIVATED, &CRoomNameFormDlg::OnFieldActivated)
@@ -33,7 +27,6 @@ ON_MESSAGE(WM_PACKET_ARRIVED, &CRoomNameFormDlg::OnPacketArrived)
 ON_MESSAGE(WM_PROGRESS_CANCELLED, &CRoomNameFormDlg::OnProgressCancelled)
 ON_WM_HOTKEY()
 ON_WM_TIMER()
-ON_WM_DESTROY()
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
@@ -46,13 +39,18 @@ BOOL CRoomNameFormDlg::OnInitDialog() {
   CStackedDialog::OnInitDialog();
   HideDoneButton(m_hWnd, 0);
   m_form.SetKeyFilter(m_setup.keys);
-  m_form.SetRowCount(ITEM_COUNT);
   m_form.CreateTitle(res::LoadStringResource(m_setup.titleId), m_setup.titleBarId);
   m_form.CreateArrows(m_setup.upArrowId, m_setup.downArrowId);
-  PlaceRows(GetFormWidth());
+  const RowRects rects = PlaceRows(GetFormWidth());
+  const int* ids = m_setup.ids;
+  m_form.AddRows({
+      LabelRow(rects[ITEM_LABEL], res::LoadStringResource(m_setup.labelId), ids[ITEM_LABEL]),
+      EditRow(static_cast<UINT>(ids[ITEM_NAME]), rects[ITEM_NAME], CString(), INPUT_TEXT, Caret::kHere),
+      ButtonRow(static_cast<UINT>(ids[ITEM_ACTION]), rects[ITEM_ACTION], res::LoadStringResource(m_setup.actionId)),
+      ButtonRow(static_cast<UINT>(ids[ITEM_HELP]), rects[ITEM_HELP], res::LoadStringResource(IDS_HELP)),
+  });
   m_form.UpdateArrows();
   m_form.SetLockedWhileBusy({ITEM_NAME});
-  m_form.SetRowIds({m_setup.ids[0], m_setup.ids[1], m_setup.ids[2], m_setup.ids[3]});
   m_form.SetActsAt([](int index) { return index == ITEM_ACTION || index == ITEM_HELP; });
   m_form.StartFocus(ITEM_NAME);
   m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);
@@ -61,27 +59,6 @@ BOOL CRoomNameFormDlg::OnInitDialog() {
 
 BOOL CRoomNameFormDlg::PreTranslateMessage(MSG* msg) {
   return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
-}
-
-void CRoomNameFormDlg::CreateLabelRow(const RECT& rect) {
-  auto* label = m_form.Make<CTextLabel>();
-  CreateWrappedLabel(label,
-                     m_form.PlaceRow(ITEM_LABEL, FORM_LABEL, rect.left, rect.top, rect.right, rect.bottom, label), this,
-                     m_setup.ids[ITEM_LABEL], res::LoadStringResource(m_setup.labelId), FALSE, FALSE, kChildStyle);
-}
-
-void CRoomNameFormDlg::CreateNameRow(const RECT& rect) {
-  auto* edit = m_form.Make<CInputBox>();
-  CreateEditFieldWithText(edit,
-                          m_form.PlaceRow(ITEM_NAME, FORM_EDIT, rect.left, rect.top, rect.right, rect.bottom, edit),
-                          this, m_setup.ids[ITEM_NAME], CString(), TRUE, INPUT_TEXT, FALSE, kChildStyle);
-}
-
-void CRoomNameFormDlg::CreateButtonRow(int index, const RECT& rect) {
-  auto* button = m_form.Make<CInputBox>();
-  const UINT caption = index == ITEM_HELP ? IDS_HELP : m_setup.actionId;
-  CreateButton(button, m_form.PlaceRow(index, FORM_BUTTON, rect.left, rect.top, rect.right, rect.bottom, button), this,
-               m_setup.ids[index], res::LoadStringResource(caption), FALSE, kChildStyle);
 }
 
 CString CRoomNameFormDlg::GetNameText() const {
@@ -142,7 +119,7 @@ void CRoomNameFormDlg::SendRequest(const CString& progressText, const std::funct
     ShowConnectionError(this);
     return;
   }
-  StartTimer();
+  m_timer.Start();
 }
 
 void CRoomNameFormDlg::RequestHelp() {
@@ -163,7 +140,7 @@ LRESULT CRoomNameFormDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   // Only the reply to the request waited for; a late one is dropped.
   if (!transport || !m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, rows)) return 0;
   m_form.Request().Clear();
-  StopTimer();
+  m_timer.Stop();
   m_form.CloseProgress();
   const CPacket& reply = rows.front();
   switch (type) {
@@ -186,36 +163,20 @@ LRESULT CRoomNameFormDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 LRESULT CRoomNameFormDlg::OnProgressCancelled(WPARAM, LPARAM) {
   // The wait is given up; the form stays for another try.
   m_form.Request().Clear();
-  StopTimer();
+  m_timer.Stop();
   m_form.SetBusy(false);
   return 0;
 }
 
 void CRoomNameFormDlg::OnTimer(UINT_PTR id) {
-  if (id == m_setup.timerId) {
+  if (m_timer.IsThis(id)) {
     // No answer in time: the progress window closes, without a message.
     m_form.Request().Clear();
-    StopTimer();
+    m_timer.Stop();
     m_form.CloseProgress();
     return;
   }
   CStackedDialog::OnTimer(id);
-}
-
-void CRoomNameFormDlg::StartTimer() {
-  if (m_timer) return;
-  SetTimer(m_setup.timerId, m_setup.timeoutMs);
-  m_timer = true;
-}
-
-void CRoomNameFormDlg::StopTimer() {
-  if (m_timer && m_hWnd) KillTimer(m_setup.timerId);
-  m_timer = false;
-}
-
-void CRoomNameFormDlg::OnDestroy() {
-  StopTimer();
-  CStackedDialog::OnDestroy();
 }
 
 void CRoomNameFormDlg::OnPaint() { m_form.PaintBackground(FALSE); }

@@ -12,11 +12,13 @@
 // The two forms (CSearchRoomDlg, CCreateChatRoomDlg) give the layout and
 // what their action button does.
 
+#include <array>
 #include <functional>
 
 #include "afx/cstring.h"
 #include "net/send_result.h"
 #include "ui/form_screen.h"
+#include "ui/reply_timer.h"
 #include "ui/stacked_dialog.h"
 
 class CInputBox;
@@ -52,32 +54,26 @@ class CRoomNameFormDlg : public CStackedDialog {
   // ---- For tests ----
   int GetFocusIndex() const { return m_form.FocusIndex(); }
   bool IsBusy() const { return m_form.IsBusy(); }
-  bool IsTimerRunning() const { return m_timer; }
+  bool IsTimerRunning() const { return m_timer.IsRunning(); }
   bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
   CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetNameText() const;
   RECT GetItemRect(int index) const;
 
  protected:
-  // The rows' rectangles (the create form measures its label).
-  virtual void PlaceRows(int formWidth) = 0;
+  // Where the rows go, in Item order (the create form measures its label).
+  using RowRects = std::array<RECT, ITEM_COUNT>;
+  virtual RowRects PlaceRows(int formWidth) = 0;
   // Enter or a tap on the action button; Continue on it.
   virtual void RunAction(bool fromContinue) = 0;
   // PKT_OK answering the form's request.
   virtual void OnOkReply(const CPacket& reply) = 0;
-
-  // Row helpers for PlaceRows.
-  void CreateLabelRow(const RECT& rect);
-  void CreateNameRow(const RECT& rect);
-  void CreateButtonRow(int index, const RECT& rect);
 
   // Sends a request with the progress window (title, `progressText`);
   // a refused send shows the connection error.
   void SendRequest(const CString& progressText, const std::function<SendResult(CTransport&)>& send);
   void RequestHelp();
   void ShowError(const CString& text);
-  void StartTimer();
-  void StopTimer();
   const Setup& GetSetup() const { return m_setup; }
   CFormScreen& Form() { return m_form; }
 
@@ -89,7 +85,6 @@ class CRoomNameFormDlg : public CStackedDialog {
   afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
   afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnDestroy();
   afx_msg void OnPaint();
 
   DECLARE_MESSAGE_MAP()
@@ -99,5 +94,5 @@ class CRoomNameFormDlg : public CStackedDialog {
 
   Setup m_setup;
   CFormScreen m_form{*this};
-  bool m_timer = false;
+  ReplyTimer m_timer{*this, m_setup.timerId, m_setup.timeoutMs};
 };

@@ -28,11 +28,8 @@ CRoomNameFormDlg::Setup SearchSetup() {
 
 CSearchRoomDlg::CSearchRoomDlg(CWnd* parent) : CRoomNameFormDlg(IDD_SEARCH_ROOM, parent, SearchSetup()) {}
 
-void CSearchRoomDlg::PlaceRows(int w) {
-  CreateLabelRow(RECT{5, 20, w, 37});
-  CreateNameRow(RECT{4, 40, w, 64});
-  CreateButtonRow(ITEM_ACTION, RECT{6, 69, 50, 87});
-  CreateButtonRow(ITEM_HELP, RECT{6, 92, 44, 110});
+CRoomNameFormDlg::RowRects CSearchRoomDlg::PlaceRows(int w) {
+  return {RECT{5, 20, w, 37}, RECT{4, 40, w, 64}, RECT{6, 69, 50, 87}, RECT{6, 92, 44, 110}};
 }
 
 void CSearchRoomDlg::RunAction(bool fromContinue) {

@@ -20,7 +20,7 @@ class CSearchRoomDlg : public CRoomNameFormDlg {
   void SetResultText(CString* text) { m_result = text; }
 
  protected:
-  void PlaceRows(int formWidth) override;
+  RowRects PlaceRows(int formWidth) override;
   void RunAction(bool fromContinue) override;
   void OnOkReply(const CPacket& reply) override;
 

@@ -66,29 +66,38 @@ void CFormScreen::AddRows(const std::vector<FormRow>& rows) {
     const FormRow& row = rows[i];
     const int index = static_cast<int>(i);
     const RECT& r = row.rect;
+    const DWORD style = row.hidden ? static_cast<DWORD>(WS_CHILD) : kChildStyle;
     switch (row.widget) {
       case RowWidget::kLabel: {
         auto* label = Make<CTextLabel>();
         CreateWrappedLabel(label, PlaceRow(index, row.kind, r.left, r.top, r.right, r.bottom, label), &m_owner, row.id,
-                           row.text, FALSE, FALSE, kChildStyle);
+                           row.text, FALSE, FALSE, style);
         break;
       }
       case RowWidget::kEdit: {
         auto* edit = Make<CInputBox>();
         CreateEditFieldWithText(edit, PlaceRow(index, row.kind, r.left, r.top, r.right, r.bottom, edit), &m_owner,
-                                row.id, row.text, row.focused ? TRUE : FALSE, row.inputType, FALSE, kChildStyle);
+                                row.id, row.text, row.focused ? TRUE : FALSE, row.inputType,
+                                row.lowerCase ? TRUE : FALSE, style);
         break;
       }
       case RowWidget::kCheckBox: {
         auto* box = Make<CCheckBox>();
         CreateCheckBox(box, PlaceRow(index, row.kind, r.left, r.top, r.right, r.bottom, box), &m_owner, row.id,
-                       row.text, row.checked ? TRUE : FALSE, FALSE, kChildStyle);
+                       row.text, row.checked ? TRUE : FALSE, row.focused ? TRUE : FALSE, style);
         break;
       }
       case RowWidget::kButton: {
         auto* button = Make<CInputBox>();
         CreateButton(button, PlaceRow(index, row.kind, r.left, r.top, r.right, r.bottom, button), &m_owner, row.id,
-                     row.text, FALSE, kChildStyle);
+                     row.text, row.focused ? TRUE : FALSE, style);
+        break;
+      }
+      case RowWidget::kFramed: {
+        auto* box = Make<CInputBox>();
+        CreateFramedLabel(box, PlaceRow(index, row.kind, r.left, r.top, r.right, r.bottom, box), &m_owner, row.id,
+                          row.focused ? TRUE : FALSE, style);
+        box->SetText(row.text, 0, 0);
         break;
       }
     }

@@ -52,7 +52,8 @@ enum class RowWidget {
   kLabel,     // CTextLabel, wrapped text
   kEdit,      // CInputBox in edit mode, with a starting text
   kCheckBox,  // CCheckBox with its caption
-  kButton     // CInputBox in button mode
+  kButton,    // CInputBox in button mode
+  kFramed     // CInputBox as a framed label showing its text: focusable, not editable
 };
 
 // One row of a form's row table (CFormScreen::AddRows): what it creates,
@@ -65,13 +66,28 @@ struct FormRow {
   int id;
   RECT rect;
   CString text;
-  bool focused = false;  // an edit that starts with the caret
-  bool checked = false;  // a check box that starts ticked
-  int inputType = 0;     // an edit's INPUT_* type
+  bool focused = false;    // starts focused: an edit with the caret, a button or check box highlighted
+  bool checked = false;    // a check box that starts ticked
+  int inputType = 0;       // an edit's INPUT_* type
+  bool lowerCase = false;  // an edit that turns what is typed to lower case
+  bool hidden = false;     // made but not shown (its rectangle takes no room)
 
   // An edit row the focus passes over: its text is shown, not edited.
   FormRow& ShownNotEdited() {
     kind = FORM_LABEL;
+    return *this;
+  }
+  FormRow& LowerCase() {
+    lowerCase = true;
+    return *this;
+  }
+  FormRow& Hidden() {
+    hidden = true;
+    return *this;
+  }
+  // A button or check box that starts with the focus look.
+  FormRow& StartsFocused() {
+    focused = true;
     return *this;
   }
 };
@@ -79,8 +95,8 @@ struct FormRow {
 // Whether an edit row starts with the caret.
 enum class Caret { kNone, kHere };
 
-inline FormRow LabelRow(RECT rect, const CString& text) {
-  return {FORM_LABEL, RowWidget::kLabel, kUnaddressedId, rect, text};
+inline FormRow LabelRow(RECT rect, const CString& text, int id = kUnaddressedId) {
+  return {FORM_LABEL, RowWidget::kLabel, id, rect, text};
 }
 inline FormRow EditRow(UINT id, RECT rect, const CString& text, int inputType, Caret caret = Caret::kNone) {
   return {FORM_EDIT, RowWidget::kEdit, static_cast<int>(id), rect, text, caret == Caret::kHere, false, inputType};

@@ -1,0 +1,301 @@
+// The form screens laid out through the row table keep every window where
+// their layouts have always put it: each screen's windows in the order they
+// were made, with their rectangles on the screen and whether they show. The
+// login, manual server, IM account, room-name and resend forms and the VoIP
+// call window give their rows fixed or measured rectangles (the IM form of
+// a gateway other than MSN makes its hint row hidden and without room); the
+// contact forms flow theirs (a request's check boxes wrap over several
+// lines, the details' user name is a framed row). Forms whose rows follow
+// the screen's width are checked in both orientations.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "accounts/login_dialog.h"
+#include "accounts/manual_dialog.h"
+#include "accounts/msn_setup_dlg.h"
+#include "accounts/resend_dlg.h"
+#include "calls/voip_engine.h"
+#include "calls/voip_rtc_dlg.h"
+#include "contacts/contact_request_dlg.h"
+#include "contacts/view_detail_dlg.h"
+#include "core/screen.h"
+#include "core/window.h"
+#include "messaging/create_chat_room_dlg.h"
+#include "messaging/search_room_dlg.h"
+#include "res/resource_ids.h"
+#include "ui/dialogs/dialog_test_support.h"
+
+namespace {
+
+struct Placed {
+  int id;
+  int shown;
+  int left, top, right, bottom;
+  bool operator==(const Placed&) const = default;
+};
+
+void PrintTo(const Placed& p, std::ostream* os) {
+  *os << "{" << p.id << ", " << p.shown << ", " << p.left << ", " << p.top << ", " << p.right << ", " << p.bottom
+      << "}";
+}
+
+using MakeForm = std::function<std::unique_ptr<CDialog>(CVoipEngine&)>;
+
+template <class T>
+std::unique_ptr<CDialog> Make(CVoipEngine&) {
+  return std::make_unique<T>(nullptr);
+}
+
+// The IM account form of one gateway (only MSN's shows the user name hint).
+template <UINT Gateway>
+std::unique_ptr<CDialog> ImSetup(CVoipEngine&) {
+  auto form = std::make_unique<CMSNSetupDlg>(nullptr);
+  form->SetIm(Gateway);
+  return form;
+}
+
+std::unique_ptr<CDialog> CallForm(CVoipEngine& engine) { return std::make_unique<VoIPRTCDlg>(engine, nullptr); }
+
+std::unique_ptr<CDialog> RequestForm(CVoipEngine&) {
+  auto form = std::make_unique<CContactReqDlg>(nullptr);
+  form->SetRequester(u"somebody_with_a_long_name");
+  return form;
+}
+
+std::unique_ptr<CDialog> DetailForm(CVoipEngine&) {
+  auto form = std::make_unique<CViewDetailDlg>(nullptr);
+  form->SetDetails(u"Display", u"user", u"0123", u"msn", u"yahoo", u"gtalk", u"aim");
+  return form;
+}
+
+struct Case {
+  const char* name;
+  bool landscape;
+  MakeForm make;
+  UINT templateId;
+  std::vector<Placed> windows;
+};
+
+// The form's own child windows (not the edits inside its input boxes, nor
+// the soft-key bar it owns).
+std::vector<Placed> WindowsOf(const CDialog& form) {
+  std::vector<Placed> placed;
+  for (HWND h : core::AllWindows()) {
+    if (!::IsChild(form.m_hWnd, h) || ::GetParent(h) != form.m_hWnd) continue;
+    RECT r{};
+    ::GetWindowRect(h, &r);
+    placed.push_back({::GetDlgCtrlID(h), ::IsWindowVisible(h) ? 1 : 0, static_cast<int>(r.left),
+                      static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom)});
+  }
+  return placed;
+}
+
+class FormRowsPlace : public dialog_test::DialogFixture {};
+
+TEST_F(FormRowsPlace, EveryWindowWhereTheLayoutPutsIt) {
+  const Case cases[] = {
+      {"login, portrait",
+       false,
+       Make<CLoginDialog>,
+       IDD_LOGIN,
+       {{218, 1, 0, 24, 240, 44},
+        {216, 0, 227, 53, 235, 57},
+        {217, 1, 227, 261, 235, 265},
+        {0, 1, 5, 44, 216, 61},
+        {1, 1, 4, 66, 216, 90},
+        {2, 1, 5, 93, 216, 110},
+        {3, 1, 4, 115, 216, 139},
+        {4, 1, 6, 142, 216, 160},
+        {5, 1, 6, 165, 216, 183},
+        {6, 1, 6, 188, 53, 206},
+        {7, 1, 6, 211, 71, 229},
+        {8, 1, 6, 234, 109, 252},
+        {9, 1, 6, 257, 128, 275},
+        {10, 1, 5, 280, 216, 297},
+        {11, 1, 6, 302, 216, 320},
+        {12, 1, 6, 325, 216, 343},
+        {13, 1, 6, 348, 216, 366},
+        {14, 1, 6, 371, 216, 389},
+        {15, 1, 6, 394, 216, 412}}},
+      {"manual, portrait",
+       false,
+       Make<CManualDialog>,
+       IDD_MANUAL_SERVER,
+       {{222, 1, 0, 24, 240, 44},
+        {223, 0, 227, 53, 235, 57},
+        {224, 0, 227, 261, 235, 265},
+        {0, 1, 5, 44, 216, 61},
+        {1, 1, 4, 64, 216, 88},
+        {2, 1, 5, 93, 216, 110},
+        {3, 1, 4, 113, 216, 137},
+        {4, 1, 6, 142, 70, 160}}},
+      {"msn, portrait",
+       false,
+       ImSetup<IDS_GATEWAY_MSN>,
+       IDD_IM_SETUP,
+       {{710, 1, 0, 24, 240, 44},
+        {714, 0, 227, 53, 235, 57},
+        {715, 0, 227, 261, 235, 265},
+        {-1, 1, 5, 44, 216, 61},
+        {-1, 1, 5, 64, 216, 81},
+        {712, 1, 4, 84, 216, 108},
+        {-1, 1, 5, 116, 216, 133},
+        {713, 1, 4, 136, 216, 160},
+        {711, 1, 4, 168, 46, 186}}},
+      {"yahoo, portrait",
+       false,
+       ImSetup<IDS_GATEWAY_YAHOO>,
+       IDD_IM_SETUP,
+       {{710, 1, 0, 24, 240, 44},
+        {714, 0, 227, 53, 235, 57},
+        {715, 0, 227, 261, 235, 265},
+        {-1, 1, 5, 44, 216, 61},
+        {-1, 0, 5, 64, 216, 64},
+        {712, 1, 4, 64, 216, 88},
+        {-1, 1, 5, 96, 216, 113},
+        {713, 1, 4, 116, 216, 140},
+        {711, 1, 4, 148, 46, 166}}},
+      {"search, portrait",
+       false,
+       Make<CSearchRoomDlg>,
+       IDD_SEARCH_ROOM,
+       {{550, 1, 0, 24, 240, 44},
+        {554, 0, 227, 53, 235, 57},
+        {555, 0, 227, 261, 235, 265},
+        {-1, 1, 5, 44, 216, 61},
+        {553, 1, 4, 64, 216, 88},
+        {551, 1, 6, 93, 62, 111},
+        {552, 1, 6, 116, 53, 134}}},
+      {"search, landscape",
+       true,
+       Make<CSearchRoomDlg>,
+       IDD_SEARCH_ROOM,
+       {{550, 1, 0, 24, 320, 44},
+        {554, 0, 307, 53, 315, 57},
+        {555, 0, 307, 181, 315, 185},
+        {-1, 1, 5, 44, 288, 61},
+        {553, 1, 4, 64, 288, 88},
+        {551, 1, 6, 93, 62, 111},
+        {552, 1, 6, 116, 53, 134}}},
+      {"create, portrait",
+       false,
+       Make<CCreateChatRoomDlg>,
+       IDD_CREATE_ROOM,
+       {{-1, 1, 0, 24, 240, 44},
+        {100, 0, 227, 53, 235, 57},
+        {101, 0, 227, 261, 235, 265},
+        {0, 1, 4, 44, 220, 61},
+        {1, 1, 5, 64, 216, 88},
+        {2, 1, 4, 93, 57, 111},
+        {3, 1, 4, 116, 51, 134}}},
+      {"create, landscape",
+       true,
+       Make<CCreateChatRoomDlg>,
+       IDD_CREATE_ROOM,
+       {{-1, 1, 0, 24, 320, 44},
+        {100, 0, 307, 53, 315, 57},
+        {101, 0, 307, 181, 315, 185},
+        {0, 1, 4, 44, 292, 61},
+        {1, 1, 5, 64, 288, 88},
+        {2, 1, 4, 93, 57, 111},
+        {3, 1, 4, 116, 51, 134}}},
+      {"resend, portrait",
+       false,
+       Make<CReSendDlg>,
+       IDD_RESEND_CODE,
+       {{860, 1, 0, 24, 240, 44},
+        {863, 0, 227, 53, 235, 57},
+        {864, 0, 227, 261, 235, 265},
+        {-1, 1, 4, 44, 220, 95},
+        {-1, 1, 5, 100, 216, 117},
+        {861, 1, 4, 120, 216, 144},
+        {862, 1, 6, 149, 84, 167}}},
+      {"resend, landscape",
+       true,
+       Make<CReSendDlg>,
+       IDD_RESEND_CODE,
+       {{860, 1, 0, 24, 320, 44},
+        {863, 0, 307, 53, 315, 57},
+        {864, 0, 307, 181, 315, 185},
+        {-1, 1, 4, 44, 292, 95},
+        {-1, 1, 5, 100, 288, 117},
+        {861, 1, 4, 120, 288, 144},
+        {862, 1, 6, 149, 84, 167}}},
+      {"rtc, portrait",
+       false,
+       CallForm,
+       IDD_VOIP_STATUS,
+       {{688, 1, 0, 24, 240, 44},
+        {691, 0, 227, 53, 235, 57},
+        {692, 0, 227, 261, 235, 265},
+        {-1, 1, 5, 44, 216, 61},
+        {689, 1, 6, 64, 65, 82},
+        {-1, 1, 5, 87, 216, 121},
+        {690, 1, 6, 124, 69, 142}}},
+      {"rtc, landscape",
+       true,
+       CallForm,
+       IDD_VOIP_STATUS,
+       {{688, 1, 0, 24, 320, 44},
+        {691, 0, 307, 53, 315, 57},
+        {692, 0, 307, 181, 315, 185},
+        {-1, 1, 5, 44, 288, 61},
+        {689, 1, 6, 64, 65, 82},
+        {-1, 1, 5, 87, 288, 104},
+        {690, 1, 6, 107, 69, 125}}},
+      {"request, portrait",
+       false,
+       RequestForm,
+       IDD_CONTACT_REQUEST,
+       {{590, 1, 0, 24, 240, 44},
+        {596, 0, 227, 53, 235, 57},
+        {597, 1, 227, 261, 235, 265},
+        {-1, 1, 4, 44, 216, 95},
+        {591, 1, 5, 98, 50, 116},
+        {592, 1, 5, 121, 57, 139},
+        {593, 1, 5, 144, 81, 162},
+        {594, 1, 5, 167, 216, 221},
+        {595, 1, 5, 224, 216, 296}}},
+      {"detail, portrait",
+       false,
+       DetailForm,
+       IDD_CONTACT_DETAILS,
+       {{227, 1, 0, 24, 240, 44},
+        {225, 0, 227, 53, 235, 57},
+        {226, 1, 227, 261, 235, 265},
+        {0, 1, 5, 44, 216, 61},
+        {1, 1, 4, 64, 216, 88},
+        {2, 1, 5, 93, 216, 110},
+        {3, 1, 4, 113, 216, 137},
+        {4, 1, 5, 142, 216, 159},
+        {5, 1, 4, 162, 216, 186},
+        {6, 1, 5, 191, 216, 208},
+        {7, 1, 4, 211, 216, 235},
+        {8, 1, 6, 240, 216, 257},
+        {9, 1, 4, 260, 216, 284},
+        {10, 1, 5, 289, 216, 306},
+        {11, 1, 4, 309, 216, 333},
+        {12, 1, 5, 338, 216, 355},
+        {13, 1, 4, 358, 216, 382},
+        {14, 1, 6, 387, 64, 405}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::SetScreenSize(c.landscape ? 320 : 240, c.landscape ? 240 : 320);
+    CVoipEngine engine{VoipHost{}};
+    std::unique_ptr<CDialog> form = c.make(engine);
+    ASSERT_TRUE(form->Create(c.templateId, nullptr));
+    form->ShowWindow(SW_SHOW);
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
+    EXPECT_EQ(c.windows, WindowsOf(*form));
+    form->DestroyWindow();
+  }
+}
+
+}  // namespace
