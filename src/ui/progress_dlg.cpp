@@ -87,17 +87,13 @@ CString CProgressDlg::GetText() const {
 
 void CProgressDlg::SetRequestType(int requestType) {
   m_requestType = requestType;
-  if (m_timeoutRunning) {
-    KillTimer(TIMER_PROGRESS_TIMEOUT);
-    m_timeoutRunning = 0;
-    StartTimeout();
-  }
+  m_timeout.SetTimeout(TimeoutFor(requestType));
+  if (m_timeout.IsRunning()) m_timeout.Restart();
 }
 
 void CProgressDlg::StartTimeout() {
-  if (!m_hWnd) return;
-  SetTimer(TIMER_PROGRESS_TIMEOUT, TimeoutFor(m_requestType));
-  m_timeoutRunning = 1;
+  m_timeout.SetTimeout(TimeoutFor(m_requestType));
+  m_timeout.Restart();
 }
 
 void CProgressDlg::SwitchSoftKeys() {
@@ -174,9 +170,8 @@ void CProgressDlg::OnTimer(UINT_PTR id) {
       }
       Invalidate(FALSE);
     }
-  } else if (id == TIMER_PROGRESS_TIMEOUT) {
-    KillTimer(TIMER_PROGRESS_TIMEOUT);
-    m_timeoutRunning = 0;
+  } else if (m_timeout.IsThis(id)) {
+    m_timeout.Stop();
     Close();
     return;
   }
@@ -188,10 +183,6 @@ void CProgressDlg::OnDestroy() {
   if (m_stepRunning) {
     KillTimer(TIMER_PROGRESS_STEP);
     m_stepRunning = 0;
-  }
-  if (m_timeoutRunning) {
-    KillTimer(TIMER_PROGRESS_TIMEOUT);
-    m_timeoutRunning = 0;
   }
   m_softKeyBar = nullptr;
 }

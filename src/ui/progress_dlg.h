@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "gdi/gdi_types.h"
+#include "ui/reply_timer.h"
 #include "ui/stacked_dialog.h"
 
 class CDC;
@@ -56,7 +57,7 @@ class CProgressDlg : public CStackedDialog {
   int GetBlockCount() const { return m_blockCount; }
   int GetRequestType() const { return m_requestType; }
   UINT GetMenuId() const { return m_menuId; }
-  bool IsTimeoutRunning() const { return m_timeoutRunning != 0; }
+  bool IsTimeoutRunning() const { return m_timeout.IsRunning(); }
   CString GetTitle() const;
   CString GetText() const;
   static UINT TimeoutFor(int requestType);
@@ -85,10 +86,11 @@ class CProgressDlg : public CStackedDialog {
   int m_blockCount = 0;
   int m_stepRunning = 0;
   int m_requestType = 0;
-  int m_timeoutRunning = 0;
   int m_phase = 1;
   int m_modeless = 0;
   HWND m_softKeyBar = nullptr;
+  // The wait's limit, by the request type.
+  ReplyTimer m_timeout{*this, TIMER_PROGRESS_TIMEOUT, kTimeoutMs};
 };
 
 // Closes a screen's modeless progress window when it is open and takes it

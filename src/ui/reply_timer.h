@@ -23,6 +23,8 @@ class ReplyTimer {
   // Starts the full limit afresh, whether it runs or not: for a wait that
   // moves on to its next step (connected, then the request sent).
   void Restart();
+  // The limit of the next Start or Restart (one that runs keeps its own).
+  void SetTimeout(UINT timeoutMs) { m_timeoutMs = timeoutMs; }
   // Stops it when it runs (harmless once the window is gone).
   void Stop();
   // It runs from Start until Stop, or until the window it was started on
