@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
 constexpr LPCTSTR kTitle = u"Authenticate Account";
 constexpr LPCTSTR kIntro = u"Enter your authentication code to make calls,send SMS and receive your free credit!";
 
@@ -80,7 +79,6 @@ BOOL CAuthenAccDlg::PreTranslateMessage(MSG* msg) {
 void CAuthenAccDlg::BuildForm() {
   const int formRight = GetFormWidth();
 
-  m_form.SetRowCount(ITEM_COUNT);
   m_form.CreateTitle(kTitle, static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
@@ -97,23 +95,14 @@ void CAuthenAccDlg::BuildForm() {
     WrapTextWithEdit(this, &dc, &introRect, intro, 4, 20, formRight, &lines);
     dc.SelectObject(old);
   }
-  auto* text = m_form.Make<CTextLabel>();
-  CreateLabel(text, introRect, this, kUnaddressedId, intro, FALSE, FALSE, kChildStyle);
-  text->SetLines(lines);
-  m_form.PlaceRow(ITEM_TEXT, FORM_LABEL, introRect.left, introRect.top, introRect.right, introRect.bottom, text);
-
-  std::vector<int> ids{kUnaddressedId};
+  std::vector<FormRow> rows{LinesRow(introRect, intro, lines)};
   int y = introRect.bottom + 5;
-  for (int i = 0; i < 3; ++i) {
-    const ButtonSpec& spec = kButtons[i];
-    auto* button = m_form.Make<CInputBox>();
-    const RECT rect = m_form.PlaceRow(i + 1, FORM_BUTTON, kButtonLeft, y, spec.right, y + kButtonHeight, button);
-    CreateButton(button, rect, this, static_cast<int>(spec.id), spec.text, FALSE, kChildStyle);
-    ids.push_back(static_cast<int>(spec.id));
+  for (const ButtonSpec& spec : kButtons) {
+    rows.push_back(ButtonRow(spec.id, {kButtonLeft, y, spec.right, y + kButtonHeight}, spec.text));
     y += kButtonStep;
   }
+  m_form.AddRows(rows);
   m_form.UpdateArrows();
-  m_form.SetRowIds(std::move(ids));
   m_form.StartFocus(ITEM_ENTER_CODE);
   // No Back soft key; the hardware Back key arrives as IDCANCEL.
   m_form.SetSoftKeyMenus(IDR_MENU_CONTINUE, IDR_MENU_CONTINUE, BackKey::kCancels);

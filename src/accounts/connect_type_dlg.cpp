@@ -91,7 +91,6 @@ void CConnectTypeDlg::BuildForm() {
   // One bar on every row; the Back key arrives as IDCANCEL.
   m_form.SetSoftKeyMenus(m_menuId, m_menuId, BackKey::kCancels);
 
-  m_form.SetRowCount(ITEM_COUNT);
   m_form.CreateTitle(res::LoadStringResource(IDS_APP_NAME), static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
@@ -103,12 +102,13 @@ void CConnectTypeDlg::BuildForm() {
               FALSE, kChildStyle);
   m_introLabel->SetLines(lines);
 
+  std::vector<FormRow> rows;
   for (int i = 0; i < ITEM_COUNT; ++i) {
-    auto* button = m_form.Make<CInputBox>();
-    const RECT rect = PlaceButton(i);
-    CreateButton(button, rect, this, i, res::LoadStringResource(kButtons[i].textId), i == ITEM_TCP, kChildStyle);
-    m_form.Row(i).control = button;
+    FormRow button = ButtonRow(static_cast<UINT>(i), ButtonRect(i), res::LoadStringResource(kButtons[i].textId));
+    if (i == ITEM_TCP) button.StartsFocused();
+    rows.push_back(button);
   }
+  m_form.AddRows(rows);
   m_form.StartFocus(ITEM_TCP);
   m_orientation = GetScreenOrientation();
   m_form.UpdateArrows();
@@ -125,9 +125,14 @@ void CConnectTypeDlg::WrapIntro(CStringList* lines) {
   dc.SelectObject(old);
 }
 
-RECT CConnectTypeDlg::PlaceButton(int index) {
+RECT CConnectTypeDlg::ButtonRect(int index) const {
   const int top = m_introRect.bottom + 5 + index * kButtonStep;
-  return m_form.PlaceRow(index, FORM_BUTTON, kButtonLeft, top, kButtons[index].right, top + kButtonHeight);
+  return RECT{kButtonLeft, top, kButtons[index].right, top + kButtonHeight};
+}
+
+RECT CConnectTypeDlg::PlaceButton(int index) {
+  const RECT rect = ButtonRect(index);
+  return m_form.PlaceRow(index, FORM_BUTTON, rect.left, rect.top, rect.right, rect.bottom);
 }
 
 // After a rotation the explanation is wrapped for the new width (no word is

@@ -67,6 +67,8 @@ class CConnectTypeDlg : public CConnectionTestDlg {
   void BuildForm();
   // Wraps the explanation for the screen's width into m_introRect.
   void WrapIntro(CStringList* lines);
+  // Where button `index` goes, below the explanation.
+  RECT ButtonRect(int index) const;
   // The button's row under the explanation, written into its form row.
   RECT PlaceButton(int index);
   void Relayout();

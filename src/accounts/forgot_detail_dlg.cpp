@@ -69,7 +69,6 @@ BOOL CForgotDetailDlg::PreTranslateMessage(MSG* msg) {
 void CForgotDetailDlg::BuildForm() {
   const int formRight = GetFormWidth();
   m_form.SetKeyFilter(KeyFilter::kEveryMessage);
-  m_form.SetRowCount(ITEM_COUNT);
   m_form.CreateTitle(Text(IDS_FORGOT_DETAILS));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
@@ -89,27 +88,14 @@ void CForgotDetailDlg::BuildForm() {
     dc.SelectObject(old);
   }
 
-  int y = 20;
-  auto* text = m_form.Make<CTextLabel>();
-  RECT rect = m_form.PlaceRow(ITEM_TEXT, FORM_LABEL, 4, y, 4 + formRight, hintRect.bottom, text);
-  CreateLabel(text, rect, this, ITEM_TEXT, hint, FALSE, FALSE, kChildStyle);
-  text->SetLines(hintLines);
-  y = hintRect.bottom + 3;
-
-  auto* mobileLabel = m_form.Make<CTextLabel>();
-  rect = m_form.PlaceRow(ITEM_MOBILE_LABEL, FORM_LABEL, 5, y, formRight, y + 17, mobileLabel);
-  CreateWrappedLabel(mobileLabel, rect, this, kUnaddressedId, Text(IDS_MOBILE_NUMBER), FALSE, FALSE, kChildStyle);
-  y += 17 + 5;
-
-  auto* mobile = m_form.Make<CInputBox>();
-  rect = m_form.PlaceRow(ITEM_MOBILE, FORM_EDIT, 5, y, formRight, y + 24, mobile);
-  CreateEditField(mobile, rect, this, ITEM_MOBILE, TRUE, INPUT_NUMBER, FALSE, kChildStyle);
-  y += 24 + 5;
-
-  auto* button = m_form.Make<CInputBox>();
-  rect = m_form.PlaceRow(ITEM_CONTINUE, FORM_BUTTON, 5, y, 65, y + 18, button);
-  CreateButton(button, rect, this, ITEM_CONTINUE, Text(IDS_CONTINUE), FALSE, kChildStyle);
-
+  // The label 3 pixels below the explanation, then 5 below each row.
+  const int y = hintRect.bottom + 3;
+  m_form.AddRows({
+      LinesRow({4, 20, 4 + formRight, hintRect.bottom}, hint, hintLines, ITEM_TEXT),
+      LabelRow({5, y, formRight, y + 17}, Text(IDS_MOBILE_NUMBER)),
+      EditRow(ITEM_MOBILE, {5, y + 22, formRight, y + 46}, CString(), INPUT_NUMBER, Caret::kHere),
+      ButtonRow(ITEM_CONTINUE, {5, y + 51, 65, y + 69}, Text(IDS_CONTINUE)),
+  });
   m_form.UpdateArrows();
   m_form.SetLockedWhileBusy({ITEM_MOBILE});
   m_form.SetActsAt([](int index) { return index == ITEM_CONTINUE; });

@@ -93,6 +93,15 @@ void CFormScreen::AddRows(const std::vector<FormRow>& rows) {
                      row.text, row.focused ? TRUE : FALSE, style);
         break;
       }
+      case RowWidget::kLines: {
+        auto* label = Make<CTextLabel>();
+        CreateLabel(label, PlaceRow(index, row.kind, r.left, r.top, r.right, r.bottom, label), &m_owner, row.id,
+                    row.text, FALSE, FALSE, style);
+        CStringList lines;
+        for (const CString& line : row.lines) lines.AddTail(line);
+        label->SetLines(lines);
+        break;
+      }
       case RowWidget::kFramed: {
         auto* box = Make<CInputBox>();
         CreateFramedLabel(box, PlaceRow(index, row.kind, r.left, r.top, r.right, r.bottom, box), &m_owner, row.id,

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "afx/cstring.h"
+#include "afx/cstring_list.h"
 #include "core/win_types.h"
 #include "ui/form_item.h"
 #include "ui/form_layout.h"
@@ -53,7 +54,8 @@ enum class RowWidget {
   kEdit,      // CInputBox in edit mode, with a starting text
   kCheckBox,  // CCheckBox with its caption
   kButton,    // CInputBox in button mode
-  kFramed     // CInputBox as a framed label showing its text: focusable, not editable
+  kFramed,    // CInputBox as a framed label showing its text: focusable, not editable
+  kLines      // CTextLabel showing its text in the lines it was broken into beforehand
 };
 
 // One row of a form's row table (CFormScreen::AddRows): what it creates,
@@ -66,11 +68,12 @@ struct FormRow {
   int id;
   RECT rect;
   CString text;
-  bool focused = false;    // starts focused: an edit with the caret, a button or check box highlighted
-  bool checked = false;    // a check box that starts ticked
-  int inputType = 0;       // an edit's INPUT_* type
-  bool lowerCase = false;  // an edit that turns what is typed to lower case
-  bool hidden = false;     // made but not shown (its rectangle takes no room)
+  bool focused = false;             // starts focused: an edit with the caret, a button or check box highlighted
+  bool checked = false;             // a check box that starts ticked
+  int inputType = 0;                // an edit's INPUT_* type
+  bool lowerCase = false;           // an edit that turns what is typed to lower case
+  bool hidden = false;              // made but not shown (its rectangle takes no room)
+  std::vector<CString> lines = {};  // a kLines row's lines
 
   // An edit row the focus passes over: its text is shown, not edited.
   FormRow& ShownNotEdited() {
@@ -97,6 +100,12 @@ enum class Caret { kNone, kHere };
 
 inline FormRow LabelRow(RECT rect, const CString& text, int id = kUnaddressedId) {
   return {FORM_LABEL, RowWidget::kLabel, id, rect, text};
+}
+// A label whose text the screen broke into lines itself (to measure it).
+inline FormRow LinesRow(RECT rect, const CString& text, const CStringList& lines, int id = kUnaddressedId) {
+  FormRow row{FORM_LABEL, RowWidget::kLines, id, rect, text};
+  for (const CString& line : lines) row.lines.push_back(line);
+  return row;
 }
 inline FormRow EditRow(UINT id, RECT rect, const CString& text, int inputType, Caret caret = Caret::kNone) {
   return {FORM_EDIT, RowWidget::kEdit, static_cast<int>(id), rect, text, caret == Caret::kHere, false, inputType};

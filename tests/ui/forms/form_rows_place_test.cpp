@@ -1,12 +1,14 @@
 // The form screens laid out through the row table keep every window where
 // their layouts have always put it: each screen's windows in the order they
 // were made, with their rectangles on the screen and whether they show. The
-// login, manual server, IM account, room-name and resend forms and the VoIP
-// call window give their rows fixed or measured rectangles (the IM form of
-// a gateway other than MSN makes its hint row hidden and without room); the
-// contact forms flow theirs (a request's check boxes wrap over several
-// lines, the details' user name is a framed row). Forms whose rows follow
-// the screen's width are checked in both orientations.
+// login, manual server, IM account, activation, forgotten-details,
+// connection-type, room-name and resend forms and the VoIP call window give
+// their rows fixed or measured rectangles (the IM form of a gateway other
+// than MSN makes its hint row hidden and without room; an explanation broken
+// into lines beforehand keeps its lines); the contact forms flow theirs (a
+// request's check boxes wrap over several lines, the details' user name is a
+// framed row). Forms whose rows follow the screen's width are checked in
+// both orientations.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "accounts/authen_acc_dlg.h"
+#include "accounts/connect_type_dlg.h"
+#include "accounts/forgot_detail_dlg.h"
 #include "accounts/login_dialog.h"
 #include "accounts/manual_dialog.h"
 #include "accounts/msn_setup_dlg.h"
@@ -122,7 +127,7 @@ TEST_F(FormRowsPlace, EveryWindowWhereTheLayoutPutsIt) {
         {13, 1, 6, 348, 216, 366},
         {14, 1, 6, 371, 216, 389},
         {15, 1, 6, 394, 216, 412}}},
-      {"manual, portrait",
+      {"manual server, portrait",
        false,
        Make<CManualDialog>,
        IDD_MANUAL_SERVER,
@@ -134,7 +139,7 @@ TEST_F(FormRowsPlace, EveryWindowWhereTheLayoutPutsIt) {
         {2, 1, 5, 93, 216, 110},
         {3, 1, 4, 113, 216, 137},
         {4, 1, 6, 142, 70, 160}}},
-      {"msn, portrait",
+      {"MSN setup, portrait",
        false,
        ImSetup<IDS_GATEWAY_MSN>,
        IDD_IM_SETUP,
@@ -147,7 +152,7 @@ TEST_F(FormRowsPlace, EveryWindowWhereTheLayoutPutsIt) {
         {-1, 1, 5, 116, 216, 133},
         {713, 1, 4, 136, 216, 160},
         {711, 1, 4, 168, 46, 186}}},
-      {"yahoo, portrait",
+      {"Yahoo! setup, portrait",
        false,
        ImSetup<IDS_GATEWAY_YAHOO>,
        IDD_IM_SETUP,
@@ -160,7 +165,62 @@ TEST_F(FormRowsPlace, EveryWindowWhereTheLayoutPutsIt) {
         {-1, 1, 5, 96, 216, 113},
         {713, 1, 4, 116, 216, 140},
         {711, 1, 4, 148, 46, 166}}},
-      {"search, portrait",
+      {"activation, portrait",
+       false,
+       Make<CAuthenAccDlg>,
+       IDD_ACTIVATE_ACCOUNT,
+       {{780, 1, 0, 24, 240, 44},
+        {784, 0, 227, 53, 235, 57},
+        {785, 0, 227, 261, 235, 265},
+        {-1, 1, 4, 44, 220, 95},
+        {781, 1, 6, 100, 90, 118},
+        {782, 1, 6, 123, 103, 141},
+        {783, 1, 6, 146, 127, 164}}},
+      {"forgotten details, portrait",
+       false,
+       Make<CForgotDetailDlg>,
+       IDD_FORGOT_DETAILS,
+       {{-1, 1, 0, 24, 240, 44},
+        {100, 0, 227, 53, 235, 57},
+        {101, 0, 227, 261, 235, 265},
+        {0, 1, 4, 44, 220, 95},
+        {-1, 1, 5, 98, 216, 115},
+        {2, 1, 5, 120, 216, 144},
+        {3, 1, 5, 149, 75, 167}}},
+      {"forgotten details, landscape",
+       true,
+       Make<CForgotDetailDlg>,
+       IDD_FORGOT_DETAILS,
+       {{-1, 1, 0, 24, 320, 44},
+        {100, 0, 307, 53, 315, 57},
+        {101, 0, 307, 181, 315, 185},
+        {0, 1, 4, 44, 292, 78},
+        {-1, 1, 5, 81, 288, 98},
+        {2, 1, 5, 103, 288, 127},
+        {3, 1, 5, 132, 75, 150}}},
+      {"connection type, portrait",
+       false,
+       Make<CConnectTypeDlg>,
+       IDD_CONNECT_TYPE,
+       {{219, 1, 0, 24, 240, 44},
+        {220, 0, 227, 53, 235, 57},
+        {221, 0, 227, 261, 235, 265},
+        {-1, 1, 4, 44, 239, 95},
+        {0, 1, 6, 100, 40, 118},
+        {1, 1, 6, 123, 49, 141},
+        {2, 1, 6, 146, 65, 164}}},
+      {"connection type, landscape",
+       true,
+       Make<CConnectTypeDlg>,
+       IDD_CONNECT_TYPE,
+       {{219, 1, 0, 24, 320, 44},
+        {220, 0, 307, 53, 315, 57},
+        {221, 0, 307, 181, 315, 185},
+        {-1, 1, 4, 44, 319, 78},
+        {0, 1, 6, 83, 40, 101},
+        {1, 1, 6, 106, 49, 124},
+        {2, 1, 6, 129, 65, 147}}},
+      {"room search, portrait",
        false,
        Make<CSearchRoomDlg>,
        IDD_SEARCH_ROOM,
@@ -171,7 +231,7 @@ TEST_F(FormRowsPlace, EveryWindowWhereTheLayoutPutsIt) {
         {553, 1, 4, 64, 216, 88},
         {551, 1, 6, 93, 62, 111},
         {552, 1, 6, 116, 53, 134}}},
-      {"search, landscape",
+      {"room search, landscape",
        true,
        Make<CSearchRoomDlg>,
        IDD_SEARCH_ROOM,
@@ -182,7 +242,7 @@ TEST_F(FormRowsPlace, EveryWindowWhereTheLayoutPutsIt) {
         {553, 1, 4, 64, 288, 88},
         {551, 1, 6, 93, 62, 111},
         {552, 1, 6, 116, 53, 134}}},
-      {"create, portrait",
+      {"room creation, portrait",
        false,
        Make<CCreateChatRoomDlg>,
        IDD_CREATE_ROOM,
@@ -193,7 +253,7 @@ TEST_F(FormRowsPlace, EveryWindowWhereTheLayoutPutsIt) {
         {1, 1, 5, 64, 216, 88},
         {2, 1, 4, 93, 57, 111},
         {3, 1, 4, 116, 51, 134}}},
-      {"create, landscape",
+      {"room creation, landscape",
        true,
        Make<CCreateChatRoomDlg>,
        IDD_CREATE_ROOM,
@@ -226,7 +286,7 @@ TEST_F(FormRowsPlace, EveryWindowWhereTheLayoutPutsIt) {
         {-1, 1, 5, 100, 288, 117},
         {861, 1, 4, 120, 288, 144},
         {862, 1, 6, 149, 84, 167}}},
-      {"rtc, portrait",
+      {"call window, portrait",
        false,
        CallForm,
        IDD_VOIP_STATUS,
@@ -237,7 +297,7 @@ TEST_F(FormRowsPlace, EveryWindowWhereTheLayoutPutsIt) {
         {689, 1, 6, 64, 65, 82},
         {-1, 1, 5, 87, 216, 121},
         {690, 1, 6, 124, 69, 142}}},
-      {"rtc, landscape",
+      {"call window, landscape",
        true,
        CallForm,
        IDD_VOIP_STATUS,
@@ -248,7 +308,7 @@ TEST_F(FormRowsPlace, EveryWindowWhereTheLayoutPutsIt) {
         {689, 1, 6, 64, 65, 82},
         {-1, 1, 5, 87, 288, 104},
         {690, 1, 6, 107, 69, 125}}},
-      {"request, portrait",
+      {"contact request, portrait",
        false,
        RequestForm,
        IDD_CONTACT_REQUEST,
@@ -261,7 +321,7 @@ TEST_F(FormRowsPlace, EveryWindowWhereTheLayoutPutsIt) {
         {593, 1, 5, 144, 81, 162},
         {594, 1, 5, 167, 216, 221},
         {595, 1, 5, 224, 216, 296}}},
-      {"detail, portrait",
+      {"contact details, portrait",
        false,
        DetailForm,
        IDD_CONTACT_DETAILS,
