@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
-
 CString Text(UINT id) { return res::LoadStringResource(id); }
 
 }  // namespace

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
 constexpr LPCTSTR kTitle = u"Resend Code";
 constexpr LPCTSTR kIntro = u"This is your mobile number.Please change it if it is incorrect.";
 constexpr LPCTSTR kMobileRequired = u"Mobile Number is required.";

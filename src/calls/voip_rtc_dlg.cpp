@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
 constexpr LPCTSTR kHoldTip = u"If you want to hold,please hold";
 constexpr LPCTSTR kHangupTip = u"If you want hangup,please hangup";
 constexpr LPCTSTR kHold = u"Hold";
