@@ -191,11 +191,13 @@ void RegisterComparisons() {
     bench_support::Compare(
         std::string("stream cutter, reused, ") + size.name + " / memcpy",
         [wire, stream](std::int64_t reps) {
-          CPacket p;
           for (std::int64_t r = 0; r < reps; ++r) {
             for (std::size_t i = 0; i < wire->size(); i += 4096) {
               stream->Append(wire->data() + i, std::min<std::size_t>(4096, wire->size() - i));
-              while (stream->Next(p) == CPacketStream::Result::kPacket) {
+              for (;;) {
+                CPacket p;  // each packet its own, freed once handled
+                if (stream->Next(p) != CPacketStream::Result::kPacket) break;
+                benchmark::DoNotOptimize(p);
               }
             }
           }

@@ -9,10 +9,14 @@
 // modulo 4 KiB. That is exactly where a packet's data lands: large blocks
 // start 16 bytes into a page, and the 15 bytes of packet and field head put
 // the data 15 bytes further on. Copied in pieces below the threshold, the
-// library's vector loop does the work, which suffers far less there (about
-// 3 times a well-placed copy instead of 20). Where the layout is ours, the
-// send buffer places the data well (net/send_buffer.h); this is for the
-// rest. Any other layout is one plain memcpy.
+// library's vector loop does the work, and it copies such a block from the
+// end, at full speed. Where the layout is ours, the send buffer places the
+// data well (net/send_buffer.h); this is for the rest. Any other layout is
+// one plain memcpy.
+//
+// The pieces must reach the library: a copy of a size known at compile time
+// is expanded in place by the compiler, as a string move of its own that
+// falls into the same trap. The piece size is therefore hidden from it.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,21 +28,28 @@ inline constexpr std::size_t kCopyPieceBytes = 2048;
 // How far past its source, modulo 4 KiB, a destination is "just past".
 inline constexpr std::size_t kCopyCloseBytes = 64;
 
+// Source and destination are "aligned alike" when they differ by a multiple
+// of this (the width of the library's vector loop).
+inline constexpr std::size_t kCopyAlignBytes = 32;
+
 inline void CopyBytes(void* destination, const void* source, std::size_t length) {
-  constexpr std::size_t kPiece = kCopyPieceBytes;
   auto* d = static_cast<unsigned char*>(destination);
   const auto* s = static_cast<const unsigned char*>(source);
   const std::size_t distance =
       static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(d) - reinterpret_cast<std::uintptr_t>(s)) & 4095;
-  if (length <= kPiece || distance == 0 || distance >= kCopyCloseBytes) {
+  const bool close = distance != 0 && distance < kCopyCloseBytes;
+  const bool aligned = distance % kCopyAlignBytes == 0;
+  if (length <= kCopyPieceBytes || (aligned && !close)) {
     std::memcpy(d, s, length);
     return;
   }
-  while (length > kPiece) {
-    std::memcpy(d, s, kPiece);
-    d += kPiece;
-    s += kPiece;
-    length -= kPiece;
+  std::size_t piece = kCopyPieceBytes;
+  asm("" : "+r"(piece));  // a size the compiler cannot see: a library call
+  while (length > piece) {
+    std::memcpy(d, s, piece);
+    d += piece;
+    s += piece;
+    length -= piece;
   }
-  if (length) std::memcpy(d, s, length);
+  std::memcpy(d, s, length);
 }

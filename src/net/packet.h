@@ -56,6 +56,11 @@ class CPacketField {
   void InitRaw(short number, const void* data, DWORD length);
   // UTF-8 form of the text without terminator; null or "" gives length 0.
   void InitString(short number, LPCTSTR text);
+  // A FIELD_BYTES field of `length` bytes that the caller writes next (a
+  // field received piece by piece): returns its data block, whose byte at
+  // `length` is already zero, or null (the field empty) when it cannot be
+  // allocated. Until the caller has written them, the bytes are undefined.
+  BYTE* InitBytesToFill(short number, DWORD length);
 
   // Wipes and frees the data; the field is empty again (kind 0, number 0).
   void Reset();
@@ -136,6 +141,9 @@ class CPacket {
   // Inserts a copy under the field's number. A number already present keeps
   // its first field; returns false then.
   bool AddField(const CPacketField& field);
+  // The same, taking the field's block instead of copying it; a field whose
+  // number is already present is left as it was.
+  bool AddField(CPacketField&& field);
   // A copy of the field, or an empty field (kind 0) when the number is absent.
   CPacketField GetField(short number) const;
   // The field itself without a copy; null when absent.

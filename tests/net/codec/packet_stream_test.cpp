@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "net/packet.h"
@@ -17,6 +19,40 @@ std::vector<BYTE> Wire(short type, short id, std::size_t dataBytes) {
     f.InitBytes(1, data.data(), static_cast<DWORD>(data.size()));
     p.AddField(f);
   }
+  std::vector<BYTE> out(p.GetTotalSize());
+  p.Serialize(out.data(), out.size());
+  return out;
+}
+
+// A packet's wire form written by hand, so that it can repeat a field number
+// or declare a payload length of its own.
+using RawField = std::pair<short, std::vector<BYTE>>;
+std::vector<BYTE> RawPacket(short id, const std::vector<RawField>& fields, std::int64_t payload = -1) {
+  auto put = [](std::vector<BYTE>& out, std::uint64_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) out.push_back(static_cast<BYTE>(value >> (8 * i)));
+  };
+  std::size_t sum = 0;
+  for (const auto& f : fields) sum += 6 + f.second.size();
+  std::vector<BYTE> out{0x02};
+  put(out, 300, 2);
+  put(out, static_cast<std::uint16_t>(id), 2);
+  put(out, payload < 0 ? sum : static_cast<std::uint64_t>(payload), 4);
+  for (const auto& [number, data] : fields) {
+    put(out, static_cast<std::uint16_t>(number), 2);
+    put(out, data.size(), 4);
+    out.insert(out.end(), data.begin(), data.end());
+  }
+  return out;
+}
+
+std::vector<BYTE> Bytes(std::size_t n, int seed) {
+  std::vector<BYTE> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<BYTE>(i * 13 + seed);
+  return out;
+}
+
+// Type, id and every field's number and bytes, in order.
+std::vector<BYTE> Describe(const CPacket& p) {
   std::vector<BYTE> out(p.GetTotalSize());
   p.Serialize(out.data(), out.size());
   return out;
@@ -63,6 +99,74 @@ TEST(PacketStream, AnyChunkingGivesTheSamePackets) {
     EXPECT_EQ(0, cut.tooLarge);
     EXPECT_EQ(0u, s.Buffered());
   }
+}
+
+// Whatever the reads, the cutter gives exactly the packets the parser reads
+// from the whole stream: fields taken from data split across reads, a
+// repeated number keeping its first field, empty fields, a packet without
+// fields, a payload length with its top bit set (a packet without fields,
+// its bytes after it the next packet).
+TEST(PacketStream, GivesWhatTheParserReadsWhateverTheReads) {
+  std::vector<BYTE> stream;
+  for (const auto& packet : {
+           RawPacket(1, {{1, Bytes(3, 1)}, {2, Bytes(20000, 2)}, {2, Bytes(300, 3)}, {3, {}}, {4, Bytes(9, 4)}}),
+           RawPacket(2, {}),
+           RawPacket(3, {{7, Bytes(5000, 5)}}),
+           RawPacket(4, {}, 0x80000000LL),
+           RawPacket(5, {{1, Bytes(40, 6)}, {9, Bytes(4097, 7)}}),
+       }) {
+    stream.insert(stream.end(), packet.begin(), packet.end());
+  }
+  std::vector<std::vector<BYTE>> expected;
+  for (std::size_t at = 0; at < stream.size();) {
+    CPacket p;
+    std::size_t used = 0;
+    ASSERT_EQ(ParseResult::kComplete, p.ParseEx(stream.data() + at, stream.data() + stream.size(), &used));
+    expected.push_back(Describe(p));
+    at += used;
+  }
+  ASSERT_EQ(5u, expected.size());
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{6}, std::size_t{15}, std::size_t{16},
+                            std::size_t{1000}, std::size_t{4096}, stream.size()}) {
+    CPacketStream s;
+    std::vector<std::vector<BYTE>> got;
+    for (std::size_t i = 0; i < stream.size(); i += chunk) {
+      s.Append(stream.data() + i, std::min(chunk, stream.size() - i));
+      for (;;) {
+        CPacket p;
+        const auto r = s.Next(p);
+        if (r != CPacketStream::Result::kPacket) {
+          ASSERT_EQ(CPacketStream::Result::kNeedMore, r) << "chunk " << chunk;
+          break;
+        }
+        got.push_back(Describe(p));
+      }
+    }
+    EXPECT_EQ(expected, got) << "chunk " << chunk;
+    EXPECT_EQ(0u, s.Buffered()) << "chunk " << chunk;
+  }
+}
+
+// A field whose data is still arriving counts as buffered, the packet given
+// to Next is left as it was, and Reset drops the field under way.
+TEST(PacketStream, AFieldUnderWayIsBufferedUntilWhole) {
+  const auto w = RawPacket(8, {{1, Bytes(20000, 9)}});
+  CPacketStream s;
+  s.Append(w.data(), 115);
+  CPacket p(5, nullptr);
+  p.SetId(77);
+  EXPECT_EQ(CPacketStream::Result::kNeedMore, s.Next(p));
+  EXPECT_EQ(115u, s.Buffered());
+  EXPECT_EQ(77, p.GetId());
+  s.Append(w.data() + 115, 1000);
+  EXPECT_EQ(1115u, s.Buffered());
+  s.Reset();
+  EXPECT_EQ(0u, s.Buffered());
+  // After the reset the stream starts with a packet again.
+  s.Append(w.data(), w.size());
+  ASSERT_EQ(CPacketStream::Result::kPacket, s.Next(p));
+  EXPECT_EQ(Describe(p), w);
+  EXPECT_EQ(0u, s.Buffered());
 }
 
 TEST(PacketStream, SplitAfterFirstByteIsKept) {
