@@ -6,13 +6,16 @@
 // The closing table pairs each side with memcpy of the same bytes at 150
 // bytes, 15 KB and 150 KB: parse (goal at 150 KB: within 2 times memcpy;
 // a small packet's two allocations weigh more than its bytes), serialize
-// into the transport's whole send buffer (within 2 times: only the bytes
-// sent are written), and the stream cutter kept from packet to packet as
-// the transport keeps it (within 3 times from 15 KB: it copies each byte
-// twice, keeping the read and taking the field out). The send buffer places
-// a packet so its large field lands at the same page offset as its source
-// (net/send_buffer.h): at the same start as the field, it landed where the
-// C library's copy runs 15-35 times slower.
+// into the transport's whole send buffer (within 2 times from 15 KB: only
+// the bytes sent are written; at 150 bytes walking the fields weighs more
+// than the bytes, so that row has no goal), and the stream cutter kept from
+// packet to packet as the transport keeps it, each packet handled and let
+// go before the next read as the transport does (within 3 times from 15 KB:
+// the field's data is copied once, from the read into the field, and wiped
+// when the packet is let go). The send buffer places a packet so its large
+// field lands at the same page offset as its source (net/send_buffer.h): at
+// the same start as the field, it landed where the C library's copy runs
+// 15-35 times slower.
 
 #include <benchmark/benchmark.h>
 
@@ -185,7 +188,8 @@ void RegisterComparisons() {
             benchmark::ClobberMemory();
           }
         },
-        memcpyPeer, Goal::kAtMost, 2.0);
+        memcpyPeer, size.bytes >= 15000 ? Goal::kAtMost : Goal::kNone, 2.0,
+        size.bytes >= 15000 ? "" : "a small packet: walking its fields weighs more than its bytes");
     // One cutter for every packet, fed in 4 KB reads, as the transport does.
     auto stream = std::make_shared<CPacketStream>();
     bench_support::Compare(
@@ -203,7 +207,7 @@ void RegisterComparisons() {
           }
         },
         memcpyPeer, size.bytes >= 15000 ? Goal::kAtMost : Goal::kNone, 3.0,
-        size.bytes >= 15000 ? "two copies: the read kept, the field taken out" : "");
+        size.bytes >= 15000 ? "one copy, from the read into the field, and the field's wipe" : "");
   }
 }
 

@@ -1,8 +1,11 @@
 // libFuzzer target: the receive-side stream cutter. The input is split into
 // chunks (sizes taken from the input itself) and fed in; whatever the
 // chunking, the bytes kept never pass the limit and the same packets come
-// out as when the whole input is fed at once.
+// out as when the whole input is fed at once. Fed at once, the cutter gives
+// what the packet parser reads from the input one packet after the other,
+// and fails where the parser finds a packet malformed or over the limit.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +49,30 @@ Outcome Feed(const std::uint8_t* data, std::size_t size, const std::uint8_t* cut
   return out;
 }
 
+// The packets ParseEx reads from the input one after the other, under the
+// same limit: a packet whose bytes (or whose next missing piece) end past
+// the limit fails, and so does a malformed one.
+Outcome ParseInTurn(const std::uint8_t* data, std::size_t size, std::size_t limit) {
+  Outcome out;
+  std::size_t pos = 0;
+  while (pos < size) {
+    CPacket p;
+    std::size_t used = 0;
+    const std::size_t view = std::min(size - pos, limit + 1);
+    const ParseResult r = p.ParseEx(data + pos, data + pos + view, &used);
+    if (r == ParseResult::kMalformed || used > limit) {
+      out.failed = true;
+      break;
+    }
+    if (r == ParseResult::kIncomplete) break;
+    std::vector<BYTE> wire(p.GetTotalSize());
+    p.Serialize(wire.data(), wire.size());
+    out.packets.push_back(std::move(wire));
+    pos += used;
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -63,5 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Packets that come out before any failure are the same whatever the
   // chunking (a failure drops what was buffered, which depends on chunking).
   if (!chunked.failed && !whole.failed && chunked.packets != whole.packets) std::abort();
+  const Outcome parsed = ParseInTurn(stream, streamSize, limit);
+  if (whole.failed != parsed.failed || whole.packets != parsed.packets) std::abort();
   return 0;
 }

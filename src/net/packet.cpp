@@ -14,11 +14,12 @@ namespace {
 // block is freed, with calls the optimiser may not drop (the C library's
 // memset speed, not a byte or word loop). Above 2 KiB the library clears with
 // the string-store instruction, which on some processors costs as much as a
-// copy of the block while it sits in the cache; a block of up to 64 KiB is
+// copy of the block while it sits in the cache; a block of up to 32 KiB is
 // therefore cleared in pieces its vector loop takes (a 15 KB field is wiped
-// in about three quarters of the time). Larger blocks are cleared in one call.
+// in about three quarters of the time). Larger blocks, where the string
+// store is as fast or faster, are cleared in one call.
 constexpr std::size_t kWipePieceBytes = 1024;
-constexpr std::size_t kWipeInPiecesUpTo = 64 * 1024;
+constexpr std::size_t kWipeInPiecesUpTo = 32 * 1024;
 
 void SecureZero(void* p, std::size_t n) {
   if (!p || !n) return;

@@ -24,6 +24,10 @@ void CPacketStream::Append(const BYTE* data, std::size_t length) {
   // cannot be read yet (a head cut short, the next packet while this one
   // waits for Next, bytes that make the packet fail) is kept for Next.
   if (m_begin == m_end) {
+    if (m_stage == Stage::kFieldData && length < m_fieldLength - m_fieldFilled) {
+      FillField(data, length);  // the middle of a large field
+      return;
+    }
     std::size_t taken = 0;
     Advance(data, length, &taken);
     data += taken;
@@ -81,6 +85,11 @@ CPacketStream::Result CPacketStream::Fail(Result why) {
 }
 
 CPacketStream::Result CPacketStream::Next(CPacket& out) {
+  // Nothing kept and nothing to finish: the common answer between reads.
+  if (m_begin == m_end &&
+      (m_stage == Stage::kHeader || (m_stage == Stage::kFieldData && m_fieldFilled < m_fieldLength))) {
+    return Result::kNeedMore;
+  }
   std::size_t taken = 0;
   const Step step = Advance(m_bytes.get() + m_begin, m_end - m_begin, &taken);
   m_begin += taken;
