@@ -10,8 +10,18 @@ POSITION CStringList::AddHead(const CString& text) { return Insert(items_.begin(
 
 POSITION CStringList::AddTail(const CString& text) { return Insert(items_.end(), text); }
 
+CStringList& CStringList::operator=(const CStringList& other) {
+  if (this != &other) {
+    CStringList copy(other);
+    items_.swap(copy.items_);
+  }
+  return *this;
+}
+
 void CStringList::AddTail(const CStringList& other) {
-  for (const auto& node : other.items_) AddTail(node.value);
+  // Counted, so a list added to its own tail doubles once.
+  auto it = other.items_.begin();
+  for (std::size_t n = other.items_.size(); n > 0; --n, ++it) AddTail(it->value);
 }
 
 CString CStringList::RemoveHead() {

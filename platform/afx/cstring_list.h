@@ -12,6 +12,14 @@ using POSITION = __POSITION*;
 
 class CStringList {
  public:
+  CStringList() = default;
+  // A copy has nodes of its own; its positions never lead into the source.
+  CStringList(const CStringList& other) { AddTail(other); }
+  CStringList& operator=(const CStringList& other);
+  // Moving hands the nodes over, so positions taken before stay valid.
+  CStringList(CStringList&&) noexcept = default;
+  CStringList& operator=(CStringList&&) noexcept = default;
+
   int GetCount() const { return static_cast<int>(items_.size()); }
   int GetSize() const { return GetCount(); }
   bool IsEmpty() const { return items_.empty(); }

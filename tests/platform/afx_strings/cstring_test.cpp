@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 namespace {
 
 TEST(CStringTest, SearchAndSlicesClampLikeTheClassLibrary) {
@@ -138,6 +141,40 @@ TEST(CStringListTest, PositionsWalkInsertAndRemove) {
   walk.clear();
   for (const CString& s : list) walk += s.str();
   EXPECT_EQ(walk, u"a2b2");
+}
+
+std::u16string Walk(const CStringList& list) {
+  std::u16string walk;
+  for (POSITION pos = list.GetHeadPosition(); pos;) walk += list.GetNext(pos).str();
+  return walk;
+}
+
+// Copies walk and change their own nodes (the source may be gone), moves
+// keep the positions taken before, and a list added to itself doubles once.
+TEST(CStringListTest, CopiesOwnTheirNodesAndMovesKeepPositions) {
+  auto source = std::make_unique<CStringList>();
+  source->AddTail(u"x");
+  source->AddTail(u"y");
+  CStringList copy(*source);
+  CStringList assigned;
+  assigned.AddTail(u"old");
+  assigned = *source;
+  source.reset();
+  copy.SetAt(copy.GetTailPosition(), u"z");
+  copy.InsertAfter(copy.GetHeadPosition(), u"m");
+  EXPECT_EQ(Walk(copy), u"xmz");
+  assigned.RemoveAt(assigned.GetHeadPosition());
+  EXPECT_EQ(Walk(assigned), u"y");
+
+  CStringList from;
+  POSITION kept = from.AddTail(u"a");
+  from.AddTail(u"b");
+  CStringList to(std::move(from));
+  to.InsertAfter(kept, u"a2");
+  EXPECT_EQ(Walk(to), u"aa2b");
+
+  to.AddTail(to);
+  EXPECT_EQ(Walk(to), u"aa2baa2b");
 }
 
 }  // namespace
