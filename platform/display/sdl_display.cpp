@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/device_root.h"
@@ -142,11 +143,12 @@ bool SdlDisplay::Open(const Options& options) {
   if (window_) return true;
   options_ = options;
   if (options_.scale < 1) options_.scale = 1;
-  // We draw every frame in software: the window's framebuffer stays a plain
-  // surface, so SDL never loads an OpenGL stack (tens of megabytes and a
-  // dozen threads for a software rasteriser on a virtual X server).
+  // We draw every frame in software and write it straight into the
+  // window's own framebuffer (a shared-memory image on X11): SDL never
+  // loads an OpenGL stack (tens of megabytes and a dozen threads for a
+  // software rasteriser on a virtual X server), and a frame sends the
+  // window only the part of the screen that was drawn.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "display: cannot start SDL video: %s\n", SDL_GetError());
     return false;
@@ -159,11 +161,10 @@ bool SdlDisplay::Open(const Options& options) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }
-  // The software renderer works everywhere (also on a virtual X server) and
-  // is plenty for a phone-sized screen.
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer_) {
-    std::fprintf(stderr, "display: cannot render: %s\n", SDL_GetError());
+  shownWidth_ = size.cx;
+  shownHeight_ = size.cy;
+  if (!SDL_GetWindowSurface(window_)) {
+    std::fprintf(stderr, "display: cannot draw into the window: %s\n", SDL_GetError());
     Close();
     return false;
   }
@@ -190,23 +191,17 @@ void SdlDisplay::Close() {
     // With the X server gone, tearing the window down waits for answers
     // that never come (the X library spins in its event wait). The handles
     // are dropped instead: the process is ending without a display.
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
-    textureWidth_ = textureHeight_ = 0;
+    shownWidth_ = shownHeight_ = 0;
     return;
   }
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) {
     SDL_DestroyWindow(window_);
     SDL_StopTextInput();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
-  texture_ = nullptr;
-  renderer_ = nullptr;
   window_ = nullptr;
-  textureWidth_ = textureHeight_ = 0;
+  shownWidth_ = shownHeight_ = 0;
 }
 
 void SdlDisplay::Wait(std::uint64_t deadline) {
@@ -252,7 +247,7 @@ void SdlDisplay::OnFrame() {
       decoratedMinute_ = minute;
     }
   }
-  if (gdi::ScreenDrawCount() != presentedDraws_) Present();
+  if (gdi::ScreenDrawCount() != presentedDraws_) Show(false);
 }
 
 void SdlDisplay::PollInput() {
@@ -289,44 +284,100 @@ void SdlDisplay::Handle(const SDL_Event& event) {
       break;
     }
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) Present();
+      // A new or uncovered window surface shows everything again.
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        Present();
+      }
       break;
     default:
       break;
   }
 }
 
-bool SdlDisplay::EnsureTexture(int width, int height) {
-  if (texture_ && textureWidth_ == width && textureHeight_ == height) return true;
-  if (texture_) SDL_DestroyTexture(texture_);
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-  textureWidth_ = width;
-  textureHeight_ = height;
+bool SdlDisplay::FollowScreenSize(int width, int height) {
+  if (width == shownWidth_ && height == shownHeight_) return false;
   // The screen was turned: the window turns with it.
+  shownWidth_ = width;
+  shownHeight_ = height;
   SDL_SetWindowSize(window_, width * options_.scale, height * options_.scale);
-  return texture_ != nullptr;
+  return true;
 }
 
-void SdlDisplay::Present() {
-  if (!window_ || !renderer_ || IsLost()) return;
-  gdi::SurfacePtr screen = gdi::ScreenSurface();
-  if (!EnsureTexture(screen->width(), screen->height())) return;
-  {
-    std::lock_guard lock(gdi::Mutex());
-    SDL_UpdateTexture(texture_, nullptr, screen->data(), screen->width() * 4);
-    presentedDraws_ = gdi::ScreenDrawCount();
+void SdlDisplay::Present() { Show(true); }
+
+void SdlDisplay::Show(bool whole) {
+  if (!window_ || IsLost()) return;
+  const int scale = options_.scale;
+  std::lock_guard lock(gdi::Mutex());
+  // Taken under the drawing lock, with the pixels it describes.
+  std::vector<RECT> areas = gdi::TakeScreenDamage();
+  const gdi::SurfacePtr screen = gdi::ScreenSurface();
+  presentedDraws_ = gdi::ScreenDrawCount();
+  if (FollowScreenSize(screen->width(), screen->height())) whole = true;
+  SDL_Surface* out = SDL_GetWindowSurface(window_);
+  if (!out) return;
+  if (whole) areas.assign(1, RECT{0, 0, screen->width(), screen->height()});
+  const int shownW = std::min(screen->width(), out->w / scale), shownH = std::min(screen->height(), out->h / scale);
+  const SDL_PixelFormat* f = out->format;
+  const bool direct =
+      f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u && f->Bmask == 0x000000FFu;
+  SDL_Surface* from = nullptr;
+  if (!direct) {
+    // Any other window format: SDL converts while it scales.
+    from = SDL_CreateRGBSurfaceWithFormatFrom(screen->data(), screen->width(), screen->height(), 32,
+                                              screen->width() * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!from) return;
+    SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
   }
+  std::vector<SDL_Rect> sent;
+  for (RECT area : areas) {
+    area.right = std::min<LONG>(area.right, shownW);
+    area.bottom = std::min<LONG>(area.bottom, shownH);
+    if (area.right <= area.left || area.bottom <= area.top) continue;
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    SDL_Rect to{area.left * scale, area.top * scale, w * scale, h * scale};
+    if (from) {
+      SDL_Rect src{area.left, area.top, w, h};
+      SDL_BlitScaled(from, &src, out, &to);
+    } else {
+      if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) continue;
+      // Each screen pixel becomes a scale x scale block.
+      for (int y = area.top; y < area.bottom; ++y) {
+        const std::uint32_t* in = screen->row(y) + area.left;
+        auto* first = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(out->pixels) +
+                                                       static_cast<std::ptrdiff_t>(y) * scale * out->pitch) +
+                      area.left * scale;
+        if (scale == 2) {
+          for (int x = 0; x < w; ++x) first[2 * x] = first[2 * x + 1] = in[x];
+        } else {
+          for (int x = 0; x < w; ++x) {
+            for (int k = 0; k < scale; ++k) first[x * scale + k] = in[x];
+          }
+        }
+        for (int k = 1; k < scale; ++k) {
+          std::memcpy(reinterpret_cast<std::uint8_t*>(first) + static_cast<std::ptrdiff_t>(k) * out->pitch, first,
+                      static_cast<std::size_t>(w) * scale * 4);
+        }
+      }
+      if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+    }
+    sent.push_back(to);
+  }
+  if (from) SDL_FreeSurface(from);
+  if (sent.empty()) return;
+  SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
   ++framesShown_;
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
 }
 
 bool SdlDisplay::ReadWindowPixels(std::vector<std::uint32_t>& pixels, int& width, int& height) {
-  if (!renderer_) return false;
-  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
+  if (!window_ || IsLost()) return false;
+  SDL_Surface* shown = SDL_GetWindowSurface(window_);
+  if (!shown) return false;
+  width = shown->w;
+  height = shown->h;
   pixels.assign(static_cast<std::size_t>(width) * height, 0);
-  return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
+  return SDL_ConvertPixels(width, height, shown->format->format, shown->pixels, shown->pitch, SDL_PIXELFORMAT_ARGB8888,
+                           pixels.data(), width * 4) == 0;
 }
 
 void SdlDisplay::WindowSize(int& width, int& height) const {

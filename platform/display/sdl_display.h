@@ -14,8 +14,8 @@
 // Open() installs the display as the calling thread's event source: the
 // thread's message loop then waits on SDL events, and the framebuffer is
 // shown whenever the loop goes idle and something was drawn since the last
-// frame (an idle client shows no frames and wakes only when the caption's
-// clock turns a minute). Use it on the UI thread only.
+// frame (only the part that was drawn is sent to the window) (an idle client shows no frames and wakes only when the
+// caption's clock turns a minute). Use it on the UI thread only.
 //
 // A display that goes away (the X server ends, the connection breaks) ends
 // the client in order: whichever thread meets the broken connection only
@@ -36,8 +36,6 @@
 #include "core/event_source.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 union SDL_Event;
 
 namespace display {
@@ -73,7 +71,7 @@ class SdlDisplay : public core::EventSource {
 
   // Handles every SDL event that is waiting, without blocking.
   void PumpEvents();
-  // Shows the framebuffer now.
+  // Shows the whole framebuffer now.
   void Present();
   // Frames shown since Open().
   std::uint64_t FramesShown() const { return framesShown_; }
@@ -89,7 +87,10 @@ class SdlDisplay : public core::EventSource {
 
  private:
   void Handle(const SDL_Event& event);
-  bool EnsureTexture(int width, int height);
+  // Shows what was drawn since the last frame (whole: everything).
+  void Show(bool whole);
+  // Sizes the window for a screen of that size; true when it changed.
+  bool FollowScreenSize(int width, int height);
   void WatchForLoss();
   // On the UI thread: once lost, WM_QUIT is posted (once) and true returned.
   bool QuitIfLost();
@@ -98,10 +99,8 @@ class SdlDisplay : public core::EventSource {
 
   Options options_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int textureWidth_ = 0;
-  int textureHeight_ = 0;
+  int shownWidth_ = 0;  // the screen size the window is sized for
+  int shownHeight_ = 0;
   std::uint32_t wakeEvent_ = 0;
   bool installed_ = false;
   std::atomic<bool> lost_{false};

@@ -179,10 +179,10 @@ bool MakeTarget(DeviceContext& dc, Target& out) {
     out.clip = Region(RECT{0, 0, b->surface->width(), b->surface->height()});
   } else {
     out.clip = dc.visible;
-    if (!out.clip.empty()) NoteScreenDrawn();
   }
   out.surface = dc.surface.get();
   if (dc.state.userClip) out.clip.IntersectWith(dc.state.clip);
+  if (dc.kind != DcKind::Memory && !out.clip.empty()) NoteScreenDrawn(out.clip.Bounds());
   out.dx = dc.origin.x + dc.state.viewport.x;
   out.dy = dc.origin.y + dc.state.viewport.y;
   return out.surface != nullptr;
