@@ -89,13 +89,11 @@ CContactTree::~CContactTree() = default;
 BOOL CContactTree::SetBackground(UINT bitmapId) {
   m_backgroundBitmap.DeleteObject();
   m_backgroundWidth = m_backgroundHeight = 0;
-  m_picturesKey = PicturesKey{};
   if (!m_backgroundBitmap.LoadBitmap(bitmapId)) return FALSE;
   BITMAP info{};
   m_backgroundBitmap.GetBitmap(&info);
   m_backgroundWidth = info.bmWidth;
   m_backgroundHeight = info.bmHeight;
-  m_picturesKey = PicturesKey{};
   if (m_hWnd) Invalidate();
   return TRUE;
 }
@@ -457,7 +455,29 @@ void CContactTree::OnPaint() {
 BOOL CContactTree::OnEraseBkgnd(CDC* dc) {
   RECT clip{};
   dc->GetClipBox(&clip);
-  ComposeInto(dc, clip);
+  CRect client;
+  GetClientRect(&client);
+  const int w = client.Width(), h = client.Height();
+  if (w <= 0 || h <= 0 || clip.right <= clip.left || clip.bottom <= clip.top) return TRUE;
+  if (!UpdateDrawing(dc, w, h)) {
+    ComposeInto(dc, clip);
+    return TRUE;
+  }
+  CDC drawing;
+  drawing.CreateCompatibleDC(dc);
+  CBitmap* old = drawing.SelectObject(&m_drawing);
+  // The drawing holds the rows round a ring: client row r at the drawing's
+  // row (top + r) mod rows. The area is composed in at most two bands.
+  const int rowHeight = GetItemHeight();
+  const int ring = static_cast<int>(m_drawnRows.size()) * rowHeight;
+  const int roll = (GetScrollPos(SB_VERT) % static_cast<int>(m_drawnRows.size())) * rowHeight;
+  for (int y = clip.top; y < clip.bottom;) {
+    const int at = (y + roll) % ring;
+    const int n = std::min<int>(clip.bottom - y, ring - at);
+    ComposeOver(dc, RECT{clip.left, y, clip.right, y + n}, &drawing, at - y);
+    y += n;
+  }
+  drawing.SelectObject(old);
   return TRUE;
 }
 
@@ -476,43 +496,55 @@ bool EnsureBitmap(CBitmap& bitmap, CDC* like, int w, int h) {
 
 }  // namespace
 
-const CBitmap* CContactTree::Pictures(CDC* like, int w, int h) {
-  // The tiles move with the items: they start at the first root item's
-  // top and at minus the horizontal scroll.
-  int top = 0;
-  CRect first;
-  if (HTREEITEM root = GetRootItem(); root && GetItemRect(root, &first, FALSE)) top = first.top;
-  int x0 = -GetScrollPos(SB_HORZ);
-  if (m_tileWidth > 0 && x0 < 0) x0 %= m_tileWidth;
-  if (m_tileHeight > 0 && top < 0) top %= m_tileHeight;
-  const PicturesKey key{w, h, x0, top};
-  if (m_picturesKey == key && m_pictures.m_hObject) return &m_pictures;
-  if (!EnsureBitmap(m_pictures, like, w, h)) return nullptr;
-  m_picturesKey = key;
-  CDC compose;
-  compose.CreateCompatibleDC(like);
-  CBitmap* oldCompose = compose.SelectObject(&m_pictures);
-  const CRect all(0, 0, w, h);
-  compose.FillSolidRect(&all, kWhite);
+void CContactTree::ComposeOver(CDC* target, const RECT& area, CDC* drawing, int drawingDy) {
+  const int aw = area.right - area.left, ah = area.bottom - area.top;
+  if (aw <= 0 || ah <= 0) return;
+  if (!HasBackground()) {
+    target->BitBlt(area.left, area.top, aw, ah, drawing, area.left, area.top + drawingDy, SRCCOPY);
+    return;
+  }
+  CRect client;
+  GetClientRect(&client);
+  const int w = client.Width(), h = client.Height();
   CDC pictures;
-  pictures.CreateCompatibleDC(like);
+  pictures.CreateCompatibleDC(target);
   if (m_tileWidth > 0 && m_tileHeight > 0) {
-    CBitmap* oldPicture = pictures.SelectObject(&m_tileBitmap);
-    for (int y = top; y < h; y += m_tileHeight) {
-      for (int x = x0; x < w; x += m_tileWidth) {
-        compose.BitBlt(x, y, m_tileWidth, m_tileHeight, &pictures, 0, 0, SRCCOPY);
+    // The tiles move with the items: they start at the first root item's
+    // top and at minus the horizontal scroll.
+    int top = 0;
+    CRect first;
+    if (HTREEITEM root = GetRootItem(); root && GetItemRect(root, &first, FALSE)) top = first.top;
+    int x0 = -GetScrollPos(SB_HORZ);
+    if (x0 < 0) x0 %= m_tileWidth;
+    if (top < 0) top %= m_tileHeight;
+    CBitmap* old = pictures.SelectObject(&m_tileBitmap);
+    const int fromY = top + (area.top - top) / m_tileHeight * m_tileHeight;
+    const int fromX = x0 + (area.left - x0) / m_tileWidth * m_tileWidth;
+    for (int y = fromY; y < area.bottom; y += m_tileHeight) {
+      for (int x = fromX; x < area.right; x += m_tileWidth) {
+        CRect piece;
+        if (!piece.IntersectRect(CRect(x, y, x + m_tileWidth, y + m_tileHeight), area)) continue;
+        target->BitBlt(piece.left, piece.top, piece.Width(), piece.Height(), &pictures, piece.left - x, piece.top - y,
+                       SRCCOPY);
       }
     }
-    pictures.SelectObject(oldPicture);
+    pictures.SelectObject(old);
+  } else {
+    target->FillSolidRect(&area, kWhite);
   }
-  {
-    CBitmap* oldPicture = pictures.SelectObject(&m_backgroundBitmap);
-    compose.BitBlt(w / 2 - m_backgroundWidth / 2, h / 2 - m_backgroundHeight / 2, m_backgroundWidth, m_backgroundHeight,
-                   &pictures, 0, 0, SRCCOPY);
-    pictures.SelectObject(oldPicture);
+  // The centred picture stays where it is.
+  const CRect centre(w / 2 - m_backgroundWidth / 2, h / 2 - m_backgroundHeight / 2,
+                     w / 2 - m_backgroundWidth / 2 + m_backgroundWidth,
+                     h / 2 - m_backgroundHeight / 2 + m_backgroundHeight);
+  CRect shown;
+  if (shown.IntersectRect(centre, area) && shown.IntersectRect(CRect(shown), client)) {
+    CBitmap* old = pictures.SelectObject(&m_backgroundBitmap);
+    target->BitBlt(shown.left, shown.top, shown.Width(), shown.Height(), &pictures, shown.left - centre.left,
+                   shown.top - centre.top, SRCCOPY);
+    pictures.SelectObject(old);
   }
-  compose.SelectObject(oldCompose);
-  return &m_pictures;
+  // Over them everything the tree drew that is not its white ground.
+  target->TransparentBlt(area.left, area.top, aw, ah, drawing, area.left, area.top + drawingDy, aw, ah, kWhite);
 }
 
 void CContactTree::ComposeInto(CDC* target, const RECT& area) {
@@ -520,31 +552,68 @@ void CContactTree::ComposeInto(CDC* target, const RECT& area) {
   GetClientRect(&client);
   const int w = client.Width(), h = client.Height();
   if (w <= 0 || h <= 0) return;
-  const int aw = area.right - area.left, ah = area.bottom - area.top;
-  if (aw <= 0 || ah <= 0) return;
-
-  // The tree's own drawing of the area, on its white ground.
   CDC mem;
   mem.CreateCompatibleDC(target);
-  if (!EnsureBitmap(m_drawing, target, w, h)) return;
-  CBitmap* oldMem = mem.SelectObject(&m_drawing);
+  CBitmap fresh;
+  if (!fresh.CreateCompatibleBitmap(target, w, h)) return;
+  CBitmap* old = mem.SelectObject(&fresh);
   mem.IntersectClipRect(&area);
   PaintTo(&mem);
+  ComposeOver(target, area, &mem, 0);
+  mem.SelectObject(old);
+}
 
-  const CBitmap* pictures = HasBackground() ? Pictures(target, w, h) : nullptr;
-  if (!pictures) {
-    target->BitBlt(area.left, area.top, aw, ah, &mem, area.left, area.top, SRCCOPY);
-    mem.SelectObject(oldMem);
-    return;
+CContactTree::DrawnRow CContactTree::RowNow(HTREEITEM item, int index) const {
+  DrawnRow row;
+  row.drawn = true;
+  row.index = index;
+  if (!item) return row;
+  row.item = item;
+  row.caret = item == GetSelectedItem();
+  int image = 0, selected = 0;
+  GetItemImage(item, image, selected);
+  row.image = row.caret ? selected : image;
+  for (HTREEITEM p = GetParentItem(item); p; p = GetParentItem(p)) ++row.depth;
+  row.text = GetItemText(item);
+  return row;
+}
+
+bool CContactTree::UpdateDrawing(CDC* like, int w, int h) {
+  const int rowHeight = GetItemHeight();
+  if (rowHeight <= 0) return false;
+  const int rows = h / rowHeight + 1;  // the last one may show in part
+  if (!EnsureBitmap(m_drawing, like, w, rows * rowHeight)) {
+    m_drawnRows.clear();
+    return false;
   }
-  // The pictures (tiles that move with the items, the centred picture that
-  // stays), and over them everything the tree drew that is not its white
-  // ground.
-  CDC back;
-  back.CreateCompatibleDC(target);
-  CBitmap* oldBack = back.SelectObject(const_cast<CBitmap*>(pictures));
-  target->BitBlt(area.left, area.top, aw, ah, &back, area.left, area.top, SRCCOPY);
-  target->TransparentBlt(area.left, area.top, aw, ah, &mem, area.left, area.top, aw, ah, kWhite);
-  back.SelectObject(oldBack);
-  mem.SelectObject(oldMem);
+  CFont* font = GetFont();
+  const DrawnLook look{
+      w, h, rowHeight, GetScrollPos(SB_HORZ), font ? font->m_hObject : nullptr, GetImageList(TVSIL_NORMAL)};
+  if (look != m_drawnLook || static_cast<int>(m_drawnRows.size()) != rows) {
+    m_drawnRows.assign(static_cast<std::size_t>(rows), DrawnRow{});
+    m_drawnLook = look;
+  }
+  // Client row r (tree row top + r) is kept at the drawing's row
+  // (top + r) mod rows, so a scroll leaves the rows that stay where they
+  // are; a row is drawn again only when its look changed.
+  const int top = GetScrollPos(SB_VERT);
+  CDC mem;
+  mem.CreateCompatibleDC(like);
+  CBitmap* old = mem.SelectObject(&m_drawing);
+  HTREEITEM item = GetFirstVisibleItem();
+  for (int r = 0; r < rows; ++r) {
+    DrawnRow now = RowNow(item, top + r);
+    if (item) item = GetNextVisibleItem(item);
+    const int slot = (top + r) % rows;
+    DrawnRow& drawn = m_drawnRows[static_cast<std::size_t>(slot)];
+    if (drawn == now) continue;
+    const int saved = mem.SaveDC();
+    ::SetViewportOrgEx(mem.m_hDC, 0, (slot - r) * rowHeight, nullptr);
+    mem.IntersectClipRect(0, r * rowHeight, w, (r + 1) * rowHeight);
+    PaintTo(&mem);
+    mem.RestoreDC(saved);
+    drawn = std::move(now);
+  }
+  mem.SelectObject(old);
+  return true;
 }

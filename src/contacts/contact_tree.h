@@ -13,13 +13,16 @@
 // by its id, so a refresh never leaves a second node behind.
 //
 // The tree draws itself over a tiled picture with a centred second picture:
-// wherever its own drawing is white ground, the pictures show. The composed
-// pictures are kept until the scroll position or the size changes, and a
-// paint composes only the rows that changed. It passes Enter,
+// wherever its own drawing is white ground, the pictures show. The tiles
+// are laid out once per size and the tree's own drawing is kept between
+// paints, row by row: a paint draws again only the rows whose look changed,
+// and a scroll moves the rows that stay on screen instead of drawing them
+// again; the pictures under them are composed afresh. It passes Enter,
 // and Left and Right at its horizontal ends, to its parent, and posts
 // WM_CONTACT_ACTIVATED to the parent on a double-click on a leaf.
 
 #include <unordered_map>
+#include <vector>
 
 #include "afx/cdc.h"
 #include "afx/ctree_ctrl.h"
@@ -122,7 +125,8 @@ class CContactTree : public CTreeCtrl {
   void RestoreSelection(const Selection& selection);
 
   // The composed picture of an area of the client (tiles, centred picture
-  // and the tree's own drawing on top), as painted on erase.
+  // and the tree's own drawing on top), drawn from scratch: what a paint
+  // must leave on screen.
   void ComposeInto(CDC* target, const RECT& area);
 
   // Handlers, public for the message map's helpers.
@@ -145,14 +149,32 @@ class CContactTree : public CTreeCtrl {
   HTREEITEM InsertContact(HTREEITEM parent, HTREEITEM after, const CString& name, int image, int contactId);
   HTREEITEM ParentFor(const CString& groupName, int groupImage, int groupId);
   void Forget(HTREEITEM item);
-  // The tiles and the centred picture for the current scroll position,
-  // composed again only when that or the size changed; null on failure.
-  const CBitmap* Pictures(CDC* like, int w, int h);
+  // The tiles and the centred picture, and over them the tree's drawing
+  // (client pixel (x, y) at the drawing's (x, y + drawingDy)) where it is
+  // not white ground, into an area of the client.
+  void ComposeOver(CDC* target, const RECT& area, CDC* drawing, int drawingDy);
+  // Brings m_drawing up to date with the rows on screen; false on failure.
+  bool UpdateDrawing(CDC* like, int w, int h);
 
-  struct PicturesKey {
-    int w = 0, h = 0, x0 = 0, top = 0;
-    bool operator==(const PicturesKey&) const = default;
+  // What one row of m_drawing shows.
+  struct DrawnRow {
+    bool drawn = false;  // false: not drawn yet
+    int index = 0;       // the tree row it shows
+    HTREEITEM item = nullptr;
+    int image = -1;
+    int depth = 0;
+    bool caret = false;
+    CString text;
+    bool operator==(const DrawnRow&) const = default;
   };
+  // What every row of m_drawing depends on.
+  struct DrawnLook {
+    int w = 0, h = 0, rowHeight = 0, hscroll = 0;
+    void* font = nullptr;
+    const CImageList* images = nullptr;
+    bool operator==(const DrawnLook&) const = default;
+  };
+  DrawnRow RowNow(HTREEITEM item, int index) const;
 
   CBitmap m_tileBitmap;
   int m_tileWidth = 0;
@@ -161,9 +183,9 @@ class CContactTree : public CTreeCtrl {
   int m_backgroundWidth = 0;
   int m_backgroundHeight = 0;
   int m_lastHScroll = -1;
-  CBitmap m_pictures;  // composed tiles and centred picture
-  PicturesKey m_picturesKey;
-  CBitmap m_drawing;  // the tree's own drawing, reused between paints
+  CBitmap m_drawing;  // the tree's own drawing, kept between paints
+  DrawnLook m_drawnLook;
+  std::vector<DrawnRow> m_drawnRows;  // per row of m_drawing: what it shows
 
   HTREEITEM m_chatRooms = nullptr;
   HTREEITEM m_mail = nullptr;
