@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -280,6 +281,11 @@ struct RowJob {
 // One run of n destination pixels from n source pixels (null: no source).
 void ApplyRun(const RowJob& job, std::uint32_t* d, const std::uint32_t* s, int n) {
   if (n <= 0) return;
+  if (!job.keyed && !job.monoDst && job.rop == SRCCOPY && s) {
+    // Colour pixels always carry alpha 0xFF: a copy is the row as it is.
+    std::memcpy(d, s, static_cast<std::size_t>(n) * sizeof *d);
+    return;
+  }
   if (job.keyed) {
     job.monoDst ? KeyedCopyRow<true>(d, s, n, job.key) : KeyedCopyRow<false>(d, s, n, job.key);
   } else if (job.monoDst) {
