@@ -180,4 +180,44 @@ TEST_F(ContactTreeRepaintTest, AScrollRepaintsEverything) {
   EXPECT_EQ(ScreenMatchesAFreshComposition(), "");
 }
 
+// The tree keeps its own drawing between paints and moves the rows that
+// stay on screen when it scrolls: whatever the way there, the screen is the
+// tree composed from scratch.
+TEST_F(ContactTreeRepaintTest, ScrollsBothWaysJumpsAndChangesWhileScrolledLeaveWhatAFreshCompositionShows) {
+  tree.SelectItem(tree.FindContact(100));
+  Paint();
+  const int rows = static_cast<int>(tree.GetVisibleCount());
+  auto keys = [&](UINT key, int n) {
+    for (int i = 0; i < n; ++i) {
+      tree.SendMessage(WM_KEYDOWN, key, 0);
+      Paint();
+    }
+  };
+  keys(VK_DOWN, rows + 5);  // five single-row scrolls down
+  ASSERT_GT(tree.GetScrollPos(SB_VERT), 0);
+  EXPECT_EQ(ScreenMatchesAFreshComposition(), "") << "after scrolling down";
+  keys(VK_UP, rows + 2);  // and two up past the first row shown
+  EXPECT_EQ(ScreenMatchesAFreshComposition(), "") << "after scrolling up";
+
+  // A contact on screen goes offline (its row empties, the rows below it
+  // move up) and one above the screen changes presence, while scrolled.
+  const int shown = tree.GetSelectedContactId();
+  store.UpdatePresence(shown + 1, PRESENCE_OFFLINE, 0, 0, 0, 0);
+  tree.RefreshContactNode(store, shown + 1);
+  store.UpdatePresence(100, PRESENCE_AWAY, 0, 0, 0, 0);
+  tree.RefreshContactNode(store, 100);
+  Paint();
+  EXPECT_EQ(ScreenMatchesAFreshComposition(), "") << "after presence changes";
+
+  // Jumps of more than a screen, and the horizontal scroll.
+  keys(VK_END, 1);
+  EXPECT_EQ(ScreenMatchesAFreshComposition(), "") << "at the end";
+  keys(VK_UP, 3);
+  keys(VK_HOME, 1);
+  EXPECT_EQ(ScreenMatchesAFreshComposition(), "") << "back at the top";
+  tree.SetScrollPos(SB_HORZ, 3, TRUE);
+  Paint();
+  EXPECT_EQ(ScreenMatchesAFreshComposition(), "") << "scrolled sideways";
+}
+
 }  // namespace

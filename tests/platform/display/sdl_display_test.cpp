@@ -117,6 +117,22 @@ TEST_F(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
   EXPECT_EQ(pixels[static_cast<std::size_t>(y) * pw + 10] & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(pixels[static_cast<std::size_t>(2) * pw + 10] & 0xFFFFFF, 0xFFFFFFu);  // above the work area
 
+  // A small change is shown where it was drawn, the rest stays; nothing
+  // drawn, no frame.
+  HDC screen = GetDC(nullptr);
+  const RECT square{100, 100, 110, 110};
+  FillSolidRect(screen, &square, RGB(0, 255, 0));
+  ReleaseDC(nullptr, screen);
+  const std::uint64_t frames = sdl.FramesShown();
+  sdl.OnIdle();
+  EXPECT_EQ(sdl.FramesShown(), frames + 1);
+  sdl.OnIdle();
+  EXPECT_EQ(sdl.FramesShown(), frames + 1);
+  ASSERT_TRUE(sdl.ReadWindowPixels(pixels, pw, ph));
+  EXPECT_EQ(pixels[static_cast<std::size_t>(219) * pw + 200] & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(pixels[static_cast<std::size_t>(199) * pw + 199] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(pixels[static_cast<std::size_t>(y) * pw + 10] & 0xFFFFFF, 0xFF0000u);
+
   // A key press goes through the SDL queue, the wait hook and the platform's
   // key injection to the focus window.
   g_keys.clear();

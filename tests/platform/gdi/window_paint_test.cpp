@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "core/message.h"
 #include "core/platform_reset.h"
@@ -156,6 +157,69 @@ TEST_F(WindowPaint, RotationRepaintsAtTheNewSize) {
   core::RotateScreen();
   Pump();
   EXPECT_EQ(g_windows[w].lastClient.right, 240);
+}
+
+bool Covers(const std::vector<RECT>& areas, int x, int y) {
+  for (const RECT& r : areas) {
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+  }
+  return false;
+}
+
+// A display sends its window only what was drawn since its last frame.
+TEST_F(WindowPaint, TheScreenTellsWhichAreasWereDrawnSinceItWasLastAsked) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE, RECT{0, 0, 240, 20}, nullptr, kRed);
+  HWND bottom = Make(WS_POPUP | WS_VISIBLE, RECT{0, 300, 240, 320}, nullptr, kBlue);
+  Pump();
+  // A new framebuffer is all new.
+  std::vector<RECT> damage = gdi::TakeScreenDamage();
+  EXPECT_TRUE(Covers(damage, 0, 0) && Covers(damage, 239, 319) && Covers(damage, 120, 160));
+  EXPECT_TRUE(gdi::TakeScreenDamage().empty()) << "taken once";
+
+  // A part of one window: that part.
+  RECT part{5, 5, 15, 10};
+  InvalidateRect(top, &part, FALSE);
+  Pump();
+  damage = gdi::TakeScreenDamage();
+  ASSERT_EQ(damage.size(), 1u);
+  EXPECT_EQ(damage[0].left, 5);
+  EXPECT_EQ(damage[0].top, 5);
+  EXPECT_EQ(damage[0].right, 15);
+  EXPECT_EQ(damage[0].bottom, 10);
+
+  // Areas far apart stay apart; the middle of the screen is not sent.
+  InvalidateRect(top, nullptr, FALSE);
+  InvalidateRect(bottom, nullptr, FALSE);
+  Pump();
+  damage = gdi::TakeScreenDamage();
+  EXPECT_TRUE(Covers(damage, 0, 0) && Covers(damage, 239, 319));
+  EXPECT_FALSE(Covers(damage, 120, 160));
+
+  // Many small areas: a few rectangles that still cover every one.
+  HDC screen = GetDC(nullptr);
+  for (int i = 0; i < 10; ++i) SetPixel(screen, 20 * i, 30 * i, kGreen);
+  ReleaseDC(nullptr, screen);
+  damage = gdi::TakeScreenDamage();
+  EXPECT_LE(damage.size(), gdi::kMaxDamageRects);
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(Covers(damage, 20 * i, 30 * i)) << i;
+
+  // Drawing that cannot reach the screen adds nothing: a memory bitmap, a
+  // hidden window.
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(10, 10, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  SetPixel(mem, 1, 1, kRed);
+  SelectObject(mem, old);
+  DeleteObject(bitmap);
+  DeleteDC(mem);
+  ShowWindow(bottom, SW_HIDE);
+  Pump();
+  gdi::TakeScreenDamage();
+  HDC hidden = GetDC(bottom);
+  RECT all{0, 0, 240, 20};
+  FillSolidRect(hidden, &all, kGreen);
+  ReleaseDC(bottom, hidden);
+  EXPECT_TRUE(gdi::TakeScreenDamage().empty());
 }
 
 TEST_F(WindowPaint, DcsOfHiddenOrDeadWindowsDrawNothing) {
