@@ -7,9 +7,13 @@
 //
 //  - key to frame after login: Down and Up through the contact tree (100
 //    rows down, 100 up, scrolling included), and typing into a chat's input
-//    (a letter, then Backspace). Each sample runs from the key's injection
-//    to the moment the UI thread has handled it, painted what it changed
-//    and shown the frame; p99 and worst of 400 keys, goal 2 ms each.
+//    (a letter, then Backspace). Keys come as a person's do: from outside
+//    the UI thread, 25 ms after the previous key's frame (a held key
+//    repeats slower), so the loop sleeps between them. Each sample runs
+//    from the moment the key is due (the UI thread's wake-up included) to
+//    the moment the UI thread has handled it, painted what it changed and
+//    shown the frame; p99 and worst of 400 keys, goal 2 ms each, the first
+//    key after the login counted like any other.
 //  - the same in the tree under a stream of 3,000 presence changes a
 //    second from the gateway: p99 within 50 ms, and the CPU the client
 //    spends meanwhile.
@@ -25,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +37,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accounts/login_dialog.h"
@@ -73,7 +80,8 @@ constexpr double kIdleFramesGoal = 0.05;  // a second: the clock's minute
 constexpr double kLivelyCpuGoal = 0.5;    // % with the demo's changes
 constexpr double kLivelyWakesGoal = 3.0;  // a second
 constexpr int kKeySamples = 400;
-constexpr int kWarmUpKeys = 20;
+// A person's keys: a held key repeats at most some 20 times a second.
+constexpr int kKeyGapMs = 25;
 constexpr int kIdleSeconds = 60;
 
 // ---- The application under the driver -----------------------------------------------------
@@ -209,63 +217,127 @@ double CpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Key samples, taken at the idle moments of the UI thread: the next key is
-// injected once the previous one's frame is shown.
+// The keyboard: presses arrive from outside the UI thread, as a display's
+// events do, one every kKeyGapMs after the previous key's frame was shown.
+// It only wakes the UI thread when a key is due; the sampler injects the key
+// at the loop's next idle moment, and the key counts from the moment it was
+// due, so the wake-up is part of the sample.
+class Keyboard {
+ public:
+  explicit Keyboard(std::function<void()> wake) : wake_(std::move(wake)), thread_([this] { Run(); }) {}
+  ~Keyboard() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  void WakeAt(Clock::time_point due) {
+    {
+      std::lock_guard lock(mutex_);
+      due_ = due;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+      if (due_ == Clock::time_point{}) {
+        cv_.wait(lock);
+        continue;
+      }
+      const Clock::time_point due = due_;
+      if (cv_.wait_until(lock, due, [&] { return stop_ || due_ != due; })) continue;
+      due_ = Clock::time_point{};
+      lock.unlock();
+      wake_();
+      lock.lock();
+    }
+  }
+
+  std::function<void()> wake_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  Clock::time_point due_{};
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+// Key samples: a key is injected at the first idle moment of the UI thread
+// at or after the moment it is due, and its sample ends at the idle moment
+// after it, once its frame is shown. Every key counts, the first one after
+// the login included.
 class KeySampler {
  public:
   // press: injects one key (i counts the keys); moved: whether it acted.
   KeySampler(std::function<void(int)> press, std::function<bool()> moved)
       : press_(std::move(press)), moved_(std::move(moved)) {}
-  void Begin() {
+  // wake: wakes the UI thread's loop (called on the keyboard's thread).
+  void Begin(std::function<void()> wake) {
     active_ = true;
+    keyboard_ = std::make_unique<Keyboard>(std::move(wake));
     cpuStart_ = CpuSeconds();
     wallStart_ = Clock::now();
+    // Begun at an idle moment: the first key is pressed now.
+    due_ = wallStart_;
+    OnIdle();
   }
   bool Done() const { return !active_; }
   void OnIdle() {
     if (!active_) return;
+    const Clock::time_point now = Clock::now();
     if (pending_) {
-      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent_).count();
+      const double ms = std::chrono::duration<double, std::milli>(now - sent_).count();
       const double cpu = ThreadCpuMs() - sentCpu_;
       pending_ = false;
       if (!moved_()) ++stuck_;
-      if (++keys_ > kWarmUpKeys) {
-        samples_.push_back(ms);
-        cpuSamples_.push_back(cpu);
+      samples_.push_back(ms);
+      cpuSamples_.push_back(cpu);
+      if (static_cast<int>(samples_.size()) >= kKeySamples) {
+        active_ = false;
+        cpu_ = CpuSeconds() - cpuStart_;
+        wall_ = std::chrono::duration<double>(now - wallStart_).count();
+        keyboard_.reset();
+        return;
       }
-    }
-    if (static_cast<int>(samples_.size()) >= kKeySamples) {
-      active_ = false;
-      cpu_ = CpuSeconds() - cpuStart_;
-      wall_ = std::chrono::duration<double>(Clock::now() - wallStart_).count();
+      due_ = now + std::chrono::milliseconds(kKeyGapMs);
+      keyboard_->WakeAt(due_);
       return;
     }
+    if (now < due_) return;
     pending_ = true;
-    sent_ = Clock::now();
+    wakes_.push_back(std::chrono::duration<double, std::milli>(now - due_).count());
+    sent_ = due_;
     sentCpu_ = ThreadCpuMs();
-    press_(keys_);
+    press_(keys_++);
   }
   // "p50 p99 max cpu% stuck"
   std::string Report() const {
-    std::vector<double> s = samples_, c = cpuSamples_;
+    std::vector<double> s = samples_, c = cpuSamples_, l = wakes_;
     if (s.empty()) return "";
     std::sort(s.begin(), s.end());
     std::sort(c.begin(), c.end());
-    char line[200];
-    std::snprintf(line, sizeof line, "p50=%.4f p99=%.4f max=%.4f cpu99=%.4f cpumax=%.4f cpu=%.2f stuck=%d n=%zu",
+    std::sort(l.begin(), l.end());
+    char line[240];
+    std::snprintf(line, sizeof line,
+                  "p50=%.4f p99=%.4f max=%.4f cpu99=%.4f cpumax=%.4f wake99=%.4f wakemax=%.4f cpu=%.2f stuck=%d n=%zu",
                   s[s.size() / 2], s[s.size() * 99 / 100], s.back(), c[c.size() * 99 / 100], c.back(),
-                  wall_ > 0 ? 100.0 * cpu_ / wall_ : 0.0, stuck_, s.size());
+                  l[l.size() * 99 / 100], l.back(), wall_ > 0 ? 100.0 * cpu_ / wall_ : 0.0, stuck_, s.size());
     return line;
   }
 
  private:
   std::function<void(int)> press_;
   std::function<bool()> moved_;
+  std::unique_ptr<Keyboard> keyboard_;
   bool active_ = false, pending_ = false;
   int keys_ = 0, stuck_ = 0;
-  Clock::time_point sent_, wallStart_;
+  Clock::time_point sent_, due_, wallStart_;
   double cpuStart_ = 0, cpu_ = 0, wall_ = 0, sentCpu_ = 0;
-  std::vector<double> samples_, cpuSamples_;
+  std::vector<double> samples_, cpuSamples_, wakes_;  // wakes_: from due to injected
 };
 
 // ---- Child modes ---------------------------------------------------------------------------------
@@ -309,6 +381,8 @@ int ChildKeys(const std::string& program, int contacts, bool window, int stream)
         edit->GetWindowText(now);
         return now != lastText;
       });
+  bench_support::AppDriver* driverRef = nullptr;
+  const std::function<void()> wake = [&] { driverRef->Wake(); };
   std::vector<Step> steps = SignInSteps(contacts);
   steps.push_back(Pause("keys enabled", stream > 0 ? 3000 : 1500));
   // Under a stream: the CPU of five seconds without keys first.
@@ -325,8 +399,13 @@ int ChildKeys(const std::string& program, int contacts, bool window, int stream)
                        t1 = Clock::now();
                      }});
   }
-  steps.push_back({"the tree's keys", nullptr, [&] { treeKeys.Begin(); }});
-  steps.push_back({"every tree sample", [&] { return treeKeys.Done(); }, nullptr});
+  // While keys are sampled the loop wakes only for them and for the
+  // client's own work, as it would with a person at the keys.
+  steps.push_back({"the tree's keys", nullptr, [&] {
+                     driverRef->SetPollMs(0);
+                     treeKeys.Begin(wake);
+                   }});
+  steps.push_back({"every tree sample", [&] { return treeKeys.Done(); }, [&] { driverRef->SetPollMs(5); }});
   if (stream == 0) {
     steps.push_back({"a chat with the first generated contact", [&] { return ContactsInFront() != nullptr; },
                      [&] {
@@ -336,10 +415,14 @@ int ChildKeys(const std::string& program, int contacts, bool window, int stream)
                      }});
     steps.push_back({"the chat's input", [&] { return input() != nullptr; }, nullptr});
     steps.push_back(Pause("the chat settles", 500));
-    steps.push_back({"the chat's keys", nullptr, [&] { chatKeys.Begin(); }});
-    steps.push_back({"every chat sample", [&] { return chatKeys.Done(); }, nullptr});
+    steps.push_back({"the chat's keys", nullptr, [&] {
+                       driverRef->SetPollMs(0);
+                       chatKeys.Begin(wake);
+                     }});
+    steps.push_back({"every chat sample", [&] { return chatKeys.Done(); }, [&] { driverRef->SetPollMs(5); }});
   }
   const bool ok = run.App(std::move(steps), [&](bench_support::AppDriver& driver) {
+    driverRef = &driver;
     driver.SetIdleHook([&] {
       treeKeys.OnIdle();
       chatKeys.OnIdle();
@@ -497,12 +580,14 @@ void KeyRows(const std::string& what, const std::map<std::string, double>* figur
   // shared with other work, the tail of the wall time is mostly waiting
   // for a core.
   std::string note = "median " + std::to_string(f.at("p50")).substr(0, 5) + " ms, UI thread CPU p99 " +
-                     std::to_string(f.at("cpu99")).substr(0, 5) + " ms, " +
+                     std::to_string(f.at("cpu99")).substr(0, 5) + " ms, wake-up p99 " +
+                     std::to_string(f.at("wake99")).substr(0, 5) + " ms, " +
                      std::to_string(static_cast<int>(f.at("n"))) + " keys";
   if (f.at("stuck") > 0) note += ", " + std::to_string(static_cast<int>(f.at("stuck"))) + " keys did nothing";
   bench_support::Record(what + ", p99", f.at("p99"), "ms", Goal::kAtMost, goal, note);
   bench_support::Record(what + ", worst", f.at("max"), "ms", Goal::kAtMost, worstGoal,
-                        "UI thread CPU worst " + std::to_string(f.at("cpumax")).substr(0, 5) + " ms");
+                        "UI thread CPU worst " + std::to_string(f.at("cpumax")).substr(0, 5) + " ms, wake-up worst " +
+                            std::to_string(f.at("wakemax")).substr(0, 5) + " ms");
 }
 
 const std::map<std::string, double>* Find(const std::map<std::string, std::map<std::string, double>>& out,
@@ -536,7 +621,6 @@ int main(int argc, char** argv) {
   for (bool window : {false, true}) {
     const std::string where = window ? "window" : "headless";
     for (int contacts : {1000, 10000}) {
-      if (window && contacts == 10000) continue;
       const auto out = RunChild("keys " + std::to_string(contacts) + (window ? " window" : ""), window);
       const std::string n = contacts == 1000 ? "1,000" : "10,000";
       KeyRows("key to frame, tree, " + n + " contacts, " + where, Find(out, "tree"), kKeyGoalMs, kKeyGoalMs);

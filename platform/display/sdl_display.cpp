@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -81,6 +84,22 @@ int OnXIoError(Display*) {
 long long WallMinute() {
   using namespace std::chrono;
   return duration_cast<minutes>(system_clock::now().time_since_epoch()).count();
+}
+
+// One row of n pixels at twice the size, into two rows of 2n.
+void ScaleRowTwice(const std::uint32_t* in, int n, std::uint32_t* row0, std::uint32_t* row1) {
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x + 4 <= n; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    const __m128i lo = _mm_unpacklo_epi32(v, v), hi = _mm_unpackhi_epi32(v, v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row0 + 2 * x), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row0 + 2 * x + 4), hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row1 + 2 * x), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row1 + 2 * x + 4), hi);
+  }
+#endif
+  for (; x < n; ++x) row0[2 * x] = row0[2 * x + 1] = row1[2 * x] = row1[2 * x + 1] = in[x];
 }
 
 DWORD MsToNextMinute() {
@@ -170,7 +189,7 @@ bool SdlDisplay::Open(const Options& options) {
   }
   lost_ = false;
   quitPosted_ = false;
-  presentedDraws_ = decoratedDraws_ = ~std::uint64_t{0};
+  presentedDraws_ = ~std::uint64_t{0};
   decoratedMinute_ = -1;
   WatchForLoss();
   wakeEvent_ = SDL_RegisterEvents(1);
@@ -239,15 +258,26 @@ void SdlDisplay::OnIdle() {
 
 void SdlDisplay::OnFrame() {
   if (IsLost()) return;
+  const long long minute = options_.decorate ? WallMinute() : decoratedMinute_;
+  if (gdi::ScreenDrawCount() == presentedDraws_ && minute == decoratedMinute_) return;
+  std::vector<RECT> areas = gdi::TakeScreenDamage();
   if (options_.decorate) {
-    const long long minute = WallMinute();
-    if (gdi::ScreenDrawCount() != decoratedDraws_ || minute != decoratedMinute_) {
+    // The strip is drawn again when its minute changes or something was
+    // drawn over it, not for every frame.
+    const core::ScreenMetrics m = core::GetScreenMetrics();
+    const RECT strip{0, 0, m.width, m.caption_height};
+    bool touched = minute != decoratedMinute_;
+    for (const RECT& r : areas) {
+      touched =
+          touched || (r.left < strip.right && strip.left < r.right && r.top < strip.bottom && strip.top < r.bottom);
+    }
+    if (touched) {
       options_.decorate();
-      decoratedDraws_ = gdi::ScreenDrawCount();
       decoratedMinute_ = minute;
+      for (const RECT& r : gdi::TakeScreenDamage()) areas.push_back(r);
     }
   }
-  if (gdi::ScreenDrawCount() != presentedDraws_) Show(false);
+  Show(std::move(areas), false);
 }
 
 void SdlDisplay::PollInput() {
@@ -303,14 +333,12 @@ bool SdlDisplay::FollowScreenSize(int width, int height) {
   return true;
 }
 
-void SdlDisplay::Present() { Show(true); }
+void SdlDisplay::Present() { Show({}, true); }
 
-void SdlDisplay::Show(bool whole) {
+void SdlDisplay::Show(std::vector<RECT> areas, bool whole) {
   if (!window_ || IsLost()) return;
   const int scale = options_.scale;
   std::lock_guard lock(gdi::Mutex());
-  // Taken under the drawing lock, with the pixels it describes.
-  std::vector<RECT> areas = gdi::TakeScreenDamage();
   const gdi::SurfacePtr screen = gdi::ScreenSurface();
   presentedDraws_ = gdi::ScreenDrawCount();
   if (FollowScreenSize(screen->width(), screen->height())) whole = true;
@@ -348,11 +376,12 @@ void SdlDisplay::Show(bool whole) {
                                                        static_cast<std::ptrdiff_t>(y) * scale * out->pitch) +
                       area.left * scale;
         if (scale == 2) {
-          for (int x = 0; x < w; ++x) first[2 * x] = first[2 * x + 1] = in[x];
-        } else {
-          for (int x = 0; x < w; ++x) {
-            for (int k = 0; k < scale; ++k) first[x * scale + k] = in[x];
-          }
+          ScaleRowTwice(in, w, first,
+                        reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(first) + out->pitch));
+          continue;
+        }
+        for (int x = 0; x < w; ++x) {
+          for (int k = 0; k < scale; ++k) first[x * scale + k] = in[x];
         }
         for (int k = 1; k < scale; ++k) {
           std::memcpy(reinterpret_cast<std::uint8_t*>(first) + static_cast<std::ptrdiff_t>(k) * out->pitch, first,

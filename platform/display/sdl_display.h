@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "core/event_source.h"
+#include "core/win_types.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -45,9 +46,10 @@ class SdlDisplay : public core::EventSource {
   struct Options {
     int scale = 2;
     std::string title = "zintu";
-    // Called before a frame is shown, to draw what no window covers (the
-    // shell's caption strip): when something else was drawn, and when the
-    // minute of the clock changes.
+    // Called before a frame is shown, to draw what no window covers: the
+    // shell's caption strip (the top caption_height rows of the screen),
+    // when something was drawn over it and when the minute of the clock
+    // changes.
     std::function<void()> decorate;
   };
 
@@ -87,8 +89,8 @@ class SdlDisplay : public core::EventSource {
 
  private:
   void Handle(const SDL_Event& event);
-  // Shows what was drawn since the last frame (whole: everything).
-  void Show(bool whole);
+  // Shows those areas of the screen (whole: all of it).
+  void Show(std::vector<RECT> areas, bool whole);
   // Sizes the window for a screen of that size; true when it changed.
   bool FollowScreenSize(int width, int height);
   void WatchForLoss();
@@ -106,7 +108,6 @@ class SdlDisplay : public core::EventSource {
   std::atomic<bool> lost_{false};
   bool quitPosted_ = false;
   std::uint64_t presentedDraws_ = ~std::uint64_t{0};  // the screen's draw count shown last
-  std::uint64_t decoratedDraws_ = ~std::uint64_t{0};  // ... when the caption was drawn last
   long long decoratedMinute_ = -1;
   std::uint64_t framesShown_ = 0;
 };
