@@ -569,6 +569,36 @@ std::map<std::string, std::map<std::string, double>> RunChild(const std::string&
   return out;
 }
 
+// The same keyboard waking a thread that does nothing else, in this
+// process: what the machine's scheduler alone adds to every key now.
+struct BareWake {
+  double p99 = 0, worst = 0;
+};
+BareWake MeasureBareWake() {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool woken = false;
+  Keyboard keyboard([&] {
+    {
+      std::lock_guard lock(mutex);
+      woken = true;
+    }
+    cv.notify_all();
+  });
+  std::vector<double> waits;
+  for (int i = 0; i < kKeySamples; ++i) {
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(kKeyGapMs);
+    keyboard.WakeAt(due);
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return woken; });
+    woken = false;
+    waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+  }
+  std::sort(waits.begin(), waits.end());
+  return {waits[waits.size() * 99 / 100], waits.back()};
+}
+BareWake g_bareWake;
+
 void KeyRows(const std::string& what, const std::map<std::string, double>* figures, double goal, double worstGoal) {
   if (!figures || figures->count("p99") == 0) {
     bench_support::RecordFailure(what + ", p99", "ms", goal, "the run failed");
@@ -576,18 +606,21 @@ void KeyRows(const std::string& what, const std::map<std::string, double>* figur
     return;
   }
   const auto& f = *figures;
-  // The UI thread's own CPU per key beside the wall time: on a machine
+  // The UI thread's own CPU per key and its wake-up beside the wall time,
+  // and the wake-up of a bare thread on this machine now: on a machine
   // shared with other work, the tail of the wall time is mostly waiting
   // for a core.
   std::string note = "median " + std::to_string(f.at("p50")).substr(0, 5) + " ms, UI thread CPU p99 " +
                      std::to_string(f.at("cpu99")).substr(0, 5) + " ms, wake-up p99 " +
-                     std::to_string(f.at("wake99")).substr(0, 5) + " ms, " +
+                     std::to_string(f.at("wake99")).substr(0, 5) + " ms (a bare thread's " +
+                     std::to_string(g_bareWake.p99).substr(0, 5) + " ms), " +
                      std::to_string(static_cast<int>(f.at("n"))) + " keys";
   if (f.at("stuck") > 0) note += ", " + std::to_string(static_cast<int>(f.at("stuck"))) + " keys did nothing";
   bench_support::Record(what + ", p99", f.at("p99"), "ms", Goal::kAtMost, goal, note);
   bench_support::Record(what + ", worst", f.at("max"), "ms", Goal::kAtMost, worstGoal,
                         "UI thread CPU worst " + std::to_string(f.at("cpumax")).substr(0, 5) + " ms, wake-up worst " +
-                            std::to_string(f.at("wakemax")).substr(0, 5) + " ms");
+                            std::to_string(f.at("wakemax")).substr(0, 5) + " ms (a bare thread's " +
+                            std::to_string(g_bareWake.worst).substr(0, 5) + " ms)");
 }
 
 const std::map<std::string, double>* Find(const std::map<std::string, std::map<std::string, double>>& out,
@@ -618,6 +651,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  g_bareWake = MeasureBareWake();
   for (bool window : {false, true}) {
     const std::string where = window ? "window" : "headless";
     for (int contacts : {1000, 10000}) {
