@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "gdi/gdi.h"
 #include "gdi/gdi_state.h"
 
@@ -262,8 +266,27 @@ void ApplyRowAs(DWORD rop, std::uint32_t* d, const std::uint32_t* s, int n, std:
 template <bool kMono>
 void KeyedCopyRow(std::uint32_t* d, const std::uint32_t* s, int n, std::uint32_t key) {
   key &= kRgb;
-  for (int k = 0; k < n; ++k) {
-    // Without a branch, so the loop vectorises.
+  int k = 0;
+#if defined(__SSE2__)
+  if constexpr (!kMono) {
+    // Four pixels at a time; where all four are the key colour (most of a
+    // drawing on white ground) the destination is not even read.
+    const __m128i rgb = _mm_set1_epi32(static_cast<int>(kRgb));
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i keyed = _mm_set1_epi32(static_cast<int>(key));
+    for (; k + 4 <= n; k += 4) {
+      const __m128i colour = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k)), rgb);
+      const __m128i keep = _mm_cmpeq_epi32(colour, keyed);
+      if (_mm_movemask_epi8(keep) == 0xFFFF) continue;
+      const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+      const __m128i put = _mm_or_si128(colour, alpha);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k),
+                       _mm_or_si128(_mm_and_si128(keep, was), _mm_andnot_si128(keep, put)));
+    }
+  }
+#endif
+  for (; k < n; ++k) {
+    // The rest, and mono destinations: without a branch, so it vectorises.
     const std::uint32_t r = 0xFF000000u | (s[k] & kRgb);
     const std::uint32_t put = kMono ? ToMono(r) : r;
     d[k] = (s[k] & kRgb) == key ? d[k] : put;
