@@ -193,6 +193,7 @@ bool SdlDisplay::Open(const Options& options) {
   decoratedMinute_ = -1;
   WatchForLoss();
   wakeEvent_ = SDL_RegisterEvents(1);
+  wakePending_.store(false);
   SDL_StartTextInput();
   core::SetThreadEventSource(this);
   installed_ = true;
@@ -244,10 +245,14 @@ void SdlDisplay::Wake() {
   // Pushing an event is thread-safe, does not block, and stays queued until
   // the next wait takes it: the wake is never lost.
   if (wakeEvent_ == 0 || wakeEvent_ == static_cast<std::uint32_t>(-1)) return;
+  // One wake event in the queue at a time: a burst of posts from another
+  // thread (the contact list download) would otherwise queue thousands, and
+  // the display library keeps every queue entry it ever allocated.
+  if (wakePending_.exchange(true)) return;
   SDL_Event event;
   std::memset(&event, 0, sizeof event);
   event.type = wakeEvent_;
-  SDL_PushEvent(&event);
+  if (SDL_PushEvent(&event) != 1) wakePending_.store(false);
 }
 
 void SdlDisplay::OnIdle() {
@@ -320,6 +325,9 @@ void SdlDisplay::Handle(const SDL_Event& event) {
       }
       break;
     default:
+      // Cleared before the loop looks at its queue again, so a post after
+      // this point wakes it anew.
+      if (event.type == wakeEvent_) wakePending_.store(false);
       break;
   }
 }

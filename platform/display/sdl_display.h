@@ -104,6 +104,7 @@ class SdlDisplay : public core::EventSource {
   int shownWidth_ = 0;  // the screen size the window is sized for
   int shownHeight_ = 0;
   std::uint32_t wakeEvent_ = 0;
+  std::atomic<bool> wakePending_{false};  // a wake event is in the queue
   bool installed_ = false;
   std::atomic<bool> lost_{false};
   bool quitPosted_ = false;

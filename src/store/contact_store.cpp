@@ -6,7 +6,7 @@
 
 namespace {
 
-// Folded names shorter than this are never worth compacting for.
+// Folded names and texts shorter than this are never worth compacting for.
 constexpr std::size_t kCompactFloor = 4096;
 
 bool IsGatewayNetwork(int network) {
@@ -32,7 +32,7 @@ int CContactStore::GetCount() {
 int CContactStore::GetAt(int index, CContact* out) {
   std::lock_guard lock(m_lock);
   if (!out || index < 0 || index >= static_cast<int>(order_.size())) return 0;
-  *out = contacts_[order_[static_cast<std::size_t>(index)]];
+  *out = ContactAt(order_[static_cast<std::size_t>(index)]);
   return 1;
 }
 
@@ -40,7 +40,7 @@ int CContactStore::FindById(int id, CContact* out) {
   std::lock_guard lock(m_lock);
   const SlotIndex slot = FirstById(id);
   if (!out || slot == kNone) return 0;
-  *out = contacts_[slot];
+  *out = ContactAt(slot);
   return 1;
 }
 
@@ -48,16 +48,16 @@ int CContactStore::FindByGroupId(int groupId, CContact* out) {
   std::lock_guard lock(m_lock);
   const SlotIndex slot = FirstOfGroup(groupId);
   if (!out || slot == kNone) return 0;
-  *out = contacts_[slot];
+  *out = ContactAt(slot);
   return 1;
 }
 
 int CContactStore::ContainsUserName(const CString& userName) {
   std::lock_guard lock(m_lock);
   // Asked rarely (a menu opening), so a walk beats keeping a hash of names.
-  const auto& wanted = userName.str();
+  const std::u16string_view wanted = userName.view();
   for (SlotIndex slot : order_) {
-    if (contacts_[slot].m_userName.str() == wanted) return 1;
+    if (TextAt(slot, kUserName) == wanted) return 1;
   }
   return 0;
 }
@@ -66,11 +66,11 @@ void CContactStore::Insert(CContact contact) {
   std::lock_guard lock(m_lock);
   const std::size_t position = Place(std::move(contact));
   const SlotIndex slot = order_[position];
-  if (contacts_[slot].IsGroupHeader() || keys_[slot].section != 0) return;
+  if (IsHeaderAt(slot) || keys_[slot].section != 0) return;
   // The record the new one landed before: the same contact again is replaced.
   if (position + 1 >= order_.size()) return;
-  const CContact& next = contacts_[order_[position + 1]];
-  if (!next.IsGroupHeader() && next.m_id == contacts_[slot].m_id) Erase(position + 1);
+  const SlotIndex next = order_[position + 1];
+  if (!IsHeaderAt(next) && records_[next].id == records_[slot].id) Erase(position + 1);
 }
 
 void CContactStore::InsertMany(std::vector<CContact> records) {
@@ -81,6 +81,7 @@ void CContactStore::InsertMany(std::vector<CContact> records) {
   std::unordered_set<int> batchHeaders;
   ids.reserve(records.size());
   std::size_t nameChars = 0;
+  std::size_t textChars = 0;
   for (const CContact& c : records) {
     const bool header = c.IsGroupHeader();
     const bool clash = header ? headersByGroupId_.contains(c.m_groupId) || !batchHeaders.insert(c.m_groupId).second
@@ -90,13 +91,18 @@ void CContactStore::InsertMany(std::vector<CContact> records) {
       return;
     }
     nameChars += static_cast<std::size_t>(header ? c.m_groupName.GetLength() : c.m_displayName.GetLength());
+    for (const CString* text : {&c.m_displayName, &c.m_mobileNumber, &c.m_userName, &c.m_msnId, &c.m_yahooId,
+                                &c.m_aimId, &c.m_gtalkId, &c.m_groupName}) {
+      textChars += static_cast<std::size_t>(text->GetLength());
+    }
   }
 
   const std::size_t total = order_.size() + records.size();
-  contacts_.reserve(total);
+  records_.reserve(total);
   keys_.reserve(total);
   live_.reserve(total);
   names_.reserve(names_.size() + nameChars);
+  texts_.reserve(texts_.size() + textChars);
   byId_.reserve(total);
   std::vector<SlotIndex> added;
   added.reserve(records.size());
@@ -141,8 +147,8 @@ void CContactStore::MoveToGroup(int id, int newGroupId) {
   std::lock_guard lock(m_lock);
   if (id == -1 || newGroupId == -1) return;
   const SlotIndex slot = FirstById(id);
-  if (slot == kNone || contacts_[slot].IsGroupHeader()) return;
-  CContact contact = contacts_[slot];
+  if (slot == kNone || IsHeaderAt(slot)) return;
+  CContact contact = ContactAt(slot);
   contact.m_groupId = newGroupId;
   Erase(PositionOf(slot));
   Insert(std::move(contact));
@@ -154,8 +160,8 @@ int CContactStore::UpdatePresence(int id, int presence, int msnPresence, int yah
   if (id == -1) return 0;
   const SlotIndex slot = FirstById(id);
   // A header carries no presence; an id 0 from the gateway must not move one.
-  if (slot == kNone || contacts_[slot].IsGroupHeader()) return 0;
-  CContact contact = contacts_[slot];
+  if (slot == kNone || IsHeaderAt(slot)) return 0;
+  CContact contact = ContactAt(slot);
   const int before = contact.m_shownPresence;
   const std::pair<int, int> given[] = {{NET_OWN, presence},
                                        {NET_MSN, msnPresence},
@@ -178,8 +184,8 @@ void CContactStore::UpdateIdentities(int id, const CString& displayName, const C
   std::lock_guard lock(m_lock);
   if (id == -1) return;
   const SlotIndex slot = FirstById(id);
-  if (slot == kNone || contacts_[slot].IsGroupHeader()) return;
-  CContact contact = contacts_[slot];
+  if (slot == kNone || IsHeaderAt(slot)) return;
+  CContact contact = ContactAt(slot);
   contact.m_displayName = displayName;
   contact.m_userName = userName;
   contact.m_mobileNumber = mobileNumber;
@@ -198,12 +204,16 @@ void CContactStore::UpdateIdentities(int id, const CString& displayName, const C
 void CContactStore::RemoveNetwork(int network) {
   std::lock_guard lock(m_lock);
   if (!IsGatewayNetwork(network)) return;
-  std::vector<std::uint8_t> leaving(contacts_.size(), 0);
+  const Text identity = network == NET_MSN     ? kMsnId
+                        : network == NET_YAHOO ? kYahooId
+                        : network == NET_AIM   ? kAimId
+                                               : kGtalkId;
+  std::vector<std::uint8_t> leaving(records_.size(), 0);
   std::vector<SlotIndex> left;
   std::vector<CContact> moved;
   for (SlotIndex slot : order_) {
-    CContact& c = contacts_[slot];
-    if (c.IsGroupHeader() || c.IdentityOn(network).IsEmpty()) continue;
+    if (IsHeaderAt(slot) || records_[slot].lengths[identity] == 0) continue;
+    CContact c = ContactAt(slot);
     if (OnlyIdentityIsOn(c, network)) {
       leaving[slot] = 1;
       left.push_back(slot);
@@ -213,6 +223,7 @@ void CContactStore::RemoveNetwork(int network) {
     const bool wasOnline = c.IsOnline();
     c.SetPresenceOn(network, PRESENCE_OFFLINE);
     c.RecomputePrimary();
+    SetPresencesAt(slot, c);
     // Only going offline changes a record's place; the rest is updated where
     // it stands.
     if (c.IsOnline() != wasOnline) {
@@ -236,7 +247,7 @@ void CContactStore::RenameGroup(int groupId, const CString& name) {
   if (groupId == -1 || name.IsEmpty()) return;
   const SlotIndex header = FirstHeaderOf(groupId);
   if (header == kNone) return;
-  CContact renamed = contacts_[header];
+  CContact renamed = ContactAt(header);
   renamed.m_groupName = name;
   std::vector<CContact> run = TakeHeaderRun(PositionOf(header));
   Insert(std::move(renamed));
@@ -245,13 +256,15 @@ void CContactStore::RenameGroup(int groupId, const CString& name) {
 
 void CContactStore::Clear() {
   std::lock_guard lock(m_lock);
-  contacts_.clear();
+  records_.clear();
   keys_.clear();
   live_.clear();
   freeSlots_.clear();
   order_.clear();
   names_.clear();
   ownedNameChars_ = 0;
+  texts_.clear();
+  ownedTextChars_ = 0;
   byId_.clear();
   headersByGroupId_.clear();
 }
@@ -309,28 +322,107 @@ CContactStore::Key CContactStore::KeyOf(const CContact& contact, std::int64_t se
 }
 
 CContactStore::SlotIndex CContactStore::NewSlot(CContact contact, const Key& key) {
+  Record record;
+  record.id = contact.m_id;
+  record.groupId = contact.m_groupId;
+  record.text = static_cast<std::uint32_t>(texts_.size());
+  const CString* texts[kTextCount] = {&contact.m_displayName, &contact.m_mobileNumber, &contact.m_userName,
+                                      &contact.m_msnId,       &contact.m_yahooId,      &contact.m_aimId,
+                                      &contact.m_gtalkId,     &contact.m_groupName};
+  for (std::size_t i = 0; i < kTextCount; ++i) {
+    texts_ += texts[i]->view();
+    record.lengths[i] = static_cast<std::uint32_t>(texts[i]->GetLength());
+  }
+  ownedTextChars_ += record.TextChars();
+  SlotIndex slot;
   if (!freeSlots_.empty()) {
-    const SlotIndex slot = freeSlots_.back();
+    slot = freeSlots_.back();
     freeSlots_.pop_back();
-    contacts_[slot] = std::move(contact);
+    records_[slot] = record;
     keys_[slot] = key;
     live_[slot] = 1;
-    return slot;
+  } else {
+    records_.push_back(record);
+    keys_.push_back(key);
+    live_.push_back(1);
+    slot = static_cast<SlotIndex>(records_.size() - 1);
   }
-  contacts_.push_back(std::move(contact));
-  keys_.push_back(key);
-  live_.push_back(1);
-  return static_cast<SlotIndex>(contacts_.size() - 1);
+  SetPresencesAt(slot, contact);
+  return slot;
 }
 
 void CContactStore::FreeSlot(SlotIndex slot) {
   const Key& key = keys_[slot];
-  ownedNameChars_ -= contacts_[slot].IsGroupHeader() ? key.headerNameLength : key.nameLength;
-  contacts_[slot] = CContact();
+  ownedNameChars_ -= IsHeaderAt(slot) ? key.headerNameLength : key.nameLength;
+  ownedTextChars_ -= records_[slot].TextChars();
+  records_[slot] = Record();
   keys_[slot] = Key();
   live_[slot] = 0;
   freeSlots_.push_back(slot);
   if (names_.size() > kCompactFloor && names_.size() > 2 * ownedNameChars_) CompactNames();
+  if (texts_.size() > kCompactFloor && texts_.size() > 2 * ownedTextChars_) CompactTexts();
+}
+
+std::size_t CContactStore::Record::TextChars() const {
+  std::size_t chars = 0;
+  for (std::uint32_t length : lengths) chars += length;
+  return chars;
+}
+
+std::u16string_view CContactStore::TextAt(SlotIndex slot, Text which) const {
+  const Record& record = records_[slot];
+  std::size_t offset = record.text;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(which); ++i) offset += record.lengths[i];
+  return std::u16string_view(texts_).substr(offset, record.lengths[which]);
+}
+
+CContact CContactStore::ContactAt(SlotIndex slot) const {
+  const Record& record = records_[slot];
+  CContact contact;
+  contact.m_id = record.id;
+  contact.m_groupId = record.groupId;
+  CString* texts[kTextCount] = {&contact.m_displayName, &contact.m_mobileNumber, &contact.m_userName,
+                                &contact.m_msnId,       &contact.m_yahooId,      &contact.m_aimId,
+                                &contact.m_gtalkId,     &contact.m_groupName};
+  const std::u16string_view all(texts_);
+  std::size_t offset = record.text;
+  for (std::size_t i = 0; i < kTextCount; ++i) {
+    if (record.lengths[i] != 0) *texts[i] = CString(all.substr(offset, record.lengths[i]));
+    offset += record.lengths[i];
+  }
+  contact.m_presence = record.presence;
+  contact.m_msnPresence = record.msnPresence;
+  contact.m_yahooPresence = record.yahooPresence;
+  contact.m_aimPresence = record.aimPresence;
+  contact.m_gtalkPresence = record.gtalkPresence;
+  contact.m_shownPresence = record.shownPresence;
+  contact.m_primaryNetwork = record.primaryNetwork;
+  return contact;
+}
+
+void CContactStore::SetPresencesAt(SlotIndex slot, const CContact& contact) {
+  Record& record = records_[slot];
+  record.presence = contact.m_presence;
+  record.msnPresence = contact.m_msnPresence;
+  record.yahooPresence = contact.m_yahooPresence;
+  record.aimPresence = contact.m_aimPresence;
+  record.gtalkPresence = contact.m_gtalkPresence;
+  record.shownPresence = contact.m_shownPresence;
+  record.primaryNetwork = contact.m_primaryNetwork;
+}
+
+void CContactStore::CompactTexts() {
+  std::u16string fresh;
+  fresh.reserve(ownedTextChars_);
+  for (std::size_t slot = 0; slot < records_.size(); ++slot) {
+    if (!live_[slot]) continue;
+    Record& record = records_[slot];
+    const std::size_t chars = record.TextChars();
+    const std::uint32_t at = static_cast<std::uint32_t>(fresh.size());
+    fresh.append(texts_, record.text, chars);
+    record.text = at;
+  }
+  texts_.swap(fresh);
 }
 
 void CContactStore::CompactNames() {
@@ -343,16 +435,16 @@ void CContactStore::CompactNames() {
   };
   // Headers first: their contacts share the header's name.
   std::unordered_map<std::uint32_t, std::uint32_t> moved;
-  for (std::size_t slot = 0; slot < contacts_.size(); ++slot) {
-    if (!live_[slot] || !contacts_[slot].IsGroupHeader()) continue;
+  for (std::size_t slot = 0; slot < records_.size(); ++slot) {
+    if (!live_[slot] || !records_[slot].IsGroupHeader()) continue;
     Key& key = keys_[slot];
     const std::uint32_t old = key.headerName;
     copy(&key.headerName, key.headerNameLength);
     moved[old] = key.headerName;
   }
   std::size_t owned = fresh.size();
-  for (std::size_t slot = 0; slot < contacts_.size(); ++slot) {
-    if (!live_[slot] || contacts_[slot].IsGroupHeader() || keys_[slot].section != 0) continue;
+  for (std::size_t slot = 0; slot < records_.size(); ++slot) {
+    if (!live_[slot] || records_[slot].IsGroupHeader() || keys_[slot].section != 0) continue;
     Key& key = keys_[slot];
     if (auto found = moved.find(key.headerName); found != moved.end()) {
       key.headerName = found->second;
@@ -386,7 +478,7 @@ std::size_t CContactStore::Place(CContact contact) {
 
 void CContactStore::Erase(std::size_t position) {
   const SlotIndex slot = order_[position];
-  if (!contacts_[slot].IsGroupHeader() || keys_[slot].section != 0) {
+  if (!IsHeaderAt(slot) || keys_[slot].section != 0) {
     order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(position));
     Unindex(slot);
     FreeSlot(slot);
@@ -412,7 +504,7 @@ std::vector<CContact> CContactStore::TakeHeaderRun(std::size_t position) {
   run.reserve(taken.size() - 1);
   for (SlotIndex slot : taken) {
     Unindex(slot);
-    if (slot != taken.front()) run.push_back(contacts_[slot]);
+    if (slot != taken.front()) run.push_back(ContactAt(slot));
     FreeSlot(slot);
   }
   return run;
@@ -421,9 +513,9 @@ std::vector<CContact> CContactStore::TakeHeaderRun(std::size_t position) {
 // ---- Indexes ---------------------------------------------------------------------------------------------
 
 void CContactStore::Index(SlotIndex slot) {
-  const CContact& c = contacts_[slot];
-  byId_.emplace(c.m_id, slot);
-  if (c.IsGroupHeader()) headersByGroupId_.emplace(c.m_groupId, slot);
+  const Record& r = records_[slot];
+  byId_.emplace(r.id, slot);
+  if (r.IsGroupHeader()) headersByGroupId_.emplace(r.groupId, slot);
 }
 
 void CContactStore::Unindex(SlotIndex slot) {
@@ -436,9 +528,9 @@ void CContactStore::Unindex(SlotIndex slot) {
       }
     }
   };
-  const CContact& c = contacts_[slot];
-  drop(byId_, c.m_id);
-  if (c.IsGroupHeader()) drop(headersByGroupId_, c.m_groupId);
+  const Record& r = records_[slot];
+  drop(byId_, r.id);
+  if (r.IsGroupHeader()) drop(headersByGroupId_, r.groupId);
 }
 
 CContactStore::SlotIndex CContactStore::FirstOfGroup(int groupId) const {
@@ -447,7 +539,7 @@ CContactStore::SlotIndex CContactStore::FirstOfGroup(int groupId) const {
   const SlotIndex header = FirstHeaderOf(groupId);
   if (header != kNone) return header;
   auto it = std::partition_point(order_.begin(), order_.end(), [this](SlotIndex s) { return keys_[s].section == 0; });
-  it = std::find_if(it, order_.end(), [this, groupId](SlotIndex s) { return contacts_[s].m_groupId == groupId; });
+  it = std::find_if(it, order_.end(), [this, groupId](SlotIndex s) { return records_[s].groupId == groupId; });
   return it == order_.end() ? kNone : *it;
 }
 

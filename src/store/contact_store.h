@@ -10,8 +10,10 @@
 // it; copies handed out stay valid after the lock is released.
 //
 // Inside, the records sit in slots that do not move, with one vector of
-// slot numbers in display order and the folded names in one buffer. A bulk
-// load sorts once; a single insert or update finds its place by binary
+// slot numbers in display order. A slot keeps a record's numbers only; its
+// texts and the folded names sit in two buffers, so a record costs its
+// characters and a few dozen bytes rather than eight strings of its own. A
+// bulk load sorts once; a single insert or update finds its place by binary
 // search and shifts only slot numbers. Ids and group headers are found
 // through hashes of slot numbers.
 
@@ -90,6 +92,43 @@ class CContactStore {
   using SlotIndex = std::uint32_t;
   static constexpr SlotIndex kNone = ~SlotIndex{0};
 
+  // A record as a slot keeps it: its texts are spans of texts_, one after
+  // the other from `text`, in the order of Text.
+  enum Text : std::uint8_t {
+    kDisplayName,
+    kMobileNumber,
+    kUserName,
+    kMsnId,
+    kYahooId,
+    kAimId,
+    kGtalkId,
+    kGroupName,
+    kTextCount
+  };
+  struct Record {
+    int id = 0;
+    int groupId = 0;
+    int shownPresence = PRESENCE_OFFLINE;
+    int primaryNetwork = NET_OWN;
+    std::uint32_t text = 0;
+    std::uint32_t lengths[kTextCount] = {};
+    BYTE presence = PRESENCE_OFFLINE;
+    BYTE msnPresence = PRESENCE_OFFLINE;
+    BYTE yahooPresence = PRESENCE_OFFLINE;
+    BYTE aimPresence = PRESENCE_OFFLINE;
+    BYTE gtalkPresence = PRESENCE_OFFLINE;
+
+    bool IsGroupHeader() const { return lengths[kGroupName] != 0; }
+    std::size_t TextChars() const;
+  };
+  // The record in a slot, and a slot's record written back after a change
+  // of presences only.
+  CContact ContactAt(SlotIndex slot) const;
+  void SetPresencesAt(SlotIndex slot, const CContact& contact);
+  std::u16string_view TextAt(SlotIndex slot, Text which) const;
+  bool IsHeaderAt(SlotIndex slot) const { return records_[slot].IsGroupHeader(); }
+  void CompactTexts();
+
   bool Less(const Key& a, const Key& b) const;
   std::u16string_view NameAt(std::uint32_t offset, std::uint32_t length) const;
   // The key of a record; `header` is the slot of its group's header or kNone.
@@ -113,13 +152,15 @@ class CContactStore {
 
   std::recursive_mutex m_lock;
   // Per slot: the record, its key, whether it is in use.
-  std::vector<CContact> contacts_;
+  std::vector<Record> records_;
   std::vector<Key> keys_;
   std::vector<std::uint8_t> live_;
   std::vector<SlotIndex> freeSlots_;
   std::vector<SlotIndex> order_;  // slots in display order
   std::u16string names_;
   std::size_t ownedNameChars_ = 0;  // the part of names_ live records own
+  std::u16string texts_;
+  std::size_t ownedTextChars_ = 0;  // the part of texts_ live records own
   std::unordered_multimap<int, SlotIndex> byId_;
   std::unordered_multimap<int, SlotIndex> headersByGroupId_;
   std::int64_t sequence_ = 0;
