@@ -515,6 +515,76 @@ TEST(ContactStoreBulk, ManyChangesKeepTheOrderOfAFreshLoad) {
   EXPECT_EQ(records[2].m_groupName, header.m_groupName);
 }
 
+// Every field of every record, in order.
+std::vector<std::u16string> Fields(CContactStore& store) {
+  std::vector<std::u16string> out;
+  CContact c;
+  for (int i = 0; store.GetAt(i, &c); ++i) {
+    std::u16string line;
+    for (int n : {c.m_id, c.m_groupId, int{c.m_presence}, int{c.m_msnPresence}, int{c.m_yahooPresence},
+                  int{c.m_aimPresence}, int{c.m_gtalkPresence}, c.m_shownPresence, c.m_primaryNetwork}) {
+      line += CString::FromUtf8(std::to_string(n)).str() + u",";
+    }
+    for (const CString* text : {&c.m_displayName, &c.m_mobileNumber, &c.m_userName, &c.m_msnId, &c.m_yahooId,
+                                &c.m_aimId, &c.m_gtalkId, &c.m_groupName}) {
+      line += text->str() + u"|";
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+// Records keep every text (each identity, the mobile number, a text with
+// a NUL inside) however often their texts are replaced and the store's
+// text buffer is packed again, and end as a fresh load of the same records.
+TEST(ContactStoreBulk, EveryTextSurvivesLongChurn) {
+  constexpr int kContacts = 300;
+  // Texts of many lengths, unique per contact and round.
+  const auto text = [](const char16_t* what, int id, int round) {
+    return CString(what) +
+           CString::FromUtf8(std::to_string(id) + "." + std::string(id % 9, 'x') + std::to_string(round));
+  };
+  std::vector<CContact> records;
+  for (int g = 1; g <= 3; ++g) records.push_back(Header(g, CString(u"Group ") + char16_t(u'A' + g)));
+  for (int id = 1; id <= kContacts; ++id) {
+    CContact c;
+    c.Construct(id, 1 + id % 3, text(u"Name ", id, 0), text(u"+44", id, 0), text(u"user", id, 0), id % 3,
+                text(u"msn", id, 0), text(u"yahoo", id, 0), text(u"aim", id, 0), CString(u"g\0t", 3) + text(u"", id, 0),
+                1, 0, 2, 99, u"");
+    records.push_back(c);
+  }
+  CContactStore store;
+  store.InsertMany(records);
+  std::mt19937 rng(11);
+  for (int round = 1; round <= 20; ++round) {
+    for (int k = 0; k < kContacts; ++k) {
+      const int id = 1 + static_cast<int>(rng() % kContacts);
+      CContact& r = records[static_cast<std::size_t>(3 + id - 1)];
+      if (rng() % 2) {
+        r.m_displayName = text(u"Name ", id, round);
+        r.m_userName = text(u"u", id, round);
+        r.m_mobileNumber = text(u"+1", id, round);
+        r.m_msnId = text(u"m", id, round);
+        store.UpdateIdentities(id, r.m_displayName, r.m_userName, r.m_mobileNumber, r.m_msnId, r.m_yahooId, r.m_gtalkId,
+                               r.m_aimId);
+      } else {
+        const int presence = rng() % 2 ? 1 : 99;
+        store.UpdatePresence(id, presence, 0, 0, 0, 0);
+        r.m_presence = static_cast<BYTE>(presence);
+      }
+      r.RecomputePrimary();
+    }
+  }
+  CContactStore fresh;
+  fresh.InsertMany(records);
+  const auto want = Fields(fresh), got = Fields(store);
+  ASSERT_EQ(want.size(), got.size());
+  for (std::size_t i = 0; i < want.size(); ++i) ASSERT_EQ(want[i], got[i]) << "record " << i;
+  CContact c;
+  ASSERT_TRUE(store.FindById(kContacts, &c));
+  EXPECT_EQ(CString(u"g\0t", 3) + text(u"", kContacts, 0), c.m_gtalkId);
+}
+
 TEST(ContactStoreThreads, TwoThreadsShareTheStore) {
   CContactStore store;
   for (int g = 1; g <= 5; ++g) store.Insert(Header(g, CString(u"group") + CString(char16_t(u'0' + g))));

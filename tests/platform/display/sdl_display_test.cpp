@@ -164,6 +164,25 @@ TEST_F(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
   sdl.Wait(core::kNoDeadline);
   waker.join();
 
+  // A burst of posts from another thread queues one wake, not one each (the
+  // queue keeps every entry it ever allocated); once a wait took it, the
+  // next wake queues again.
+  const auto queuedWakes = [] {
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT);
+  };
+  std::thread burst([&] {
+    for (int i = 0; i < 1000; ++i) sdl.Wake();
+  });
+  burst.join();
+  EXPECT_EQ(queuedWakes(), 1);
+  sdl.Wait(core::kNoDeadline);
+  EXPECT_EQ(queuedWakes(), 0);
+  std::thread again([&] { sdl.Wake(); });
+  again.join();
+  EXPECT_EQ(queuedWakes(), 1);
+  sdl.Wait(core::kNoDeadline);
+
   // Ctrl+R turns the screen; the window follows and the screen is repainted.
   PushKey(SDLK_r, KMOD_LCTRL);
   sdl.PumpEvents();
