@@ -6,10 +6,15 @@
 // ancestors are all expanded, in display order) are kept as a flat list
 // rebuilt once after a change, so a key press or a paint never walks the
 // whole tree.
+//
+// Items sit in slots of one deque, linked by slot number, and a removed
+// item's slot is reused. A handle is the slot with the slot's generation
+// above it: the handle of a removed item never finds the item that took its
+// slot, and finding an item is an index, not a hash.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 #include "afx/cstring.h"
@@ -21,17 +26,22 @@ class TreeModel {
   // comparison of the two texts.
   using Compare = std::function<int(const CString&, const CString&)>;
 
+  using Slot = std::uint32_t;
+  static constexpr Slot kNoSlot = ~Slot{0};
+
   struct Item {
     CString text;
+    LPARAM data = 0;
     int image = 0;
     int selectedImage = 0;
-    LPARAM data = 0;
-    bool expanded = false;
     int depth = 0;
-    std::uint64_t parent = 0, firstChild = 0, lastChild = 0, prev = 0, next = 0;
     int width = -1;  // measured label width, -1 until measured
     // Its row, valid when rowStamp is the model's current rows stamp.
     int row = -1;
+    Slot parent = kNoSlot, firstChild = kNoSlot, lastChild = kNoSlot, prev = kNoSlot, next = kNoSlot;
+    std::uint32_t generation = 0;  // of the slot: grows when the slot is freed
+    bool expanded = false;
+    bool live = false;
     std::uint64_t rowStamp = 0;
   };
 
@@ -49,9 +59,9 @@ class TreeModel {
   Item* Find(HTREEITEM item);
   const Item* Find(HTREEITEM item) const;
   bool Exists(HTREEITEM item) const { return Find(item) != nullptr; }
-  std::size_t Count() const { return items_.size(); }
+  std::size_t Count() const { return count_; }
 
-  HTREEITEM Root() const { return Handle(firstRoot_); }
+  HTREEITEM Root() const { return HandleOf(firstRoot_); }
   HTREEITEM Next(HTREEITEM item) const;
   HTREEITEM Previous(HTREEITEM item) const;
   HTREEITEM Parent(HTREEITEM item) const;
@@ -79,18 +89,23 @@ class TreeModel {
   }
 
  private:
-  void Link(std::uint64_t key, Item& item, std::uint64_t parentKey, std::uint64_t afterKey);
-  void Unlink(std::uint64_t key, Item& item);
-  void DeleteSubtree(std::uint64_t key, const std::function<void(HTREEITEM, const Item&)>& removed);
+  HTREEITEM HandleOf(Slot slot) const;
+  Slot SlotOf(HTREEITEM item) const;
+  Slot NewSlot();
+  void FreeSlot(Slot slot);
+  void Link(Slot slot, Slot parent, Slot after);
+  void Unlink(Slot slot);
+  void DeleteSubtree(Slot slot, const std::function<void(HTREEITEM, const Item&)>& removed);
   bool Shown(const Item& item) const;
   void RowsDirty() {
     rowsDirty_ = true;
     ++generation_;
   }
 
-  std::unordered_map<std::uint64_t, Item> items_;
-  std::uint64_t firstRoot_ = 0, lastRoot_ = 0;
-  std::uint64_t nextKey_ = 1;
+  std::deque<Item> slots_;
+  std::vector<Slot> freeSlots_;
+  std::size_t count_ = 0;
+  Slot firstRoot_ = kNoSlot, lastRoot_ = kNoSlot;
   Compare compare_;
   std::vector<HTREEITEM> rows_;
   std::uint64_t rowsStamp_ = 0;  // grows with each rebuild of the rows

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,40 @@ TEST_F(TreeCtrlTest, DeletingTheCaretOrItsGroupLeavesNoCaretAndHandlesAreNeverRe
   tree.Expand(g2, TVE_EXPAND);
   tree.DeleteItem(only);
   EXPECT_FALSE(tree.GetItemState(g2, TVIS_EXPANDED));
+}
+
+// Removed items' places are taken by new ones (a long session rebuilds and
+// moves rows all the time), yet no handle of a removed item ever finds an
+// item again, and the order and links of what is left stay whole.
+TEST_F(TreeCtrlTest, OldHandlesFindNothingOnceTheirPlacesAreTakenAgain) {
+  std::set<HTREEITEM> seen, gone;
+  std::vector<HTREEITEM> rows;
+  for (int round = 0; round < 3; ++round) {
+    HTREEITEM group = tree.InsertItem(u"group");
+    rows.clear();
+    for (int i = 0; i < 20; ++i) rows.push_back(tree.InsertItem(u"row", group));
+    for (HTREEITEM h : rows) EXPECT_TRUE(seen.insert(h).second) << "a handle was given twice";
+    // Every other row goes and comes back as a new item at the end.
+    for (std::size_t i = 0; i < rows.size(); i += 2) {
+      ASSERT_TRUE(tree.DeleteItem(rows[i]));
+      gone.insert(rows[i]);
+      rows[i] = tree.InsertItem(u"again", group);
+      EXPECT_TRUE(seen.insert(rows[i]).second) << "a removed item's handle came back";
+    }
+    EXPECT_EQ(21u, tree.GetCount());
+    int children = 0;
+    for (HTREEITEM c = tree.GetChildItem(group); c; c = tree.GetNextSiblingItem(c)) ++children;
+    EXPECT_EQ(20, children);
+    EXPECT_EQ(group, tree.GetParentItem(rows.back()));
+    ASSERT_TRUE(tree.DeleteItem(TVI_ROOT));
+    gone.insert(group);
+    gone.insert(rows.begin(), rows.end());
+    EXPECT_EQ(0u, tree.GetCount());
+    for (HTREEITEM h : gone) {
+      EXPECT_FALSE(tree.IsItem(h));
+      EXPECT_FALSE(tree.DeleteItem(h));
+    }
+  }
 }
 
 TEST_F(TreeCtrlTest, ProgramExpandsQuietlyUserTogglesNotify) {
