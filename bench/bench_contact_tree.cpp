@@ -5,7 +5,8 @@
 //   10,000 and 100,000); goal: 10,000 within 100 ms, and growth from
 //   10,000 to 100,000 no steeper than n log n (with a quarter of slack for
 //   the machine). Beside it the store's load alone, the floor any tree
-//   build stands on;
+//   build stands on. The store is loaded as the contact list download
+//   loads it, in one batch;
 // - one Down or Up key to a painted frame on a tree of 1,000 contacts (100
 //   rows down, 100 up, scrolling included): p99 and worst, goal 2 ms;
 // - a storm of 10,000 presence changes on a 10,000-contact tree, each
@@ -83,9 +84,10 @@ struct Screen {
     host.DestroyWindow();
   }
   void Paint() { ::UpdateWindow(tree.m_hWnd); }
+  // As the contact list download fills it: one batch.
   void Load(const std::vector<CContact>& contacts) {
     store.Clear();
-    for (const CContact& c : contacts) store.Insert(c);
+    store.InsertMany(contacts);
   }
 
   CWnd host;
@@ -177,7 +179,7 @@ void BM_StoreLoadOnly(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = Clock::now();
     store.Clear();
-    for (const CContact& c : contacts) store.Insert(c);
+    store.InsertMany(contacts);
     LoadTimes()[n].push_back(Ms(start));
   }
   state.SetComplexityN(n);
