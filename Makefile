@@ -51,9 +51,9 @@ test: deps-test deps-bench build/test/build.ninja
 	cd build/test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# Builds every benchmark (Release, not run) and every fuzz
-# target (clang; its own warnings are not yet errors), and runs each fuzz
-# target once over its kept corpus.
+# The optimised and clang builds `make test` does not make: every benchmark
+# (Release, not run) and every fuzz target linked with libFuzzer, each run
+# once over its kept corpus.
 programs: deps-bench deps-fuzz build/bench/build.ninja build/fuzz/build.ninja
 	cmake --build build/bench -j $(JOBS)
 	cmake --build build/fuzz -j $(JOBS)
