@@ -6,7 +6,9 @@
 #include <emmintrin.h>
 #endif
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -110,7 +112,23 @@ DWORD MsToNextMinute() {
 
 }  // namespace
 
-SdlDisplay::~SdlDisplay() { Close(); }
+SdlDisplay::SdlDisplay() : wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+SdlDisplay::~SdlDisplay() {
+  Close();
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+int SdlDisplay::XConnectionFd() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window_ && SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
+    return ConnectionNumber(info.info.x11.display);
+  }
+#endif
+  return -1;
+}
 
 void SdlDisplay::WatchForLoss() {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -194,6 +212,11 @@ bool SdlDisplay::Open(const Options& options) {
   WatchForLoss();
   wakeEvent_ = SDL_RegisterEvents(1);
   wakePending_.store(false);
+  // On X the loop waits on the server's socket and on a wake counter of its
+  // own: a wake from another thread then reaches it directly, where SDL's
+  // wait would send it through the X server and back.
+  xFd_ = wakeFd_ >= 0 ? XConnectionFd() : -1;
+  waitsOnSockets_.store(xFd_ >= 0);
   SDL_StartTextInput();
   core::SetThreadEventSource(this);
   installed_ = true;
@@ -202,6 +225,8 @@ bool SdlDisplay::Open(const Options& options) {
 }
 
 void SdlDisplay::Close() {
+  waitsOnSockets_.store(false);
+  xFd_ = -1;
   if (installed_) {
     if (core::GetThreadEventSource() == this) core::SetThreadEventSource(nullptr);
     installed_ = false;
@@ -229,26 +254,58 @@ void SdlDisplay::Wait(std::uint64_t deadline) {
   DWORD timeout = core::RealTimeoutUntil(deadline);
   // Wake for the caption's clock when it turns.
   if (options_.decorate) timeout = std::min<DWORD>(timeout, MsToNextMinute() + 20);
-  SDL_Event event;
-  int got;
-  if (timeout == INFINITE) {
-    got = SDL_WaitEvent(&event);
+  const int ms = timeout == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(timeout, 0x7FFFFFFF));
+  if (waitsOnSockets_.load()) {
+    WaitOnSockets(ms);
   } else {
-    got = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<DWORD>(timeout, 0x7FFFFFFF)));
+    SDL_Event event;
+    const int got = ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, ms);
+    if (got) Handle(event);
+    PumpEvents();
   }
-  if (got) Handle(event);
-  PumpEvents();
   QuitIfLost();
 }
 
+void SdlDisplay::WaitOnSockets(int ms) {
+  // Everything the X library has read already, and a wake made since the
+  // last wait, are handled first: after the pump its queue is empty and
+  // nothing calls into it before the poll, so an event still to come makes
+  // the socket readable.
+  const std::uint64_t before = handled_;
+  PumpEvents();
+  if (handled_ != before || IsLost()) return;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+  for (;;) {
+    int left = -1;
+    if (ms >= 0) {
+      const auto rest = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+      left = static_cast<int>(std::clamp<long long>(rest, 0, ms));
+    }
+    pollfd fds[2] = {{xFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    if (poll(fds, 2, left) <= 0) return;  // the time-out, or a signal: the loop looks again
+    PumpEvents();
+    // What the server sent may be nothing for the loop (a reply, an event
+    // SDL keeps to itself): the wait goes on, as SDL's own would.
+    if (handled_ != before || IsLost() || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) || left == 0) return;
+  }
+}
+
 void SdlDisplay::Wake() {
-  // Pushing an event is thread-safe, does not block, and stays queued until
-  // the next wait takes it: the wake is never lost.
+  // Raising the counter (on X) or pushing an event is thread-safe, does not
+  // block, and stays until the next pump or wait takes it: the wake is
+  // never lost.
   if (wakeEvent_ == 0 || wakeEvent_ == static_cast<std::uint32_t>(-1)) return;
-  // One wake event in the queue at a time: a burst of posts from another
-  // thread (the contact list download) would otherwise queue thousands, and
-  // the display library keeps every queue entry it ever allocated.
+  // One wake at a time: a burst of posts from another thread (the contact
+  // list download) would otherwise make a system call each, or queue
+  // thousands of events, and the display library keeps every queue entry
+  // it ever allocated.
   if (wakePending_.exchange(true)) return;
+  if (waitsOnSockets_.load()) {
+    const std::uint64_t one = 1;
+    if (write(wakeFd_, &one, sizeof one) != sizeof one) wakePending_.store(false);
+    return;
+  }
   SDL_Event event;
   std::memset(&event, 0, sizeof event);
   event.type = wakeEvent_;
@@ -291,8 +348,21 @@ void SdlDisplay::PollInput() {
 
 void SdlDisplay::PumpEvents() {
   if (!window_ || IsLost()) return;
+  if (waitsOnSockets_.load()) {
+    // The wake is taken here, as a wake event is, and counts as handled: a
+    // wait that finds one returns, and the loop looks at its queue after a
+    // pump and before it waits. Taken, then cleared: a wake after the clear
+    // writes the counter anew, and one in between saw the flag up and
+    // returns, having posted before the loop looks.
+    std::uint64_t count = 0;
+    if (read(wakeFd_, &count, sizeof count) == sizeof count) ++handled_;
+    wakePending_.store(false);
+  }
   SDL_Event event;
-  while (SDL_PollEvent(&event)) Handle(event);
+  while (SDL_PollEvent(&event)) {
+    Handle(event);
+    ++handled_;
+  }
 }
 
 void SdlDisplay::Handle(const SDL_Event& event) {

@@ -12,10 +12,12 @@
 //   Ctrl+R        turn the screen (portrait <-> landscape)
 //
 // Open() installs the display as the calling thread's event source: the
-// thread's message loop then waits on SDL events, and the framebuffer is
-// shown whenever the loop goes idle and something was drawn since the last
-// frame (only the part that was drawn is sent to the window) (an idle client shows no frames and wakes only when the
-// caption's clock turns a minute). Use it on the UI thread only.
+// thread's message loop then waits on SDL events (on X: on the server's
+// socket and a wake counter of its own), and the framebuffer is shown
+// whenever the loop goes idle and something was drawn since the last frame
+// (only the part that was drawn is sent to the window). An idle client
+// shows no frames and wakes only when the caption's clock turns a minute.
+// Use it on the UI thread only.
 //
 // A display that goes away (the X server ends, the connection breaks) ends
 // the client in order: whichever thread meets the broken connection only
@@ -53,7 +55,7 @@ class SdlDisplay : public core::EventSource {
     std::function<void()> decorate;
   };
 
-  SdlDisplay() = default;
+  SdlDisplay();
   ~SdlDisplay() override;
   SdlDisplay(const SdlDisplay&) = delete;
   SdlDisplay& operator=(const SdlDisplay&) = delete;
@@ -98,13 +100,21 @@ class SdlDisplay : public core::EventSource {
   bool QuitIfLost();
   // The connection's socket says the server has gone (no X call made).
   bool ConnectionGone();
+  // The X server's socket, or -1 (not on X, or no window).
+  int XConnectionFd() const;
+  // Waits up to ms (-1: no time-out) on the X socket and the wake counter.
+  void WaitOnSockets(int ms);
 
   Options options_;
   SDL_Window* window_ = nullptr;
   int shownWidth_ = 0;  // the screen size the window is sized for
   int shownHeight_ = 0;
   std::uint32_t wakeEvent_ = 0;
-  std::atomic<bool> wakePending_{false};  // a wake event is in the queue
+  std::atomic<bool> wakePending_{false};  // a wake event is in the queue, or the counter is up
+  const int wakeFd_;                      // the wake counter (an eventfd), for the object's lifetime
+  int xFd_ = -1;                          // the X server's socket while the window is open
+  std::atomic<bool> waitsOnSockets_{false};
+  std::uint64_t handled_ = 0;  // SDL events and wakes taken
   bool installed_ = false;
   std::atomic<bool> lost_{false};
   bool quitPosted_ = false;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -159,14 +161,16 @@ TEST_F(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
       {WM_KEYDOWN, VK_TSOFT1}, {WM_KEYDOWN, VK_DOWN}, {WM_CHAR, u'h'}, {WM_CHAR, u'\u00e9'}};
   EXPECT_EQ(got, want);
 
-  // A wake from another thread ends a wait that has no time-out of its own.
+  // A wake from another thread ends a wait that has no time-out of its own,
+  // and one made before the wait is kept for it.
   std::thread waker([&] { sdl.Wake(); });
   sdl.Wait(core::kNoDeadline);
   waker.join();
+  sdl.Wake();
+  sdl.Wait(core::kNoDeadline);
 
-  // A burst of posts from another thread queues one wake, not one each (the
-  // queue keeps every entry it ever allocated); once a wait took it, the
-  // next wake queues again.
+  // A burst of posts from another thread adds nothing to the SDL queue
+  // beyond one wake (the queue keeps every entry it ever allocated).
   const auto queuedWakes = [] {
     SDL_PumpEvents();
     return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT);
@@ -175,13 +179,36 @@ TEST_F(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
     for (int i = 0; i < 1000; ++i) sdl.Wake();
   });
   burst.join();
-  EXPECT_EQ(queuedWakes(), 1);
+  EXPECT_LE(queuedWakes(), 1);
   sdl.Wait(core::kNoDeadline);
   EXPECT_EQ(queuedWakes(), 0);
+
+  // Once a wait took the burst's wake, the next wake wakes the next wait.
   std::thread again([&] { sdl.Wake(); });
   again.join();
-  EXPECT_EQ(queuedWakes(), 1);
-  sdl.Wait(core::kNoDeadline);
+  const auto wokenAt = std::chrono::steady_clock::now();
+  sdl.Wait(core::NowMs() + 5000);
+  EXPECT_LT(std::chrono::steady_clock::now() - wokenAt, std::chrono::seconds(2));
+
+  // An event from the X server itself ends a wait as well: another client
+  // exposes part of the window while the wait is on.
+  SDL_Window* shown = SDL_GetWindowFromID(1);
+  ASSERT_NE(shown, nullptr);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(shown, &info));
+  Display* other = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(other, nullptr);
+  const auto exposeAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  std::thread exposer([&] {
+    std::this_thread::sleep_until(exposeAt);
+    XClearArea(other, info.info.x11.window, 0, 0, 4, 4, True);
+    XFlush(other);
+  });
+  sdl.Wait(core::NowMs() + 5000);
+  EXPECT_LT(std::chrono::steady_clock::now() - exposeAt, std::chrono::seconds(2));
+  exposer.join();
+  XCloseDisplay(other);
 
   // Ctrl+R turns the screen; the window follows and the screen is repainted.
   PushKey(SDLK_r, KMOD_LCTRL);
