@@ -683,7 +683,9 @@ std::map<std::string, std::map<std::string, double>> RunKeyChildren(const std::s
       std::sort(v.begin(), v.end());
       out[name] = v[v.size() / 2];
     }
-    for (std::size_t i = 0; i < runs.size(); ++i) out["max" + std::to_string(i)] = Find(runs[i], key)->at("max");
+    for (std::size_t i = 0; i < runs.size() && out.count("max"); ++i) {
+      out["max" + std::to_string(i)] = Find(runs[i], key)->at("max");
+    }
   }
   return merged;
 }
