@@ -4,7 +4,7 @@
 //   contacts in 20 groups, the tree built from it and painted once (1,000,
 //   10,000 and 100,000); goal: 10,000 within 100 ms, and growth from
 //   10,000 to 100,000 no steeper than n log n (with a quarter of slack for
-//   the machine). Beside it the store's load alone, the floor any tree
+//   the machine), both sizes timed in turn, round after round. Beside it the store's load alone, the floor any tree
 //   build stands on. The store is loaded as the contact list download
 //   loads it, in one batch;
 // - one Down or Up key to a painted frame on a tree of 1,000 contacts (100
@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -126,21 +127,26 @@ std::map<int, std::vector<double>>& BuildTimes() {
   static std::map<int, std::vector<double>> times;
   return times;
 }
-std::map<int, std::vector<double>>& LoadTimes() {
-  static std::map<int, std::vector<double>> times;
-  return times;
-}
 
-void GrowthRow(const std::string& what, std::map<int, std::vector<double>>& times) {
+// Growth from 10,000 to 100,000 as the median of rounds that time both
+// sizes one after the other (the smaller one five times, its median), so a
+// machine that drifts between two pools of samples taken seconds apart
+// does not pass for growth. timeOnce(n) times one run at n, in ms.
+void GrowthRow(const std::string& what, const std::function<double(int)>& timeOnce) {
+  constexpr int kRounds = 9;
   const double nlogn = 100000.0 * std::log(100000.0) / (10000.0 * std::log(10000.0));
-  if (times[10000].empty() || times[100000].empty()) {
-    bench_support::RecordFailure(what, "x", nlogn * kGrowthSlack, "not run");
-    return;
+  std::vector<double> ratios, small, large;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<double> tens;
+    for (int i = 0; i < 5; ++i) tens.push_back(timeOnce(10000));
+    small.push_back(Percentile(tens, 0.5));
+    large.push_back(timeOnce(100000));
+    ratios.push_back(large.back() / small.back());
   }
-  const double growth = Percentile(times[100000], 0.5) / Percentile(times[10000], 0.5);
-  char note[64];
-  std::snprintf(note, sizeof note, "n log n grows x%.1f", nlogn);
-  bench_support::Record(what, growth, "x", Goal::kAtMost, nlogn * kGrowthSlack, note);
+  char note[128];
+  std::snprintf(note, sizeof note, "%.1f ms -> %.1f ms, median of %d rounds; n log n grows x%.1f",
+                Percentile(small, 0.5), Percentile(large, 0.5), kRounds, nlogn);
+  bench_support::Record(what, Percentile(ratios, 0.5), "x", Goal::kAtMost, nlogn * kGrowthSlack, note);
 }
 
 void BM_FirstRowToPaintedTree(benchmark::State& state) {
@@ -163,7 +169,20 @@ void BM_FirstRowToPaintedTree(benchmark::State& state) {
     bench_support::Record("first row to painted tree, 10,000 contacts", Percentile(BuildTimes()[n], 0.5), "ms",
                           Goal::kAtMost, kBuildGoalMs, "median");
   }
-  if (n == 100000) GrowthRow("growth of the tree build, 10,000 -> 100,000", BuildTimes());
+  if (n == 100000) {
+    const std::vector<CContact> fewer = MakeContacts(10000);
+    const auto build = [&](int size) {
+      screen.Load(size == n ? contacts : fewer);
+      screen.tree.RebuildContactTree(screen.store, 2);
+      screen.Paint();
+    };
+    GrowthRow("growth of the tree build, 10,000 -> 100,000", [&](int size) {
+      build(size);  // untimed: the run replaces a tree of its own size, as above
+      const auto start = Clock::now();
+      build(size);
+      return Ms(start);
+    });
+  }
 }
 BENCHMARK(BM_FirstRowToPaintedTree)
     ->RangeMultiplier(10)
@@ -177,13 +196,23 @@ void BM_StoreLoadOnly(benchmark::State& state) {
   const std::vector<CContact> contacts = MakeContacts(n);
   CContactStore store;
   for (auto _ : state) {
-    const auto start = Clock::now();
     store.Clear();
     store.InsertMany(contacts);
-    LoadTimes()[n].push_back(Ms(start));
   }
   state.SetComplexityN(n);
-  if (n == 100000) GrowthRow("growth of the store load, 10,000 -> 100,000", LoadTimes());
+  if (n == 100000) {
+    const std::vector<CContact> fewer = MakeContacts(10000);
+    const auto load = [&](int size) {
+      store.Clear();
+      store.InsertMany(size == n ? contacts : fewer);
+    };
+    GrowthRow("growth of the store load, 10,000 -> 100,000", [&](int size) {
+      load(size);  // untimed: the run replaces a store of its own size, as above
+      const auto start = Clock::now();
+      load(size);
+      return Ms(start);
+    });
+  }
 }
 BENCHMARK(BM_StoreLoadOnly)
     ->RangeMultiplier(10)
