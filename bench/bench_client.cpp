@@ -632,24 +632,23 @@ void KeyRows(const std::string& what, const std::map<std::string, double>* figur
   // and the wake-up of a bare thread on this machine now: on a machine
   // shared with other work, the tail of the wall time is mostly waiting
   // for a core.
-  std::string note = "median " + std::to_string(f.at("p50")).substr(0, 5) + " ms, UI thread CPU p99 " +
-                     std::to_string(f.at("cpu99")).substr(0, 5) + " ms, wake-up p99 " +
-                     std::to_string(f.at("wake99")).substr(0, 5) + " ms (a bare thread's " +
-                     std::to_string(g_bareWake.p99).substr(0, 5) + " ms), " +
-                     std::to_string(static_cast<int>(f.at("n"))) + " keys in each of " + std::to_string(kKeyRuns) +
-                     " runs";
+  std::string note =
+      "median " + std::to_string(f.at("p50")).substr(0, 5) + " ms, UI thread CPU p99 " +
+      std::to_string(f.at("cpu99")).substr(0, 5) + " ms, wake-up p99 " + std::to_string(f.at("wake99")).substr(0, 5) +
+      " ms (a bare thread's " + std::to_string(g_bareWake.p99).substr(0, 5) + " ms), " +
+      std::to_string(static_cast<int>(f.at("n"))) + " keys in each of " + std::to_string(kKeyRuns) + " runs";
   if (f.at("stuck") > 0) note += ", " + std::to_string(static_cast<int>(f.at("stuck"))) + " keys did nothing";
   bench_support::Record(what + ", p99", f.at("p99"), "ms", Goal::kAtMost, goal, note);
   std::string runs;
   for (int i = 0; f.count("max" + std::to_string(i)); ++i) {
     runs += (i ? " / " : "") + std::to_string(f.at("max" + std::to_string(i))).substr(0, 5);
   }
-  bench_support::Record(what + ", worst", f.at("max"), "ms", Goal::kAtMost, worstGoal,
-                        "the runs' worst " + runs + " ms; UI thread CPU worst " +
-                            std::to_string(f.at("cpumax")).substr(0, 5) + " ms, wake-up worst " +
-                            std::to_string(f.at("wakemax")).substr(0, 5) + " ms (a bare thread's " +
-                            std::to_string(g_bareWake.worst).substr(0, 5) + " ms); the keyboard's timer, not counted: " +
-                            std::to_string(f.at("latemax")).substr(0, 5) + " ms late at worst");
+  bench_support::Record(
+      what + ", worst", f.at("max"), "ms", Goal::kAtMost, worstGoal,
+      "the runs' worst " + runs + " ms; UI thread CPU worst " + std::to_string(f.at("cpumax")).substr(0, 5) +
+          " ms, wake-up worst " + std::to_string(f.at("wakemax")).substr(0, 5) + " ms (a bare thread's " +
+          std::to_string(g_bareWake.worst).substr(0, 5) + " ms); the keyboard's timer, not counted: " +
+          std::to_string(f.at("latemax")).substr(0, 5) + " ms late at worst");
 }
 
 const std::map<std::string, double>* Find(const std::map<std::string, std::map<std::string, double>>& out,
