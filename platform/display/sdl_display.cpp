@@ -358,8 +358,11 @@ void SdlDisplay::PumpEvents() {
     if (read(wakeFd_, &count, sizeof count) == sizeof count) ++handled_;
     wakePending_.store(false);
   }
+  // One pump of the X connection, then the queue drained: polling event by
+  // event would pump the connection (a flush and a read) for each.
+  SDL_PumpEvents();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     Handle(event);
     ++handled_;
   }
