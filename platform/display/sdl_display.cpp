@@ -79,6 +79,14 @@ int OnXIoError(Display*) {
   if (!told.exchange(true)) std::fprintf(stderr, "display: the connection to the X server was lost\n");
   return 0;
 }
+
+// The X connection behind a window, or null (no window, or not on X).
+Display* XDisplayOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  return info.info.x11.display;
+}
 #endif
 
 // Minutes since the epoch, and the milliseconds to the next one: the
@@ -121,35 +129,28 @@ SdlDisplay::~SdlDisplay() {
 
 int SdlDisplay::XConnectionFd() const {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window_ && SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
-    return ConnectionNumber(info.info.x11.display);
-  }
+  if (Display* display = XDisplayOf(window_)) return ConnectionNumber(display);
 #endif
   return -1;
 }
 
 void SdlDisplay::WatchForLoss() {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return;
+  Display* display = XDisplayOf(window_);
+  if (!display) return;
   XSetIOErrorHandler(&OnXIoError);
   g_xConnectionLost.store(false);
-  XSetIOErrorExitHandler(info.info.x11.display, &OnXConnectionLost, nullptr);
+  XSetIOErrorExitHandler(display, &OnXConnectionLost, nullptr);
 #endif
 }
 
 bool SdlDisplay::ConnectionGone() {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  if (!window_) return false;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return false;
+  const int fd = XConnectionFd();
+  if (fd < 0) return false;
   // Looked at without the X library, which would wait for an answer: a
   // closed or failed socket, or one whose peer has hung up, is gone.
-  pollfd p{ConnectionNumber(info.info.x11.display), POLLIN, 0};
+  pollfd p{fd, POLLIN, 0};
   if (poll(&p, 1, 0) < 0) return false;
   if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
   if (p.revents & POLLIN) {
