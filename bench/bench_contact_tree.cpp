@@ -4,9 +4,9 @@
 //   contacts in 20 groups, the tree built from it and painted once (1,000,
 //   10,000 and 100,000); goal: 10,000 within 100 ms, and growth from
 //   10,000 to 100,000 no steeper than n log n (with a quarter of slack for
-//   the machine), both sizes timed in turn, round after round. Beside it the store's load alone, the floor any tree
-//   build stands on. The store is loaded as the contact list download
-//   loads it, in one batch;
+//   the machine), both sizes timed in turn, round after round. Beside it
+//   the store's load alone, the floor any tree build stands on. The store
+//   is loaded as the contact list download loads it, in one batch;
 // - one Down or Up key to a painted frame on a tree of 1,000 contacts (100
 //   rows down, 100 up, scrolling included): p99 and worst, goal 2 ms;
 // - a storm of 10,000 presence changes on a 10,000-contact tree, each
@@ -131,9 +131,17 @@ std::map<int, std::vector<double>>& BuildTimes() {
 // Growth from 10,000 to 100,000 as the median of rounds that time both
 // sizes one after the other (the smaller one five times, its median), so a
 // machine that drifts between two pools of samples taken seconds apart
-// does not pass for growth. timeOnce(n) times one run at n, in ms.
-void GrowthRow(const std::string& what, const std::function<double(int)>& timeOnce) {
+// does not pass for growth. run(n) does one run at n; each timed run
+// follows an untimed one at the same size, so it replaces what it builds,
+// as the benchmark's own loop does.
+void GrowthRow(const std::string& what, const std::function<void(int)>& run) {
   constexpr int kRounds = 9;
+  const auto timeOnce = [&](int n) {
+    run(n);
+    const auto start = Clock::now();
+    run(n);
+    return Ms(start);
+  };
   const double nlogn = 100000.0 * std::log(100000.0) / (10000.0 * std::log(10000.0));
   std::vector<double> ratios, small, large;
   for (int round = 0; round < kRounds; ++round) {
@@ -171,16 +179,10 @@ void BM_FirstRowToPaintedTree(benchmark::State& state) {
   }
   if (n == 100000) {
     const std::vector<CContact> fewer = MakeContacts(10000);
-    const auto build = [&](int size) {
+    GrowthRow("growth of the tree build, 10,000 -> 100,000", [&](int size) {
       screen.Load(size == n ? contacts : fewer);
       screen.tree.RebuildContactTree(screen.store, 2);
       screen.Paint();
-    };
-    GrowthRow("growth of the tree build, 10,000 -> 100,000", [&](int size) {
-      build(size);  // untimed: the run replaces a tree of its own size, as above
-      const auto start = Clock::now();
-      build(size);
-      return Ms(start);
     });
   }
 }
@@ -202,15 +204,9 @@ void BM_StoreLoadOnly(benchmark::State& state) {
   state.SetComplexityN(n);
   if (n == 100000) {
     const std::vector<CContact> fewer = MakeContacts(10000);
-    const auto load = [&](int size) {
+    GrowthRow("growth of the store load, 10,000 -> 100,000", [&](int size) {
       store.Clear();
       store.InsertMany(size == n ? contacts : fewer);
-    };
-    GrowthRow("growth of the store load, 10,000 -> 100,000", [&](int size) {
-      load(size);  // untimed: the run replaces a store of its own size, as above
-      const auto start = Clock::now();
-      load(size);
-      return Ms(start);
     });
   }
 }
