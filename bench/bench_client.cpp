@@ -12,11 +12,14 @@
 //    repeats slower), so the loop sleeps between them. Each sample runs
 //    from the moment the key is sent to the client (the UI thread's
 //    wake-up included) to the moment the UI thread has handled it, painted
-//    what it changed and shown the frame; p99 and worst of 400 keys, goal
-//    2 ms each, the first key after the login counted like any other; the
-//    median of three runs, each run's worst shown beside it. How
-//    late the keyboard's own timer sent a key is the keyboard's, not the
-//    client's: it is shown beside the rows, not counted.
+//    what it changed and shown the frame (in the window: handed it to the
+//    X server, which copies it beside the client; when the server had put
+//    it in the window is shown beside the rows, not counted); p99 and
+//    worst of 400 keys, goal 2 ms each, the first key after the login
+//    counted like any other; the median of three runs, each run's worst
+//    shown beside it. How late the keyboard's own timer sent a key is the
+//    keyboard's, not the client's: it is shown beside the rows, not
+//    counted.
 //  - the same in the tree under a stream of 3,000 presence changes a
 //    second from the gateway: p99 within 50 ms, and the CPU the client
 //    spends meanwhile.
@@ -283,12 +286,16 @@ class Keyboard {
 // Key samples: a key is injected at the first idle moment of the UI thread
 // after the keyboard sent it, and its sample ends at the idle moment
 // after it, once its frame is shown. Every key counts, the first one after
-// the login included.
+// the login included. In the window a frame is shown when it is handed to
+// the X server, which copies it into the window beside the client; when
+// the server had done so is noted as well, not counted.
 class KeySampler {
  public:
-  // press: injects one key (i counts the keys); moved: whether it acted.
-  KeySampler(std::function<void(int)> press, std::function<bool()> moved)
-      : press_(std::move(press)), moved_(std::move(moved)) {}
+  // press: injects one key (i counts the keys); moved: whether it acted;
+  // shown (in the window): waits until the X server put the frame in the
+  // window.
+  KeySampler(std::function<void(int)> press, std::function<bool()> moved, std::function<bool()> shown)
+      : press_(std::move(press)), moved_(std::move(moved)), shown_(std::move(shown)) {}
   // wake: wakes the UI thread's loop (called on the keyboard's thread).
   void Begin(std::function<void()> wake) {
     active_ = true;
@@ -310,6 +317,9 @@ class KeySampler {
       if (!moved_()) ++stuck_;
       samples_.push_back(ms);
       cpuSamples_.push_back(cpu);
+      if (shown_ && shown_()) {
+        shownSamples_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent_).count());
+      }
       if (static_cast<int>(samples_.size()) >= kKeySamples) {
         active_ = false;
         cpu_ = CpuSeconds() - cpuStart_;
@@ -331,9 +341,9 @@ class KeySampler {
     sentCpu_ = ThreadCpuMs();
     press_(keys_++);
   }
-  // "p50 p99 max cpu% stuck"
+  // "p50 p99 max cpu% stuck", and in the window "shown99 shownmax"
   std::string Report() const {
-    std::vector<double> s = samples_, c = cpuSamples_, l = wakes_, k = lates_;
+    std::vector<double> s = samples_, c = cpuSamples_, l = wakes_, k = lates_, v = shownSamples_;
     if (s.empty()) return "";
     std::sort(s.begin(), s.end());
     std::sort(c.begin(), c.end());
@@ -346,20 +356,29 @@ class KeySampler {
                   s[s.size() / 2], s[s.size() * 99 / 100], s.back(), c[c.size() * 99 / 100], c.back(),
                   l[l.size() * 99 / 100], l.back(), k[k.size() * 99 / 100], k.back(),
                   wall_ > 0 ? 100.0 * cpu_ / wall_ : 0.0, stuck_, s.size());
-    return line;
+    std::string report = line;
+    if (!v.empty()) {
+      std::sort(v.begin(), v.end());
+      std::snprintf(line, sizeof line, " shown99=%.4f shownmax=%.4f unshown=%zu", v[v.size() * 99 / 100], v.back(),
+                    s.size() - v.size());
+      report += line;
+    }
+    return report;
   }
 
  private:
   std::function<void(int)> press_;
   std::function<bool()> moved_;
+  std::function<bool()> shown_;
   std::unique_ptr<Keyboard> keyboard_;
   bool active_ = false, pending_ = false;
   int keys_ = 0, stuck_ = 0;
   Clock::time_point sent_, due_, wallStart_;
   double cpuStart_ = 0, cpu_ = 0, wall_ = 0, sentCpu_ = 0;
   std::vector<double> samples_, cpuSamples_;
-  std::vector<double> wakes_;  // from sent to injected
-  std::vector<double> lates_;  // the keyboard's: from due to sent
+  std::vector<double> wakes_;         // from sent to injected
+  std::vector<double> lates_;         // the keyboard's: from due to sent
+  std::vector<double> shownSamples_;  // from sent to the X server's report
 };
 
 // ---- Child modes ---------------------------------------------------------------------------------
@@ -376,12 +395,14 @@ int ChildKeys(const std::string& program, int contacts, bool window, int stream)
   }
   HTREEITEM lastCaret = nullptr;
   auto tree = [] { return &ContactsInFront()->GetTree(); };
+  std::function<bool()> shown;
+  if (run.screen) shown = [&] { return run.screen->WaitUntilShown(); };
   KeySampler treeKeys(
       [&](int i) {
         lastCaret = tree()->GetSelectedItem();
         core::InjectKeyPress((i / 100) % 2 == 0 ? VK_DOWN : VK_UP);
       },
-      [&] { return ContactsInFront() && tree()->GetSelectedItem() != lastCaret; });
+      [&] { return ContactsInFront() && tree()->GetSelectedItem() != lastCaret; }, shown);
   CString lastText;
   auto input = []() -> CEdit* {
     CWnd* focus = CWnd::FromHandlePermanent(::GetFocus());
@@ -402,7 +423,8 @@ int ChildKeys(const std::string& program, int contacts, bool window, int stream)
         CString now;
         edit->GetWindowText(now);
         return now != lastText;
-      });
+      },
+      shown);
   bench_support::AppDriver* driverRef = nullptr;
   const std::function<void()> wake = [&] { driverRef->Wake(); };
   std::vector<Step> steps = SignInSteps(contacts);
@@ -638,7 +660,15 @@ void KeyRows(const std::string& what, const std::map<std::string, double>* figur
       " ms (a bare thread's " + std::to_string(g_bareWake.p99).substr(0, 5) + " ms), " +
       std::to_string(static_cast<int>(f.at("n"))) + " keys in each of " + std::to_string(kKeyRuns) + " runs";
   if (f.at("stuck") > 0) note += ", " + std::to_string(static_cast<int>(f.at("stuck"))) + " keys did nothing";
-  bench_support::Record(what + ", p99", f.at("p99"), "ms", Goal::kAtMost, goal, note);
+  // In the window: when the X server had put the frame in the window, not
+  // counted (the server copies beside the client).
+  std::string shown, shownWorst;
+  if (f.count("shown99")) {
+    shown = "; in the window by the X server p99 " + std::to_string(f.at("shown99")).substr(0, 5) + " ms";
+    shownWorst = "; in the window by the X server at worst " + std::to_string(f.at("shownmax")).substr(0, 5) + " ms";
+    if (f.at("unshown") > 0) shown += " (" + std::to_string(static_cast<int>(f.at("unshown"))) + " never reported)";
+  }
+  bench_support::Record(what + ", p99", f.at("p99"), "ms", Goal::kAtMost, goal, note + shown);
   std::string runs;
   for (int i = 0; f.count("max" + std::to_string(i)); ++i) {
     runs += (i ? " / " : "") + std::to_string(f.at("max" + std::to_string(i))).substr(0, 5);
@@ -648,7 +678,7 @@ void KeyRows(const std::string& what, const std::map<std::string, double>* figur
       "the runs' worst " + runs + " ms; UI thread CPU worst " + std::to_string(f.at("cpumax")).substr(0, 5) +
           " ms, wake-up worst " + std::to_string(f.at("wakemax")).substr(0, 5) + " ms (a bare thread's " +
           std::to_string(g_bareWake.worst).substr(0, 5) + " ms); the keyboard's timer, not counted: " +
-          std::to_string(f.at("latemax")).substr(0, 5) + " ms late at worst");
+          std::to_string(f.at("latemax")).substr(0, 5) + " ms late at worst" + shownWorst);
 }
 
 const std::map<std::string, double>* Find(const std::map<std::string, std::map<std::string, double>>& out,

@@ -80,13 +80,20 @@ int OnXIoError(Display*) {
   return 0;
 }
 
-// The X connection behind a window, or null (no window, or not on X).
-Display* XDisplayOf(SDL_Window* window) {
+// The X connection and window behind a window (null: no window, or not on X).
+struct XWindow {
+  Display* display = nullptr;
+  Window window = 0;
+};
+
+XWindow XWindowOf(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-  return info.info.x11.display;
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  return {info.info.x11.display, info.info.x11.window};
 }
+
+Display* XDisplayOf(SDL_Window* window) { return XWindowOf(window).display; }
 #endif
 
 // Minutes since the epoch, and the milliseconds to the next one: the
@@ -169,6 +176,7 @@ bool SdlDisplay::IsLost() const {
 }
 
 bool SdlDisplay::QuitIfLost() {
+  if (framebuffer_.IsLost()) MarkLost();
   if (!IsLost()) return false;
   if (!quitPosted_) {
     quitPosted_ = true;
@@ -201,7 +209,15 @@ bool SdlDisplay::Open(const Options& options) {
   }
   shownWidth_ = size.cx;
   shownHeight_ = size.cy;
-  if (!SDL_GetWindowSurface(window_)) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // On X the frames go through an image shared with the server, handed
+  // over without the round trip SDL makes after every frame of its own.
+  if (const XWindow x = XWindowOf(window_); x.display) {
+    framebuffer_.Open(DisplayString(x.display), static_cast<std::uint32_t>(x.window), size.cx * options_.scale,
+                      size.cy * options_.scale);
+  }
+#endif
+  if (!framebuffer_.IsOpen() && !SDL_GetWindowSurface(window_)) {
     std::fprintf(stderr, "display: cannot draw into the window: %s\n", SDL_GetError());
     Close();
     return false;
@@ -232,6 +248,8 @@ void SdlDisplay::Close() {
     if (core::GetThreadEventSource() == this) core::SetThreadEventSource(nullptr);
     installed_ = false;
   }
+  // Our own connection closes without a word to the server either way.
+  framebuffer_.Close();
   if (!IsLost() && ConnectionGone()) MarkLost();
   if (IsLost()) {
     // With the X server gone, tearing the window down waits for answers
@@ -412,6 +430,8 @@ bool SdlDisplay::FollowScreenSize(int width, int height) {
   shownWidth_ = width;
   shownHeight_ = height;
   SDL_SetWindowSize(window_, width * options_.scale, height * options_.scale);
+  // An image that cannot be made leaves the frames to SDL's window surface.
+  if (framebuffer_.IsOpen()) framebuffer_.Resize(width * options_.scale, height * options_.scale);
   return true;
 }
 
@@ -424,64 +444,91 @@ void SdlDisplay::Show(std::vector<RECT> areas, bool whole) {
   const gdi::SurfacePtr screen = gdi::ScreenSurface();
   presentedDraws_ = gdi::ScreenDrawCount();
   if (FollowScreenSize(screen->width(), screen->height())) whole = true;
-  SDL_Surface* out = SDL_GetWindowSurface(window_);
-  if (!out) return;
   if (whole) areas.assign(1, RECT{0, 0, screen->width(), screen->height()});
-  const int shownW = std::min(screen->width(), out->w / scale), shownH = std::min(screen->height(), out->h / scale);
-  const SDL_PixelFormat* f = out->format;
-  const bool direct =
-      f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u && f->Bmask == 0x000000FFu;
+
+  // Where the frame goes: our shared image on X, SDL's window surface
+  // otherwise (converted by SDL when it is not 32-bit x8r8g8b8).
+  std::uint8_t* pixels = nullptr;
+  int pitch = 0, outW = 0, outH = 0;
+  SDL_Surface* out = nullptr;
   SDL_Surface* from = nullptr;
-  if (!direct) {
-    // Any other window format: SDL converts while it scales.
-    from = SDL_CreateRGBSurfaceWithFormatFrom(screen->data(), screen->width(), screen->height(), 32,
-                                              screen->width() * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (!from) return;
-    SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+  if (framebuffer_.IsOpen()) {
+    pixels = reinterpret_cast<std::uint8_t*>(framebuffer_.BeginFrame());
+    pitch = framebuffer_.Pitch();
+    outW = framebuffer_.Width();
+    outH = framebuffer_.Height();
+  } else {
+    out = SDL_GetWindowSurface(window_);
+    if (!out) return;
+    const SDL_PixelFormat* f = out->format;
+    if (f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u && f->Bmask == 0x000000FFu) {
+      if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) return;
+      pixels = static_cast<std::uint8_t*>(out->pixels);
+      pitch = out->pitch;
+    } else {
+      from = SDL_CreateRGBSurfaceWithFormatFrom(screen->data(), screen->width(), screen->height(), 32,
+                                                screen->width() * 4, SDL_PIXELFORMAT_ARGB8888);
+      if (!from) return;
+      SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+    }
+    outW = out->w;
+    outH = out->h;
   }
-  std::vector<SDL_Rect> sent;
+  const int shownW = std::min(screen->width(), outW / scale), shownH = std::min(screen->height(), outH / scale);
+  std::vector<RECT> sent;
   for (RECT area : areas) {
+    area.left = std::max<LONG>(area.left, 0);
+    area.top = std::max<LONG>(area.top, 0);
     area.right = std::min<LONG>(area.right, shownW);
     area.bottom = std::min<LONG>(area.bottom, shownH);
     if (area.right <= area.left || area.bottom <= area.top) continue;
     const int w = area.right - area.left, h = area.bottom - area.top;
-    SDL_Rect to{area.left * scale, area.top * scale, w * scale, h * scale};
+    sent.push_back(RECT{area.left * scale, area.top * scale, area.right * scale, area.bottom * scale});
     if (from) {
       SDL_Rect src{area.left, area.top, w, h};
+      SDL_Rect to{area.left * scale, area.top * scale, w * scale, h * scale};
       SDL_BlitScaled(from, &src, out, &to);
-    } else {
-      if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0) continue;
-      // Each screen pixel becomes a scale x scale block.
-      for (int y = area.top; y < area.bottom; ++y) {
-        const std::uint32_t* in = screen->row(y) + area.left;
-        auto* first = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(out->pixels) +
-                                                       static_cast<std::ptrdiff_t>(y) * scale * out->pitch) +
-                      area.left * scale;
-        if (scale == 2) {
-          ScaleRowTwice(in, w, first,
-                        reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(first) + out->pitch));
-          continue;
-        }
-        for (int x = 0; x < w; ++x) {
-          for (int k = 0; k < scale; ++k) first[x * scale + k] = in[x];
-        }
-        for (int k = 1; k < scale; ++k) {
-          std::memcpy(reinterpret_cast<std::uint8_t*>(first) + static_cast<std::ptrdiff_t>(k) * out->pitch, first,
-                      static_cast<std::size_t>(w) * scale * 4);
-        }
-      }
-      if (SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
+      continue;
     }
-    sent.push_back(to);
+    // Each screen pixel becomes a scale x scale block.
+    for (int y = area.top; y < area.bottom; ++y) {
+      const std::uint32_t* in = screen->row(y) + area.left;
+      auto* first =
+          reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * scale * pitch) + area.left * scale;
+      if (scale == 2) {
+        ScaleRowTwice(in, w, first, reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(first) + pitch));
+        continue;
+      }
+      for (int x = 0; x < w; ++x) {
+        for (int k = 0; k < scale; ++k) first[x * scale + k] = in[x];
+      }
+      for (int k = 1; k < scale; ++k) {
+        std::memcpy(reinterpret_cast<std::uint8_t*>(first) + static_cast<std::ptrdiff_t>(k) * pitch, first,
+                    static_cast<std::size_t>(w) * scale * 4);
+      }
+    }
   }
   if (from) SDL_FreeSurface(from);
+  if (out && pixels && SDL_MUSTLOCK(out)) SDL_UnlockSurface(out);
   if (sent.empty()) return;
-  SDL_UpdateWindowSurfaceRects(window_, sent.data(), static_cast<int>(sent.size()));
+  if (framebuffer_.IsOpen()) {
+    framebuffer_.Send(sent);
+  } else {
+    std::vector<SDL_Rect> rects;
+    for (const RECT& r : sent) rects.push_back(SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  }
   ++framesShown_;
+}
+
+bool SdlDisplay::WaitUntilShown() {
+  // SDL's own surface waits for the server after every frame.
+  return !framebuffer_.IsOpen() || framebuffer_.WaitForServer();
 }
 
 bool SdlDisplay::ReadWindowPixels(std::vector<std::uint32_t>& pixels, int& width, int& height) {
   if (!window_ || IsLost()) return false;
+  if (framebuffer_.IsOpen()) return framebuffer_.ReadWindow(pixels, width, height);
   SDL_Surface* shown = SDL_GetWindowSurface(window_);
   if (!shown) return false;
   width = shown->w;

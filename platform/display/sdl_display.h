@@ -15,9 +15,11 @@
 // thread's message loop then waits on SDL events (on X: on the server's
 // socket and a wake counter of its own), and the framebuffer is shown
 // whenever the loop goes idle and something was drawn since the last frame
-// (only the part that was drawn is sent to the window). An idle client
-// shows no frames and wakes only when the caption's clock turns a minute.
-// Use it on the UI thread only.
+// (only the part that was drawn is sent to the window). On X the frame is
+// written into an image shared with the server and handed over without
+// waiting for it (see X11Framebuffer); elsewhere SDL's window surface
+// shows it. An idle client shows no frames and wakes only when the
+// caption's clock turns a minute. Use it on the UI thread only.
 //
 // A display that goes away (the X server ends, the connection breaks) ends
 // the client in order: whichever thread meets the broken connection only
@@ -37,6 +39,7 @@
 
 #include "core/event_source.h"
 #include "core/win_types.h"
+#include "display/x11_framebuffer.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -79,6 +82,9 @@ class SdlDisplay : public core::EventSource {
   void Present();
   // Frames shown since Open().
   std::uint64_t FramesShown() const { return framesShown_; }
+  // Waits (bounded) until the display server has put the last frame in
+  // the window; true when it has.
+  bool WaitUntilShown();
   // Reads back what the window shows (0xAARRGGBB, top row first).
   bool ReadWindowPixels(std::vector<std::uint32_t>& pixels, int& width, int& height);
   // The window's size in desktop pixels.
@@ -121,6 +127,7 @@ class SdlDisplay : public core::EventSource {
   std::uint64_t presentedDraws_ = ~std::uint64_t{0};  // the screen's draw count shown last
   long long decoratedMinute_ = -1;
   std::uint64_t framesShown_ = 0;
+  X11Framebuffer framebuffer_;  // open on X; otherwise SDL's window surface is used
 };
 
 }  // namespace display

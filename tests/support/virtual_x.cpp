@@ -74,6 +74,10 @@ void VirtualX::Freeze() {
   if (m_pid > 0) kill(m_pid, SIGSTOP);
 }
 
+void VirtualX::Thaw() {
+  if (m_pid > 0) kill(m_pid, SIGCONT);
+}
+
 bool VirtualX::HasWindow() const {
   Display* dpy = XOpenDisplay(m_display.c_str());
   if (!dpy) return false;

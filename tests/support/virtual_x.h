@@ -27,6 +27,8 @@ class VirtualX {
   void Kill();
   // The server stops answering (its connections stay open).
   void Freeze();
+  // A frozen server answers again, from where it stopped.
+  void Thaw();
 
   // ":<number>", for DISPLAY.
   const std::string& display() const { return m_display; }

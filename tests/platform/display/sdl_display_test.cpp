@@ -227,6 +227,48 @@ TEST_F(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
   core::ResetPlatformForTests();
 }
 
+// A frame is handed to the X server without waiting for it: while the
+// server does not answer, the first frame goes at once, the next waits for
+// the server's report once (bounded), and the rest go unwaited. When it
+// answers again, the window shows the last frame.
+TEST_F(SdlDisplay, FramesDoNotWaitForTheServer) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  display::SdlDisplay sdl;
+  ASSERT_TRUE(sdl.Open()) << SDL_GetError();
+  ASSERT_TRUE(sdl.WaitUntilShown());
+
+  const auto fill = [&](COLORREF colour) {
+    HDC screen = GetDC(nullptr);
+    const RECT square{100, 100, 110, 110};
+    FillSolidRect(screen, &square, colour);
+    ReleaseDC(nullptr, screen);
+    sdl.OnFrame();
+  };
+  x.Freeze();
+  const auto frozenAt = std::chrono::steady_clock::now();
+  const std::uint64_t frames = sdl.FramesShown();
+  fill(RGB(0, 0, 255));
+  EXPECT_LT(std::chrono::steady_clock::now() - frozenAt,
+            std::chrono::milliseconds(display::X11Framebuffer::kServerWaitMs / 2))
+      << "the first frame waited for the server";
+  for (int i = 0; i < 10; ++i) fill(RGB(0, i * 20, 255));
+  fill(RGB(0, 255, 0));
+  EXPECT_EQ(sdl.FramesShown(), frames + 12);
+  EXPECT_LT(std::chrono::steady_clock::now() - frozenAt,
+            std::chrono::milliseconds(display::X11Framebuffer::kServerWaitMs * 4))
+      << "frames kept waiting for a server that does not answer";
+  EXPECT_FALSE(sdl.WaitUntilShown());
+
+  x.Thaw();
+  EXPECT_TRUE(sdl.WaitUntilShown());
+  std::vector<std::uint32_t> pixels;
+  int pw = 0, ph = 0;
+  ASSERT_TRUE(sdl.ReadWindowPixels(pixels, pw, ph));
+  EXPECT_EQ(pixels[static_cast<std::size_t>(205) * pw + 205] & 0xFFFFFF, 0x00FF00u);
+  sdl.Close();
+  core::ResetPlatformForTests();
+}
+
 // The X server goes away while another thread keeps posting to the UI
 // thread, so that both threads talk to the display when it breaks (every
 // post wakes it). Nobody exits the process from a foreign thread: the UI
