@@ -219,12 +219,12 @@ TEST_F(VoipScreensTest, OutgoingCallFromTheFormIsConfirmedAnsweredAndHungUp) {
       .Then([&] {
         replyOk(1, "Free call. Continue?");
         // Once the reply is announced, the next step queued behind it runs
-        // inside the "Confirm" box it opens.
+        // inside the "Confirm" box it opens. The announcement is waited for
+        // itself: the network thread queues the packet before it posts it.
         ASSERT_TRUE(PollUntil([&] {
-          std::vector<CPacket> taken;
-          main->Session().Transport().TakePackets(Main(), PKT_OK, lastReplyId, taken);
-          for (const CPacket& p : taken) main->Session().Transport().PushIncoming(p);
-          return !taken.empty();
+          MSG m;
+          return PeekMessage(&m, Main(), WM_PACKET_ARRIVED, WM_PACKET_ARRIVED, PM_NOREMOVE) &&
+                 static_cast<WORD>(m.lParam) == static_cast<WORD>(lastReplyId);
         }));
         script.Continue();
       })
