@@ -44,6 +44,20 @@ void ParseOursOnce(const std::string& page) {
   benchmark::DoNotOptimize(items.data());
 }
 
+// A note for a page whose output our parser cuts at its bound, as the client
+// does (the rest of the page is not parsed), and gumbo builds whole.
+std::string CutNote(const std::string& page) {
+  CPageParser parser;
+  parser.SetBaseUrl(u"http://community.test/pages/search.php");
+  parser.Tokenize(page);
+  std::vector<PageItem> items;
+  std::vector<PageForm> forms;
+  parser.Parse(&items, &forms);
+  if (!parser.OutputWasCut()) return "";
+  return "ours stops at its output bound after " + std::to_string(items.size()) +
+         " items, as the client does; gumbo builds the whole page";
+}
+
 void ParseGumboOnce(const std::string& page) {
   GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
   benchmark::DoNotOptimize(output->root);
@@ -107,7 +121,7 @@ int main(int argc, char** argv) {
         [bytes](std::int64_t reps) {
           for (std::int64_t i = 0; i < reps; ++i) ParseGumboOnce(*bytes);
         },
-        bench_support::Goal::kAtMost, kGoal);
+        bench_support::Goal::kAtMost, kGoal, CutNote(page));
   }
   return bench_support::Main(argc, argv, "bench_page_parser");
 }

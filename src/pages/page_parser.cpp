@@ -249,7 +249,8 @@ bool CPageParser::Charge(std::size_t bytes) {
 }
 
 void CPageParser::Append(PageItem item) {
-  if (!Charge(RecordBytes(item.record))) return;
+  // The item itself counts as well: a page of bare breaks is all items.
+  if (!Charge(sizeof(PageItem) + RecordBytes(item.record))) return;
   items_->push_back(std::move(item));
 }
 

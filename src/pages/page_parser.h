@@ -24,11 +24,12 @@
 // reported): the viewer holds the whole page and its items in memory.
 inline constexpr std::size_t kMaxPageBytes = 2u * 1024u * 1024u;
 
-// Most bytes of text and list entries Parse may put into the items and forms
-// of one page. A page can make the parser copy one long attribute, or a form's
-// growing field list, into every later item or form: without a bound a page
-// of a few hundred kilobytes asks for gigabytes. Parsing stops at the bound,
-// as if the page ended there.
+// Most bytes of items, text and list entries Parse may put into the items and
+// forms of one page. A page can make the parser copy one long attribute, or a
+// form's growing field list, into every later item or form: without a bound a
+// page of a few hundred kilobytes asks for gigabytes. A full page of bare
+// breaks alone would make some 54 MB of items. Parsing stops at the bound, as
+// if the page ended there.
 inline constexpr std::size_t kMaxPageOutputBytes = 4 * kMaxPageBytes;
 
 // How much of the page reached the tokenizer.

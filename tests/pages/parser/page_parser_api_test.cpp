@@ -185,7 +185,7 @@ TEST(PageParserLimits, OneLongLineOfTagsStaysCheap) {
 // bounds them.
 std::size_t KeptBytes(const std::vector<PageItem>& items, const std::vector<PageForm>& forms) {
   auto b = [](const CString& s) { return static_cast<std::size_t>(s.GetLength()) * sizeof(char16_t); };
-  std::size_t n = 0;
+  std::size_t n = items.size() * sizeof(PageItem);
   for (const PageItem& item : items) {
     if (auto* r = item.Get<PageLinkText>()) n += b(r->target) + b(r->text);
     if (auto* r = item.Get<PageTextRun>()) n += b(r->text);
@@ -229,6 +229,8 @@ TEST(PageParserLimits, StateCopiedIntoEveryLaterItemStaysBounded) {
       {"form fields", Repeat("<input>\n", 3000) + Repeat("</form>\n", 3000), false},
       {"select options", Repeat("<option>x</option>\n", 1000) + Repeat("</select>\n", 1000), false},
       {"selects and form ends", "<form>\n" + Repeat("<select>\n</select>\n</form>\n", 3000), false},
+      // Nothing is copied, but every break is an item: a full page of them.
+      {"bare breaks", Repeat("<br>\n", 400000)},
   };
   for (const auto& c : cases) {
     CPageParser parser;
