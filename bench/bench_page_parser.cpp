@@ -34,26 +34,28 @@ std::string EntityDense(std::size_t target_bytes) {
   return page;
 }
 
-void ParseOursOnce(const std::string& page) {
+// Parses the page as the viewer does; true when the output was cut at the
+// parser's bound.
+bool ParseInto(const std::string& page, std::vector<PageItem>& items) {
   CPageParser parser;
   parser.SetBaseUrl(u"http://community.test/pages/search.php");
   parser.Tokenize(page);
-  std::vector<PageItem> items;
   std::vector<PageForm> forms;
   parser.Parse(&items, &forms);
+  return parser.OutputWasCut();
+}
+
+void ParseOursOnce(const std::string& page) {
+  std::vector<PageItem> items;
+  ParseInto(page, items);
   benchmark::DoNotOptimize(items.data());
 }
 
 // A note for a page whose output our parser cuts at its bound, as the client
 // does (the rest of the page is not parsed), and gumbo builds whole.
 std::string CutNote(const std::string& page) {
-  CPageParser parser;
-  parser.SetBaseUrl(u"http://community.test/pages/search.php");
-  parser.Tokenize(page);
   std::vector<PageItem> items;
-  std::vector<PageForm> forms;
-  parser.Parse(&items, &forms);
-  if (!parser.OutputWasCut()) return "";
+  if (!ParseInto(page, items)) return "";
   return "ours stops at its output bound after " + std::to_string(items.size()) +
          " items, as the client does; gumbo builds the whole page";
 }

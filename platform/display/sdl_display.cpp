@@ -23,6 +23,7 @@
 #include "core/input.h"
 #include "core/message.h"
 #include "core/screen.h"
+#include "core/window.h"
 #include "gdi/framebuffer.h"
 #include "gdi/gdi_state.h"
 
@@ -475,13 +476,11 @@ void SdlDisplay::Show(std::vector<RECT> areas, bool whole) {
     outH = out->h;
   }
   const int shownW = std::min(screen->width(), outW / scale), shownH = std::min(screen->height(), outH / scale);
+  const RECT shown{0, 0, shownW, shownH};
   std::vector<RECT> sent;
-  for (RECT area : areas) {
-    area.left = std::max<LONG>(area.left, 0);
-    area.top = std::max<LONG>(area.top, 0);
-    area.right = std::min<LONG>(area.right, shownW);
-    area.bottom = std::min<LONG>(area.bottom, shownH);
-    if (area.right <= area.left || area.bottom <= area.top) continue;
+  for (const RECT& drawn : areas) {
+    RECT area;
+    if (!IntersectRect(&area, &drawn, &shown)) continue;
     const int w = area.right - area.left, h = area.bottom - area.top;
     sent.push_back(RECT{area.left * scale, area.top * scale, area.right * scale, area.bottom * scale});
     if (from) {

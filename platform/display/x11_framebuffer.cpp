@@ -1,5 +1,7 @@
 #include "display/x11_framebuffer.h"
 
+#include "core/window.h"
+
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -107,7 +109,6 @@ void X11Framebuffer::Close() {
   connection_ = nullptr;
   if (pixels_) shmdt(pixels_);
   pixels_ = nullptr;
-  shmId_ = -1;
   segment_ = gc_ = window_ = 0;
   width_ = height_ = 0;
   waiting_ = stalled_ = false;
@@ -116,12 +117,11 @@ void X11Framebuffer::Close() {
 bool X11Framebuffer::MakeImage(int width, int height) {
   const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
   if (width > 0xFFFF || height > 0xFFFF) return false;
-  shmId_ = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (shmId_ < 0) return false;
-  void* at = shmat(shmId_, nullptr, 0);
+  const int shmId = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (shmId < 0) return false;
+  void* at = shmat(shmId, nullptr, 0);
   if (at == reinterpret_cast<void*>(-1)) {
-    shmctl(shmId_, IPC_RMID, nullptr);
-    shmId_ = -1;
+    shmctl(shmId, IPC_RMID, nullptr);
     return false;
   }
   pixels_ = static_cast<std::uint32_t*>(at);
@@ -129,14 +129,13 @@ bool X11Framebuffer::MakeImage(int width, int height) {
   segment_ = xcb_generate_id(connection_);
   // The server only reads the image.
   const auto error = Take(xcb_request_check(
-      connection_, xcb_shm_attach_checked(connection_, segment_, static_cast<std::uint32_t>(shmId_), 1)));
+      connection_, xcb_shm_attach_checked(connection_, segment_, static_cast<std::uint32_t>(shmId), 1)));
   // Marked for removal now: the segment goes with the last of the two that
   // hold it, however this process ends.
-  shmctl(shmId_, IPC_RMID, nullptr);
+  shmctl(shmId, IPC_RMID, nullptr);
   if (error || xcb_connection_has_error(connection_)) {
     shmdt(pixels_);
     pixels_ = nullptr;
-    shmId_ = -1;
     segment_ = 0;
     return false;
   }
@@ -149,7 +148,6 @@ void X11Framebuffer::DropImage() {
   if (segment_) xcb_shm_detach(connection_, segment_);
   if (pixels_) shmdt(pixels_);
   pixels_ = nullptr;
-  shmId_ = -1;
   segment_ = 0;
   width_ = height_ = 0;
 }
@@ -189,13 +187,11 @@ std::uint32_t* X11Framebuffer::BeginFrame() {
 
 void X11Framebuffer::Send(const std::vector<RECT>& areas) {
   if (!IsOpen() || IsLost()) return;
+  const RECT image{0, 0, width_, height_};
   std::vector<RECT> sent;
-  for (RECT r : areas) {
-    r.left = std::max<LONG>(r.left, 0);
-    r.top = std::max<LONG>(r.top, 0);
-    r.right = std::min<LONG>(r.right, width_);
-    r.bottom = std::min<LONG>(r.bottom, height_);
-    if (r.left < r.right && r.top < r.bottom) sent.push_back(r);
+  for (const RECT& area : areas) {
+    RECT r;
+    if (IntersectRect(&r, &area, &image)) sent.push_back(r);
   }
   for (std::size_t i = 0; i < sent.size(); ++i) {
     const RECT& r = sent[i];

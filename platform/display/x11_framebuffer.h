@@ -72,7 +72,6 @@ class X11Framebuffer {
   std::uint32_t gc_ = 0;
   std::uint8_t depth_ = 0;
   std::uint8_t completionEvent_ = 0;
-  int shmId_ = -1;
   std::uint32_t segment_ = 0;  // the server's name for the shared image
   std::uint32_t* pixels_ = nullptr;
   int width_ = 0;
