@@ -87,9 +87,20 @@ mkdir -p "$root"
 # Keep the gateway's log with the device for a look afterwards.
 tail -n +1 -f "$log" >"$root/gateway.log" 2>/dev/null &
 tail_pid=$!
-trap 'kill "$tail_pid" 2>/dev/null || true; cleanup' EXIT INT TERM
+trap 'kill "$tail_pid" 2>/dev/null || true; cleanup' EXIT
 
 echo "Keys: F1/F2 soft keys, arrows, Enter action, Escape Back, Ctrl+R rotate."
+# The client runs beside this script so that a stop sent to the script alone
+# (a closed terminal, a kill from a tool) reaches it too: it ends in order,
+# and the gateway and the log copy stop after it.
+"$client" "${args[@]}" &
+client_pid=$!
+trap 'kill -TERM "$client_pid" 2>/dev/null || true' HUP INT TERM
+# A trapped signal ends a wait early: wait again until the client is gone,
+# then take its own exit status.
+while kill -0 "$client_pid" 2>/dev/null; do
+  wait "$client_pid" || true
+done
 status=0
-"$client" "${args[@]}" || status=$?
+wait "$client_pid" || status=$?
 exit "$status"
