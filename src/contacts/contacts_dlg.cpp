@@ -380,6 +380,11 @@ bool CContactsDlg::ShowFileReceives() {
 void CContactsDlg::OnActivate(UINT state, CWnd* other, BOOL minimized) {
   CStackedDialog::OnActivate(state, other, minimized);
   if (state != WA_ACTIVE && state != WA_CLICKACTIVE) return;
+  // An activation posted after a box or a call prompt closed can arrive
+  // when another window is in front again, or after this screen ended under
+  // it (a lost session): it takes neither the keys nor the soft keys from
+  // that window. The real activation comes when this screen is in front.
+  if (::GetActiveWindow() != m_hWnd || !IsWindowVisible()) return;
   ApplyRefreshes();
   CSession* session = GetSession();
   CContactStore* store = Store();

@@ -11,8 +11,11 @@
 
 #include "app/dispatcher/dispatcher_fixture.h"
 #include "contacts/contacts_dlg.h"
+#include "core/input.h"
+#include "shell/menu_bar.h"
 #include "store/network_codes.h"
 #include "store/settings_store.h"
+#include "ui/message_box_dlg.h"
 #include "ui/progress_dlg.h"
 
 namespace {
@@ -336,6 +339,49 @@ TEST_F(ContactsScreenTest, PresenceWhileAPopupIsOpenWaitsForActivationInOrder) {
   EXPECT_EQ("Zero/Bob/8", NodeOf(11));
   EXPECT_EQ("Zero/Ann/6", NodeOf(10));
   EXPECT_FALSE(screen->IsPopupOpen());
+}
+
+// The session is lost just after a call prompt over the list closed: the
+// prompt's activation of the list is still queued when the list ends and
+// the connection error opens over the login screen. That activation takes
+// neither the keys nor the soft keys from the box, and Back closes it.
+TEST_F(ContactsScreenTest, AnActivationQueuedBehindALostSessionLeavesTheKeysWithTheBox) {
+  dispatch_test::FakeLogin& login = OpenLogin();
+  ::SetActiveWindow(screen->m_hWnd);
+  EnableKeys();
+  screen->GetTree().SetFocus();
+  Pump();
+  ASSERT_TRUE(main->GetDialogStack().Contains(screen.get()));
+  dialog_test::Script script;
+  script.Then([&] {
+    screen->PostMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+    script.Continue();  // the connection error's loop runs the next steps
+    main->ReturnToLogin();
+  });
+  script.Then([&] {
+    auto* box = dialog_test::FindOne<CPopupMsgDlg>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(screen->IsWindowVisible());
+    EXPECT_EQ(::GetActiveWindow(), box->m_hWnd);
+    const HWND focus = ::GetFocus();
+    EXPECT_TRUE(focus == box->m_hWnd || ::IsChild(box->m_hWnd, focus));
+    EXPECT_EQ(shell::FrontMenuBar(), ::SHFindMenuBar(box->m_hWnd));
+    core::InjectKeyPress(VK_TBACK);
+  });
+  script.Then([&] {
+    // Back closed the box (else it is closed here, so the test ends).
+    if (auto* box = dialog_test::FindOne<CPopupMsgDlg>()) {
+      ADD_FAILURE() << "Back did not close the box";
+      box->EndDialog(IDCANCEL);
+    }
+  });
+  script.Start();
+  ASSERT_TRUE(PollUntil([&] {
+    Pump();
+    return script.Done();
+  }));
+  Pump();
+  EXPECT_EQ(::GetActiveWindow(), login.m_hWnd);
 }
 
 }  // namespace
