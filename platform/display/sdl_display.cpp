@@ -64,6 +64,12 @@ UINT PhoneKey(SDL_Keycode key) {
   }
 }
 
+// The host repeats a key held down; on the phone only the pad, the action
+// key and the edit keys do. A held Back is one press and then a hold (which
+// clears an edit field), and a held soft key is one command: their repeats
+// would each be one more press (and Back, one more screen closed).
+bool RepeatsWhenHeld(UINT vk) { return vk != VK_TBACK && vk != VK_TSOFT1 && vk != VK_TSOFT2; }
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 // The X library's handler for a broken connection runs on whichever thread
 // met it (a network thread waking the UI thread included) and by default
@@ -399,7 +405,8 @@ void SdlDisplay::Handle(const SDL_Event& event) {
         if (!event.key.repeat) core::RotateScreen();
         break;
       }
-      if (const UINT vk = PhoneKey(key)) core::InjectKey(vk, core::KeyState::Down);
+      const UINT vk = PhoneKey(key);
+      if (vk && (!event.key.repeat || RepeatsWhenHeld(vk))) core::InjectKey(vk, core::KeyState::Down);
       break;
     }
     case SDL_KEYUP: {

@@ -33,7 +33,7 @@ namespace {
 std::vector<MSG> g_keys;
 
 LRESULT KeyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_KEYDOWN || msg == WM_CHAR) {
+  if (msg == WM_KEYDOWN || msg == WM_CHAR || msg == WM_COMMAND) {
     g_keys.push_back(MSG{hwnd, msg, wParam, lParam, 0, {}});
     return 0;
   }
@@ -49,6 +49,20 @@ LRESULT KeyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// A key held down: its press, `repeats` repeated presses from the host's
+// key repeat, then its release.
+void PushHeldKey(SDL_Keycode key, int repeats) {
+  for (int i = 0; i <= repeats + 1; ++i) {
+    SDL_Event e;
+    SDL_memset(&e, 0, sizeof e);
+    e.type = i <= repeats ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = i <= repeats ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = i > 0 && i <= repeats ? 1 : 0;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+  }
 }
 
 void PushKey(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
@@ -222,6 +236,44 @@ TEST_F(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
   ASSERT_TRUE(sdl.ReadWindowPixels(pixels, pw, ph));
   ASSERT_EQ(pw, 640);
   EXPECT_EQ(pixels[static_cast<std::size_t>((core::GetWorkArea().top + 5) * 2) * pw + 630] & 0xFFFFFF, 0xFF0000u);
+
+  sdl.Close();
+  core::ResetPlatformForTests();
+}
+
+// The host's key repeat goes on for the pad (a held Down moves on), not
+// for the phone's Back and soft keys: a held Back is one Back (here, one
+// close of the active window), and a held soft key one command.
+TEST_F(SdlDisplay, HeldKeysRepeatOnlyWherePhoneKeysDo) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = &KeyProc;
+  wc.lpszClassName = u"SdlHeldKeys";
+  RegisterClass(&wc);
+  const RECT work = core::GetWorkArea();
+  HWND w = CreateWindowEx(0, u"SdlHeldKeys", u"", WS_POPUP | WS_VISIBLE, work.left, work.top, work.right - work.left,
+                          work.bottom - work.top, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  SetActiveWindow(w);
+  SetFocus(w);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  display::SdlDisplay sdl;
+  ASSERT_TRUE(sdl.Open()) << SDL_GetError();
+  core::PumpPending();
+
+  g_keys.clear();
+  PushHeldKey(SDLK_ESCAPE, 3);
+  PushHeldKey(SDLK_F2, 3);
+  PushHeldKey(SDLK_DOWN, 2);
+  sdl.PumpEvents();
+  core::PumpPending();
+  std::vector<std::pair<UINT, WPARAM>> got;
+  for (const MSG& m : g_keys) got.emplace_back(m.message, m.message == WM_COMMAND ? LOWORD(m.wParam) : m.wParam);
+  const std::vector<std::pair<UINT, WPARAM>> want = {{WM_COMMAND, IDCANCEL},
+                                                     {WM_KEYDOWN, VK_TSOFT2},
+                                                     {WM_KEYDOWN, VK_DOWN},
+                                                     {WM_KEYDOWN, VK_DOWN},
+                                                     {WM_KEYDOWN, VK_DOWN}};
+  EXPECT_EQ(got, want);
 
   sdl.Close();
   core::ResetPlatformForTests();
