@@ -49,6 +49,8 @@ class CPopupMsgDlg : public CStackedDialog {
   int GetLastVisibleLine() const { return m_scroll.GetLastVisibleLine(); }
   int GetLineHeight() const { return m_scroll.GetLineHeight(); }
   const std::vector<CString>& GetLines() const { return m_scroll.GetLines(); }
+  // The text area, in client coordinates.
+  const CRect& GetTextRect() const { return m_scroll.GetTextRect(); }
   bool IsUpArrowShown() const { return m_scroll.IsUpArrowShown(); }
   bool IsDownArrowShown() const { return m_scroll.IsDownArrowShown(); }
 

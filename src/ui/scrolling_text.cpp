@@ -133,17 +133,21 @@ void ScrollingText::FollowRotation() {
 
 void ScrollingText::Draw(CDC* dc, UINT format) const {
   if (m_text.IsEmpty()) return;
-  // Texts are data (names, server texts, help): "&" is shown as it is.
-  if (!Overflows()) {
-    CRect rect = m_textRect;
-    dc->DrawText(m_text, &rect, DT_WORDBREAK | DT_NOPREFIX | format);
-    return;
-  }
+  // The lines as the wrap broke them, also when the text fits: a word wider
+  // than the text area (a long user name) is broken there too, where a
+  // word-break draw of the whole text would leave it whole and cut at both
+  // sides. When the text fits, an empty line keeps its row.
+  const bool fits = !Overflows();
+  const int last = fits ? static_cast<int>(m_lines.size()) - 1 : m_lastVisible;
   int y = m_textRect.top;
-  for (int i = m_firstVisible; i <= m_lastVisible && i < static_cast<int>(m_lines.size()); ++i) {
-    if (i < 0 || m_lines[static_cast<std::size_t>(i)].IsEmpty()) continue;
-    CRect row(m_textRect.left, y, m_textRect.right, y + m_lineHeight);
-    dc->DrawText(m_lines[static_cast<std::size_t>(i)], &row, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP | format);
-    y += m_lineHeight;
+  for (int i = m_firstVisible; i <= last && i < static_cast<int>(m_lines.size()); ++i) {
+    if (i < 0) continue;
+    const CString& line = m_lines[static_cast<std::size_t>(i)];
+    if (!line.IsEmpty()) {
+      // Texts are data (names, server texts, help): "&" is shown as it is.
+      CRect row(m_textRect.left, y, m_textRect.right, y + m_lineHeight);
+      dc->DrawText(line, &row, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP | format);
+    }
+    if (fits || !line.IsEmpty()) y += m_lineHeight;
   }
 }

@@ -47,8 +47,9 @@ class ScrollingText {
   // At every paint: after a rotation, wraps again, moves the arrows and
   // updates them.
   void FollowRotation();
-  // The whole text with word breaks when it fits, else the visible lines
-  // one per row (empty lines take no row); format adds e.g. DT_CENTER.
+  // The wrapped lines one per row: all of them when the text fits, else
+  // the visible ones (empty lines then take no row); format adds e.g.
+  // DT_CENTER.
   void Draw(CDC* dc, UINT format) const;
 
   bool Overflows() const { return m_lineCount * m_lineHeight > m_textRect.Height(); }

@@ -351,6 +351,53 @@ TEST_F(MessageBoxTest, AnAmpersandInTheTextIsShownAsIs) {
   ShowMessageBox(&parent, u"Names", u"Tom & Jerry", MESSAGE_BOX_INFO, IDR_MENU_CLOSE);
 }
 
+// A word wider than the box (a long user name in the registration's
+// welcome) is broken at the text area's edge, as the wrap broke it, not
+// drawn whole and cut at both sides: each wrapped line is a row of ink, and
+// nothing of the text reaches beside the text area.
+TEST_F(MessageBoxTest, AWordWiderThanTheBoxIsBrokenAtItsEdge) {
+  Recorder parent;
+  Script script;
+  std::vector<CString> lines;
+  std::vector<int> rowsWithoutInk;
+  int outside = -1;
+  script.Then([&] {
+    CPopupMsgDlg* box = FindOne<CPopupMsgDlg>();
+    ASSERT_NE(box, nullptr);
+    lines = box->GetLines();
+    display::Settle();
+    CRect placed;
+    box->GetWindowRect(&placed);
+    const CRect text = box->GetTextRect();
+    const COLORREF paper = display::ScreenPixel(placed.left + text.left, placed.top + text.bottom - 1);
+    const auto inked = [&](int left, int right, int top, int bottom) {
+      int n = 0;
+      for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) n += display::ScreenPixel(x, y) != paper;
+      }
+      return n;
+    };
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+      const int top = placed.top + text.top + 1 + i * box->GetLineHeight();
+      if (inked(placed.left + text.left, placed.left + text.right, top, top + box->GetLineHeight() - 1) == 0) {
+        rowsWithoutInk.push_back(i);
+      }
+    }
+    // Below the title band's line, which is at the text area's top.
+    outside = inked(placed.left + 2, placed.left + text.left, placed.top + text.top + 1, placed.top + text.bottom) +
+              inked(placed.left + text.right, placed.right - 6, placed.top + text.top + 1, placed.top + text.bottom);
+    core::InjectKeyPress(VK_RETURN);
+  });
+  script.Start();
+  ShowMessageBox(&parent, u"Success",
+                 u"Welcome, abcdefghijklmnopqrstuvwxyz0123456789abcdefghij. Your account is ready.", MESSAGE_BOX_INFO,
+                 IDR_MENU_CLOSE);
+  ASSERT_TRUE(script.Done());
+  EXPECT_GE(lines.size(), 4u) << "the name takes two lines of its own";
+  EXPECT_EQ(rowsWithoutInk, std::vector<int>{});
+  EXPECT_EQ(outside, 0) << "pixels of the text beside the text area";
+}
+
 TEST_F(MessageBoxTest, SnapshotsForAPersonToLookAt) {
   struct Case {
     const char* file;
