@@ -48,15 +48,18 @@ struct ImGateway {
   int slot;  // in the session's IM-account block
   int network;
   const char16_t* progressText;
+  int item;  // its check box on the login screen
 };
 
 const ImGateway kImGateways[] = {
-    {1, IDS_GATEWAY_MSN, &ReadMsnSetting, &WriteMsnSetting, ImAccountBlock::MSN, NET_MSN, u"Connecting to MSN"},
+    {1, IDS_GATEWAY_MSN, &ReadMsnSetting, &WriteMsnSetting, ImAccountBlock::MSN, NET_MSN, u"Connecting to MSN",
+     CLoginDialog::ITEM_MSN},
     {2, IDS_GATEWAY_YAHOO, &ReadYahooSetting, &WriteYahooSetting, ImAccountBlock::YAHOO, NET_YAHOO,
-     u"Connecting to Yahoo!"},
+     u"Connecting to Yahoo!", CLoginDialog::ITEM_YAHOO},
     {4, IDS_GATEWAY_GOOGLE_TALK, &ReadGoogleTalkSetting, &WriteGoogleTalkSetting, ImAccountBlock::GTALK, NET_GTALK,
-     u"Connecting to Google Talk"},
-    {8, IDS_GATEWAY_AIM, &ReadAimSetting, &WriteAimSetting, ImAccountBlock::AIM, NET_AIM, u"Connecting to AIM"},
+     u"Connecting to Google Talk", CLoginDialog::ITEM_GTALK},
+    {8, IDS_GATEWAY_AIM, &ReadAimSetting, &WriteAimSetting, ImAccountBlock::AIM, NET_AIM, u"Connecting to AIM",
+     CLoginDialog::ITEM_AIM},
 };
 
 const ImGateway* GatewayByString(UINT stringId) {
@@ -440,8 +443,12 @@ void CLoginDialog::FinishLogin() {
     AbandonLogin();
     return;
   }
+  // A gateway given up at its setup is off, on the login screen too: the
+  // next login from this screen does not ask for its setup again.
   for (const auto& g : kImGateways) {
-    if (m_imCancelled & g.bit) g.writeSetting(0);
+    if (!(m_imCancelled & g.bit)) continue;
+    g.writeSetting(0);
+    SetItemChecked(g.item, false);
   }
   if (DialogStack* stack = OpenDialogStack()) stack->CloseAlerts();
   m_loginState = LoginState::kContacts;

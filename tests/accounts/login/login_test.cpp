@@ -338,7 +338,13 @@ TEST_F(LoginTest, CancelledGatewaySetupSwitchesThatGatewayOff) {
       "the AIM setup", [] { return ImSetupShown(u"AIM Setup"); }, [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect(
       "the contact list", [] { return accounts_test::ContactListShown(); },
-      [] { EXPECT_EQ(0, ReadAimSetting()) << "switched off before the list opens"; }));
+      [] {
+        EXPECT_EQ(0, ReadAimSetting()) << "switched off before the list opens";
+        // The login screen under the list shows it off, so logging in
+        // again from there does not switch it back on.
+        EXPECT_FALSE(Login()->IsItemChecked(CLoginDialog::ITEM_AIM));
+        EXPECT_TRUE(Login()->IsItemChecked(CLoginDialog::ITEM_MSN));
+      }));
   Run(std::move(steps));
   EXPECT_EQ(1, ReadMsnSetting());
   EXPECT_EQ(0, ReadAimSetting());
