@@ -454,7 +454,11 @@ void CLoginDialog::FinishLogin() {
   m_loginState = LoginState::kContacts;
   RunContactsScreen(this);
   m_loginState = LoginState::kIdle;
-  if (m_hWnd) SetFocus();
+  if (!m_hWnd) return;
+  // Save Password may have been switched in the Settings menu meanwhile:
+  // the screen shows the setting, so a login from it keeps that choice.
+  SetItemChecked(ITEM_SAVE_PASSWORD, ReadPasswordSetting() != 0);
+  SetFocus();
 }
 
 // ---- Session checks and failures --------------------------------------------------------

@@ -549,6 +549,41 @@ TEST_F(LoginTest, SavedCredentialsStartOnLoginAndTheSavedPasswordIsKept) {
   EXPECT_EQ(CString(u"demo"), ReadPassword()) << "Save Password on keeps it";
 }
 
+// Save Password switched off in the Settings menu during the session: when
+// the session is lost the login screen shows it off, so logging in again
+// from there does not store the password once more.
+TEST_F(LoginTest, SavePasswordSwitchedOffInTheSessionIsOffOnTheLoginScreenAfterwards) {
+  WriteCredentials(u"demo", u"demo");
+  WritePasswordSetting(1);
+  auto steps = std::vector<Step>{
+      Expect(
+          "Save Password ticked", [] { return Login()->GetFocusIndex() == CLoginDialog::ITEM_LOGIN; },
+          [] {
+            EXPECT_TRUE(Login()->IsItemChecked(CLoginDialog::ITEM_SAVE_PASSWORD));
+            Press(VK_TSOFT2);
+          }),
+      Expect(
+          "the contact list", [] { return accounts_test::ContactListShown(); },
+          [this] {
+            // What the Settings menu's Save Password does.
+            WritePasswordSetting(0);
+            WritePassword(u"");
+            gw.CloseConnection();
+          }),
+      Expect(
+          "the connection error", [] { return BoxShown(ErrorTitle()); }, [] { Press(VK_TSOFT1); }),
+      Expect(
+          "back on the login screen", [] { return LoginIdle(); },
+          [] {
+            EXPECT_FALSE(Login()->IsItemChecked(CLoginDialog::ITEM_SAVE_PASSWORD));
+            EXPECT_EQ(CString(u"demo"), Login()->GetItemText(CLoginDialog::ITEM_PASSWORD)) << "typed, kept to log in";
+          }),
+  };
+  Run(std::move(steps));
+  EXPECT_EQ(0, ReadPasswordSetting());
+  EXPECT_EQ(CString(), ReadPassword());
+}
+
 // With Save Password on the focus starts on the Login button, so the form
 // itself has the keyboard focus: Back has nothing to erase and does
 // nothing, and the keys go on working.
