@@ -791,5 +791,58 @@ TEST_F(ViewerTest, AFieldMovedByAScrollIsDrawnAsAFullRepaintDrawsIt) {
   EXPECT_GT(compared, 2);
 }
 
+TEST_F(ViewerTest, ThePicturePickerShowsNoSoftKeysOfThePageUnderIt) {
+  // An empty picture folder: the picker says "No pictures" and only Back
+  // leaves it. The page's "Close" and "Menu" do nothing there, so they must
+  // not show under it.
+  auto key_text_in_strip = [] {
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    int white = 0;
+    for (int y = h - GetSystemMetrics(SM_CYMENU); y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (display::ScreenPixel(x, y) == RGB(255, 255, 255)) ++white;
+      }
+    }
+    return white;
+  };
+  auto upload_link = [&] { return Shown() ? FindLabel(FORM_ACTION_LINK, u"Upload a photo") : -1; };
+  const INT_PTR code =
+      Run(Index(), {
+                       FocusOn("upload", upload_link),
+                       {"the page's soft keys", nullptr,
+                        [&] {
+                          display::Settle();
+                          EXPECT_GT(key_text_in_strip(), 0);
+                          core::InjectKeyPress(VK_RETURN);
+                        }},
+                       {"where from", [] { return Menu() != nullptr; },
+                        [] {
+                          core::InjectKeyPress(VK_DOWN);
+                          core::InjectKeyPress(VK_RETURN);  // From Storage
+                        }},
+                       {"the picker", [] { return dialog_test::FindOne<shell::PicturePickerDlg>() != nullptr; },
+                        [&] {
+                          display::Settle();
+                          EXPECT_EQ(key_text_in_strip(), 0);
+                          core::InjectKeyPress(VK_TSOFT1);  // nothing, the page's "Close" least of all
+                        }},
+                       {"still the picker", nullptr,
+                        [&] {
+                          EXPECT_NE(dialog_test::FindOne<shell::PicturePickerDlg>(), nullptr);
+                          EXPECT_TRUE(Shown());
+                          core::InjectKeyPress(VK_TBACK);
+                        }},
+                       {"back on the page with its soft keys",
+                        [&] { return dialog_test::FindOne<shell::PicturePickerDlg>() == nullptr && Shown(); },
+                        [&] {
+                          display::Settle();
+                          EXPECT_GT(key_text_in_strip(), 0);
+                          core::InjectKeyPress(VK_TSOFT1);
+                        }},
+                   });
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(code, IDOK);
+}
+
 }  // namespace
 }  // namespace viewer_test
