@@ -7,6 +7,7 @@
 
 #include "afx/cdc.h"
 #include "core/device_root.h"
+#include "shell/menu_bar.h"
 #include "shell/shell_font.h"
 
 namespace shell {
@@ -77,6 +78,14 @@ BOOL PicturePickerDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   font_ = CreateShellFont(400);
   files_ = ListPictures(folder_, patterns_);
+  // A bar of its own, without keys: the screen under the picker would
+  // otherwise go on showing its soft keys, which do nothing here (Enter
+  // picks, Back leaves).
+  SHMENUBARINFO bar{};
+  bar.cbSize = sizeof(bar);
+  bar.hwndParent = m_hWnd;
+  bar.dwFlags = SHCMBF_EMPTYBAR;
+  SHCreateMenuBar(&bar);
   SetFocus();
   return FALSE;
 }

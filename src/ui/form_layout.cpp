@@ -307,7 +307,9 @@ void MoveFormItems(FormItem* items, int count, int dy) {
     it.bottom += dy;
     if (!it.control || !std::binary_search(shown.begin(), shown.end(), it.control)) continue;
     it.control->MoveWindow(it.left, it.top, it.right - it.left, it.bottom - it.top, FALSE);
-    it.control->Invalidate(TRUE);
+    // With its own children: a field's edit window moves with it and must
+    // not keep showing what stood on its new place before.
+    it.control->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     moved = true;
   }
   if (moved) ::InvalidateRect(parent, nullptr, TRUE);

@@ -734,5 +734,115 @@ TEST_F(ViewerTest, TheAnimationRunsInTheCornerOnlyWhileLoading) {
   EXPECT_EQ(code, IDOK);
 }
 
+TEST_F(ViewerTest, AFieldMovedByAScrollIsDrawnAsAFullRepaintDrawsIt) {
+  // Stepping down the page moves the focused field (its edit window shows
+  // while it has the focus). After every step, what the screen shows of that
+  // field must be what a full repaint of the screen shows.
+  auto field_as_shown = [&] {
+    std::vector<COLORREF> pixels;
+    for (int i = 0; i < viewer->GetElementCount(); ++i) {
+      auto* box = dynamic_cast<CInputBox*>(viewer->GetElement(i).control);
+      CInputEdit* edit = box ? box->GetEdit() : nullptr;
+      if (!edit || !edit->m_hWnd || !edit->IsWindowVisible()) continue;
+      CRect r;
+      edit->GetWindowRect(&r);
+      for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) pixels.push_back(display::ScreenPixel(x, y));
+      }
+    }
+    return pixels;
+  };
+  int presses = 0, compared = 0;
+  bool typed = false;
+  std::vector<COLORREF> as_drawn;
+  auto step = [&] {
+    if (!Shown()) return false;
+    display::Settle();
+    if (!as_drawn.empty()) {
+      // The screen was drawn again whole: compare, then go on.
+      EXPECT_TRUE(as_drawn == field_as_shown()) << "after press " << presses;
+      ++compared;
+      as_drawn.clear();
+    } else {
+      as_drawn = field_as_shown();
+      if (!as_drawn.empty()) {
+        ::InvalidateRect(nullptr, nullptr, TRUE);
+        return false;
+      }
+    }
+    if (presses == 14) return true;
+    if (!typed && viewer->GetFocusIndex() == FindField(FORM_EDIT, u"q")) {
+      core::InjectText(u"moved text");
+      typed = true;
+      return false;
+    }
+    ++presses;
+    core::InjectKeyPress(VK_DOWN);
+    return false;
+  };
+  const INT_PTR code =
+      Run(Index(),
+          {
+              {"down the page, each step drawn and then drawn again", step, [] { core::InjectKeyPress(VK_TSOFT1); }},
+          });
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(code, IDOK);
+  EXPECT_TRUE(typed);
+  EXPECT_GT(compared, 2);
+}
+
+TEST_F(ViewerTest, ThePicturePickerShowsNoSoftKeysOfThePageUnderIt) {
+  // An empty picture folder: the picker says "No pictures" and only Back
+  // leaves it. The page's "Close" and "Menu" do nothing there, so they must
+  // not show under it.
+  auto key_text_in_strip = [] {
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    int white = 0;
+    for (int y = h - GetSystemMetrics(SM_CYMENU); y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (display::ScreenPixel(x, y) == RGB(255, 255, 255)) ++white;
+      }
+    }
+    return white;
+  };
+  auto upload_link = [&] { return Shown() ? FindLabel(FORM_ACTION_LINK, u"Upload a photo") : -1; };
+  const INT_PTR code =
+      Run(Index(), {
+                       FocusOn("upload", upload_link),
+                       {"the page's soft keys", nullptr,
+                        [&] {
+                          display::Settle();
+                          EXPECT_GT(key_text_in_strip(), 0);
+                          core::InjectKeyPress(VK_RETURN);
+                        }},
+                       {"where from", [] { return Menu() != nullptr; },
+                        [] {
+                          core::InjectKeyPress(VK_DOWN);
+                          core::InjectKeyPress(VK_RETURN);  // From Storage
+                        }},
+                       {"the picker", [] { return dialog_test::FindOne<shell::PicturePickerDlg>() != nullptr; },
+                        [&] {
+                          display::Settle();
+                          EXPECT_EQ(key_text_in_strip(), 0);
+                          core::InjectKeyPress(VK_TSOFT1);  // nothing, the page's "Close" least of all
+                        }},
+                       {"still the picker", nullptr,
+                        [&] {
+                          EXPECT_NE(dialog_test::FindOne<shell::PicturePickerDlg>(), nullptr);
+                          EXPECT_TRUE(Shown());
+                          core::InjectKeyPress(VK_TBACK);
+                        }},
+                       {"back on the page with its soft keys",
+                        [&] { return dialog_test::FindOne<shell::PicturePickerDlg>() == nullptr && Shown(); },
+                        [&] {
+                          display::Settle();
+                          EXPECT_GT(key_text_in_strip(), 0);
+                          core::InjectKeyPress(VK_TSOFT1);
+                        }},
+                   });
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(code, IDOK);
+}
+
 }  // namespace
 }  // namespace viewer_test
