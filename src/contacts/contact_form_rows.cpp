@@ -30,6 +30,9 @@ int WrapLines(CWnd* parent, const CString& text, int x, int y, int width, RECT* 
   return std::max(1, count);
 }
 
+// The form's width on the screen turned to its narrower side.
+int NarrowFormRight() { return std::min(GetScreenW(), GetScreenH()) * 9 / 10; }
+
 }  // namespace
 
 void BuildContactFormRows(CFormScreen& form, CWnd* parent, const std::vector<ContactFormRow>& rows, int focusRow) {
@@ -66,12 +69,17 @@ void BuildContactFormRows(CFormScreen& form, CWnd* parent, const std::vector<Con
         break;
       }
       case FORM_CHECKBOX: {
+        // A check box keeps its lines when the screen turns (only labels and
+        // edits follow the new width), so one that spans the form is broken
+        // for the narrower orientation: its caption shows whole in both.
+        const int boxRight = row.right == ContactFormRow::kFormRight ? std::min(right, NarrowFormRight()) : right;
         RECT bounds{};
         CStringList lines;
         const int count = WrapLines(parent, row.text, row.left + kCheckCaptionIndent, y,
-                                    right - row.left - kCheckCaptionInset, &bounds, &lines);
+                                    boxRight - row.left - kCheckCaptionInset, &bounds, &lines);
         const int height = row.height + kCheckLineHeight * (count - 1);
-        FormRow entry = CheckBoxRow(static_cast<UINT>(row.id), {row.left, y, right, y + height}, row.text, row.checked);
+        FormRow entry =
+            CheckBoxRow(static_cast<UINT>(row.id), {row.left, y, boxRight, y + height}, row.text, row.checked);
         if (focused) entry.StartsFocused();
         table.push_back(entry);
         // Moved, never copied: a copied list's positions still point into the original.

@@ -3,7 +3,9 @@
 // The rows of the contact form screens, laid from the top down from a
 // table: labels (wrapped over as many lines as their text needs), edits,
 // check boxes (their captions wrapped, 18 pixels per line) and buttons.
-// Nothing is clipped: a row is as tall as its text.
+// Nothing is clipped: a row is as tall as its text. A check box across the
+// form is wrapped for the narrower orientation, since its lines stay as they
+// are when the screen turns.
 
 #include <vector>
 

@@ -358,4 +358,32 @@ TEST_F(FormRowsPlace, EveryWindowWhereTheLayoutPutsIt) {
   }
 }
 
+// A request that arrives while the screen is turned to landscape, shown
+// again in portrait: the labels follow the new width, and the check boxes,
+// whose lines stay as they were broken, still show their captions whole
+// inside the screen (a box made for the landscape width was cut off).
+TEST_F(FormRowsPlace, RequestCheckBoxesStayWholeWhenTurnedToPortrait) {
+  core::SetScreenSize(320, 240);
+  CVoipEngine engine{VoipHost{}};
+  std::unique_ptr<CDialog> form = RequestForm(engine);
+  ASSERT_TRUE(form->Create(IDD_CONTACT_REQUEST, nullptr));
+  form->ShowWindow(SW_SHOW);
+  MSG msg;
+  while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
+  core::SetScreenSize(240, 320);
+  form->Invalidate();
+  form->UpdateWindow();
+  for (UINT id : {594u, 595u}) {  // "Add ... to my contact list", "Share my mobile number with ..."
+    SCOPED_TRACE(id);
+    CWnd* box = form->GetDlgItem(static_cast<int>(id));
+    ASSERT_NE(box, nullptr);
+    box->Invalidate();
+    box->UpdateWindow();  // a painted box grows to its widest line
+    RECT r{};
+    ::GetWindowRect(box->m_hWnd, &r);
+    EXPECT_LE(r.right, 216);
+  }
+  form->DestroyWindow();
+}
+
 }  // namespace
