@@ -1340,6 +1340,18 @@ int GetWindowTextLength(HWND hwnd) {
   return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
 }
 
+int GetClassName(HWND hwnd, LPTSTR buffer, int max_count) {
+  if (!buffer || max_count <= 0) return 0;
+  buffer[0] = 0;
+  Lock lock(Wm().mutex);
+  Window* w = LookupLocked(hwnd);
+  if (!w) return 0;
+  const int n = std::min(static_cast<int>(w->class_name.size()), max_count - 1);
+  std::copy_n(w->class_name.data(), n, buffer);
+  buffer[n] = 0;
+  return n;
+}
+
 // ---- Invalidation -------------------------------------------------------------------
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {

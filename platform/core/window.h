@@ -216,6 +216,10 @@ BOOL SetWindowText(HWND hwnd, LPCTSTR text);
 // number copied.
 int GetWindowText(HWND hwnd, LPTSTR buffer, int max_count);
 int GetWindowTextLength(HWND hwnd);
+// The name of the window's class ("EDIT" for an edit control; empty for a
+// generic window), as GetWindowText copies: at most max_count - 1
+// characters and a terminator; returns the number copied, 0 for no window.
+int GetClassName(HWND hwnd, LPTSTR buffer, int max_count);
 
 // ---- Timers ------------------------------------------------------------------------------------------
 // A window timer (hwnd set) with an id already running is replaced. A thread

@@ -27,6 +27,8 @@ class IChatWindows {
   virtual void HideAll() = 0;
   // Shows that chat, hides the others and focuses it.
   virtual void ActivateChat(int id) = 0;
+  // Shows that chat and hides the others; the focus stays where it is.
+  virtual void ShowChat(int id) = 0;
   virtual void SetChatType(int id, int tabKind, const CString& name) = 0;
   // Shows a received message (scrolled to the end when asked).
   virtual void DeliverMessage(int id, const ChatMessageRecord& message, bool scrollToEnd) = 0;

@@ -603,6 +603,9 @@ bool CContactTree::UpdateDrawing(CDC* like, int w, int h) {
   HTREEITEM item = GetFirstVisibleItem();
   for (int r = 0; r < rows; ++r) {
     DrawnRow now = RowNow(item, top + r);
+    // The last row may show in part: the tree draws no further than its
+    // client area, so such a row is drawn again once it shows whole.
+    now.whole = (r + 1) * rowHeight <= h;
     if (item) item = GetNextVisibleItem(item);
     const int slot = (top + r) % rows;
     DrawnRow& drawn = m_drawnRows[static_cast<std::size_t>(slot)];

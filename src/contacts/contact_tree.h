@@ -165,6 +165,7 @@ class CContactTree : public CTreeCtrl {
     int depth = 0;
     bool caret = false;
     CString text;
+    bool whole = false;  // drawn where the client area shows all of it
     bool operator==(const DrawnRow&) const = default;
   };
   // What every row of m_drawing depends on.

@@ -219,14 +219,23 @@ void CContactsDlg::RecreateSoftKeys() {
 void CContactsDlg::ShowCurrentView() {
   if (!m_tabBar) return;
   const int current = m_tabBar->GetCurrent();
+  // While another screen is in front (a menu's text entry, a box, a call),
+  // a chat arriving only puts the view right: focusing the view would
+  // activate this screen and bring its menu above the screen the user
+  // types in. The view takes the focus when this screen is active again.
+  const bool inFront = ::GetActiveWindow() == m_hWnd;
   if (current > 0) {
     if (m_tree.IsWindowVisible()) m_tree.ShowWindow(SW_HIDE);
-    m_chats->ActivateChat(current);
+    if (inFront) {
+      m_chats->ActivateChat(current);
+    } else {
+      m_chats->ShowChat(current);
+    }
     return;
   }
   m_chats->HideAll();
   if (!m_tree.IsWindowVisible()) m_tree.ShowWindow(SW_SHOW);
-  if (::GetFocus() != m_tree.m_hWnd) m_tree.SetFocus();
+  if (inFront && ::GetFocus() != m_tree.m_hWnd) m_tree.SetFocus();
   m_tree.SelectItem(m_tree.GetSelectedItem());
 }
 

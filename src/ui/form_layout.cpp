@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "afx/cedit_messages.h"
 #include "afx/cwnd.h"
 #include "core/window.h"
 #include "shell/menu_bar.h"
@@ -437,6 +438,10 @@ BOOL PassBackKeyToFocus(HWND form, WPARAM wParam, LPARAM lParam) {
   if (HIWORD(lParam) != VK_TBACK) return FALSE;
   const HWND focus = GetFocus();
   if (!focus || focus == form || !IsChild(form, focus)) return FALSE;
+  // Only an edit field has a use for Back (it erases there); with a
+  // button or a check box focused the form's own Back runs.
+  TCHAR className[16];
+  if (GetClassName(focus, className, 16) == 0 || CString(className).CompareNoCase(kEditClassName) != 0) return FALSE;
   SHSendBackToFocusWindow(WM_HOTKEY, wParam, lParam);
   return TRUE;
 }

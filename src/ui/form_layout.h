@@ -120,7 +120,8 @@ HWND CreateFormSoftKeyBar(HWND form, UINT menu_id);
 void DestroySoftKeyMenu(HWND bar);
 // What a form's WM_HOTKEY handler does: the Back key goes on to the focused
 // field of `form`, where it erases a character. TRUE when it was passed on;
-// FALSE when it is not the Back key, or when no field of the form has the
-// focus (the form itself would only get the key back).
+// FALSE when it is not the Back key, or when no field (edit) of the form has
+// the focus: the form itself would only get the key back, and a button or a
+// check box has no use for it, so the form's own Back runs.
 BOOL PassBackKeyToFocus(HWND form, WPARAM wParam, LPARAM lParam);
 void HideDoneButton(HWND hwnd, BOOL show);

@@ -181,6 +181,45 @@ TEST_F(AddContactTest, OwnNetworkContactCarriesTheShareFlag) {
   EXPECT_EQ(1, adds[0].GetField(24).GetByte());
 }
 
+// ---- The Back key ------------------------------------------------------------------------------------
+
+struct BackOnRow {
+  const char* name;
+  int row;
+  bool leaves;  // the form ends as with its Back soft key; else Back erased in the field
+};
+
+void PrintTo(const BackOnRow& c, std::ostream* os) { *os << c.name; }
+
+class BackKeyTest : public AddContactTest, public ::testing::WithParamInterface<BackOnRow> {};
+
+// Back erases in the user-name field; on the check box or the Continue
+// button it leaves the form as the Back soft key does, sending nothing.
+TEST_P(BackKeyTest, ErasesInTheFieldAndLeavesFromAnyOtherRow) {
+  const BackOnRow c = GetParam();
+  std::vector<Step> steps = {Expect(
+      "the form", [] { return Ready<CAddZintuConDlg>(); }, [] { Type(u"ab"); })};
+  Append(steps, FocusDown<CAddZintuConDlg>(c.row));
+  steps.push_back({"Back", nullptr, [] { Press(VK_TBACK); }});
+  if (c.leaves) {
+    steps.push_back(Ended());
+  } else {
+    steps.push_back(Expect(
+        "erased", [] { return Ready<CAddZintuConDlg>() && Top<CAddZintuConDlg>()->GetUserText() == u"a"; },
+        [] { Press(VK_TSOFT1); }));
+    steps.push_back(Ended());
+  }
+  Run([] { return OpenAddZintuContact(GetMainDlg(), CString()); }, std::move(steps));
+  EXPECT_EQ(IDOK, result);
+  EXPECT_TRUE(Requests(gw, PKT_ADD_CONTACT).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BackKeyTest,
+                         ::testing::Values(BackOnRow{"UserName", CAddZintuConDlg::ITEM_USER, false},
+                                           BackOnRow{"ShareBox", CAddZintuConDlg::ITEM_SHARE, true},
+                                           BackOnRow{"Continue", CAddZintuConDlg::ITEM_CONTINUE, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Refusals -----------------------------------------------------------------------------------------------
 
 struct MobileInput {

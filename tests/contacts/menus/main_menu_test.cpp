@@ -481,6 +481,72 @@ TEST_F(MainMenuTest, AnErrorReplyKeepsTheMenuOpenAndWritesNothing) {
   RunApplication(std::move(steps));
 }
 
+// ---- Chats arriving under the menu's screens -------------------------------------------------------
+
+struct ArrivingChat {
+  const char* name;
+  int chatKind;
+  const char* peer;
+  int group;
+};
+
+void PrintTo(const ArrivingChat& c, std::ostream* os) { *os << c.name; }
+
+const ArrivingChat kArrivingChats[] = {
+    {"GroupChat", CHAT_KIND_GROUP, "9001", 9001},
+    {"PrivateChat", CHAT_KIND_PRIVATE, "demo", 0},
+};
+
+class ChatUnderTextEntryTest : public MenuSessionTest, public ::testing::WithParamInterface<ArrivingChat> {};
+
+// A new chat opens its tab behind the contact list: the menu's text entry
+// stays in front with the keys, and what is typed there is what is sent.
+TEST_P(ChatUnderTextEntryTest, TheTextEntryKeepsTheKeysAndSendsItsGroup) {
+  const ArrivingChat& c = GetParam();
+  auto steps = Ready();
+  Append(steps, OpenMenuOn(ChatRooms));
+  steps.push_back(Choose<CMainMenuDlg>(u"Add Group"));
+  steps.push_back(Expect(
+      "the text entry", [] { return Top<CEditDialog>() != nullptr; },
+      [this, &c] {
+        std::vector<gateway::FieldValue> fields = {gateway::FieldValue(1, MSG_CHANNEL_OWN),
+                                                   gateway::FieldValue(2, "alice"),
+                                                   gateway::FieldValue(3, c.chatKind),
+                                                   gateway::FieldValue(4, c.peer),
+                                                   gateway::FieldValue(6, 1),
+                                                   gateway::FieldValue(8, "Lunch at noon?")};
+        if (c.group) fields.push_back(gateway::FieldValue(5, c.group));
+        EXPECT_TRUE(gw.SendUnsolicited(*gateway::BuildPacket("PKT_MESSAGE", fields, 0, nullptr)));
+      }));
+  steps.push_back(Expect(
+      "the chat's tab", [] { return List()->GetTabBar()->GetCount() == 2; },
+      [] {
+        CEditDialog* entry = Active<CEditDialog>();
+        ASSERT_NE(nullptr, entry) << "the text entry is still the active window";
+        EXPECT_EQ(entry, Top<CEditDialog>());
+        const HWND focus = ::GetFocus();
+        EXPECT_TRUE(focus == entry->m_hWnd || ::IsChild(entry->m_hWnd, focus)) << "the keys go to the text entry";
+        EXPECT_EQ(0, List()->GetTabBar()->GetCurrent()) << "the contact list stays the shown view";
+        Type(u"Travel");
+        Press(VK_TSOFT2);  // Send
+      }));
+  steps.push_back(Expect(
+      "the group is added", [] { return MenusClosed(); },
+      [this] {
+        ASSERT_EQ(1u, Requests(gw, PKT_ADD_GROUP).size());
+        EXPECT_EQ(CString(u"Travel"), Field(Requests(gw, PKT_ADD_GROUP)[0], 2));
+        EXPECT_EQ(nullptr, OnStack<CEditDialog>()) << "no text entry is left behind";
+        HTREEITEM node = Tree().GetSelectedItem();
+        ASSERT_NE(nullptr, node);
+        EXPECT_EQ(CString(u"Travel"), Tree().GetItemText(node));
+        EXPECT_EQ(Tree().m_hWnd, ::GetFocus()) << "the tree has the keys again";
+      }));
+  RunApplication(std::move(steps));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chats, ChatUnderTextEntryTest, ::testing::ValuesIn(kArrivingChats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MainMenuTest, ALostSessionClosesTheMenuAndItsProgressWindow) {
   gw.Script(PKT_GET_PAGE_URL, {});  // never answered
   auto steps = Ready();

@@ -46,6 +46,7 @@ class RecordingChats : public IChatWindows {
   void DestroyAll() override { chats.clear(); }
   void HideAll() override { active = 0; }
   void ActivateChat(int id) override { active = id; }
+  void ShowChat(int id) override { active = id; }
   void SetChatType(int id, int kind, const CString& name) override {
     if (id >= 1 && id <= GetCount()) {
       chats[static_cast<std::size_t>(id - 1)].kind = kind;

@@ -221,3 +221,33 @@ TEST_F(ContactTreeRepaintTest, ScrollsBothWaysJumpsAndChangesWhileScrolledLeaveW
 }
 
 }  // namespace
+
+namespace {
+
+// The row cut by the client area's bottom edge was drawn only down to that
+// edge; a scroll that brings it up into full view shows all of it, not the
+// undrawn rest as a black band.
+TEST_F(ContactTreeRepaintTest, ARowCutAtTheBottomShowsWholeOnceAScrollBringsItUp) {
+  CContactStore few;
+  few.Insert(Header(1, u"Family"));
+  few.Insert(Header(2, u"Friends"));
+  few.Insert(Header(3, u"Work"));
+  for (int i = 0; i < 11; ++i) {
+    few.Insert(
+        Contact(100 + i, 1 + i % 3, CString::FromUtf8(std::string(1, static_cast<char>('a' + i))), PRESENCE_ONLINE));
+  }
+  tree.RebuildContactTree(few, 2);
+  tree.SelectItem(tree.GetChatRoomsItem());
+  Paint();
+  ASSERT_NE(Client().bottom % static_cast<int>(tree.GetItemHeight()), 0) << "the last row shows in part";
+  EXPECT_EQ(ScreenMatchesAFreshComposition(), "") << "before";
+  // A new group sorts last, below the screen, and is selected: the tree
+  // scrolls to show it.
+  tree.AddGroupSorted(u"Zeta", TREE_IMAGE_GROUP_EXPANDED, 9);
+  tree.SelectItem(tree.FindGroup(9));
+  Paint();
+  ASSERT_GT(tree.GetScrollPos(SB_VERT), 0);
+  EXPECT_EQ(ScreenMatchesAFreshComposition(), "") << "after the group came";
+}
+
+}  // namespace

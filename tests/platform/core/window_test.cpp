@@ -340,6 +340,17 @@ TEST_F(WindowTest, TextStylesAndProperties) {
   EXPECT_EQ(GetWindowText(h, buf, 4), 3);  // count includes the terminator
   EXPECT_EQ(std::u16string(buf), u"Hel");
   EXPECT_EQ(GetWindowTextLength(h), 5);
+  // The class name, cut as the text is; a generic window's is empty.
+  TCHAR name[4] = u"x";
+  EXPECT_EQ(GetClassName(h, name, 4), 0);
+  EXPECT_EQ(std::u16string(name), u"");
+  Recorder named_rec;
+  HWND named =
+      core::CreateWindowWithHandler(&named_rec, 0, u"EDIT", u"", WS_VISIBLE, {0, 0, 10, 10}, nullptr, 0, nullptr);
+  EXPECT_EQ(GetClassName(named, name, 4), 3);
+  EXPECT_EQ(std::u16string(name), u"EDI");
+  DestroyWindow(named);
+  EXPECT_EQ(GetClassName(named, name, 4), 0);
   SetWindowLong(h, GWL_STYLE, GetWindowLong(h, GWL_STYLE) | WS_NONAVDONEBUTTON);
   EXPECT_TRUE(GetWindowLong(h, GWL_STYLE) & WS_NONAVDONEBUTTON);
   EXPECT_TRUE(static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)) & WS_VISIBLE);
