@@ -102,7 +102,7 @@ BOOL CPopupMenuDlg::OnInitDialog() {
   const BOOL result = CListMenuDlg::OnInitDialog();
   if (m_softKeyMenuId != IDR_MENU_BACK_SELECT) {
     DestroySoftKeyMenu(SHFindMenuBar(m_hWnd));
-    CreateSoftKeyBar(m_hWnd, m_softKeyMenuId, kFirstBarFlags);
+    MakeSoftKeyBar(m_softKeyMenuId, kFirstBarFlags);
   }
   return result;
 }
@@ -301,7 +301,7 @@ void CPopupMenuDlg::ShowSettingsAgain() {
 
 void CPopupMenuDlg::ReplaceSoftKeys(UINT menuId) {
   DestroySoftKeyMenu(SHFindMenuBar(m_hWnd));
-  CreateSoftKeyBar(m_hWnd, menuId, kReplacedBarFlags);
+  MakeSoftKeyBar(menuId, kReplacedBarFlags);
 }
 
 void CPopupMenuDlg::OnBack() {

@@ -25,6 +25,7 @@ ON_MESSAGE(WM_FIELD_ACTIVATED, &CListMenuDlg::OnFieldActivated)
 ON_MESSAGE(WM_PROGRESS_CANCELLED, &CListMenuDlg::OnProgressCancelled)
 ON_COMMAND(ID_BACKSELECT_SELECT, &CListMenuDlg::OnSelectCommand)
 ON_COMMAND(ID_BACKSELECT_BACK, &CListMenuDlg::OnBackCommand)
+ON_WM_HOTKEY()
 END_MESSAGE_MAP()
 
 CListMenuDlg::CListMenuDlg(CWnd* parent, UINT templateId) : CStackedDialog(templateId, parent, DIALOG_KIND_NORMAL) {}
@@ -45,7 +46,7 @@ BOOL CListMenuDlg::OnInitDialog() {
   m_menu.LayoutMenu();
   m_menu.CreateControls(m_title);
   HideDoneButton(m_hWnd, FALSE);
-  m_softKeyBar = CreateSoftKeyBar(m_hWnd, IDR_MENU_BACK_SELECT, kSoftKeyFlags);
+  m_softKeyBar = MakeSoftKeyBar(IDR_MENU_BACK_SELECT, kSoftKeyFlags);
   m_menu.MeasureItemHeight();
   m_menu.StartList();
   BuildItems();
@@ -105,6 +106,25 @@ void CListMenuDlg::OnSelectCommand() {
 }
 
 void CListMenuDlg::OnBackCommand() { OnBack(); }
+
+HWND CListMenuDlg::MakeSoftKeyBar(UINT menuId, DWORD flags) {
+  HWND bar = CreateSoftKeyBar(m_hWnd, menuId, flags);
+  // Without this the Back key would end the menu from any sub-list, while
+  // the Back soft key beside it goes up one level.
+  OverrideBackKey(bar);
+  return bar;
+}
+
+void CListMenuDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
+  if (vk != VK_TBACK) {
+    CStackedDialog::OnHotKey(id, modifiers, vk);
+    return;
+  }
+  // The press goes back once; its release and a hold do nothing more. A
+  // running request has its progress window over the menu, which takes Back
+  // itself; one that slips through waits as the soft key does.
+  if (modifiers == 0 && !m_menu.IsBusy()) OnBack();
+}
 
 BOOL CListMenuDlg::OnEraseBkgnd(CDC*) { return TRUE; }
 

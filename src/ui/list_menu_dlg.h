@@ -8,8 +8,9 @@
 // BuildItems, RunSelectedItem and OnBack.
 //
 // Keys: Up and Down move the selection (wrapping at both ends), Enter and
-// the Select soft key run the selected item, the Back soft key goes back; a
-// tap runs the item under it, and the two arrows move the selection.
+// the Select soft key run the selected item, the Back key and the Back soft
+// key go back (up a level in menus with sub-lists); a tap runs the item under
+// it, and the two arrows move the selection.
 
 #include <functional>
 #include <vector>
@@ -57,6 +58,7 @@ class CListMenuDlg : public CStackedDialog {
   afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
   afx_msg void OnSelectCommand();
   afx_msg void OnBackCommand();
+  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
 
  protected:
   // Fills the list; the default appends the opener's items and then the
@@ -65,9 +67,12 @@ class CListMenuDlg : public CStackedDialog {
   // Runs the selected item when it is selectable: a server item opens its
   // page, any other item becomes the result.
   virtual void RunSelectedItem();
-  // The Back soft key; the default ends the menu as IDCANCEL does. Menus
-  // with sub-lists go up a level here.
+  // The Back key and the Back soft key; the default ends the menu as
+  // IDCANCEL does. Menus with sub-lists go up a level here.
   virtual void OnBack();
+  // Puts up the menu's soft keys from menuId; the Back key then comes to
+  // the menu (OnBack) instead of ending it at once.
+  HWND MakeSoftKeyBar(UINT menuId, DWORD flags);
   // Opens the page of a server item and ends the menu (no result).
   void OpenItemUrl(const CString& address);
   // Writes the action and its value into the opener's record, then IDOK.

@@ -112,7 +112,7 @@ TEST_F(PopupSettingsTest, BlockedUsersAreListedUnblockedAndBackReturnsToTheSetti
       "the block list", [] { return Popup() && Popup()->GetSubListLevel() == 1; },
       [] {
         EXPECT_EQ((std::vector<CString>{u"spam1", u"troll"}), Texts(Popup()->Menu()));
-        Press(VK_TSOFT1);  // Back
+        Press(VK_TBACK);  // the Back key goes up one level, as the Back soft key does
       }));
   steps.push_back(Expect(
       "the settings again", [] { return Popup() && Popup()->GetSubListLevel() == 0; },

@@ -215,9 +215,9 @@ TEST_F(RoomsTest, FirstScreenThenPagesForwardAndBackAndBackToTheFirstScreen) {
       }));
   Append(steps, Choose(u"Previous"));
   steps.push_back(Expect(
-      "page 2 again", [] { return MenuReady() && MenuDlg()->GetLevel() == 2; }, [] { Press(VK_TSOFT1); }));
+      "page 2 again", [] { return MenuReady() && MenuDlg()->GetLevel() == 2; }, [] { Press(VK_TBACK); }));
   steps.push_back(Expect(
-      "Back: the first screen", [] { return MenuReady() && MenuDlg()->GetLevel() == 0; },
+      "the Back key, as the Back soft key: the first screen", [] { return MenuReady() && MenuDlg()->GetLevel() == 0; },
       [&, this] {
         EXPECT_EQ(title, MenuDlg()->GetTitle());
         EXPECT_EQ(firstScreen, Items());
@@ -497,10 +497,11 @@ TEST_F(RoomsTest, JoiningARoomOpensItsTabWithTheGreetingAndItsMenu) {
       [] {
         EXPECT_EQ((std::vector<CString>{u"anna", u"bob", u"demo"}), Items());
         EXPECT_EQ(CString(u"Insert Username"), MenuDlg()->GetTitle());
-        Press(VK_TSOFT1);
+        Press(VK_TBACK);
       }));
   steps.push_back(Expect(
-      "Back: the first level", [] { return MenuReady() && MenuDlg()->GetLevel() == 0; }, [] { Press(VK_TSOFT1); }));
+      "the Back key: the first level", [] { return MenuReady() && MenuDlg()->GetLevel() == 0; },
+      [] { Press(VK_TSOFT1); }));
   steps.push_back(Expect("the menu went", [] { return MenuDlg() == nullptr && accounts_test::ContactListShown(); }));
   RunRoomsList(std::move(steps));
 }
