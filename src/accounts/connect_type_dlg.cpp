@@ -109,6 +109,12 @@ void CConnectTypeDlg::BuildForm() {
     rows.push_back(button);
   }
   m_form.AddRows(rows);
+  // The buttons take their captions' width now rather than at their first
+  // paint: the artwork keeps clear of them, and its place must not change
+  // between the first paint and the next.
+  for (int i = 0; i < ITEM_COUNT; ++i) {
+    if (auto* button = dynamic_cast<CInputBox*>(m_form.RowControl(i))) button->FitCaption();
+  }
   m_form.StartFocus(ITEM_TCP);
   m_orientation = GetScreenOrientation();
   m_form.UpdateArrows();

@@ -92,6 +92,11 @@ class CInputBox : public CWnd {
   BOOL PreTranslateMessage(MSG* msg) override;
 
   afx_msg int OnCreate(LPCREATESTRUCT cs);
+  // Widens a label, button, drop-down or plain text box until its caption
+  // fits in our font. Every paint does it; a screen that places something
+  // by the control's size before its first paint calls it first.
+  void FitCaption();
+
   afx_msg void OnPaint();
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
@@ -107,9 +112,6 @@ class CInputBox : public CWnd {
   CRect EditRect() const;
   void PaintFrame(CDC& dc, const CRect& c);
   void PaintText(CDC& dc, const CRect& c);
-  // Widens a label, button, drop-down or plain text box until its caption
-  // fits in our font.
-  void FitCaption();
 
   int m_alignment = ALIGN_LEFT;
   int m_indent = 0;

@@ -268,6 +268,32 @@ TEST_F(WizardTest, BackLeavesWithoutSaving) {
   }
 }
 
+// The screen as first drawn is the screen as drawn again: the buttons,
+// which widen to their captions, and the artwork, which keeps clear of them,
+// do not move between the first paint and the next.
+TEST_F(WizardTest, TheFirstPaintIsWhatARepaintShows) {
+  auto screen = [] {
+    display::Settle();
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < GetScreenH(); ++y) {
+      for (int x = 0; x < GetScreenW(); ++x) pixels.push_back(display::ScreenPixel(x, y));
+    }
+    return pixels;
+  };
+  std::vector<COLORREF> first;
+  auto steps = OpenWizardFromLogin();
+  steps.push_back({"as first drawn", nullptr, [&] {
+                     first = screen();
+                     ::InvalidateRect(nullptr, nullptr, TRUE);
+                   }});
+  steps.push_back({"drawn again", nullptr, [&] {
+                     EXPECT_TRUE(first == screen()) << "the wizard moved between its first paint and the next";
+                     Press(VK_TSOFT1);
+                   }});
+  steps.push_back(Expect("back at the login screen", [] { return LoginActive() && !Wizard(); }));
+  Run(std::move(steps), false);
+}
+
 // Manual: empty and bad ports are refused before anything is tried; a good
 // one is tested and saved with TCP, and the first run goes on to welcome.
 TEST_F(WizardTest, ManualServerRefusesBadPortsAndSavesAPassedServer) {
