@@ -97,17 +97,23 @@ class SdlDisplay : public ::testing::Test {
     gdi::ResetScreen();
   }
 
+  // A window over the work area whose keys KeyProc takes, under its own class.
+  static HWND MakeKeyWindow(LPCTSTR className) {
+    WNDCLASS wc;
+    wc.lpfnWndProc = &KeyProc;
+    wc.lpszClassName = className;
+    RegisterClass(&wc);
+    const RECT work = core::GetWorkArea();
+    return CreateWindowEx(0, className, u"", WS_POPUP | WS_VISIBLE, work.left, work.top, work.right - work.left,
+                          work.bottom - work.top, nullptr, nullptr, nullptr, nullptr);
+  }
+
   VirtualX x;
 };
 
 TEST_F(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
-  WNDCLASS wc;
-  wc.lpfnWndProc = &KeyProc;
-  wc.lpszClassName = u"SdlKeys";
-  RegisterClass(&wc);
   const RECT work = core::GetWorkArea();
-  HWND w = CreateWindowEx(0, u"SdlKeys", u"", WS_POPUP | WS_VISIBLE, work.left, work.top, work.right - work.left,
-                          work.bottom - work.top, nullptr, nullptr, nullptr, nullptr);
+  HWND w = MakeKeyWindow(u"SdlKeys");
   ASSERT_NE(w, nullptr);
   core::SetFullScreen(w, true);
   SetFocus(w);
@@ -245,13 +251,7 @@ TEST_F(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
 // for the phone's Back and soft keys: a held Back is one Back (here, one
 // close of the active window), and a held soft key one command.
 TEST_F(SdlDisplay, HeldKeysRepeatOnlyWherePhoneKeysDo) {
-  WNDCLASS wc;
-  wc.lpfnWndProc = &KeyProc;
-  wc.lpszClassName = u"SdlHeldKeys";
-  RegisterClass(&wc);
-  const RECT work = core::GetWorkArea();
-  HWND w = CreateWindowEx(0, u"SdlHeldKeys", u"", WS_POPUP | WS_VISIBLE, work.left, work.top, work.right - work.left,
-                          work.bottom - work.top, nullptr, nullptr, nullptr, nullptr);
+  HWND w = MakeKeyWindow(u"SdlHeldKeys");
   ASSERT_NE(w, nullptr);
   SetActiveWindow(w);
   SetFocus(w);
