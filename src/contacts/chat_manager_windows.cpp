@@ -8,17 +8,6 @@ int ChatManagerWindows::OpenChat(CWnd* parent, const RECT& rect, int tabKind, co
   return m_manager.OpenChat(parent, rect, tabKind, name) ? m_manager.GetLastId() : 0;
 }
 
-void ChatManagerWindows::ShowChat(int id) {
-  CChat* chat = m_manager.FindChat(id);
-  for (int other = 1; other <= m_manager.GetCount(); ++other) {
-    CChat* view = m_manager.FindChat(other);
-    if (view != chat && view && view->m_hWnd && view->IsWindowVisible()) view->ShowWindow(SW_HIDE);
-  }
-  if (!chat || !chat->m_hWnd || chat->IsWindowVisible()) return;
-  chat->RewrapLines();
-  chat->ShowWindow(SW_SHOW);
-}
-
 void ChatManagerWindows::DeliverMessage(int id, const ChatMessageRecord& message, bool scrollToEnd) {
   m_manager.DeliverMessage(id, message, MessageOrigin::kIncoming,
                            scrollToEnd ? ScrollAfter::kToEnd : ScrollAfter::kStay);

@@ -15,7 +15,7 @@ class ChatManagerWindows : public IChatWindows {
   void DestroyAll() override { m_manager.DestroyAll(); }
   void HideAll() override { m_manager.HideAll(); }
   void ActivateChat(int id) override { m_manager.ActivateChat(id); }
-  void ShowChat(int id) override;
+  void ShowChat(int id) override { m_manager.ShowChat(id); }
   void SetChatType(int id, int tabKind, const CString& name) override { m_manager.SetChatType(id, tabKind, name); }
   void DeliverMessage(int id, const ChatMessageRecord& message, bool scrollToEnd) override;
   void RelayoutAll(bool inputPanelShown) override { m_manager.RelayoutAll(inputPanelShown ? TRUE : FALSE); }

@@ -56,14 +56,18 @@ void CChatWindowManager::HideAll() {
   }
 }
 
-void CChatWindowManager::ActivateChat(int id) {
+void CChatWindowManager::ActivateChat(int id) { Reveal(id, true); }
+
+void CChatWindowManager::ShowChat(int id) { Reveal(id, false); }
+
+void CChatWindowManager::Reveal(int id, bool focus) {
   CChat* chat = FindChat(id);
   if (!chat || !chat->m_hWnd) return;
   if (!chat->IsWindowVisible()) {
     chat->RewrapLines();
     chat->ShowWindow(SW_SHOW);
   }
-  chat->SetFocus();
+  if (focus) chat->SetFocus();
   for (auto& view : m_views) {
     if (view.get() != chat && view->m_hWnd && view->IsWindowVisible()) view->ShowWindow(SW_HIDE);
   }

@@ -41,6 +41,8 @@ class CChatWindowManager {
   // Shows the view (laying its lines out again first when it was hidden),
   // gives it the focus and hides every other view.
   void ActivateChat(int id);
+  // The same without the focus, which stays where it is.
+  void ShowChat(int id);
   void SetShowEmoticons(int flag);
   void SetChatType(int id, int tabType, const CString& name);
   int AppendToInput(int id, const CString& text);
@@ -61,6 +63,9 @@ class CChatWindowManager {
   int GetCount() const { return static_cast<int>(m_views.size()); }
 
  private:
+  // Shows the view and hides the others; the focus goes to it when asked.
+  void Reveal(int id, bool focus);
+
   std::vector<std::unique_ptr<CChat>> m_views;
   int m_lastId = 0;
   RECT m_rectWithInputPanel{};
