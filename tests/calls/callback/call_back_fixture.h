@@ -162,7 +162,7 @@ class CallBackFixture : public SessionFixture {
 
   // Splash, the demo login by keys, the contact list, then the form over
   // it with `destination` preset and `mobile` as the own number, put into
-  // call-back mode.
+  // call-back mode unless `startsInCallBackMode` was cleared.
   void Run(std::vector<Step> steps, const CString& destination = kDestination,
            std::optional<CString> mobile = std::nullopt) {
     result = -1;
@@ -178,7 +178,7 @@ class CallBackFixture : public SessionFixture {
       opener->Post([this, destination] { result = Form::Open(GetMainDlg(), destination); });
     });
     all.push_back(Expect("the form", [] { return Ready(); }));
-    Append(all, IntoCallBackMode());
+    if (startsInCallBackMode) Append(all, IntoCallBackMode());
     Append(all, std::move(steps));
     RunApplication(std::move(all));
     opener.reset();
@@ -202,6 +202,7 @@ class CallBackFixture : public SessionFixture {
     };
   }
 
+  bool startsInCallBackMode = true;
   std::unique_ptr<OpenerWindow> opener;
   CString ownMobile;
   INT_PTR result = -1;
