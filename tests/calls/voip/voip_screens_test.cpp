@@ -82,6 +82,23 @@ class VoipScreensTest : public dispatch_test::DispatcherTest {
     Handle(*ok);
   }
 
+  // The VoIP call form opened (its loop runs the later steps), then "Call
+  // Now" pressed in VoIP mode.
+  void OpenFormAndCallNow(dialog_test::Script& script) {
+    script
+        .Then([this, &script] {
+          script.Continue();
+          OpenVoIPCallDialog(main.get(), u"8613900001111");
+        })
+        .Then([] {
+          auto* form = dialog_test::FindOne<CVoIPCallDlg>();
+          ASSERT_NE(form, nullptr);
+          Press(form, VK_DOWN);  // the check box (the origin is shown, not edited)
+          Press(form, VK_DOWN);  // "Call Now"
+          Press(form, VK_RETURN);
+        });
+  }
+
   std::shared_ptr<FakeRtcState> rtc = std::make_shared<FakeRtcState>();
 };
 
@@ -329,18 +346,8 @@ TEST_F(VoipScreensTest, CancelledRegistrationTriesNoNextServer) {
   bool usable = false;
   bool boxShown = true;
   dialog_test::Script script;
+  OpenFormAndCallNow(script);
   script
-      .Then([&] {
-        script.Continue();
-        OpenVoIPCallDialog(main.get(), u"8613900001111");
-      })
-      .Then([&] {
-        auto* form = dialog_test::FindOne<CVoIPCallDlg>();
-        ASSERT_NE(form, nullptr);
-        Press(form, VK_DOWN);  // the check box
-        Press(form, VK_DOWN);  // "Call Now"
-        Press(form, VK_RETURN);
-      })
       .Then([&] {
         auto* form = dialog_test::FindOne<CVoIPCallDlg>();
         ASSERT_NE(form, nullptr);
@@ -383,19 +390,8 @@ TEST_F(VoipScreensTest, BackInConfirmUnregistersAndKeepsTheFormInVoipMode) {
   bool usable = false;
   bool voipMode = false;
   dialog_test::Script script;
-  script
-      .Then([&] {
-        script.Continue();
-        OpenVoIPCallDialog(main.get(), u"8613900001111");
-      })
-      .Then([&] {
-        auto* form = dialog_test::FindOne<CVoIPCallDlg>();
-        ASSERT_NE(form, nullptr);
-        Press(form, VK_DOWN);
-        Press(form, VK_DOWN);
-        Press(form, VK_RETURN);
-      })
-      .Then([&] { rtc->Registration(rtc::RegistrationState::kRegistered, 200); })
+  OpenFormAndCallNow(script);
+  script.Then([&] { rtc->Registration(rtc::RegistrationState::kRegistered, 200); })
       .Then([&] {
         ASSERT_TRUE(PollUntil([&] { return !test_support::Requests(gw, PKT_VOIP_CALL).empty(); }));
         replyId = test_support::Requests(gw, PKT_VOIP_CALL).front().GetId();
