@@ -1,12 +1,9 @@
 #include "calls/voip_call_dlg.h"
 
-#include <vector>
-
 #include "calls/voip_engine.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/session_decoders.h"
-#include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "session/session.h"
@@ -14,7 +11,6 @@
 #include "ui/check_box.h"
 #include "ui/form_keys.h"
 #include "ui/form_layout.h"
-#include "ui/help_dlg.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
 #include "ui/progress_dlg.h"
