@@ -78,6 +78,7 @@ CContact GroupHeader(int group, const char16_t* name) {
 // When the far end hangs up, against the poll that opens the request.
 enum class CallEnd {
   kBeforeThePoll,   // the box is up when the poll opens the request over it
+  kBoxClosedFirst,  // the box was closed before the poll opens the request
   kAsThePollRuns,   // the hang-up and the poll come in one turn of the loop
   kUnderTheRequest  // the request is up when the box opens over it
 };
@@ -93,6 +94,8 @@ struct Case {
 const Case kCases[] = {
     {"HangUpBeforeThePollBoxClosedBySoftKey", CallEnd::kBeforeThePoll, BoxClose::kSoftKey},
     {"HangUpBeforeThePollBoxClosedByEnter", CallEnd::kBeforeThePoll, BoxClose::kEnter},
+    {"BoxClosedBeforeThePollBySoftKey", CallEnd::kBoxClosedFirst, BoxClose::kSoftKey},
+    {"BoxClosedBeforeThePollByEnter", CallEnd::kBoxClosedFirst, BoxClose::kEnter},
     {"HangUpAsThePollRunsBoxClosedBySoftKey", CallEnd::kAsThePollRuns, BoxClose::kSoftKey},
     {"HangUpAsThePollRunsBoxClosedByEnter", CallEnd::kAsThePollRuns, BoxClose::kEnter},
     {"HangUpUnderTheRequestBoxClosedBySoftKey", CallEnd::kUnderTheRequest, BoxClose::kSoftKey},
@@ -255,6 +258,14 @@ TEST_P(CallUnderPollTest, TheRequestOverAnEndedCallTakesTheKeysAndLaterBoxesShow
       road.push_back(InFront("the disconnection box", [] { return Box(kDisconnected); }));
       road.push_back(At(30));
       break;
+    case CallEnd::kBoxClosedFirst:
+      road.push_back(At(28, hangUp));
+      road.push_back(InFront(
+          "the disconnection box", [] { return Box(kDisconnected); }, closeBox));
+      road.push_back(InFront(
+          "the list after the call", [this] { return List(); }, [] { EXPECT_EQ(Shown<VoIPRTCDlg>(), nullptr); }));
+      road.push_back(At(30));
+      break;
     case CallEnd::kAsThePollRuns:
       road.push_back(At(30, hangUp));
       break;
@@ -302,7 +313,7 @@ TEST_P(CallUnderPollTest, TheRequestOverAnEndedCallTakesTheKeysAndLaterBoxesShow
           InFront(
               "the received file", [] { return Box(u"alice sent you a file"); }, [] { Press(VK_TSOFT1); }),  // "No"
       });
-  if (c.end != CallEnd::kUnderTheRequest) {
+  if (c.end == CallEnd::kBeforeThePoll || c.end == CallEnd::kAsThePollRuns) {
     road.push_back(InFront(
         "the disconnection box, at last", [] { return Box(kDisconnected); }, closeBox));
   }
