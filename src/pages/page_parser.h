@@ -56,7 +56,8 @@ class CPageParser {
   const CString& GetBaseUrl() const { return base_url_; }
 
   // Replaces the token list with the tokens of `bytes`. The last line counts
-  // whether or not a line feed ends it.
+  // whether or not a line feed ends it. Of a run of bare '<' tokens only the
+  // first three are kept: Parse does nothing with the others.
   PageReadResult Tokenize(const BYTE* bytes, std::size_t count);
   PageReadResult Tokenize(std::string_view bytes);
   // Reads the page file (at most kMaxPageBytes of it) and tokenizes it.

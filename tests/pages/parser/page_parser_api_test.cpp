@@ -284,6 +284,40 @@ TEST(PageParserLimits, NullBytesAreEmpty) {
   EXPECT_TRUE(parser.GetTokens().empty());
 }
 
+// A flood of bare '<' keeps only the few tokens that can still change
+// anything: each page parses as it would with every '<' kept.
+TEST(PageParserLimits, AFloodOfBareLessThanSignsParsesAsItsFirstThree) {
+  const std::string flood(100000, '<');
+  const std::string lines = [] {
+    std::string page;
+    for (int i = 0; i < 50000; ++i) page += "<\n";
+    return page;
+  }();
+  struct Case {
+    const char* name;
+    std::string page;
+    std::string same_as;
+  };
+  const std::vector<Case> cases = {
+      {"OneLine", "a" + flood + "b\n", "a<<<b\n"},
+      {"CapturedByTheTitle", "<title>" + flood + "</title>x\n", "<title><<<</title>x\n"},
+      {"TitleThenCheckBoxLabel", "<input type=\"checkbox\" name=\"c\"><title>" + flood + "</title>\n",
+       "<input type=\"checkbox\" name=\"c\"><title><<<</title>\n"},
+      {"OptionText", "<select name=\"s\"><option value=\"1\">" + flood + "</option></select>\n",
+       "<select name=\"s\"><option value=\"1\"><<<</option></select>\n"},
+      {"OnLinesOfTheirOwn", "<title>\n" + lines + "</title>\n", "<title>\n<\n<\n<\n</title>\n"},
+  };
+  for (const Case& c : cases) {
+    const ParsedPage flooded = ParsePage(c.page);
+    const ParsedPage few = ParsePage(c.same_as);
+    EXPECT_EQ(flooded.items, few.items) << c.name;
+    EXPECT_EQ(flooded.forms, few.forms) << c.name;
+    CPageParser parser;
+    parser.Tokenize(c.page);
+    EXPECT_LT(parser.GetTokens().size(), 10u) << c.name;
+  }
+}
+
 std::string ReadText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
