@@ -63,6 +63,7 @@ inline std::string Filled(const std::string& piece, std::size_t bytes) {
 inline std::vector<std::pair<std::string, std::string>> HostilePages(std::size_t bytes) {
   const std::string long_source = "http://img.test/" + std::string(400, 'x') + ".jpg";
   return {
+      {"one-character lines", Filled("a\n", bytes)},
       {"text lines", Filled("a<br>\n", bytes)},
       {"text runs", Filled("a<>\n", bytes)},
       {"links", Filled("<a href=x>a</a>\n", bytes)},
