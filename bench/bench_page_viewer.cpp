@@ -189,7 +189,8 @@ void HostilePagesInTheViewer(benchmark::State& state) {
     int elements = 0;
   };
   auto shapes = bench_pages::HostilePages(kHostileBytes);
-  if (const char* only = std::getenv("TMP_SHAPE")) std::erase_if(shapes, [&](const auto& s) { return s.first != only; });
+  if (const char* only = std::getenv("TMP_SHAPE"))
+    std::erase_if(shapes, [&](const auto& s) { return s.first != only; });
   std::vector<Figures> figures(shapes.size());
   for (auto _ : state) {
     for (std::size_t s = 0; s < shapes.size(); ++s) {

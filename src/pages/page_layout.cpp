@@ -198,8 +198,8 @@ void PageLayout::CutAtElementBound(std::size_t first) {
   int elements = Count();
   for (std::size_t i = first; i < page_items_.size(); ++i) {
     const PageItem& item = page_items_[i];
-    const bool element = item.kind != PAGE_TITLE && item.kind != PAGE_LINE_BREAK &&
-                         item.kind != PAGE_PARAGRAPH_END && item.HasRecord();
+    const bool element =
+        item.kind != PAGE_TITLE && item.kind != PAGE_LINE_BREAK && item.kind != PAGE_PARAGRAPH_END && item.HasRecord();
     if (!element) continue;
     if (elements == kMaxElements) {
       page_items_.erase(page_items_.begin() + static_cast<std::ptrdiff_t>(i), page_items_.end());

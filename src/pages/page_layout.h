@@ -160,9 +160,9 @@ class PageLayout {
   bool text_first_ = false;
   bool link_first_ = false;
   int image_right_ = 0;
-  int width_ = 0;          // W of this pass
-  int screen_height_ = 0;  // the screen's height in this pass
-  int form_width_ = 0;     // F of this pass
-  RECT view_{};            // the parent's client area when the page is built
+  int width_ = 0;           // W of this pass
+  int screen_height_ = 0;   // the screen's height in this pass
+  int form_width_ = 0;      // F of this pass
+  RECT view_{};             // the parent's client area when the page is built
   int shown_at_build_ = 0;  // controls made shown by this Build
 };

@@ -242,7 +242,7 @@ TEST_F(LayoutTest, APageOfMoreElementsThanTheBoundEndsInALineSayingItWasCut) {
 // Only the elements seen in the view have shown windows: none of no size,
 // none beside the view, and no more than the bound however small they are.
 TEST_F(LayoutTest, OnlyElementsSeenInTheViewHaveShownWindows) {
-  std::string page = "<img src=\"e.gif\" width=\"0\" height=\"10\"><br>\n";  // no width
+  std::string page = "<img src=\"e.gif\" width=\"0\" height=\"10\"><br>\n";               // no width
   for (int i = 0; i < 60; ++i) page += "<img src=\"w.gif\" width=\"10\" height=\"10\">";  // past the right edge
   page += "<br>\n";
   for (int row = 0; row < 4; ++row) {

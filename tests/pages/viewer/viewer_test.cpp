@@ -648,9 +648,9 @@ TEST_F(ViewerTest, OnlyTheRowsInViewHaveShownWindowsAndTheyStandOnTheirRows) {
     for (int i = 0; i < viewer->GetElementCount(); ++i) {
       const FormItem& it = viewer->GetElement(i);
       ASSERT_TRUE(it.control && it.control->m_hWnd) << when << ", element " << i;
-      const bool in_view = i == viewer->GetFocusIndex() ||
-                           (it.right > it.left && it.bottom > it.top && it.right > client.left &&
-                            it.left < client.right && it.bottom > client.top && it.top < client.bottom);
+      const bool in_view =
+          i == viewer->GetFocusIndex() || (it.right > it.left && it.bottom > it.top && it.right > client.left &&
+                                           it.left < client.right && it.bottom > client.top && it.top < client.bottom);
       const bool shown = (it.control->GetStyle() & WS_VISIBLE) != 0;
       EXPECT_EQ(shown, in_view) << when << ", element " << i;
       if (!shown) continue;
