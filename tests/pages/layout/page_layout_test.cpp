@@ -212,7 +212,8 @@ TEST_F(LayoutTest, APageOfMoreElementsThanTheBoundEndsInALineSayingItWasCut) {
     int elements;
     bool cut;
   };
-  for (const Bound b : {Bound{kMax, false}, Bound{kMax + 1, true}, Bound{kMax + 500, true}}) {
+  // Text elements before the form's button: the button is the last that fits, or the first cut.
+  for (const Bound b : {Bound{kMax - 1, false}, Bound{kMax, true}, Bound{kMax + 500, true}}) {
     std::string page;
     for (int i = 0; i < b.elements; ++i) page += "a<br>\n";
     page += "<form><input type=\"submit\" name=\"go\" value=\"Go\"></form>\n";
@@ -220,7 +221,7 @@ TEST_F(LayoutTest, APageOfMoreElementsThanTheBoundEndsInALineSayingItWasCut) {
     const int last = l.Count() - 1;
     ASSERT_EQ(l.WasCut(), b.cut) << b.elements;
     if (!b.cut) {
-      EXPECT_EQ(l.Count(), kMax + 1) << "all the text and the button";
+      EXPECT_EQ(l.Count(), kMax) << "all the text and the button";
       EXPECT_EQ(l.At(last).kind, FORM_BUTTON);
       continue;
     }
