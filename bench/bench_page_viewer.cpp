@@ -115,6 +115,7 @@ void LayoutAndCloseLargePage(benchmark::State& state) {
   parent.CreateEx(0, nullptr, u"page", WS_POPUP | WS_VISIBLE, 0, 24, 240, 270, nullptr, 0);
   CPageParser parser;
   parser.SetBaseUrl(u"http://pages.test/search.php");
+  parser.SetElementLimit(PageLayout::kMaxElements + 1);  // as the viewer parses
   parser.Tokenize(LargePage());
   std::vector<PageItem> parsed;
   std::vector<PageForm> forms;

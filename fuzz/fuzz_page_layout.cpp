@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CPageParser parser;
   parser.SetBaseUrl(u"http://h/a/page.html");
+  parser.SetElementLimit(PageLayout::kMaxElements + 1);  // as the viewer parses
   parser.Tokenize(data, size);
   std::vector<PageItem> items;
   std::vector<PageForm> forms;

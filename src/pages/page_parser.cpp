@@ -231,6 +231,7 @@ void CPageParser::Parse(std::vector<PageItem>* items, std::vector<PageForm>* for
   forms_ = forms;
   output_bytes_ = 0;
   output_full_ = false;
+  elements_ = 0;
   ParseState st;
   for (const CString& token : tokens_) {
     if (output_full_) break;  // the rest of the page is dropped
@@ -263,7 +264,9 @@ bool CPageParser::Charge(std::size_t bytes) {
 void CPageParser::Append(PageItem item) {
   // The item itself counts as well: a page of bare breaks is all items.
   if (!Charge(sizeof(PageItem) + RecordBytes(item.record))) return;
+  const bool element = item.kind != PAGE_TITLE && item.kind != PAGE_LINE_BREAK && item.kind != PAGE_PARAGRAPH_END;
   items_->push_back(std::move(item));
+  if (element && ++elements_ >= element_limit_) output_full_ = true;  // the rest of the page is dropped
 }
 
 // The tags known by their whole text (the structure tags, title, styles,

@@ -310,6 +310,8 @@ void CSearchProfileDlg::BuildFromBytes(const BYTE* bytes, std::size_t size) {
     CPageParser parser;
     m_items.clear();
     parser.SetBaseUrl(m_pageUrl);
+    // One element past the layout's bound tells it the page goes on.
+    parser.SetElementLimit(PageLayout::kMaxElements + 1);
     parser.Tokenize(bytes, size);
     m_forms.clear();
     parser.Parse(&m_items, &m_forms);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -315,6 +316,27 @@ TEST(PageParserLimits, AFloodOfBareLessThanSignsParsesAsItsFirstThree) {
     CPageParser parser;
     parser.Tokenize(c.page);
     EXPECT_LT(parser.GetTokens().size(), 10u) << c.name;
+  }
+}
+
+// With an element limit Parse stops at the element that reaches it, as if
+// the page ended there; titles and breaks do not count.
+TEST(PageParserLimits, ParseStopsAtTheElementLimit) {
+  const std::string page = "<title>T</title>a<br>b</p><img src=\"i.gif\"><br>c<br>d\n";
+  for (const std::size_t limit : {std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{5}, std::size_t{6}}) {
+    CPageParser parser;
+    parser.SetElementLimit(limit);
+    parser.Tokenize(page);
+    std::vector<PageItem> items;
+    std::vector<PageForm> forms;
+    parser.Parse(&items, &forms);
+    std::size_t elements = 0;
+    for (const PageItem& item : items) {
+      if (item.kind != PAGE_TITLE && item.kind != PAGE_LINE_BREAK && item.kind != PAGE_PARAGRAPH_END) ++elements;
+    }
+    EXPECT_EQ(elements, std::min<std::size_t>(limit, 5)) << limit;
+    EXPECT_EQ(parser.OutputWasCut(), limit <= 5) << limit << ": the page's last element reaches a limit of 5";
+    EXPECT_NE(items.back().kind, PAGE_LINE_BREAK) << limit << ": the element that reached it ends the items";
   }
 }
 
