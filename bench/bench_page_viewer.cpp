@@ -23,6 +23,7 @@
 #include "afx/cwnd.h"
 #include "community_pages.h"
 #include "core/input.h"
+#include "core/memory_release.h"
 #include "core/message.h"
 #include "pages/page_layout.h"
 #include "pages/page_parser.h"
@@ -189,9 +190,7 @@ void HostilePagesInTheViewer(benchmark::State& state) {
     double peak_mb = -1;
     int elements = 0;
   };
-  auto shapes = bench_pages::HostilePages(kHostileBytes);
-  if (const char* only = std::getenv("TMP_SHAPE"))
-    std::erase_if(shapes, [&](const auto& s) { return s.first != only; });
+  const auto shapes = bench_pages::HostilePages(kHostileBytes);
   std::vector<Figures> figures(shapes.size());
   for (auto _ : state) {
     for (std::size_t s = 0; s < shapes.size(); ++s) {
@@ -200,6 +199,9 @@ void HostilePagesInTheViewer(benchmark::State& state) {
       viewer.Create(IDD_PAGE_VIEWER, nullptr);
       viewer.ShowWindow(SW_SHOW);
       Pump();
+      // What earlier pages freed goes back to the system first, so this
+      // page's peak is its own and not hidden in memory already resident.
+      core::ReleaseFreeMemory();
       const bool peak_known = ResetPeak();
       const double idle_mb = StatusMb("VmRSS:");
       const auto start = Clock::now();
