@@ -14,11 +14,11 @@ jobs=${FUZZ_JOBS:-1}
 # 1 MiB), so the limits themselves are hit; pages are the exception below.
 max_len() {
   case "$1" in
-    # Pages: every bound of the parser and the layout (a run of bare '<', the
-    # shown windows, most of the element bound) is reached within these;
-    # the cut at 2 MiB and full megabyte pages are tests of their own.
+    # Pages: the parser's run of bare '<' and the layout's bound of shown
+    # windows are reached within these; the cut at 2 MiB, the element bound
+    # and full megabyte pages are tests of their own (tests/pages).
     fuzz_page_parser) echo 65536 ;;
-    fuzz_page_layout) echo 8192 ;;
+    fuzz_page_layout) echo 2048 ;;
     fuzz_image|fuzz_gif_to_bmp) echo 1100000 ;;
     fuzz_packet|fuzz_stream|fuzz_dispatcher) echo 200000 ;;
     fuzz_http_reply) echo 40000 ;;
