@@ -10,11 +10,15 @@ shift $(( $# >= 2 ? 2 : $# ))
 jobs=${FUZZ_JOBS:-1}
 
 # Longest input per target: at least the largest input our own limits let
-# through (a packet of 153600 bytes plus the gateway's fields, a page of
-# 2 MiB is cut there, pictures of 1 MiB), so the limits themselves are hit.
+# through (a packet of 153600 bytes plus the gateway's fields, pictures of
+# 1 MiB), so the limits themselves are hit; pages are the exception below.
 max_len() {
   case "$1" in
-    fuzz_page_parser) echo 2200000 ;;
+    # Pages: the parser's run of bare '<' and the layout's bound of shown
+    # windows are reached within these; the cut at 2 MiB, the element bound
+    # and full megabyte pages are tests of their own (tests/pages).
+    fuzz_page_parser) echo 65536 ;;
+    fuzz_page_layout) echo 2048 ;;
     fuzz_image|fuzz_gif_to_bmp) echo 1100000 ;;
     fuzz_packet|fuzz_stream|fuzz_dispatcher) echo 200000 ;;
     fuzz_http_reply) echo 40000 ;;

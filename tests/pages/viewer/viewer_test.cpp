@@ -638,9 +638,9 @@ TEST_F(ViewerTest, OnlyTheRowsInViewHaveShownWindowsAndTheyStandOnTheirRows) {
   for (int i = 0; i < 40; ++i) page += "Line " + std::to_string(i) + " of the long page<br>\n";
   page += "<a href=\"b.html\">Bottom link</a>\n</body>\n</html>\n";
   gw.Web().Serve("/rows.html", page);
-  // Every element's window is shown exactly when its row reaches into the
-  // client area (the focused one always), and a shown window stands where
-  // its row says.
+  // Every element's window is shown exactly when it reaches into the client
+  // area (the focused one always), and a shown window stands where its row
+  // says.
   auto rows_match = [&](const std::string& when) {
     CRect client;
     viewer->GetClientRect(&client);
@@ -648,7 +648,9 @@ TEST_F(ViewerTest, OnlyTheRowsInViewHaveShownWindowsAndTheyStandOnTheirRows) {
     for (int i = 0; i < viewer->GetElementCount(); ++i) {
       const FormItem& it = viewer->GetElement(i);
       ASSERT_TRUE(it.control && it.control->m_hWnd) << when << ", element " << i;
-      const bool in_view = i == viewer->GetFocusIndex() || (it.bottom > client.top && it.top < client.bottom);
+      const bool in_view =
+          i == viewer->GetFocusIndex() || (it.right > it.left && it.bottom > it.top && it.right > client.left &&
+                                           it.left < client.right && it.bottom > client.top && it.top < client.bottom);
       const bool shown = (it.control->GetStyle() & WS_VISIBLE) != 0;
       EXPECT_EQ(shown, in_view) << when << ", element " << i;
       if (!shown) continue;
