@@ -9,10 +9,6 @@
 namespace gdi {
 namespace {
 
-// The data is fed to libpng's progressive reader in pieces of this size, and
-// no further once every row has arrived.
-constexpr std::size_t kFeedBytes = 16 * 1024;
-
 // Chunks we never use; libpng skips them without allocating for them.
 constexpr png_byte kSkippedChunks[] =
     "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
@@ -68,7 +64,11 @@ void OnRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass) {
   if (row != nullptr) {
     png_progressive_combine_row(png, job->rgba + static_cast<std::size_t>(rowNumber) * job->width * 4, row);
   }
-  if (pass == job->lastPass && rowNumber + 1 == job->height) job->rowsDone = true;
+  if (pass == job->lastPass && rowNumber + 1 == job->height) {
+    // Nothing after the last row is read (no further image data inflated).
+    job->rowsDone = true;
+    png_process_data_pause(png, 0);
+  }
 }
 
 void OnEnd(png_structp png, png_infop) { static_cast<PngJob*>(png_get_progressive_ptr(png))->ended = true; }
@@ -99,10 +99,10 @@ void RunPngDecode(const std::uint8_t* data, std::size_t size, PngJob* job) {
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedChunkCount);
   png_set_progressive_read_fn(png, job, OnInfo, OnRow, OnEnd);
-  for (std::size_t at = 0; at < size && !job->rowsDone && !job->ended; at += kFeedBytes) {
-    const std::size_t n = std::min(kFeedBytes, size - at);
-    png_process_data(png, info, const_cast<png_bytep>(data + at), n);
-  }
+  // The whole file in one piece: libpng reads it where it lies. Fed in
+  // pieces, it would copy an unfinished chunk again with every piece, so a
+  // large chunk would cost time in the square of its size.
+  png_process_data(png, info, const_cast<png_bytep>(data), size);
   png_destroy_read_struct(&png, &info, nullptr);
 }
 
