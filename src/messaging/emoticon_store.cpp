@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "core/device_root.h"
@@ -54,31 +56,30 @@ void ForEachWord(std::u16string_view list, Take take) {
 // full, so a list of a code repeated without end costs no more than one
 // within the limit. The same list from the gateway always gives the same
 // text, so a list sent again is still seen as unchanged.
-CString KeepCodeLimit(const CString& list, std::set<CString>& codes) {
-  std::vector<CString> kept;
-  std::set<CString> inList;
+CString KeepCodeLimit(const CString& list, std::unordered_set<std::u16string_view>& codes) {
+  std::vector<std::u16string_view> kept;
+  std::unordered_set<std::u16string_view> inList;
   bool cut = list.GetLength() > kMaxListLength;
-  ForEachWord(list.view(), [&](std::u16string_view view) {
-    CString word(view);
-    if (!IsSafeEmoticonCode(word)) return true;  // never loaded as a code
-    if (codes.count(word) == 0) {
+  ForEachWord(list.view(), [&](std::u16string_view word) {
+    if (!IsSafeEmoticonCode(CString(word))) return true;  // never loaded as a code
+    if (!codes.contains(word)) {
       if (codes.size() >= static_cast<std::size_t>(kMaxEmoticonCodes)) {
         cut = true;
         return true;
       }
       codes.insert(word);
     }
-    if (inList.insert(word).second) kept.push_back(std::move(word));
+    if (inList.insert(word).second) kept.push_back(word);
     // Every further word is one already kept or one over the limit.
     return !(cut && kept.size() >= static_cast<std::size_t>(kMaxEmoticonCodes));
   });
   if (!cut) return list;
-  CString text;
-  for (const CString& word : kept) {
-    if (!text.IsEmpty()) text += u' ';
+  std::u16string text;
+  for (std::u16string_view word : kept) {
+    if (!text.empty()) text += u' ';
     text += word;
   }
-  return text;
+  return CString(std::u16string_view(text));
 }
 
 // The distinct valid codes of a list, in their order, as far as the store's
@@ -86,11 +87,12 @@ CString KeepCodeLimit(const CString& list, std::set<CString>& codes) {
 std::vector<CString> DistinctCodes(const CString& list, std::size_t already,
                                    const std::function<bool(const CString&)>& skip) {
   std::vector<CString> codes;
-  std::set<CString> seen;
-  ForEachWord(list.view(), [&](std::u16string_view view) {
+  std::unordered_set<std::u16string_view> seen;
+  ForEachWord(list.view(), [&](std::u16string_view word) {
     if (already + codes.size() >= static_cast<std::size_t>(kMaxEmoticonCodes)) return false;
-    CString code(view);
-    if (IsSafeEmoticonCode(code) && !skip(code) && seen.insert(code).second) codes.push_back(std::move(code));
+    if (!seen.insert(word).second) return true;
+    CString code(word);
+    if (IsSafeEmoticonCode(code) && !skip(code)) codes.push_back(std::move(code));
     return true;
   });
   return codes;
@@ -168,7 +170,7 @@ void EmoticonStore::LoadEmoticonBitmaps(const CString& list) {
 bool EmoticonStore::ApplyEmoticonList(const CString& hotKeysSent, const CString& alternatesSent) {
   // The same limit as the alias key's: at most kMaxEmoticonCodes codes, the
   // hot-key list's first.
-  std::set<CString> codes;
+  std::unordered_set<std::u16string_view> codes;  // views into the two lists
   const CString hotKeys = KeepCodeLimit(hotKeysSent, codes);
   const CString alternates = KeepCodeLimit(alternatesSent, codes);
   if (hotKeys == ReadHotKeyList()) return false;
