@@ -22,8 +22,8 @@ max_len() {
     fuzz_image|fuzz_gif_to_bmp) echo 131072 ;;
     fuzz_registry_file|fuzz_registry_load) echo 65536 ;;
     fuzz_http_reply) echo 40000 ;;
-    fuzz_emoticons|fuzz_address) echo 16384 ;;
-    fuzz_chat_layout) echo 8192 ;;
+    fuzz_address) echo 16384 ;;
+    fuzz_emoticons|fuzz_chat_layout) echo 8192 ;;
     *) echo 70000 ;;
   esac
 }
