@@ -32,8 +32,8 @@
 #include "registry/registry_admin.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
-#include "ui/app_messages.h"
 #include "support/scratch_folder.h"
+#include "ui/app_messages.h"
 
 namespace {
 
