@@ -61,20 +61,20 @@
 #include "app/main_dlg.h"
 #include "contacts/contact_tree.h"
 #include "contacts/contacts_dlg.h"
-#include "messaging/chat.h"
-#include "net/chat_decoders.h"
-#include "net/packet_types.h"
-#include "ui/chat_tab_bar.h"
 #include "core/device_root.h"
 #include "core/input.h"
 #include "core/message.h"
 #include "display/sdl_display.h"
+#include "messaging/chat.h"
+#include "net/chat_decoders.h"
+#include "net/packet_types.h"
 #include "res/resources.h"
 #include "shell/caption_strip.h"
 #include "store/contact_store.h"
 #include "store/settings_store.h"
 #include "support/app_driver.h"
 #include "support/ratio_table.h"
+#include "ui/chat_tab_bar.h"
 
 namespace {
 
@@ -881,9 +881,9 @@ int main(int argc, char** argv) {
       each += (each.empty() ? "" : " / ") + std::to_string(f->at("cpu")).substr(0, 4);
     }
     if (most >= 0) {
-      bench_support::Record("CPU under 3,000 presence/s", most, "%", Goal::kAtMost, kStreamCpuGoal,
-                            "of one core, the client's threads, 5 s without keys; the highest of the runs " + each +
-                                " %");
+      bench_support::Record(
+          "CPU under 3,000 presence/s", most, "%", Goal::kAtMost, kStreamCpuGoal,
+          "of one core, the client's threads, 5 s without keys; the highest of the runs " + each + " %");
     } else {
       bench_support::RecordFailure("CPU under 3,000 presence/s", "%", kStreamCpuGoal, "a run failed");
     }

@@ -222,7 +222,8 @@ void RegisterComparisons() {
   const double smallMedian = smallMs[smallMs.size() / 2], largeMedian = largeMs[largeMs.size() / 2];
   const double nlogn = 80000.0 * std::log(80000.0) / (10000.0 * std::log(10000.0));
   char note[160];
-  std::snprintf(note, sizeof note, "%.1f ms -> %.1f ms, warm, the median of %d rounds timing both in turn; n log n grows x%.1f",
+  std::snprintf(note, sizeof note,
+                "%.1f ms -> %.1f ms, warm, the median of %d rounds timing both in turn; n log n grows x%.1f",
                 smallMedian, largeMedian, kGrowthRounds, nlogn);
   bench_support::Record("growth of the bulk load, 10,000 -> 80,000", largeMedian / smallMedian, "x", Goal::kAtMost,
                         nlogn * 1.25, note);

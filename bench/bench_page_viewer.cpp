@@ -27,10 +27,10 @@
 #include "pages/page_layout.h"
 #include "pages/page_parser.h"
 #include "pages/search_profile_dlg.h"
-#include "ui/input_box.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "support/ratio_table.h"
+#include "ui/input_box.h"
 
 namespace {
 

@@ -315,7 +315,7 @@ void CLoginDialog::OnContactRows(std::vector<CPacket>& rows) {
   CSession* session = GetSession();
   if (!session) return;
   CContactStore& store = session->Contacts();
-  // New contacts are collected and put into the store a few hundred at a
+  // New contacts are collected and put into the store up to kContactBatch at a
   // time (one sort for each group of them); a contact seen again is updated
   // in place, after the ones collected before it are in. A long list can
   // arrive as thousands of rows at once: each packet is let go as soon as

@@ -192,8 +192,7 @@ short CPacketField::GetShort() const {
     std::memcpy(&v, Data(), sizeof v);
     return v;
   }
-  if (m_kind == FIELD_BYTES && m_length >= 2)
-    return static_cast<short>(static_cast<std::uint16_t>(GetBE(Data(), 2)));
+  if (m_kind == FIELD_BYTES && m_length >= 2) return static_cast<short>(static_cast<std::uint16_t>(GetBE(Data(), 2)));
   return 0;
 }
 
