@@ -11,6 +11,7 @@
 // how the cost grows.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +33,12 @@ namespace {
 
 constexpr int kGroups = 20;
 constexpr int kGrowthRounds = 9;
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 CString RandomName(std::mt19937& rng) {
   static const char16_t letters[] = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -203,12 +210,15 @@ void RegisterComparisons() {
   // timed the same way: warm (each loaded once first), in turn, round after
   // round, the median of each.
   const std::vector<CContact> small = MakeContacts(10000, 1), large = MakeContacts(80000, 1);
+  // The thread's own CPU time: the algorithm's, not the moments another
+  // program held the core (a shared machine stretches wall times by
+  // several times, and unevenly between the two sizes).
   const auto once = [](const std::vector<CContact>& records) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuMs();
     CContactStore store;
     store.InsertMany(records);
     benchmark::DoNotOptimize(store.GetCount());
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return ThreadCpuMs() - start;
   };
   once(small);
   once(large);
@@ -223,7 +233,7 @@ void RegisterComparisons() {
   const double nlogn = 80000.0 * std::log(80000.0) / (10000.0 * std::log(10000.0));
   char note[160];
   std::snprintf(note, sizeof note,
-                "%.1f ms -> %.1f ms, warm, the median of %d rounds timing both in turn; n log n grows x%.1f",
+                "%.1f ms -> %.1f ms of CPU, warm, the median of %d rounds timing both in turn; n log n grows x%.1f",
                 smallMedian, largeMedian, kGrowthRounds, nlogn);
   bench_support::Record("growth of the bulk load, 10,000 -> 80,000", largeMedian / smallMedian, "x", Goal::kAtMost,
                         nlogn * 1.25, note);
@@ -238,12 +248,12 @@ constexpr int kFirstLoadRuns = 3;
 void RecordFirstLoad() {
   std::error_code error;
   const std::string self = std::filesystem::canonical("/proc/self/exe", error).string();
-  std::vector<double> ms;
+  std::vector<double> ms, cpus;
   for (int run = 0; run < kFirstLoadRuns; ++run) {
     FILE* pipe = popen(("'" + self + "' --first-load 80000").c_str(), "r");
-    double value = -1;
+    double value = -1, cpu = -1;
     if (pipe) {
-      if (std::fscanf(pipe, "first-load ms=%lf", &value) != 1) value = -1;
+      if (std::fscanf(pipe, "first-load ms=%lf cpu=%lf", &value, &cpu) != 2) value = -1;
       if (pclose(pipe) != 0) value = -1;
     }
     if (value < 0) {
@@ -251,23 +261,32 @@ void RecordFirstLoad() {
       return;
     }
     ms.push_back(value);
+    cpus.push_back(cpu);
   }
-  std::string each;
-  for (double v : ms) each += (each.empty() ? "" : " / ") + std::to_string(v).substr(0, 5);
+  std::string each, eachCpu;
+  char text[32];
+  for (std::size_t i = 0; i < ms.size(); ++i) {
+    std::snprintf(text, sizeof text, "%.1f", ms[i]);
+    each += (each.empty() ? "" : " / ") + std::string(text);
+    std::snprintf(text, sizeof text, "%.1f", cpus[i]);
+    eachCpu += (eachCpu.empty() ? "" : " / ") + std::string(text);
+  }
   bench_support::Record("first bulk load in a fresh process, 80,000", *std::max_element(ms.begin(), ms.end()), "ms",
                         bench_support::Goal::kNone, 0,
                         "what a login pays: the slowest of " + std::to_string(kFirstLoadRuns) + " fresh processes (" +
-                            each + " ms); shown for information");
+                            each + " ms; of it the thread's CPU " + eachCpu + " ms); shown for information");
 }
 
 int FirstLoad(int n) {
   const std::vector<CContact> contacts = MakeContacts(n, 1);
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ThreadCpuMs();
   CContactStore store;
   store.InsertMany(contacts);
   benchmark::DoNotOptimize(store.GetCount());
-  std::printf("first-load ms=%.3f\n",
-              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  const double cpu = ThreadCpuMs() - cpuStart;
+  std::printf("first-load ms=%.3f cpu=%.3f\n",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(), cpu);
   return 0;
 }
 
