@@ -123,10 +123,11 @@ std::string UnregisterPiece() {
 
 std::string MalformedInvitesPiece() {
   // One INVITE with the header lines given; the rest is a plain offer.
-  auto invite = [](const std::string& headers, const std::string& contentLength, const std::string& expect) {
-    // Without a CSeq sipp cannot tell the answer's transaction by its
-    // method: it is named instead.
-    const bool named = headers.find("CSeq:") == std::string::npos;
+  // `named`: the answer carries no CSeq sipp can match to the request
+  // (there is none, none that can be read, or a number sipp cannot take),
+  // so the answer's transaction is named instead.
+  auto invite = [](const std::string& headers, const std::string& contentLength, const std::string& expect,
+                   bool named) {
     return std::string(named ? "<send start_txn=\"bad\">" : "<send>") +
            "<![CDATA[\n\nINVITE sip:alice@[remote_ip]:[remote_port] SIP/2.0\n"
            "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
@@ -144,8 +145,26 @@ std::string MalformedInvitesPiece() {
                     "[last_To:]\nCall-ID: [call_id]\nCSeq: 0 ACK\nMax-Forwards: 70\nContent-Length: 0\n\n]]></send>\n"
                   : "");
   };
-  return invite("CSeq: 7 INVITE\nMax-Forwards: 70\n", "4000", "400") +
-         invite("CSeq: 8 INVITE\nMax-Forwards: 0\n", "[len]", "483") + invite("Max-Forwards: 70\n", "[len]", "400");
+  struct Case {
+    const char* headers;
+    const char* contentLength;
+    const char* expect;
+    bool named;
+  };
+  const Case cases[] = {
+      {"CSeq: 7 INVITE\nMax-Forwards: 70\n", "4000", "400", false},           // longer than the datagram
+      {"CSeq: 8 INVITE\nMax-Forwards: 0\n", "[len]", "483", false},           // no hops left
+      {"Max-Forwards: 70\n", "[len]", "400", true},                           // no CSeq
+      {"CSeq: abc INVITE\nMax-Forwards: 70\n", "[len]", "400", true},         // no number
+      {"CSeq: 1\nMax-Forwards: 70\n", "[len]", "400", true},                  // no method
+      {"CSeq: 4294967296 INVITE\nMax-Forwards: 70\n", "[len]", "400", true},  // beyond 32 bits
+      {"CSeq: 9 INVITE\nMax-Forwards: 70\n", "-5", "400", false},
+      {"CSeq: 10 INVITE\nMax-Forwards: 70\n", "abc", "400", false},
+      {"CSeq: 11 INVITE\nMax-Forwards: 70\n", "4294967296", "400", false},  // 0 modulo 2^32
+  };
+  std::string piece;
+  for (const Case& c : cases) piece += invite(c.headers, c.contentLength, c.expect, c.named);
+  return piece;
 }
 
 std::string Scenario(const std::string& pieces) {
