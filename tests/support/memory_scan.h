@@ -34,14 +34,18 @@ class MemoryScan {
   // Looks for `text` as UTF-8 bytes and as UTF-16 (each byte widened: the
   // texts are ASCII).
   void AddText(const std::string& name, std::string_view text) {
+    AddUtf16(name, text);
     Needle utf8{name + " (UTF-8)", {}};
+    for (char c : text) utf8.masked.push_back(static_cast<std::uint8_t>(c) ^ kMask);
+    m_needles.push_back(std::move(utf8));
+  }
+  // As UTF-16 only.
+  void AddUtf16(const std::string& name, std::string_view text) {
     Needle utf16{name + " (UTF-16)", {}};
     for (char c : text) {
-      utf8.masked.push_back(static_cast<std::uint8_t>(c) ^ kMask);
       utf16.masked.push_back(static_cast<std::uint8_t>(c) ^ kMask);
       utf16.masked.push_back(kMask);
     }
-    m_needles.push_back(std::move(utf8));
     m_needles.push_back(std::move(utf16));
   }
 
