@@ -64,7 +64,7 @@ CPacket FullReply() {
 }
 
 TEST(LoginReply, EveryFieldLandsInItsMember) {
-  const std::optional<LoginReply> reply = DecodeLoginReply(ThroughTheWire(FullReply()));
+  const Decoded<LoginReply> reply = DecodeLoginReply(ThroughTheWire(FullReply()));
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(CString(u"+441234567890"), reply->mobileNumber);
   EXPECT_TRUE(reply->accountActivated);
@@ -80,7 +80,7 @@ TEST(LoginReply, EveryFieldLandsInItsMember) {
 }
 
 TEST(LoginReply, AbsentFieldsReadAsZeroOrEmpty) {
-  const std::optional<LoginReply> reply = DecodeLoginReply(ThroughTheWire(CPacket(PKT_LOGIN_OK, nullptr)));
+  const Decoded<LoginReply> reply = DecodeLoginReply(ThroughTheWire(CPacket(PKT_LOGIN_OK, nullptr)));
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(LoginReply{}, *reply);
 }
@@ -118,7 +118,7 @@ TEST(LoginReply, AcceptedAndRefusedReplies) {
     SCOPED_TRACE(c.name);
     CPacket p = FullReply();
     c.change(p);
-    const std::optional<LoginReply> reply = DecodeLoginReply(ThroughTheWire(p));
+    const Decoded<LoginReply> reply = DecodeLoginReply(ThroughTheWire(p));
     EXPECT_EQ(c.accepted, reply.has_value());
   }
   CPacket negative = FullReply();
