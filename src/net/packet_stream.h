@@ -11,8 +11,8 @@
 // later reads are copied into the field's own block rather than kept and
 // copied again, so a large packet costs one copy of its bytes.
 //
-// Bounds: a packet larger than the limit (by default the transport's send
-// buffer, 153600 bytes) is refused as soon as its declared lengths show it,
+// Bounds: a packet larger than the limit (by default kMaxPacketSize, the
+// transport's send buffer) is refused as soon as its declared lengths show it,
 // before anything is allocated for it, and the bytes kept between chunks
 // never exceed the limit.
 //
@@ -25,8 +25,6 @@
 
 #include "core/win_types.h"
 #include "net/packet.h"
-
-inline constexpr std::size_t kMaxPacketSize = 153600;
 
 class CPacketStream {
  public:
