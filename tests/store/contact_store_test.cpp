@@ -224,7 +224,9 @@ TEST(ContactStoreGroups, AGroupRecordRenamesItsHeaderOrMakesOne) {
       for (const CContact& record : records) inserted.push_back(store.ApplyGroup(record));
       EXPECT_EQ((std::vector<bool>{false, true, true, false}), inserted);
     }
-    EXPECT_EQ((Names{u"[friends]", u"bob", u"[Jobs]", u"[Kin]"}), Shape(store));
+    // bob stays among the contacts that came without a header; the tree
+    // places him by his group id.
+    EXPECT_EQ((Names{u"[friends]", u"[Jobs]", u"[Kin]", u"bob"}), Shape(store));
     CContact header;
     ASSERT_EQ(store.FindByGroupId(2, &header), 1);
     EXPECT_TRUE(header.IsGroupHeader());
