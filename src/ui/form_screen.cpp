@@ -12,6 +12,7 @@
 #include "ui/check_box.h"
 #include "ui/form_keys.h"
 #include "ui/input_box.h"
+#include "ui/palette.h"
 #include "ui/progress_dlg.h"
 #include "ui/screen_metrics.h"
 #include "ui/text_label.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 // With the panel up, the up arrow shows once the first row starts above this.
 constexpr int kPanelUpArrowLimit = 20;
 

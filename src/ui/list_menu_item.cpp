@@ -4,12 +4,11 @@
 #include "gdi/gdi.h"
 #include "gdi/paint.h"
 #include "res/resource_ids.h"
+#include "ui/palette.h"
 #include "ui/screen_metrics.h"
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr int kIconTextLeft = 14;  // the icon and a gap
 constexpr int kPlainTextLeft = 2;
 

@@ -9,13 +9,12 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "ui/list_menu_item.h"
+#include "ui/palette.h"
 #include "ui/screen_metrics.h"
 
 namespace {
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr int kW = 200;
 constexpr int kH = 60;
 
