@@ -86,16 +86,19 @@ class PanelWindow final : public core::WindowHandler {
     for (int r = 0; r < rows; ++r) {
       const std::u16string_view keys = kRows[r];
       const int top = client.top + 1 + height * r / rows, bottom = client.top + 1 + height * (r + 1) / rows;
-      // Shorter rows are centred, as on a keyboard.
-      const int indent = (kColumns - static_cast<int>(keys.size())) * width / (2 * kColumns);
+      // Shorter rows are centred, as on a keyboard; the last one starts half
+      // a key in and leaves the rest to the space bar.
+      const bool last = r == rows - 1;
+      const int indent =
+          last ? width / (2 * kColumns) : (kColumns - static_cast<int>(keys.size())) * width / (2 * kColumns);
       int right = client.left;
       for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
-        const RECT cell{client.left + indent + width * k / kColumns, top, client.left + indent + width * (k + 1) / kColumns,
-                        bottom};
+        const RECT cell{client.left + indent + width * k / kColumns, top,
+                        client.left + indent + width * (k + 1) / kColumns, bottom};
         DrawKey(dc, cell, keys.substr(static_cast<std::size_t>(k), 1));
         right = cell.right;
       }
-      if (r == rows - 1) DrawKey(dc, RECT{right, top, client.right - width / (2 * kColumns), bottom}, u"space");
+      if (last) DrawKey(dc, RECT{right, top, client.right - width / (2 * kColumns), bottom}, u"space");
     }
     SelectObject(dc, old);
     DeleteObject(font);
@@ -108,7 +111,8 @@ class PanelWindow final : public core::WindowHandler {
     FillSolidRect(dc, &key, kKeyEdge);
     InflateRect(&key, -1, -1);
     FillSolidRect(dc, &key, kKey);
-    DrawText(dc, text.data(), static_cast<int>(text.size()), &key, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawText(dc, text.data(), static_cast<int>(text.size()), &key,
+             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
 };
 

@@ -145,9 +145,11 @@ TEST_F(DetailsInviteTest, DetailsOfAContactTheGatewayNamedFreelyCanBeUpdated) {
 }
 
 // With the input panel up (the bar's panel button), the down arrow rises
-// above it and a lower edit that gets the focus is scrolled to end right at
-// the panel's top (the dialog keeps its size, so the drawn panel covers its
-// bottom); with the panel gone (the button again) the arrow goes back.
+// above it and a lower edit, or the Update button below them, that gets the
+// focus is scrolled to end right at the panel's top (the dialog keeps its
+// size, so the drawn panel covers its bottom); the arrow shows while the
+// last row is under the panel. With the panel gone (the button again) the
+// arrow goes back.
 TEST_F(DetailsInviteTest, DetailsKeepTheFocusedFieldAboveTheInputPanel) {
   RECT home{};
   int panelTop = 0;
@@ -182,7 +184,16 @@ TEST_F(DetailsInviteTest, DetailsKeepTheFocusedFieldAboveTheInputPanel) {
             EXPECT_EQ(panelTop, ChildRect(screen, CViewDetailDlg::ITEM_AIM).bottom);
             EXPECT_TRUE(::IsWindowVisible(shell::InputPanelWindow())) << "the panel is shown";
             EXPECT_TRUE(Shows(screen, CViewDetailDlg::kUpArrowId));
-            EXPECT_FALSE(Shows(screen, CViewDetailDlg::kDownArrowId)) << "the last edit is in view";
+            EXPECT_TRUE(Shows(screen, CViewDetailDlg::kDownArrowId)) << "Update is under the panel";
+            Press(VK_DOWN);
+          }),
+      Expect(
+          "on Update", [] { return Ready<CViewDetailDlg>()->GetFocusIndex() == CViewDetailDlg::ITEM_UPDATE; },
+          [&] {
+            CViewDetailDlg* screen = Ready<CViewDetailDlg>();
+            EXPECT_EQ(panelTop, ChildRect(screen, CViewDetailDlg::ITEM_UPDATE).bottom) << "the button Enter acts on";
+            EXPECT_FALSE(Shows(screen, CViewDetailDlg::kDownArrowId)) << "the last row is in view";
+            Press(VK_UP);
             Press(VK_UP);
             Press(VK_UP);
           }),
@@ -191,7 +202,7 @@ TEST_F(DetailsInviteTest, DetailsKeepTheFocusedFieldAboveTheInputPanel) {
           [&] {
             CViewDetailDlg* screen = Ready<CViewDetailDlg>();
             EXPECT_LE(ChildRect(screen, CViewDetailDlg::ITEM_YAHOO).bottom, panelTop);
-            EXPECT_EQ(ChildRect(screen, CViewDetailDlg::ITEM_AIM).bottom > panelTop,
+            EXPECT_EQ(ChildRect(screen, CViewDetailDlg::ITEM_UPDATE).bottom > panelTop,
                       Shows(screen, CViewDetailDlg::kDownArrowId));
             Press(VK_TINPUTPANEL);
           }),

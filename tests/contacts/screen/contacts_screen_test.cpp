@@ -35,7 +35,7 @@ class RecordingChats : public IChatWindows {
   };
   std::vector<Chat> chats;  // id i at i - 1
   int active = 0;
-  RECT withPanel{};            // the chats' place while the input panel is up
+  RECT withPanel{};             // the chats' place while the input panel is up
   std::vector<bool> relayouts;  // RelayoutAll's panel states
 
   void SetLayoutRects(const RECT& panelShown, const RECT&) override { withPanel = panelShown; }

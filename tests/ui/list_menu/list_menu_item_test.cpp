@@ -272,7 +272,8 @@ TEST_F(ListMenuItemTest, AWideArgumentKeepsItsPlaceAndTheTextIsShortenedBeforeIt
   }
   dc_.SelectObject(&bitmap_);
   // However the widths mix, the shortened text and its ellipsis fit.
-  for (const CString& text : {CString(u"WWWWWWWWWWiiiiiiiiiiiiiiiiiiiiii"), CString(u"iiiiiiiiiiiiiiiiWWWWWWWWWWWWWW")}) {
+  for (const CString& text :
+       {CString(u"WWWWWWWWWWiiiiiiiiiiiiiiiiiiiiii"), CString(u"iiiiiiiiiiiiiiiiWWWWWWWWWWWWWW")}) {
     for (int width : {12, 30, 60, 100}) {
       const CString shortened = ListMenuItem::ShortenText(&dc_, text, width);
       EXPECT_EQ(shortened.Right(3), CString(u"...")) << width;
