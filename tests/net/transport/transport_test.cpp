@@ -578,7 +578,7 @@ TEST_F(TransportTest, ShutdownJoinsThreadsBlockedInReadsAndWaits) {
   EXPECT_EQ(SendResult::kNotConnected, t.SendPacket(Packet(PKT_GET_HELP, screen)));
   EXPECT_TRUE(gw.WaitForDisconnect());
   // And the transport starts again.
-  ASSERT_EQ(1, t.Init());
+  ASSERT_TRUE(t.Init());
   t.SetMode(TRANSPORT_TCP);
   ASSERT_TRUE(Connect());
 }
