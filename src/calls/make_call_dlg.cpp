@@ -1,12 +1,6 @@
 #include "calls/make_call_dlg.h"
 
-#include <vector>
-
 #include "afx/cdc.h"
-#include "net/packet.h"
-#include "net/packet_types.h"
-#include "net/session_decoders.h"
-#include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "session/session.h"
@@ -14,25 +8,10 @@
 #include "ui/app_messages.h"
 #include "ui/form_keys.h"
 #include "ui/form_layout.h"
-#include "ui/help_dlg.h"
 #include "ui/input_box.h"
-#include "ui/message_box.h"
-#include "ui/progress_dlg.h"
 #include "ui/screen_metrics.h"
 #include "ui/text_label.h"
 #include "ui/title_bar.h"
-
-namespace {
-
-constexpr LPCTSTR kDestinationRequired = u"Destination Number is required.";
-constexpr LPCTSTR kOriginRequired = u"Origin Number is required.";
-constexpr LPCTSTR kTimeOut = u"time out";
-
-void ShowError(CWnd* parent, const CString& text) {
-  ShowMessageBox(parent, res::LoadStringResource(IDS_ERROR), text, MESSAGE_BOX_ERROR, IDR_MENU_BACK);
-}
-
-}  // namespace
 
 BEGIN_MESSAGE_MAP(MakeCallDlg, CStackedDialog)
 ON_WM_KEYDOWN()
@@ -118,10 +97,9 @@ CString MakeCallDlg::GetOriginText() const {
 
 void MakeCallDlg::ActivateFocused() {
   if (m_form.FocusIndex() == ITEM_HELP) {
-    RequestHelp();
+    m_callBack.RequestHelp();
   } else if (m_form.FocusIndex() == ITEM_CALL_NOW) {
-    m_stage = STAGE_ASK_TERMS;
-    RequestCallBack();
+    m_callBack.Start(GetDestinationText(), GetOriginText());
   }
 }
 
@@ -150,131 +128,25 @@ LRESULT MakeCallDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
   return 0;
 }
 
-// Sent by a box while it is still open. Only the "Confirm" box of the terms
-// moves the form on, and only once it has closed: an alert the gateway shows
-// over this form, or any other box, must never place a paid call.
+// ---- The call-back ------------------------------------------------------------------------------
+
 LRESULT MakeCallDlg::OnPopupConfirmed(WPARAM wParam, LPARAM) {
-  if (!m_termsQuestion.IsAnswer(wParam)) return 0;
-  m_termsQuestion.Clear();
-  m_termsConfirmed = true;
+  m_callBack.OnPopupConfirmed(wParam);
   return 0;
 }
 
-// ---- Requests --------------------------------------------------------------------------------
-
-void MakeCallDlg::RequestCallBack() {
-  CString destination;
-  CString origin;
-  if (m_stage == STAGE_REQUEST_CALL) {
-    // The user agreed to the terms of these numbers.
-    destination = m_quotedDestination;
-    origin = m_quotedOrigin;
-  } else {
-    destination = GetDestinationText();
-    if (destination.IsEmpty()) {
-      ShowError(this, kDestinationRequired);
-      return;
-    }
-    origin = GetOriginText();
-    if (origin.IsEmpty()) {
-      ShowError(this, kOriginRequired);
-      return;
-    }
-    m_quotedDestination = destination;
-    m_quotedOrigin = origin;
-  }
-  OpenProgress(m_stage == STAGE_ASK_TERMS ? IDS_RETRIEVING_INFO : IDS_REQUEST_CALL_BACK);
-  // A refused send is not looked at: the reply timer ends the wait.
-  if (CTransport* transport = GetTransport()) {
-    const int stage = m_stage == STAGE_ASK_TERMS ? CALL_BACK_ASK_TERMS : CALL_BACK_PLACE;
-    m_form.Request().Send(*transport, m_hWnd,
-                          [&] { return transport->SendCallBack(m_hWnd, origin, destination, stage); });
-  }
-  m_timer.Start();
-}
-
-void MakeCallDlg::RequestHelp() {
-  OpenProgress(IDS_RETRIEVING_HELP);
-  if (CTransport* transport = GetTransport()) {
-    m_form.Request().Send(*transport, m_hWnd, [&] { return transport->SendHelpRequest(m_hWnd, kHelpTopic); });
-  }
-  m_timer.Start();
-}
-
 LRESULT MakeCallDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  const short type = static_cast<short>(wParam);
-  if (type != PKT_ERROR && type != PKT_OK && type != PKT_HELP_TEXT) return 0;
-  CTransport* transport = GetTransport();
-  if (!transport) return 0;
-  // Only the reply to the request waited for is taken: a late reply to a
-  // cancelled or older request is dropped. Nothing taken: another message
-  // already handled this reply.
-  std::vector<CPacket> rows;
-  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, rows)) return 0;
-  m_form.Request().Clear();
-  m_timer.Stop();
-  CloseProgress();
-  const CPacket& reply = rows.front();
-  switch (type) {
-    case PKT_ERROR:
-      ShowError(this, ErrorText(reply));
-      break;
-    case PKT_OK:
-      if (m_stage == STAGE_ASK_TERMS) {
-        m_termsConfirmed = false;
-        ShowMessageBox(this, res::LoadStringResource(IDS_CONFIRM), ReplyText(reply), MESSAGE_BOX_INFO,
-                       IDR_MENU_BACK_CONTINUE, m_termsQuestion.Ask());
-        m_termsQuestion.Clear();
-        // The form may have been closed under the box (a lost session).
-        if (m_termsConfirmed && m_hWnd && ::IsWindow(m_hWnd)) {
-          m_termsConfirmed = false;
-          m_stage = STAGE_REQUEST_CALL;
-          RequestCallBack();
-        }
-      } else {
-        ShowMessageBox(this, res::LoadStringResource(IDS_SUCCESS), ReplyText(reply), MESSAGE_BOX_INFO,
-                       IDR_MENU_CONTINUE);
-        OnOK();
-      }
-      break;
-    case PKT_HELP_TEXT: {
-      CHelpDlg help(this);
-      help.SetTitle(res::LoadStringResource(IDS_MAKE_CALL));
-      help.SetText(ReplyText(reply));
-      help.DoModal();
-      break;
-    }
-    default:
-      break;
-  }
+  m_callBack.OnPacketArrived(wParam, lParam);
   return 0;
 }
 
 LRESULT MakeCallDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  // The wait is given up: its reply, should it come, is no answer.
-  m_form.Request().Clear();
-  m_timer.Stop();
-  m_form.SetBusy(false);
+  m_callBack.OnProgressCancelled();
   return 0;
 }
 
 void MakeCallDlg::OnTimer(UINT_PTR id) {
-  if (m_timer.IsThis(id)) {
-    m_form.Request().Clear();
-    CloseProgress();
-    m_timer.Stop();
-    ShowError(this, kTimeOut);
-    return;
-  }
-  CStackedDialog::OnTimer(id);
+  if (!m_callBack.OnTimer(id)) CStackedDialog::OnTimer(id);
 }
-
-// ---- Progress window ------------------------------------------------------------------------
-
-void MakeCallDlg::OpenProgress(UINT textId) {
-  m_form.OpenProgress(res::LoadStringResource(IDS_MAKE_CALL), res::LoadStringResource(textId));
-}
-
-void MakeCallDlg::CloseProgress() { m_form.CloseProgress(); }
 
 void MakeCallDlg::OnPaint() { m_form.PaintBackground(FALSE); }

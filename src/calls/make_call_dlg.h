@@ -4,16 +4,16 @@
 // destination and an origin number (the own mobile number by default); the
 // gateway is asked twice with PKT_CALL_BACK: first for the terms of the call,
 // shown in a "Confirm" box, then, once the user confirms, for the call itself.
-// "Help?" fetches help topic 4.
+// "Help?" fetches help topic 4. The requests and their answers are the
+// CallBackSequence's, which the VoIP call form runs too.
 //
 // It runs while logged in, on the open-dialog stack. IDOK: the gateway took
 // the call-back. IDCANCEL: Back, or a lost session closed it.
 
 #include "afx/cstring.h"
+#include "calls/call_back_sequence.h"
 #include "ui/form_item.h"
 #include "ui/form_screen.h"
-#include "ui/popup_answer.h"
-#include "ui/reply_timer.h"
 #include "ui/stacked_dialog.h"
 
 class CInputBox;
@@ -30,8 +30,6 @@ class MakeCallDlg : public CStackedDialog {
     ITEM_HELP = 5,
     ITEM_COUNT = 6
   };
-  enum Stage { STAGE_ASK_TERMS = 1, STAGE_REQUEST_CALL = 2 };
-
   static constexpr UINT kTitleBarId = 630;
   static constexpr UINT kCallNowId = 631;
   static constexpr UINT kHelpId = 632;
@@ -39,9 +37,6 @@ class MakeCallDlg : public CStackedDialog {
   static constexpr UINT kOriginEditId = 634;
   static constexpr UINT kUpArrowId = 635;
   static constexpr UINT kDownArrowId = 636;
-  static constexpr UINT_PTR kReplyTimer = 751;
-  static constexpr UINT kReplyTimeoutMs = 80000;
-  static constexpr int kHelpTopic = 4;
   // The preset destination holds at most this many characters.
   static constexpr int kMaxDestination = 259;
 
@@ -56,9 +51,9 @@ class MakeCallDlg : public CStackedDialog {
 
   // ---- For tests ----
   int GetFocusIndex() const { return m_form.FocusIndex(); }
-  int GetStage() const { return m_stage; }
+  int GetStage() const { return m_callBack.GetStage(); }
   bool IsBusy() const { return m_form.IsBusy(); }
-  bool IsTimerRunning() const { return m_timer.IsRunning(); }
+  bool IsTimerRunning() const { return m_callBack.IsTimerRunning(); }
   bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
   CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetDestinationText() const;
@@ -83,21 +78,9 @@ class MakeCallDlg : public CStackedDialog {
  private:
   void CreateForm();
   void ActivateFocused();
-  void RequestCallBack();
-  void RequestHelp();
-  void OpenProgress(UINT textId);
-  void CloseProgress();
   CInputBox* Edit(int index) const;
 
   CFormScreen m_form{*this};
+  CallBackSequence m_callBack{*this, m_form, [this] { OnOK(); }};
   CString m_presetDestination;
-  ReplyTimer m_timer{*this, kReplyTimer, kReplyTimeoutMs};
-  int m_stage = STAGE_ASK_TERMS;
-  // The numbers the terms were quoted for: the confirmed call is placed
-  // for exactly these.
-  CString m_quotedOrigin;
-  CString m_quotedDestination;
-  // The "Confirm" box of the terms; other boxes' answers are not ours.
-  PopupQuestion m_termsQuestion;
-  bool m_termsConfirmed = false;
 };

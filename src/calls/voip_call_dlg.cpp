@@ -1,13 +1,9 @@
 #include "calls/voip_call_dlg.h"
 
-#include <vector>
-
-#include "calls/make_call_dlg.h"
 #include "calls/voip_engine.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/session_decoders.h"
-#include "net/transport.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "session/session.h"
@@ -15,7 +11,6 @@
 #include "ui/check_box.h"
 #include "ui/form_keys.h"
 #include "ui/form_layout.h"
-#include "ui/help_dlg.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
 #include "ui/progress_dlg.h"
@@ -113,15 +108,13 @@ void CVoIPCallDlg::CreateForm() {
   m_form.CreateTitle(res::LoadStringResource(IDS_MAKE_CALL), static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
-  // In VoIP mode the origin is the own number, shown and not edited: its
-  // row is a label row.
-  CSession* session = GetSession();
-  const CString ownNumber = session ? session->Account().mobileNumber : CString();
+  // The form starts in VoIP mode: the origin is the own number, shown and
+  // not edited (see SetCallBackMode).
   m_form.AddRows({
       LabelRow({5, 20, w, 37}, res::LoadStringResource(IDS_DESTINATION_NUMBER)),
       EditRow(kDestinationEditId, {4, 40, w, 64}, m_presetDestination, INPUT_NUMBER, Caret::kHere),
       LabelRow({5, 69, w, 86}, res::LoadStringResource(IDS_ORIGIN_NUMBER)),
-      EditRow(kOriginEditId, {4, 89, w, 113}, ownNumber, INPUT_NUMBER).ShownNotEdited(),
+      EditRow(kOriginEditId, {4, 89, w, 113}, OwnNumber(), INPUT_NUMBER).ShownNotEdited(),
       CheckBoxRow(kUseVoipId, {6, 118, w, 136}, kUseVoip, true),
       ButtonRow(kCallNowId, {6, 141, 60, 159}, res::LoadStringResource(IDS_CALL_NOW)),
       ButtonRow(kHelpId, {6, 164, 44, 182}, res::LoadStringResource(IDS_HELP)),
@@ -132,11 +125,28 @@ void CVoIPCallDlg::CreateForm() {
   m_form.SetActsAt([](int index) { return index == ITEM_CALL_NOW || index == ITEM_HELP; });
   m_form.StartFocus(ITEM_DESTINATION);
   m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);
+  SetCallBackMode(false);
 }
 
+CString CVoIPCallDlg::OwnNumber() const {
+  CSession* session = GetSession();
+  return session ? session->Account().mobileNumber : CString();
+}
+
+CInputBox* CVoIPCallDlg::Edit(int index) const { return static_cast<CInputBox*>(m_form.RowControl(index)); }
+
 CString CVoIPCallDlg::GetDestinationText() const {
-  auto* box = static_cast<CInputBox*>(m_form.RowControl(ITEM_DESTINATION));
+  CInputBox* box = Edit(ITEM_DESTINATION);
   return box ? box->GetText() : CString();
+}
+
+CString CVoIPCallDlg::GetOriginText() const {
+  CInputBox* box = Edit(ITEM_ORIGIN);
+  return box ? box->GetText() : CString();
+}
+
+bool CVoIPCallDlg::IsItemFocusable(int index) const {
+  return index >= 0 && index < m_form.RowCount() && IsFocusableKind(m_form.Row(index).kind);
 }
 
 // ---- Keys ---------------------------------------------------------------------------------------
@@ -167,6 +177,7 @@ void CVoIPCallDlg::OnBack() {
 
 void CVoIPCallDlg::OnCancel() {
   m_timer.Stop();
+  m_callBack.StopTimer();
   m_engine.CancelAttempt();
   CStackedDialog::OnCancel();
 }
@@ -192,19 +203,33 @@ LRESULT CVoIPCallDlg::OnCheckboxClicked(WPARAM wParam, LPARAM) {
   return 0;
 }
 
-void CVoIPCallDlg::ToggleUseVoip() {
-  m_useVoip = !m_useVoip;
-  if (auto* box = static_cast<CCheckBox*>(m_form.RowControl(ITEM_USE_VOIP))) box->SetCheck(m_useVoip ? TRUE : FALSE);
+void CVoIPCallDlg::ToggleUseVoip() { SetCallBackMode(!m_callBackMode); }
+
+// VoIP mode: the origin is the own mobile number, drawn as plain text on a
+// row the focus passes over. Call-back mode: the origin is an edit row the
+// user may change; going back to VoIP mode drops the change.
+void CVoIPCallDlg::SetCallBackMode(bool callBack) {
+  m_callBackMode = callBack;
+  if (auto* box = static_cast<CCheckBox*>(m_form.RowControl(ITEM_USE_VOIP))) box->SetCheck(callBack ? FALSE : TRUE);
+  CInputBox* origin = Edit(ITEM_ORIGIN);
+  if (!origin) return;
+  if (callBack) {
+    origin->SetMode(BOX_EDIT);
+    // The edit shows only while the row has the focus, as on every edit row.
+    origin->SetFocused(FALSE);
+    m_form.Row(ITEM_ORIGIN).kind = FORM_EDIT;
+  } else {
+    origin->SetMode(BOX_PLAIN_TEXT);
+    origin->SetText(OwnNumber(), ALIGN_LEFT, 0);
+    m_form.Row(ITEM_ORIGIN).kind = FORM_LABEL;
+  }
 }
 
 // ---- Calls ---------------------------------------------------------------------------------------
 
 void CVoIPCallDlg::PlaceCall() {
-  if (!m_useVoip) {
-    // The paid call-back runs on its own form, with this destination.
-    MakeCallDlg callBack(this);
-    callBack.SetDestination(GetDestinationText());
-    callBack.DoModal();
+  if (m_callBackMode) {
+    m_callBack.Start(GetDestinationText(), GetOriginText());
     return;
   }
   StartVoipCall();
@@ -225,54 +250,36 @@ void CVoIPCallDlg::StartVoipCall() {
 }
 
 void CVoIPCallDlg::RequestHelp() {
-  m_form.OpenProgress(res::LoadStringResource(m_useVoip ? IDS_VOIP_CALL : IDS_MAKE_CALL),
-                      res::LoadStringResource(IDS_RETRIEVING_HELP));
-  m_helpPending = true;
-  CTransport* transport = GetTransport();
-  const int topic = m_useVoip ? kVoipHelpTopic : kCallBackHelpTopic;
-  if (!transport ||
-      !m_form.Request().Send(*transport, m_hWnd, [&] { return transport->SendHelpRequest(m_hWnd, topic); })) {
-    m_helpPending = false;
-    m_form.CloseProgress();
-    ShowConnectionError(this);
+  if (m_callBackMode) {
+    m_callBack.RequestHelp();
+  } else {
+    m_callBack.RequestHelp(kVoipHelpTopic, res::LoadStringResource(IDS_VOIP_CALL), false);
   }
 }
 
+// Only the form's own requests are answered to it: the help of both modes
+// and the call-back's. The VoIP call's replies come from the engine.
 LRESULT CVoIPCallDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  // Only the help reply comes here; the call's replies come from the engine.
-  CTransport* transport = GetTransport();
-  if (!transport || !m_helpPending) return 0;
-  std::vector<CPacket> rows;
-  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, rows) || rows.empty()) return 0;
-  m_form.Request().Clear();
-  m_helpPending = false;
-  m_form.CloseProgress();
-  const CPacket& reply = rows.front();
-  if (wParam == static_cast<WPARAM>(PKT_HELP_TEXT)) {
-    CHelpDlg help(this);
-    help.SetTitle(res::LoadStringResource(m_useVoip ? IDS_VOIP_CALL : IDS_MAKE_CALL));
-    help.SetText(ReplyText(reply));
-    help.DoModal();
-  } else if (wParam == static_cast<WPARAM>(PKT_ERROR)) {
-    ShowError(ErrorText(reply));
-  }
+  m_callBack.OnPacketArrived(wParam, lParam);
   return 0;
 }
 
 LRESULT CVoIPCallDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  m_form.SetBusy(false);
-  if (m_helpPending) {
-    // The help is given up; its reply, should it come, is no answer.
-    m_helpPending = false;
-    m_form.Request().Clear();
-    return 0;
-  }
+  // The wait is given up, its reply (should it come) dropped.
+  m_callBack.OnProgressCancelled();
+  if (m_callBackMode) return 0;
+  // In VoIP mode the registration or the wait for the call ends too, and
+  // its unregistering tries no further server.
   m_timer.Stop();
   m_engine.CancelAttempt();
   return 0;
 }
 
 LRESULT CVoIPCallDlg::OnPopupConfirmed(WPARAM wParam, LPARAM) {
+  if (m_callBackMode) {
+    m_callBack.OnPopupConfirmed(wParam);
+    return 0;
+  }
   if (!m_confirmQuestion.IsAnswer(wParam)) return 0;
   m_confirmQuestion.Clear();
   m_confirmed = true;
@@ -341,6 +348,7 @@ void CVoIPCallDlg::OnGatewayReply(const CPacket& reply, short type) {
 }
 
 void CVoIPCallDlg::OnTimer(UINT_PTR id) {
+  if (m_callBack.OnTimer(id)) return;
   if (!m_timer.IsThis(id)) return;
   m_timer.Stop();
   if (m_engine.InCall()) return;

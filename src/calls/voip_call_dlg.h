@@ -2,15 +2,19 @@
 
 // CVoIPCallDlg: the "Make Call" form of the VoIP edition. Destination and
 // origin numbers as on the call-back form, plus "Use VOIP Over Wifi"
-// (checked at start). Checked, "Call Now" places a VoIP call through the
-// engine and shows its progress and failures; cleared, it opens the paid
-// call-back form with the numbers given here. "Help?" fetches help topic 37
-// (VoIP) or 4 (call-back).
+// (checked at start). Checked (VoIP mode), the origin is the own mobile
+// number, shown and not edited, and "Call Now" places a VoIP call through
+// the engine and shows its progress and failures. Cleared (call-back mode),
+// the origin can be edited and "Call Now" runs the paid call-back on this
+// form's numbers (CallBackSequence, as the call-back form does); the
+// gateway's "Success" ends the form with IDOK. "Help?" fetches help topic 37
+// in VoIP mode and 4 in call-back mode.
 //
-// It runs while logged in, on the open-dialog stack; Back ends it and drops
-// any registration it started.
+// It runs while logged in, on the open-dialog stack; Back ends it (IDCANCEL)
+// and drops any registration it started.
 
 #include "afx/cstring.h"
+#include "calls/call_back_sequence.h"
 #include "ui/form_screen.h"
 #include "ui/popup_answer.h"
 #include "ui/reply_timer.h"
@@ -43,7 +47,6 @@ class CVoIPCallDlg : public CStackedDialog {
   static constexpr UINT_PTR kConnectTimer = 750;
   static constexpr UINT kConnectMs = 15000;
   static constexpr int kVoipHelpTopic = 37;
-  static constexpr int kCallBackHelpTopic = 4;
   static constexpr int kMaxText = 259;
 
   CVoIPCallDlg(CVoipEngine& engine, CWnd* parent);
@@ -57,11 +60,17 @@ class CVoIPCallDlg : public CStackedDialog {
 
   // ---- For tests ----
   bool IsBusy() const { return m_form.IsBusy(); }
-  bool UsesVoip() const { return m_useVoip; }
-  bool IsTimerRunning() const { return m_timer.IsRunning(); }
+  bool UsesVoip() const { return !m_callBackMode; }
+  // Timer 750 (VoIP mode) or 751 (call-back mode) runs.
+  bool IsTimerRunning() const { return m_timer.IsRunning() || m_callBack.IsTimerRunning(); }
+  int GetStage() const { return m_callBack.GetStage(); }
+  bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
   int GetFocusIndex() const { return m_form.FocusIndex(); }
   CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetDestinationText() const;
+  CString GetOriginText() const;
+  CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
+  bool IsItemFocusable(int index) const;
 
  protected:
   afx_msg void OnContinue();
@@ -83,6 +92,9 @@ class CVoIPCallDlg : public CStackedDialog {
   void CreateForm();
   void ActivateFocused();
   void ToggleUseVoip();
+  void SetCallBackMode(bool callBack);
+  CString OwnNumber() const;
+  CInputBox* Edit(int index) const;
   void PlaceCall();
   void StartVoipCall();
   void RequestHelp();
@@ -92,11 +104,14 @@ class CVoIPCallDlg : public CStackedDialog {
 
   CVoipEngine& m_engine;
   CFormScreen m_form{*this};
+  // The call-back mode's requests, and the help of both modes.
+  CallBackSequence m_callBack{*this, m_form, [this] { OnOK(); }};
   CString m_presetDestination;
-  bool m_useVoip = true;
+  // "Use VOIP Over Wifi" is cleared.
+  bool m_callBackMode = false;
+  // The VoIP call's wait for the gateway's call (the call-back's limit is
+  // the sequence's); both stop with the form.
   ReplyTimer m_timer{*this, kConnectTimer, kConnectMs};
-  // The form's own help request is out (its reply comes to this window).
-  bool m_helpPending = false;
   PopupQuestion m_confirmQuestion;
   bool m_confirmed = false;
 };

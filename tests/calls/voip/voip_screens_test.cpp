@@ -82,6 +82,23 @@ class VoipScreensTest : public dispatch_test::DispatcherTest {
     Handle(*ok);
   }
 
+  // The VoIP call form opened (its loop runs the later steps), then "Call
+  // Now" pressed in VoIP mode.
+  void OpenFormAndCallNow(dialog_test::Script& script) {
+    script
+        .Then([this, &script] {
+          script.Continue();
+          OpenVoIPCallDialog(main.get(), u"8613900001111");
+        })
+        .Then([] {
+          auto* form = dialog_test::FindOne<CVoIPCallDlg>();
+          ASSERT_NE(form, nullptr);
+          Press(form, VK_DOWN);  // the check box (the origin is shown, not edited)
+          Press(form, VK_DOWN);  // "Call Now"
+          Press(form, VK_RETURN);
+        });
+  }
+
   std::shared_ptr<FakeRtcState> rtc = std::make_shared<FakeRtcState>();
 };
 
@@ -313,6 +330,111 @@ TEST_F(VoipScreensTest, WifiThatIsNotReadyStopsTheCallWithItsReason) {
   Pump();
   EXPECT_EQ(info, u"wifi connecting,please try it later.");
   EXPECT_TRUE(rtc->profiles.empty());
+}
+
+// Back on the progress window while the first of two servers registers:
+// the registration is dropped, and its unregistering (which the client
+// reports afterwards) tries no next server and tells the form nothing.
+TEST_F(VoipScreensTest, CancelledRegistrationTriesNoNextServer) {
+  SetSystemState(u"System\\State\\Hardware", u"Wifi", 19);
+  LoginReply reply;
+  reply.sipServerList = u"1:10.0.0.5;2:10.0.0.6;";
+  main->Session().SignIn(u"alice", u"pw", reply);
+  CString searchText;
+  std::size_t enabledWhileSearching = 0;
+  bool formStayed = false;
+  bool usable = false;
+  bool boxShown = true;
+  dialog_test::Script script;
+  OpenFormAndCallNow(script);
+  script
+      .Then([&] {
+        auto* form = dialog_test::FindOne<CVoIPCallDlg>();
+        ASSERT_NE(form, nullptr);
+        ASSERT_NE(form->GetProgress(), nullptr);
+        searchText = form->GetProgress()->GetText();
+        enabledWhileSearching = rtc->EnabledNow();
+        form->GetProgress()->SendMessage(WM_COMMAND, ID_BACK_BACK, 0);  // Back on the progress window
+        rtc->Flush();                                                   // the client's unregistering events
+        Pump();
+      })
+      .Then([&] {
+        auto* form = dialog_test::FindOne<CVoIPCallDlg>();
+        formStayed = form != nullptr;
+        usable = form && !form->IsBusy() && !test_support::ShownProgress(form->GetProgress()) && form->UsesVoip();
+        boxShown = dialog_test::FindOne<CPopupMsgDlg>() != nullptr;
+        if (form) form->PostMessage(WM_COMMAND, ID_BACK_BACK, 0);
+      });
+  script.Start();
+  ASSERT_TRUE(PollUntil([&] {
+    Pump();
+    return script.Done();
+  }));
+  Pump();
+  EXPECT_EQ(searchText, u"Search server to register");
+  EXPECT_EQ(enabledWhileSearching, 1u);
+  EXPECT_TRUE(formStayed);
+  EXPECT_TRUE(usable);
+  EXPECT_FALSE(boxShown) << "no \"Register Failed.\"";
+  EXPECT_EQ(rtc->profiles.size(), 1u) << "no second server tried";
+  EXPECT_EQ(rtc->EnabledNow(), 0u);
+  EXPECT_FALSE(main->Session().Voip()->IsBusy());
+}
+
+// Back in the gateway's "Confirm" box: the registration is dropped, the
+// confirmed request never goes, and the form stays open in VoIP mode.
+TEST_F(VoipScreensTest, BackInConfirmUnregistersAndKeepsTheFormInVoipMode) {
+  SetSystemState(u"System\\State\\Hardware", u"Wifi", 19);
+  short replyId = 0;
+  bool formStayed = false;
+  bool usable = false;
+  bool voipMode = false;
+  dialog_test::Script script;
+  OpenFormAndCallNow(script);
+  script.Then([&] { rtc->Registration(rtc::RegistrationState::kRegistered, 200); })
+      .Then([&] {
+        ASSERT_TRUE(PollUntil([&] { return !test_support::Requests(gw, PKT_VOIP_CALL).empty(); }));
+        replyId = test_support::Requests(gw, PKT_VOIP_CALL).front().GetId();
+        std::string error;
+        auto ok = gateway::BuildPacket("PKT_OK", {FieldValue(1, "Free call. Continue?")}, replyId, &error);
+        ASSERT_TRUE(ok) << error;
+        ASSERT_TRUE(gw.SendUnsolicited(*ok));
+        // The next step runs inside the "Confirm" box the reply opens.
+        ASSERT_TRUE(PollUntil([&] {
+          MSG m;
+          return PeekMessage(&m, Main(), WM_PACKET_ARRIVED, WM_PACKET_ARRIVED, PM_NOREMOVE) &&
+                 static_cast<WORD>(m.lParam) == static_cast<WORD>(replyId);
+        }));
+        script.Continue();
+      })
+      .Then([&] {
+        auto* box = dialog_test::FindOne<CPopupMsgDlg>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetText(), u"Free call. Continue?");
+        EXPECT_EQ(rtc->EnabledNow(), 1u);
+        box->PostMessage(WM_COMMAND, ID_BACKCONTINUE_BACK, 0);
+      })
+      .Then([&] {
+        auto* form = dialog_test::FindOne<CVoIPCallDlg>();
+        formStayed = form != nullptr;
+        usable =
+            form && !form->IsBusy() && !test_support::ShownProgress(form->GetProgress()) && !form->IsTimerRunning();
+        voipMode = form && form->UsesVoip() && !form->IsItemFocusable(CVoIPCallDlg::ITEM_ORIGIN);
+        if (form) form->PostMessage(WM_COMMAND, ID_BACK_BACK, 0);
+      });
+  script.Start();
+  ASSERT_TRUE(PollUntil([&] {
+    Pump();
+    return script.Done();
+  }));
+  Pump();
+  EXPECT_TRUE(formStayed);
+  EXPECT_TRUE(usable);
+  EXPECT_TRUE(voipMode);
+  EXPECT_EQ(rtc->EnabledNow(), 0u) << "unregistered";
+  const auto calls = test_support::Requests(gw, PKT_VOIP_CALL);
+  ASSERT_EQ(calls.size(), 1u) << "no confirmed request";
+  EXPECT_EQ(calls[0].GetField(5).GetByte(), VOIP_CALL_FIRST_REQUEST);
 }
 
 // ---- Windows over a call, and what arrives underneath --------------------------------------------
