@@ -32,6 +32,9 @@ enum class AddReplyOutcome {
   kAdded,  // the contact was added: the screen closes
 };
 
+// The packet types that answer a PKT_ADD_CONTACT.
+bool IsAddContactReply(short type);
+
 // The reply to a PKT_ADD_CONTACT of `screen`, taken from the queue as
 // `rows` (its own replies only): PKT_ERROR shows the gateway's text under
 // "Error"; PKT_OK means added; PKT_CONTACT is stored (StoreAddedContact)
