@@ -102,7 +102,7 @@ CString CReSendDlg::GetMobileText() const {
 
 // ---- Keys and commands -----------------------------------------------------------------------
 
-void CReSendDlg::ActOnRow(int row) {
+void CReSendDlg::ActOnRow(int row, ActedBy) {
   if (row == ITEM_CONTINUE) SendResendRequest();
 }
 

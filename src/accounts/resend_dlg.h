@@ -38,7 +38,7 @@ class CReSendDlg : public CFormDialog {
   CString GetMobileText() const;
 
  private:
-  void ActOnRow(int row) override;
+  void ActOnRow(int row, ActedBy by) override;
   bool IsReplyType(short type) const override;
   void ReplyArrived(short type, std::vector<CPacket>& replies) override;
   void BuildForm();

@@ -42,7 +42,7 @@ BOOL AddConMPDlg::OnInitDialog() {
 
 CString AddConMPDlg::GetItemText(int index) const { return m_form.RowText(index); }
 
-void AddConMPDlg::ActOnRow(int row) {
+void AddConMPDlg::ActOnRow(int row, ActedBy) {
   if (row == ITEM_CONTINUE) Submit();
 }
 

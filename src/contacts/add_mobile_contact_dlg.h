@@ -38,7 +38,7 @@ class AddConMPDlg : public CFormDialog {
   CString GetItemText(int index) const;
 
  private:
-  void ActOnRow(int row) override;
+  void ActOnRow(int row, ActedBy by) override;
   // Back ends the screen with IDOK; IDCANCEL means a contact was added.
   void OnBack() override;
   bool IsReplyType(short type) const override;

@@ -17,10 +17,6 @@
 #include "ui/progress_dlg.h"
 #include "ui/text_label.h"
 
-BEGIN_MESSAGE_MAP(CRoomNameFormDlg, CFormDialog)
-ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CRoomNameFormDlg::OnContinueKey)
-END_MESSAGE_MAP()
-
 CRoomNameFormDlg::CRoomNameFormDlg(UINT templateId, CWnd* parent, const Setup& setup)
     : CFormDialog(templateId, parent), m_setup(setup) {
   UseReplyTimer(m_setup.timerId, m_setup.timeoutMs);
@@ -63,18 +59,12 @@ RECT CRoomNameFormDlg::GetItemRect(int index) const {
 
 // ---- Keys and commands --------------------------------------------------------------------------
 
-void CRoomNameFormDlg::ActivateRow(int row, bool fromContinue) {
+void CRoomNameFormDlg::ActOnRow(int row, ActedBy by) {
   if (row == ITEM_HELP) {
     RequestHelp();
   } else if (row == ITEM_ACTION) {
-    RunAction(fromContinue);
+    RunAction(by == ActedBy::kContinue);
   }
-}
-
-void CRoomNameFormDlg::ActOnRow(int row) { ActivateRow(row, false); }
-
-void CRoomNameFormDlg::OnContinueKey() {
-  if (!m_form.IsBusy()) ActivateRow(m_form.FocusIndex(), true);
 }
 
 // ---- Requests and replies ----------------------------------------------------------------------

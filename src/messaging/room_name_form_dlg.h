@@ -71,14 +71,8 @@ class CRoomNameFormDlg : public CFormDialog {
   void ShowError(const CString& text);
   const Setup& GetSetup() const { return m_setup; }
 
-  // Continue runs the action as it is (see RunAction).
-  afx_msg void OnContinueKey();
-
-  DECLARE_MESSAGE_MAP()
-
  private:
-  void ActOnRow(int row) override;
-  void ActivateRow(int row, bool fromContinue);
+  void ActOnRow(int row, ActedBy by) override;
   bool IsReplyType(short type) const override;
   void ReplyArrived(short type, std::vector<CPacket>& replies) override;
   // A wait given up, or answered by nothing in time, is over: a late reply

@@ -9,6 +9,7 @@
 
 BEGIN_MESSAGE_MAP(CFormDialog, CStackedDialog)
 ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CFormDialog::OnContinue)
+ON_COMMAND(ID_CONTINUE_CONTINUE, &CFormDialog::OnContinue)
 ON_COMMAND(ID_BACKCONTINUE_BACK, &CFormDialog::OnBack)
 ON_COMMAND(ID_BACK_BACK, &CFormDialog::OnBack)
 ON_WM_HOTKEY()
@@ -34,7 +35,7 @@ void CFormDialog::UseReplyTimer(UINT_PTR id, UINT timeoutMs) {
 
 // ---- Hooks a screen overrides -------------------------------------------------------------------
 
-void CFormDialog::ActOnRow(int) {}
+void CFormDialog::ActOnRow(int, ActedBy) {}
 
 void CFormDialog::OnBack() {
   // While a request runs its progress window is in front and decides.
@@ -44,6 +45,8 @@ void CFormDialog::OnBack() {
 
 bool CFormDialog::IsReplyType(short) const { return true; }
 
+bool CFormDialog::EndsWait(short) const { return true; }
+
 void CFormDialog::ReplyArrived(short, std::vector<CPacket>&) {}
 
 void CFormDialog::ProgressCancelled() { m_form.SetBusy(false); }
@@ -52,11 +55,11 @@ void CFormDialog::ReplyTimedOut() { m_form.CloseProgress(); }
 
 // ---- Keys and commands ---------------------------------------------------------------------------
 
-void CFormDialog::ActOnFocusedRow() { ActOnRow(m_form.FocusIndex()); }
+void CFormDialog::ActOnFocusedRow(ActedBy by) { ActOnRow(m_form.FocusIndex(), by); }
 
 void CFormDialog::OnContinue() {
   // The progress window's own bar covers this one while a request runs.
-  if (!m_form.IsBusy()) ActOnFocusedRow();
+  if (!m_form.IsBusy()) ActOnFocusedRow(ActedBy::kContinue);
 }
 
 void CFormDialog::OnHotKey(UINT id, UINT modifiers, UINT vk) {
@@ -64,12 +67,12 @@ void CFormDialog::OnHotKey(UINT id, UINT modifiers, UINT vk) {
 }
 
 void CFormDialog::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  m_form.OnKey(ch, [this] { ActOnFocusedRow(); });
+  m_form.OnKey(ch, [this] { ActOnFocusedRow(ActedBy::kEnter); });
   CStackedDialog::OnKeyDown(ch, repeat, flags);
 }
 
 LRESULT CFormDialog::OnFieldActivated(WPARAM wParam, LPARAM) {
-  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int row) { ActOnRow(row); });
+  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int row) { ActOnRow(row, ActedBy::kTap); });
   return 0;
 }
 
@@ -83,6 +86,7 @@ LRESULT CFormDialog::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   // Nothing taken: another message already handled this reply, or it
   // answers a request given up.
   if (!transport || !m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, replies)) return 0;
+  if (!EndsWait(type)) return 0;
   m_form.Request().Clear();
   if (m_timer) m_timer->Stop();
   m_form.CloseProgress();

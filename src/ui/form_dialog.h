@@ -30,6 +30,13 @@
 class CPacket;
 class CProgressDlg;
 
+// What acted on a row.
+enum class ActedBy {
+  kEnter,     // the Enter key on the focused row
+  kContinue,  // the Continue soft key on the focused row
+  kTap        // a button clicked or tapped
+};
+
 class CFormDialog : public CStackedDialog {
  public:
   CFormDialog(UINT templateId, CWnd* parent, DialogKind kind = DIALOG_KIND_NORMAL);
@@ -47,11 +54,14 @@ class CFormDialog : public CStackedDialog {
   // ---- The screen's own ----
   // Enter or Continue on the focused row, or a button clicked: `row`.
   // Never called while busy.
-  virtual void ActOnRow(int row);
+  virtual void ActOnRow(int row, ActedBy by);
   // The Back soft key, or the Back key with no field to erase in.
   virtual void OnBack();
   // Which packets answer this form's requests (all, unless told).
   virtual bool IsReplyType(short type) const;
+  // Whether a reply of this type ends the wait (all, unless told); one
+  // that does not is taken and dropped, and the wait goes on.
+  virtual bool EndsWait(short type) const;
   // The replies to the request waited for; the wait is over.
   virtual void ReplyArrived(short type, std::vector<CPacket>& replies);
   // The progress window was cancelled: the reply timer is stopped; the
@@ -85,7 +95,7 @@ class CFormDialog : public CStackedDialog {
   CFormScreen m_form{*this};
 
  private:
-  void ActOnFocusedRow();
+  void ActOnFocusedRow(ActedBy by);
 
   std::unique_ptr<ReplyTimer> m_timer;
 };
