@@ -53,6 +53,8 @@ void CFormDialog::ProgressCancelled() { m_form.SetBusy(false); }
 
 void CFormDialog::ReplyTimedOut() { m_form.CloseProgress(); }
 
+bool CFormDialog::TimerElapsed(UINT_PTR) { return false; }
+
 // ---- Keys and commands ---------------------------------------------------------------------------
 
 void CFormDialog::ActOnFocusedRow(ActedBy by) { ActOnRow(m_form.FocusIndex(), by); }
@@ -106,7 +108,7 @@ void CFormDialog::OnTimer(UINT_PTR id) {
     ReplyTimedOut();
     return;
   }
-  CStackedDialog::OnTimer(id);
+  if (!TimerElapsed(id)) CStackedDialog::OnTimer(id);
 }
 
 void CFormDialog::OnPaint() { m_form.PaintBackground(FALSE); }

@@ -11,7 +11,7 @@
 //    the wait is over by then (request cleared, reply timer stopped,
 //    progress window closed);
 //  - ProgressCancelled and ReplyTimedOut, when giving up a wait does more
-//    than give the form back;
+//    than give the form back; TimerElapsed for timers of its own;
 //  - OnPaint, when the form does not take the new width after a rotation.
 //
 // The shared entries: WM_HOTKEY (Back into the focused field, else
@@ -70,6 +70,8 @@ class CFormDialog : public CStackedDialog {
   virtual void ProgressCancelled();
   // The reply timer ran out: it is stopped; the progress window closes.
   virtual void ReplyTimedOut();
+  // Another WM_TIMER: true when it was the screen's own.
+  virtual bool TimerElapsed(UINT_PTR id);
 
   // A time limit on the replies (see ReplyTimer); started by the screen.
   void UseReplyTimer(UINT_PTR id, UINT timeoutMs);
