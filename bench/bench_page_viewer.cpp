@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "afx/cwnd.h"
 #include "community_pages.h"
 #include "core/input.h"
+#include "core/memory_release.h"
 #include "core/message.h"
 #include "pages/page_layout.h"
 #include "pages/page_parser.h"
@@ -35,6 +39,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kKeyGoalMs = 5;
 constexpr double kCloseGoalMs = 100;
+// A hostile page at the downloader's cap is shown (or refused) within a
+// second and 64 MB more than the viewer holds without it.
+constexpr std::size_t kHostileBytes = 1024 * 1024;
+constexpr double kHostileGoalMs = 1000;
+constexpr double kHostileGoalMb = 64;
 
 // The same page the parser's benchmark calls large_1MB.
 const std::string& LargePage() {
@@ -79,6 +88,27 @@ void RecordAtMost(const std::string& what, const std::vector<double>& samples, d
   bench_support::Record(what, value, "ms", Goal::kAtMost, goal, samples.empty() ? "NOT MEASURED" : note);
 }
 
+// The process's resident size (VmRSS) or its peak (VmHWM), in MB; 0 when
+// it cannot be read.
+double StatusMb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(key);
+  while (std::getline(status, line)) {
+    if (line.compare(0, n, key) == 0) return std::strtod(line.c_str() + n, nullptr) / 1024.0;
+  }
+  return 0;
+}
+
+// Starts the peak over at the present size; false when the system does not
+// let it (then no peak of one page can be told apart).
+bool ResetPeak() {
+  std::ofstream refs("/proc/self/clear_refs");
+  refs << "5";
+  refs.flush();
+  return static_cast<bool>(refs);
+}
+
 // Build and close, both inside the timer; each part also timed on its own.
 void LayoutAndCloseLargePage(benchmark::State& state) {
   Setup();
@@ -86,6 +116,7 @@ void LayoutAndCloseLargePage(benchmark::State& state) {
   parent.CreateEx(0, nullptr, u"page", WS_POPUP | WS_VISIBLE, 0, 24, 240, 270, nullptr, 0);
   CPageParser parser;
   parser.SetBaseUrl(u"http://pages.test/search.php");
+  parser.SetElementLimit(PageLayout::kMaxElements + 1);  // as the viewer parses
   parser.Tokenize(LargePage());
   std::vector<PageItem> parsed;
   std::vector<PageForm> forms;
@@ -146,6 +177,62 @@ void KeyPressesAndClosingTheViewer(benchmark::State& state) {
                std::to_string(close_ms.size()) + " viewers");
 }
 BENCHMARK(KeyPressesAndClosingTheViewer)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Each hostile shape shown in an open viewer as if it had been downloaded,
+// everything it causes handled and painted, then the viewer closed. The
+// time is the worst of the runs; the memory is the peak (VmHWM) above what
+// the open, empty viewer held.
+void HostilePagesInTheViewer(benchmark::State& state) {
+  Setup();
+  struct Figures {
+    std::vector<double> show_ms;
+    std::vector<double> close_ms;
+    double peak_mb = -1;
+    int elements = 0;
+  };
+  const auto shapes = bench_pages::HostilePages(kHostileBytes);
+  std::vector<Figures> figures(shapes.size());
+  for (auto _ : state) {
+    for (std::size_t s = 0; s < shapes.size(); ++s) {
+      Figures& f = figures[s];
+      CSearchProfileDlg viewer(nullptr);
+      viewer.Create(IDD_PAGE_VIEWER, nullptr);
+      viewer.ShowWindow(SW_SHOW);
+      Pump();
+      // What earlier pages freed goes back to the system first, so this
+      // page's peak is its own and not hidden in memory already resident.
+      core::ReleaseFreeMemory();
+      const bool peak_known = ResetPeak();
+      const double idle_mb = StatusMb("VmRSS:");
+      const auto start = Clock::now();
+      viewer.ShowPageBytes(shapes[s].second);
+      Pump();
+      const auto shown = Clock::now();
+      const double peak = StatusMb("VmHWM:");
+      if (peak_known && peak > 0 && idle_mb > 0) f.peak_mb = std::max(f.peak_mb, peak - idle_mb);
+      f.elements = viewer.GetElementCount();
+      viewer.DestroyWindow();
+      Pump();
+      f.show_ms.push_back(Ms(shown - start));
+      f.close_ms.push_back(Ms(Clock::now() - shown));
+    }
+  }
+  for (std::size_t s = 0; s < shapes.size(); ++s) {
+    const Figures& f = figures[s];
+    const std::string what = "page viewer, 1 MiB of " + shapes[s].first;
+    const std::string note = std::to_string(f.elements) + " elements, " + std::to_string(f.show_ms.size()) + " pages";
+    RecordAtMost(what + ": shown, worst", f.show_ms, Worst(f.show_ms), kHostileGoalMs, note);
+    RecordAtMost(what + ": closed, worst", f.close_ms, Worst(f.close_ms), kCloseGoalMs, note);
+    if (f.peak_mb < 0) {
+      bench_support::RecordFailure(what + ": peak memory above the open viewer", "MB", kHostileGoalMb,
+                                   "the peak could not be read");
+    } else {
+      bench_support::Record(what + ": peak memory above the open viewer", f.peak_mb, "MB", Goal::kAtMost,
+                            kHostileGoalMb, note);
+    }
+  }
+}
+BENCHMARK(HostilePagesInTheViewer)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

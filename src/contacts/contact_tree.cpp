@@ -8,10 +8,10 @@
 #include "store/contact_store.h"
 #include "store/network_codes.h"
 #include "ui/app_messages.h"
+#include "ui/palette.h"
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 // Labels longer than this are cut: names come from the gateway.
 constexpr int kMaxLabel = 259;
 

@@ -31,6 +31,9 @@ enum PacketFieldKind : BYTE {
 };
 
 // Sizes of the wire form.
+// The largest packet the client sends (its send buffer), and so the largest
+// photo a chat message can carry.
+inline constexpr std::size_t kMaxPacketSize = 153600;
 inline constexpr std::size_t kPacketHeaderSize = 9;
 inline constexpr std::size_t kPacketFieldHeadSize = 6;
 inline constexpr BYTE kPacketMarker = 0x02;
