@@ -61,7 +61,6 @@ CAuthenAccDlg::~CAuthenAccDlg() = default;
 
 BOOL CAuthenAccDlg::OnInitDialog() {
   CFormDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
   BuildForm();
   return TRUE;
 }

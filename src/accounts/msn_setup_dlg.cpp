@@ -56,8 +56,7 @@ CMSNSetupDlg::CMSNSetupDlg(CWnd* parent) : CFormDialog(IDD_IM_SETUP, parent, DIA
 CMSNSetupDlg::~CMSNSetupDlg() = default;
 
 BOOL CMSNSetupDlg::OnInitDialog() {
-  CFormDialog::OnInitDialog();  // puts the screen on the open-dialog stack
-  HideDoneButton(m_hWnd, 0);
+  CFormDialog::OnInitDialog();
   BuildForm();
   return TRUE;
 }
@@ -116,12 +115,6 @@ void CMSNSetupDlg::BuildForm() {
   m_form.SetActsAt([](int index) { return index == ITEM_SAVE; });
   m_form.StartFocus(ITEM_USERNAME);
   m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);
-}
-
-RECT CMSNSetupDlg::GetItemRect(int index) const {
-  if (index < 0 || index >= ITEM_COUNT) return RECT{};
-  const FormItem& item = m_form.Row(index);
-  return RECT{item.left, item.top, item.right, item.bottom};
 }
 
 CString CMSNSetupDlg::EditText(int index) const {

@@ -57,8 +57,6 @@ class CMSNSetupDlg : public CFormDialog {
   int GetImStringId() const { return m_imStringId; }
   bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
   bool IsTimerRunning() const { return Timer().IsRunning(); }
-  // The row's rectangle in client coordinates, as the form keeps it.
-  RECT GetItemRect(int index) const;
   CString GetTitle() const { return m_title; }
   CString GetUserText() const;
   CString GetPasswordText() const;

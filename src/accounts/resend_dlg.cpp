@@ -52,7 +52,6 @@ CReSendDlg::~CReSendDlg() = default;
 
 BOOL CReSendDlg::OnInitDialog() {
   CFormDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
   BuildForm();
   return TRUE;
 }

@@ -29,7 +29,6 @@ void MakeCallDlg::SetDestination(LPCTSTR destination) {
 
 BOOL MakeCallDlg::OnInitDialog() {
   CFormDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
   CreateForm();
   return TRUE;
 }
@@ -57,12 +56,6 @@ void MakeCallDlg::CreateForm() {
   m_form.SetActsAt([](int index) { return index == ITEM_CALL_NOW || index == ITEM_HELP; });
   m_form.StartFocus(ITEM_DESTINATION);
   m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);
-}
-
-RECT MakeCallDlg::GetItemRect(int index) const {
-  if (index < 0 || index >= ITEM_COUNT) return RECT{};
-  const FormItem& item = m_form.Row(index);
-  return RECT{item.left, item.top, item.right, item.bottom};
 }
 
 CInputBox* MakeCallDlg::Edit(int index) const { return static_cast<CInputBox*>(m_form.RowControl(index)); }

@@ -53,7 +53,6 @@ class MakeCallDlg : public CFormDialog {
   bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
   CString GetDestinationText() const;
   CString GetOriginText() const;
-  RECT GetItemRect(int index) const;
 
  protected:
   afx_msg LRESULT OnPopupConfirmed(WPARAM wParam, LPARAM lParam);

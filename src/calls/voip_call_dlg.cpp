@@ -82,7 +82,6 @@ void CVoIPCallDlg::SetDestination(LPCTSTR destination) {
 
 BOOL CVoIPCallDlg::OnInitDialog() {
   CFormDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
   m_engine.SetCallForm(m_hWnd);
   CreateForm();
   return TRUE;

@@ -41,7 +41,6 @@ CAddContactDlg::CAddContactDlg(CWnd* parent) : CFormDialog(IDD_ADD_CONTACT, pare
 
 BOOL CAddContactDlg::OnInitDialog() {
   CFormDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
   m_form.CreateTitle(res::LoadStringResource(IDS_ADD_CONTACT), static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
   auto button = [](UINT id, UINT text, int right) {

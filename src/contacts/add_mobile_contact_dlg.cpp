@@ -22,7 +22,6 @@ AddConMPDlg::AddConMPDlg(CWnd* parent) : CFormDialog(IDD_ADD_MOBILE_CONTACT, par
 
 BOOL AddConMPDlg::OnInitDialog() {
   CFormDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
   m_form.CreateTitle(u"Add Mobile Number Contact", static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
   using R = ContactFormRow;

@@ -27,7 +27,6 @@ CAddZintuConDlg::CAddZintuConDlg(CWnd* parent) : CFormDialog(IDD_ADD_ZINTU_CONTA
 
 BOOL CAddZintuConDlg::OnInitDialog() {
   CFormDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
   m_form.CreateTitle(res::LoadStringResource(IDS_ADD_ZINTU_CONTACT), static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
   using R = ContactFormRow;

@@ -38,7 +38,6 @@ CContactReqDlg::~CContactReqDlg() = default;
 
 BOOL CContactReqDlg::OnInitDialog() {
   CFormDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
   m_form.CreateTitle(kTitle, static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
   using R = ContactFormRow;
@@ -65,12 +64,6 @@ BOOL CContactReqDlg::OnInitDialog() {
 bool CContactReqDlg::IsChecked(int item) const {
   auto* box = dynamic_cast<CCheckBox*>(m_form.RowControl(item));
   return box && box->State().IsChecked();
-}
-
-RECT CContactReqDlg::GetItemRect(int index) const {
-  if (index < 0 || index >= m_form.RowCount()) return RECT{};
-  const FormItem& item = m_form.Row(index);
-  return RECT{item.left, item.top, item.right, item.bottom};
 }
 
 void CContactReqDlg::Toggle(int item) {

@@ -48,7 +48,6 @@ class CContactReqDlg : public CFormDialog {
   // ---- For tests ----
   bool IsChecked(int item) const;
   bool IsTimerRunning() const { return Timer().IsRunning(); }
-  RECT GetItemRect(int index) const;
 
  protected:
   afx_msg LRESULT OnCheckBoxClicked(WPARAM wParam, LPARAM lParam);

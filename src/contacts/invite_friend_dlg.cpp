@@ -30,7 +30,6 @@ CInviteFriend::~CInviteFriend() = default;
 
 BOOL CInviteFriend::OnInitDialog() {
   CFormDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
   m_form.CreateTitle(res::LoadStringResource(IDS_INVITE_FRIEND), static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
   CSession* session = GetSession();

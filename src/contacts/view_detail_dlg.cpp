@@ -50,7 +50,6 @@ void CViewDetailDlg::SetDetails(const CString& displayName, const CString& userN
 
 BOOL CViewDetailDlg::OnInitDialog() {
   CFormDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
   m_form.CreateTitle(u"Contact Details", static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
   using R = ContactFormRow;

@@ -26,7 +26,6 @@ CRoomNameFormDlg::~CRoomNameFormDlg() = default;
 
 BOOL CRoomNameFormDlg::OnInitDialog() {
   CFormDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
   m_form.SetKeyFilter(m_setup.keys);
   m_form.CreateTitle(res::LoadStringResource(m_setup.titleId), m_setup.titleBarId);
   m_form.CreateArrows(m_setup.upArrowId, m_setup.downArrowId);
@@ -49,12 +48,6 @@ BOOL CRoomNameFormDlg::OnInitDialog() {
 CString CRoomNameFormDlg::GetNameText() const {
   auto* edit = static_cast<CInputBox*>(m_form.RowControl(ITEM_NAME));
   return edit ? edit->GetText() : CString();
-}
-
-RECT CRoomNameFormDlg::GetItemRect(int index) const {
-  if (index < 0 || index >= ITEM_COUNT) return RECT{};
-  const FormItem& item = m_form.Row(index);
-  return RECT{item.left, item.top, item.right, item.bottom};
 }
 
 // ---- Keys and commands --------------------------------------------------------------------------

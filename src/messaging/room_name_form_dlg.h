@@ -53,7 +53,6 @@ class CRoomNameFormDlg : public CFormDialog {
   bool IsTimerRunning() const { return Timer().IsRunning(); }
   bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
   CString GetNameText() const;
-  RECT GetItemRect(int index) const;
 
  protected:
   // Where the rows go, in Item order (the create form measures its label).

@@ -5,6 +5,7 @@
 #include "res/resource_ids.h"
 #include "session/session.h"
 #include "ui/app_messages.h"
+#include "ui/form_layout.h"
 #include "ui/reply_timer.h"
 
 BEGIN_MESSAGE_MAP(CFormDialog, CStackedDialog)
@@ -25,8 +26,20 @@ CFormDialog::CFormDialog(UINT templateId, CWnd* parent, DialogKind kind) : CStac
 
 CFormDialog::~CFormDialog() = default;
 
+BOOL CFormDialog::OnInitDialog() {
+  CStackedDialog::OnInitDialog();
+  HideDoneButton(m_hWnd, 0);
+  return TRUE;
+}
+
 BOOL CFormDialog::PreTranslateMessage(MSG* msg) {
   return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
+}
+
+RECT CFormDialog::GetItemRect(int index) const {
+  if (index < 0 || index >= m_form.RowCount()) return RECT{};
+  const FormItem& item = m_form.Row(index);
+  return RECT{item.left, item.top, item.right, item.bottom};
 }
 
 void CFormDialog::UseReplyTimer(UINT_PTR id, UINT timeoutMs) {

@@ -42,6 +42,9 @@ class CFormDialog : public CStackedDialog {
   CFormDialog(UINT templateId, CWnd* parent, DialogKind kind = DIALOG_KIND_NORMAL);
   ~CFormDialog() override;
 
+  // Puts the screen on the open-dialog stack and hides the Done button;
+  // the screen then lays out its rows.
+  BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
   // ---- For tests ----
@@ -49,6 +52,8 @@ class CFormDialog : public CStackedDialog {
   bool IsBusy() const { return m_form.IsBusy(); }
   CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
+  // A row's rectangle in client coordinates, as the form keeps it.
+  RECT GetItemRect(int index) const;
 
  protected:
   // ---- The screen's own ----
