@@ -77,8 +77,8 @@ TEST_F(AppResourcesTest, StringsReadExactly) {
 }
 
 TEST_F(AppResourcesTest, EveryStringTheScreensNameIsThere) {
-  std::vector<UINT> ids = {103, 243, 269, 270, 271, 272, 287, 291, 292, 299, 300,
-                           302, 318, 321, 326, 327, 338, 339, 349, 350, 351};
+  std::vector<UINT> ids = {103, 243, 269, 270, 271, 272, 287, 291, 292, 299, 300, 302,
+                           318, 321, 326, 327, 338, 339, 349, 350, 351, 352, 353, 354};
   auto range = [&ids](UINT first, UINT last) {
     for (UINT id = first; id <= last; ++id) ids.push_back(id);
   };
