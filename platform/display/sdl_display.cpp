@@ -405,6 +405,11 @@ void SdlDisplay::Handle(const SDL_Event& event) {
         if (!event.key.repeat) core::RotateScreen();
         break;
       }
+      if ((event.key.keysym.mod & KMOD_CTRL) && key == SDLK_k) {
+        // The soft-key bar's input panel button: one press, held or not.
+        if (!event.key.repeat) core::InjectKeyPress(VK_TINPUTPANEL);
+        break;
+      }
       const UINT vk = PhoneKey(key);
       if (vk && (!event.key.repeat || RepeatsWhenHeld(vk))) core::InjectKey(vk, core::KeyState::Down);
       break;

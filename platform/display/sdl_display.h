@@ -10,6 +10,8 @@
 //   Backspace     erase
 //   typed text    WM_CHAR to the focus window
 //   Ctrl+R        turn the screen (portrait <-> landscape)
+//   Ctrl+K        the soft-key bar's input panel button (shows or hides
+//                 the on-screen keyboard)
 //
 // Open() installs the display as the calling thread's event source: the
 // thread's message loop then waits on SDL events (on X: on the server's

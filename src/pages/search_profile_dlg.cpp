@@ -491,13 +491,17 @@ void CSearchProfileDlg::KeepFocusedVisible() {
   const int count = m_layout.Count();
   if (count == 0 || m_focus < 0 || m_focus >= count) return;
   const FormItem& item = m_layout.At(m_focus);
-  CRect client;
-  GetClientRect(&client);
-  if (item.kind == FORM_EDIT && item.bottom > client.bottom) {
+  // The dialog keeps its size under the panel: the panel's top is where the
+  // view ends, for any focused element (a link or button under the panel
+  // would take Enter unseen).
+  const int bottom = InputPanelVisibleBottom(*this);
+  if (item.bottom > bottom) {
     core::InvalidationBatch batch;
-    MoveFormItems(m_layout.Items(), count, client.bottom - item.bottom);
+    MoveFormItems(m_layout.Items(), count, bottom - item.bottom);
   }
   UpdateFormArrowsWithBar(m_layout.At(0), m_layout.At(count - 1), m_upArrow, m_downArrow);
+  // What the panel covers lies below the view too.
+  if (m_layout.At(count - 1).bottom > bottom && m_downArrow && m_downArrow->m_hWnd) m_downArrow->ShowWindow(SW_SHOW);
   ShowControlsInView();
 }
 

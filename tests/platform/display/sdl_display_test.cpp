@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/clock.h"
+#include "core/input.h"
 #include "core/message.h"
 #include "core/platform_reset.h"
 #include "core/screen.h"
@@ -365,6 +367,50 @@ TEST_F(SdlDisplay, LostDisplayEndsTheUiLoopInOrder) {
   EXPECT_EQ(0, got);
   EXPECT_EQ(1u, m.wParam);
   EXPECT_TRUE(sdl.IsLost());
+  sdl.Close();
+  core::ResetPlatformForTests();
+}
+
+std::vector<std::pair<UINT, core::KeyState>> g_filtered;
+bool RecordPanelButton(UINT vk, core::KeyState state) {
+  if (vk != VK_TINPUTPANEL) return false;
+  g_filtered.emplace_back(vk, state);
+  return true;
+}
+
+// Ctrl+K is the soft-key bar's input panel button: one press (down, up)
+// for the shell's key filter, held or not; K without Ctrl is no key.
+TEST_F(SdlDisplay, CtrlKPressesTheInputPanelButtonOnce) {
+  HWND w = MakeKeyWindow(u"SdlPanelKey");
+  ASSERT_NE(w, nullptr);
+  SetActiveWindow(w);
+  SetFocus(w);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  display::SdlDisplay sdl;
+  ASSERT_TRUE(sdl.Open()) << SDL_GetError();
+  core::PumpPending();
+  core::SetKeyFilter(&RecordPanelButton);
+
+  g_filtered.clear();
+  g_keys.clear();
+  for (int i = 0; i < 3; ++i) {  // a press, two of the host's repeats
+    SDL_Event e;
+    SDL_memset(&e, 0, sizeof e);
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = i > 0 ? 1 : 0;
+    e.key.keysym.sym = SDLK_k;
+    e.key.keysym.mod = KMOD_LCTRL;
+    SDL_PushEvent(&e);
+  }
+  PushKey(SDLK_k);
+  sdl.PumpEvents();
+  core::PumpPending();
+  const std::vector<std::pair<UINT, core::KeyState>> want = {{VK_TINPUTPANEL, core::KeyState::Down},
+                                                             {VK_TINPUTPANEL, core::KeyState::Up}};
+  EXPECT_EQ(g_filtered, want);
+  EXPECT_TRUE(g_keys.empty()) << "nothing reaches the focus window";
+
   sdl.Close();
   core::ResetPlatformForTests();
 }
