@@ -4,7 +4,9 @@
 // - closing the page: its controls destroyed (what every navigation does),
 //   and the whole viewer closed with the page on it;
 // - one key press (Down or Up) to a painted frame in the viewer, each press
-//   timed on its own, reported at the 99th percentile and the worst.
+//   timed on its own, down through the whole page to its end and back up
+//   to its top, each pump ending in the loop's idle moment as the client's
+//   loop does; reported at the 99th percentile and the worst.
 // Each row ends in the table with its goal and verdict; nothing is left
 // outside the timer.
 
@@ -22,6 +24,7 @@
 #include "afx/afxwin.h"
 #include "afx/cwnd.h"
 #include "community_pages.h"
+#include "core/event_source.h"
 #include "core/input.h"
 #include "core/memory_release.h"
 #include "core/message.h"
@@ -31,6 +34,7 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "support/ratio_table.h"
+#include "ui/input_box.h"
 
 namespace {
 
@@ -59,15 +63,40 @@ void Setup() {
   (void)done;
 }
 
-// Everything queued, the paints included, handled as the dialog loop would.
-void Pump() {
-  MSG m;
-  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-    if (!AfxPreTranslateMessage(&m)) {
-      TranslateMessage(&m);
-      DispatchMessage(&m);
+// The UI thread's loop as the client runs it: GetMessage through the
+// pre-translate chain until the queue runs empty, where the loop runs its
+// idle handlers (the class layer frees its temporary wrappers) and its
+// event source's idle moment, which here ends the pump instead of waiting.
+class IdlePump : public core::EventSource {
+ public:
+  IdlePump() : previous_(core::GetThreadEventSource()) { core::SetThreadEventSource(this); }
+  ~IdlePump() override { core::SetThreadEventSource(previous_); }
+  void Wait(std::uint64_t) override {}  // never waits: the loop looks again
+  void Wake() override {}
+  void OnIdle() override {
+    idle_ = true;
+    ::PostThreadMessage(::GetCurrentThreadId(), WM_NULL, 0, 0);  // GetMessage returns
+  }
+  // Everything queued, the paints included, handled; then the idle moment.
+  void Pump() {
+    idle_ = false;
+    while (!idle_ && core::PumpMessage()) {
+    }
+    // The WM_NULL that ended the pump, if it is still queued.
+    MSG m;
+    while (PeekMessage(&m, nullptr, WM_NULL, WM_NULL, PM_REMOVE)) {
     }
   }
+
+ private:
+  core::EventSource* previous_;
+  bool idle_ = false;
+};
+
+// Everything queued handled, as the client's loop would, up to its idle moment.
+void Pump() {
+  IdlePump pump;
+  pump.Pump();
 }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -145,34 +174,56 @@ void LayoutAndCloseLargePage(benchmark::State& state) {
 }
 BENCHMARK(LayoutAndCloseLargePage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Key presses on the shown page, then the viewer closed with the page on it.
+// Key presses on the shown page, down through the whole page to its end and
+// back up to its top, then the viewer closed with the page on it.
+constexpr int kMaxPresses = 200000;
+
 void KeyPressesAndClosingTheViewer(benchmark::State& state) {
   Setup();
   std::vector<double> key_ms;
   std::vector<double> close_ms;
+  bool through = true;
+  IdlePump pump;
   for (auto _ : state) {
     CSearchProfileDlg viewer(nullptr);
     viewer.Create(IDD_PAGE_VIEWER, nullptr);
     viewer.ShowWindow(SW_SHOW);
     viewer.ShowPageBytes(LargePage());
-    Pump();
+    pump.Pump();
     // Down moves the focus or scrolls the page one step; then everything it
-    // caused is handled and painted. Twenty down, twenty up, and again.
-    for (int press = 0; press < 200; ++press) {
-      const auto start = Clock::now();
-      core::InjectKeyPress(press % 40 < 20 ? VK_DOWN : VK_UP);
-      Pump();
-      key_ms.push_back(Ms(Clock::now() - start));
+    // caused is handled and painted, and the loop's idle moment runs. Down
+    // until the page's end (its down arrow gone, a press moving nothing),
+    // then Up until its top.
+    for (const UINT key : {VK_DOWN, VK_UP}) {
+      CInputBox* arrow = key == VK_DOWN ? viewer.GetDownArrow() : viewer.GetUpArrow();
+      bool reached = false;
+      for (int press = 0; press < kMaxPresses && !reached; ++press) {
+        const int focus = viewer.GetFocusIndex();
+        const auto start = Clock::now();
+        core::InjectKeyPress(key);
+        pump.Pump();
+        key_ms.push_back(Ms(Clock::now() - start));
+        reached = !(arrow && arrow->IsWindowVisible()) && viewer.GetFocusIndex() == focus;
+      }
+      through = through && reached;
     }
     const auto start = Clock::now();
     viewer.DestroyWindow();
-    Pump();
+    pump.Pump();
     close_ms.push_back(Ms(Clock::now() - start));
   }
-  const std::string keys = std::to_string(key_ms.size()) + " keys";
-  RecordAtMost("page viewer, 1 MB page: key to frame, 99th percentile", key_ms, Percentile(key_ms, 99), kKeyGoalMs,
-               keys);
-  RecordAtMost("page viewer, 1 MB page: key to frame, worst", key_ms, Worst(key_ms), kKeyGoalMs, keys);
+  const std::string keys = std::to_string(key_ms.size()) + " keys, down to the page's end and back up, " +
+                           std::to_string(close_ms.size()) + " times";
+  if (!through) {
+    bench_support::RecordFailure("page viewer, 1 MB page: key to frame, 99th percentile", "ms", kKeyGoalMs,
+                                 "the keys did not reach the page's end and back in " + std::to_string(kMaxPresses));
+    bench_support::RecordFailure("page viewer, 1 MB page: key to frame, worst", "ms", kKeyGoalMs,
+                                 "the keys did not reach the page's end and back");
+  } else {
+    RecordAtMost("page viewer, 1 MB page: key to frame, 99th percentile", key_ms, Percentile(key_ms, 99), kKeyGoalMs,
+                 keys);
+    RecordAtMost("page viewer, 1 MB page: key to frame, worst", key_ms, Worst(key_ms), kKeyGoalMs, keys);
+  }
   RecordAtMost("page viewer, 1 MB page: closing the viewer, worst", close_ms, Worst(close_ms), kCloseGoalMs,
                std::to_string(close_ms.size()) + " viewers");
 }

@@ -593,7 +593,9 @@ void ForgetAllWindows() {
 HWND FindWindowToPaint(DWORD thread_id, HWND filter) {
   Lock lock(Wm().mutex);
   // Depth first from the bottom top-level window: parents before children.
-  std::vector<HWND> stack(Wm().top_level.begin(), Wm().top_level.end());
+  // The loop asks after every message: its stack keeps its buffer.
+  thread_local std::vector<HWND> stack;
+  stack.assign(Wm().top_level.begin(), Wm().top_level.end());
   while (!stack.empty()) {
     HWND h = stack.back();
     stack.pop_back();

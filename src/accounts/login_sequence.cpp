@@ -69,6 +69,9 @@ const ImGateway* GatewayByString(UINT stringId) {
   return nullptr;
 }
 
+// Contacts collected from the list's rows before they go into the store.
+constexpr std::size_t kContactBatch = 2048;
+
 int HandledCount(int done) { return std::popcount(static_cast<unsigned>(done)); }
 
 CString Text(UINT id) { return res::LoadStringResource(id); }
@@ -298,16 +301,23 @@ void CLoginDialog::OnGroupRows(const std::vector<CPacket>& rows) {
   session->Contacts().ApplyGroups(std::move(headers));
 }
 
-void CLoginDialog::OnContactRows(const std::vector<CPacket>& rows) {
+void CLoginDialog::OnContactRows(std::vector<CPacket>& rows) {
   CSession* session = GetSession();
   if (!session) return;
   CContactStore& store = session->Contacts();
-  // New contacts are collected and put into the store in one go (one sort
-  // for the whole download); a contact seen again is updated in place, after
-  // the ones collected before it are in.
+  // New contacts are collected and put into the store up to kContactBatch at a
+  // time (one sort for each group of them); a contact seen again is updated
+  // in place, after the ones collected before it are in. A long list can
+  // arrive as thousands of rows at once: each packet is let go as soon as
+  // it is decoded and the collected contacts go into the store before they
+  // grow many, so the rows, their records and the store never all take
+  // memory at the same moment.
   std::vector<CContact> batch;
+  batch.reserve(std::min(rows.size(), kContactBatch));
   std::unordered_set<int> batched;
-  for (const CPacket& row : rows) {
+  for (CPacket& packet : rows) {
+    const CPacket row = std::move(packet);
+    if (batch.size() >= kContactBatch) FlushRows(store, batch, batched);
     const Decoded<ContactRecord> record = DecodeContact(row);
     if (!record) {
       LogRefusal(PKT_CONTACT, record.Refusal());

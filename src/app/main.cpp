@@ -246,6 +246,8 @@ int main(int argc, char** argv) {
   }
   // What follows may meet a display that has gone: it has a few seconds.
   shutdown.Ending(code);
-  if (screen) screen->Close();
+  // The window goes with the process: no X call from here on, so a display
+  // that goes while the process ends cannot take the ending with it.
+  if (screen) screen->Release();
   return code;
 }

@@ -317,8 +317,9 @@ TEST_F(ContactsScreenTest, PresenceWhileAPopupIsOpenWaitsForActivationInOrder) {
   std::vector<int> queuedWhileOpen;
   dialog_test::Script script;
   script.Then([&] {
-    // The poll's time comes; its screen opens and runs the next steps.
-    clock_->Advance(CContactsDlg::kPollMs);
+    // The poll's timer fires (once: the clock stays, so the timer itself
+    // does not come due as well and poll again inside the request screen);
+    // its screen opens and runs the next steps.
     screen->PostMessage(WM_TIMER, CContactsDlg::TIMER_CONTACTS_POLL);
     script.Continue();
   });

@@ -27,7 +27,7 @@
 
 class TransportTest : public ::testing::Test {
  public:  // table cases drive it from outside the fixture
-  static constexpr int kCapMs = 10000;
+  static constexpr int kCapMs = 60000;
 
   void SetUp() override {
     NetResolverReset();

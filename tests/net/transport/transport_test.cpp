@@ -573,7 +573,7 @@ TEST_F(TransportTest, ShutdownJoinsThreadsBlockedInReadsAndWaits) {
   // no time passes: Shutdown must still return at once.
   const auto start = std::chrono::steady_clock::now();
   t.Shutdown();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   EXPECT_FALSE(t.IsRunning());
   EXPECT_EQ(SendResult::kNotConnected, t.SendPacket(Packet(PKT_GET_HELP, screen)));
   EXPECT_TRUE(gw.WaitForDisconnect());

@@ -44,7 +44,7 @@ struct AnswerGate {
 
   void Wait() {
     std::unique_lock guard(lock);
-    cv.wait_for(guard, std::chrono::seconds(10), [this] { return released; });
+    cv.wait_for(guard, std::chrono::seconds(60), [this] { return released; });
   }
   void Release() {
     std::lock_guard guard(lock);

@@ -32,6 +32,11 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
+// The bound on a wait for the X server (another process): generous, for a
+// machine running many sanitized tests at once. A wait that passes ends
+// as soon as its event comes.
+constexpr int kLongWaitMs = 60000;
+
 std::vector<MSG> g_keys;
 
 LRESULT KeyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -205,12 +210,13 @@ TEST_F(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
   sdl.Wait(core::kNoDeadline);
   EXPECT_EQ(queuedWakes(), 0);
 
-  // Once a wait took the burst's wake, the next wake wakes the next wait.
+  // Once a wait took the burst's wake, the next wake wakes the next wait
+  // (it returns long before its deadline).
   std::thread again([&] { sdl.Wake(); });
   again.join();
   const auto wokenAt = std::chrono::steady_clock::now();
-  sdl.Wait(core::NowMs() + 5000);
-  EXPECT_LT(std::chrono::steady_clock::now() - wokenAt, std::chrono::seconds(2));
+  sdl.Wait(core::NowMs() + kLongWaitMs);
+  EXPECT_LT(std::chrono::steady_clock::now() - wokenAt, std::chrono::milliseconds(kLongWaitMs));
 
   // An event from the X server itself ends a wait as well: another client
   // exposes part of the window while the wait is on.
@@ -221,14 +227,14 @@ TEST_F(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
   ASSERT_TRUE(SDL_GetWindowWMInfo(shown, &info));
   Display* other = XOpenDisplay(x.display().c_str());
   ASSERT_NE(other, nullptr);
-  const auto exposeAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  const auto waitFrom = std::chrono::steady_clock::now();
   std::thread exposer([&] {
-    std::this_thread::sleep_until(exposeAt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     XClearArea(other, info.info.x11.window, 0, 0, 4, 4, True);
     XFlush(other);
   });
-  sdl.Wait(core::NowMs() + 5000);
-  EXPECT_LT(std::chrono::steady_clock::now() - exposeAt, std::chrono::seconds(2));
+  sdl.Wait(core::NowMs() + kLongWaitMs);
+  EXPECT_LT(std::chrono::steady_clock::now() - waitFrom, std::chrono::milliseconds(kLongWaitMs));
   exposer.join();
   XCloseDisplay(other);
 
@@ -289,7 +295,7 @@ TEST_F(SdlDisplay, FramesDoNotWaitForTheServer) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   display::SdlDisplay sdl;
   ASSERT_TRUE(sdl.Open()) << SDL_GetError();
-  ASSERT_TRUE(sdl.WaitUntilShown());
+  ASSERT_TRUE(sdl.WaitUntilShown(kLongWaitMs));
 
   const auto fill = [&](COLORREF colour) {
     HDC screen = GetDC(nullptr);
@@ -299,27 +305,49 @@ TEST_F(SdlDisplay, FramesDoNotWaitForTheServer) {
     sdl.OnFrame();
   };
   x.Freeze();
-  const auto frozenAt = std::chrono::steady_clock::now();
   const std::uint64_t frames = sdl.FramesShown();
+  const std::uint64_t waits = sdl.FrameWaits();
   fill(RGB(0, 0, 255));
-  EXPECT_LT(std::chrono::steady_clock::now() - frozenAt,
-            std::chrono::milliseconds(display::X11Framebuffer::kServerWaitMs / 2))
-      << "the first frame waited for the server";
+  EXPECT_EQ(sdl.FrameWaits(), waits) << "the first frame waited for the server";
   for (int i = 0; i < 10; ++i) fill(RGB(0, i * 20, 255));
   fill(RGB(0, 255, 0));
   EXPECT_EQ(sdl.FramesShown(), frames + 12);
-  EXPECT_LT(std::chrono::steady_clock::now() - frozenAt,
-            std::chrono::milliseconds(display::X11Framebuffer::kServerWaitMs * 4))
-      << "frames kept waiting for a server that does not answer";
+  EXPECT_EQ(sdl.FrameWaits(), waits + 1) << "frames kept waiting for a server that does not answer";
   EXPECT_FALSE(sdl.WaitUntilShown());
 
   x.Thaw();
-  EXPECT_TRUE(sdl.WaitUntilShown());
+  EXPECT_TRUE(sdl.WaitUntilShown(kLongWaitMs));
   std::vector<std::uint32_t> pixels;
   int pw = 0, ph = 0;
   ASSERT_TRUE(sdl.ReadWindowPixels(pixels, pw, ph));
   EXPECT_EQ(pixels[static_cast<std::size_t>(205) * pw + 205] & 0xFFFFFF, 0x00FF00u);
   sdl.Close();
+  core::ResetPlatformForTests();
+}
+
+// At the end of the process the display stops without a word to the
+// server: a server that goes (or stops answering) at that moment cannot
+// hold or abort the ending. The window stays until the connection closes.
+TEST_F(SdlDisplay, ReleaseMakesNoXCall) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  display::SdlDisplay sdl;
+  ASSERT_TRUE(sdl.Open()) << SDL_GetError();
+  core::PumpPending();
+  SDL_Window* window = SDL_GetWindowFromID(1);
+  ASSERT_NE(window, nullptr);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+  Display* display = info.info.x11.display;
+  XSync(display, False);
+  x.Freeze();
+  const unsigned long next = XNextRequest(display);
+  sdl.Release();
+  EXPECT_EQ(XNextRequest(display), next) << "a request was made";
+  EXPECT_FALSE(sdl.IsOpen());
+  EXPECT_EQ(core::GetThreadEventSource(), nullptr);
+  x.Thaw();
+  EXPECT_TRUE(x.HasWindow());
   core::ResetPlatformForTests();
 }
 

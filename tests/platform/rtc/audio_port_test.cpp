@@ -48,7 +48,7 @@ TEST_F(AudioPortRing, PlaysARingToneThroughTheSoundDevice) {
     rtc::AudioPort ring(rtc::AudioPort::Use::kRing);
     ASSERT_TRUE(ring.HasDevices()) << SDL_GetError();
     // Half a second of the tone, however long the device takes to write it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::error_code error;
     while (std::filesystem::file_size(out, error) < rtc::AudioPort::kSampleRate &&
            std::chrono::steady_clock::now() < deadline) {

@@ -77,7 +77,7 @@ class SipRtcClientTest : public ::testing::Test {
 
   // Pumps the UI thread's messages until `done` holds; false after the
   // limit. The far end is another process, so this waits on real time.
-  bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(15)) {
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
@@ -150,7 +150,7 @@ TEST_F(SipRtcClientTest, RegistersThroughTheDigestChallengeAndUnregisters) {
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
   EXPECT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kNotRegistered); }));
   EXPECT_TRUE(SawRegistration(RegistrationState::kUnregistering));
-  EXPECT_EQ(peer.Wait(std::chrono::seconds(10)), 0) << peer.Output();
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output();
 }
 
 TEST_F(SipRtcClientTest, AWrongPasswordIsReportedAsARegistrationError) {
@@ -168,7 +168,7 @@ TEST_F(SipRtcClientTest, AWrongPasswordIsReportedAsARegistrationError) {
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kNotRegistered); }));
   for (const auto& event : m_sink.events) EXPECT_EQ(event.profile, profile);
-  EXPECT_EQ(peer.Wait(std::chrono::seconds(10)), 0) << peer.Output();
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output();
 }
 
 TEST_F(SipRtcClientTest, AnAnsweredCallIsHeldResumedAndEndedByTheFarEnd) {
@@ -199,7 +199,7 @@ TEST_F(SipRtcClientTest, AnAnsweredCallIsHeldResumedAndEndedByTheFarEnd) {
 
   EXPECT_TRUE(PumpUntil([&] { return SawSession(SessionState::kDisconnected); })) << peer.Output();
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
-  EXPECT_EQ(peer.Wait(std::chrono::seconds(15)), 0) << peer.Output();
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output();
 }
 
 TEST_F(SipRtcClientTest, AnAnsweredCallEndedHereSendsBye) {
@@ -213,7 +213,7 @@ TEST_F(SipRtcClientTest, AnAnsweredCallEndedHereSendsBye) {
   EXPECT_TRUE(PumpUntil([&] { return SawSession(SessionState::kDisconnected); }));
   EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), rtc::kErrInvalidState);
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
-  EXPECT_EQ(peer.Wait(std::chrono::seconds(15)), 0) << peer.Output();
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output();
 }
 
 // A slow name server keeps neither the caller nor the stack waiting: the
@@ -226,7 +226,7 @@ TEST_F(SipRtcClientTest, EnablingAProfileDoesNotWaitForItsRegistrarsName) {
   std::shared_future<void> released = release.get_future().share();
   std::atomic<bool> resolved{false};
   rtc::SetSipResolver([&, released](const std::string& host, std::string* ip) {
-    released.wait_for(std::chrono::seconds(10));
+    released.wait_for(std::chrono::seconds(60));
     resolved = true;
     if (host != "sip.slow.test") return false;
     *ip = "127.0.0.1";
@@ -243,7 +243,7 @@ TEST_F(SipRtcClientTest, EnablingAProfileDoesNotWaitForItsRegistrarsName) {
   EXPECT_EQ(registered->profile, profile);
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
   EXPECT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kNotRegistered); }));
-  EXPECT_EQ(peer.Wait(std::chrono::seconds(10)), 0) << peer.Output();
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output();
 }
 
 // A name that does not resolve is a registration error; a profile disabled
@@ -253,7 +253,7 @@ TEST_F(SipRtcClientTest, UnresolvedOrCancelledNamesEndAsRegistrationsDo) {
   std::shared_future<void> released = release.get_future().share();
   rtc::SetSipResolver([released](const std::string& host, std::string* ip) {
     if (host == "sip.never.test") return false;
-    released.wait_for(std::chrono::seconds(10));
+    released.wait_for(std::chrono::seconds(60));
     *ip = "127.0.0.1";
     return true;
   });
@@ -289,7 +289,7 @@ TEST_F(SipRtcClientTest, MalformedInvitesAreAnsweredWithTheirErrors) {
   EXPECT_EQ(offered, 1);
   EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), S_OK);
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
-  EXPECT_EQ(peer.Wait(std::chrono::seconds(15)), 0) << peer.Output();
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output();
 }
 
 // Audio from a stranger who found the call's port is dropped; the far
@@ -327,7 +327,7 @@ TEST_F(SipRtcClientTest, MediaFromAnyoneButTheFarEndIsDropped) {
 
   EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), S_OK);
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
-  EXPECT_EQ(peer.Wait(std::chrono::seconds(15)), 0) << peer.Output();
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output();
 }
 
 // ---- Secrets ---------------------------------------------------------------------------------

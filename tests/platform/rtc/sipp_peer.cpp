@@ -115,7 +115,8 @@ SippPeer::SippPeer(const std::string& scenario) {
   if (posix_spawnp(&pid, "sipp", &actions, nullptr, argv.data(), environ) == 0) m_pid = pid;
   posix_spawn_file_actions_destroy(&actions);
   // sipp binds its port before it reads anything; wait (bounded) until it has.
-  for (int i = 0; i < 500 && m_pid > 0 && PortFree(m_sipPort); ++i) {
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (m_pid > 0 && PortFree(m_sipPort) && std::chrono::steady_clock::now() < bound) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }

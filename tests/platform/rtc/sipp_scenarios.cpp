@@ -96,8 +96,10 @@ std::string HoldUnholdPiece() {
          "<Reference variables=\"held,resumed\" />\n";
 }
 
+// The pause gives the test time to see the audio flow again after a
+// resume, on a machine busy with other tests too.
 std::string FarEndByePiece() {
-  return R"(<pause milliseconds="1500" />
+  return R"(<pause milliseconds="5000" />
 <send><![CDATA[
 
 BYE sip:alice@[remote_ip]:[remote_port] SIP/2.0
