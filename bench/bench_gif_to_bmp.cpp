@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "messaging/gif_to_bmp.h"
+#include "emoticons/gif_to_bmp.h"
 #include "support/ratio_table.h"
 
 namespace {

@@ -21,9 +21,9 @@
 
 #include "afx/cstring.h"
 #include "core/device_root.h"
-#include "messaging/emoticon_matcher.h"
-#include "messaging/emoticon_registry.h"
-#include "messaging/emoticon_store.h"
+#include "emoticons/emoticon_matcher.h"
+#include "emoticons/emoticon_registry.h"
+#include "emoticons/emoticon_store.h"
 #include "registry/registry_admin.h"
 #include "support/scratch_folder.h"
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "emoticons/gif_to_bmp.h"
 #include "gdi/bmp_reader.h"
-#include "messaging/gif_to_bmp.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <string_view>
 
 #include "afx/cstring.h"
-#include "calls/voip_engine.h"
 #include "core/utf.h"
 #include "rtc/sip_profile.h"
+#include "voip/voip_engine.h"
 
 namespace {
 

@@ -19,8 +19,12 @@ Nothing in platform/ includes src/.
 src/, lowest first (each may include all of platform/):
   res                            resources
   store                          settings, contacts and codes (and res)
-  net                            the session engine: codec, transport (res, store)
-  session                        the session's state (net, store, res); no screen
+  net                            the session engine: codec, transport, a screen's
+                                 pending request (res, store)
+  voip, emoticons                the session's services: the VoIP engine and the
+                                 emoticon store (net, store, res); no screen
+  session                        the session's state and its services (voip,
+                                 emoticons and below); no screen
   ui                             the screen toolkit and the form-screen base (session and below)
   accounts, calls, contacts,     the screens, on ui and below; a screen folder reaches
   messaging, pages               another only through its launch headers
@@ -57,21 +61,18 @@ SRC_USES = {
     "res": set(),
     "store": {"res"},
     "net": {"res", "store"},
-    "session": {"res", "store", "net"},
-    "ui": {"res", "store", "net", "session"},
-    **{screen: {"res", "store", "net", "session", "ui"} for screen in SCREENS},
-    "app": {"res", "store", "net", "session", "ui"} | SCREENS,
+    "voip": {"res", "store", "net"},
+    "emoticons": {"res", "store", "net"},
+    "session": {"res", "store", "net", "voip", "emoticons"},
+    "ui": {"res", "store", "net", "voip", "emoticons", "session"},
+    **{screen: {"res", "store", "net", "voip", "emoticons", "session", "ui"} for screen in SCREENS},
+    "app": {"res", "store", "net", "voip", "emoticons", "session", "ui"} | SCREENS,
 }
 LAUNCH_HEADER = re.compile(r"_(launch|screens|seams)\.h$")
 LAUNCH_FILE = re.compile(r"_(launch|screens|seams)\.cpp$")
 
 # (includer, included): why this include may cross the layers.
 EXCEPTIONS = {
-    ("src/session/session.h", "calls/voip_engine.h"):
-        "the session owns the VoIP engine, which lives beside the call screens but is no screen "
-        "(it opens them through calls/voip_screens.h)",
-    ("src/session/session.h", "messaging/emoticon_store.h"):
-        "the session owns the emoticon store (the emoticon files on the device); it is no screen",
     ("src/accounts/sign_im_dlg.cpp", "contacts/contact_checks.h"):
         "the IM gateway screen accepts a gateway user name by the contact screens' own check",
     ("src/contacts/chat_windows.h", "messaging/chat_message.h"):

@@ -10,7 +10,7 @@
 
 #include "accounts/im_popup_list.h"
 #include "afx/cstring.h"
-#include "ui/pending_request.h"
+#include "net/pending_request.h"
 #include "ui/reply_timer.h"
 #include "ui/stacked_dialog.h"
 

@@ -6,7 +6,6 @@
 #include "accounts/login_dialog.h"
 #include "afx/cdc.h"
 #include "app/startup_settings.h"
-#include "calls/voip_client_factory.h"
 #include "calls/voip_screens.h"
 #include "core/resources.h"
 #include "gdi/gdi.h"
@@ -22,6 +21,7 @@
 #include "ui/message_box.h"
 #include "ui/message_box_popup.h"
 #include "ui/screen_metrics.h"
+#include "voip/voip_client_factory.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "calls/accept_dlg.h"
 
 #include "afx/cdc.h"
-#include "calls/voip_engine.h"
 #include "res/resource_ids.h"
 #include "shell/menu_bar.h"
 #include "ui/app_messages.h"
 #include "ui/form_layout.h"
 #include "ui/screen_metrics.h"
+#include "voip/voip_engine.h"
 
 BEGIN_MESSAGE_MAP(CAcceptDlg, CStackedDialog)
 ON_COMMAND(ID_ACCEPTREJECT_ACCEPT, &CAcceptDlg::OnAccept)

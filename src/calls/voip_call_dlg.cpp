@@ -1,6 +1,5 @@
 #include "calls/voip_call_dlg.h"
 
-#include "calls/voip_engine.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/session_decoders.h"
@@ -16,6 +15,7 @@
 #include "ui/progress_dlg.h"
 #include "ui/screen_metrics.h"
 #include "ui/text_label.h"
+#include "voip/voip_engine.h"
 
 namespace {
 

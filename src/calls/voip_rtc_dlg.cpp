@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "afx/cdc.h"
-#include "calls/voip_engine.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "ui/app_messages.h"
@@ -13,6 +12,7 @@
 #include "ui/message_box.h"
 #include "ui/screen_metrics.h"
 #include "ui/text_label.h"
+#include "voip/voip_engine.h"
 
 namespace {
 

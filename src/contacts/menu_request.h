@@ -11,11 +11,11 @@
 
 #include "afx/cstring.h"
 #include "net/packet.h"
+#include "net/pending_request.h"
 #include "net/transport.h"
 #include "session/session.h"
 #include "ui/list_menu.h"
 #include "ui/message_box.h"
-#include "ui/pending_request.h"
 #include "ui/progress_dlg.h"
 
 class MenuRequest {

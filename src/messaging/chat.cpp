@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "messaging/emoticon_replies.h"
-#include "messaging/emoticon_store.h"
+#include "emoticons/emoticon_replies.h"
+#include "emoticons/emoticon_store.h"
 #include "net/packet_builders.h"
 #include "net/packet_types.h"
 #include "net/session_decoders.h"

@@ -30,7 +30,7 @@
 #include "afx/cstring.h"
 #include "messaging/chat_layout.h"
 #include "messaging/chat_message.h"
-#include "ui/pending_request.h"
+#include "net/pending_request.h"
 
 class CInputBox;
 class CProgressDlg;

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "messaging/emoticon_matcher.h"
-#include "messaging/emoticon_registry.h"
+#include "emoticons/emoticon_matcher.h"
+#include "emoticons/emoticon_registry.h"
 
 namespace {
 

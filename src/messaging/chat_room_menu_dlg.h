@@ -24,8 +24,8 @@
 
 #include "afx/cstring.h"
 #include "messaging/room_replies.h"
+#include "net/pending_request.h"
 #include "ui/list_menu_dlg.h"
-#include "ui/pending_request.h"
 #include "ui/reply_timer.h"
 
 class CTransport;

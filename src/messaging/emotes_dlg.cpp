@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "afx/cdc.h"
-#include "messaging/emoticon_registry.h"
-#include "messaging/emoticon_replies.h"
-#include "messaging/emoticon_store.h"
+#include "emoticons/emoticon_registry.h"
+#include "emoticons/emoticon_replies.h"
+#include "emoticons/emoticon_store.h"
 #include "net/chat_decoders.h"
 #include "net/packet.h"
 #include "net/packet_types.h"

@@ -14,14 +14,14 @@
 
 #include "afx/ccritical_section.h"
 #include "afx/cstring.h"
-#include "calls/voip_engine.h"
 #include "core/win_types.h"
-#include "messaging/emoticon_store.h"
+#include "emoticons/emoticon_store.h"
 #include "net/login_reply.h"
 #include "net/packet_builders.h"
 #include "net/session_decoders.h"
 #include "net/transport.h"
 #include "store/contact_store.h"
+#include "voip/voip_engine.h"
 
 class CDialog;
 

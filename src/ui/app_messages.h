@@ -7,6 +7,7 @@
 
 #include "core/message.h"
 #include "net/transport_messages.h"
+#include "voip/voip_messages.h"
 
 // ---- Session ----
 // Sent to the contact list screen when a group header was added. w: group id.
@@ -24,8 +25,6 @@ inline constexpr UINT WM_EDIT_FOCUS = WM_USER + 100;
 // Sent to the contact list screen. w: the text "Group Chat"; l: the group
 // chat id (both UTF-16 strings).
 inline constexpr UINT WM_OPEN_GROUP_CHAT = WM_USER + 200;
-// Sent by the VoIP engine to the call windows. w: event code; l: argument.
-inline constexpr UINT WM_VOIP_EVENT = WM_USER + 202;
 // Sent by the text entry dialog to its parent. l: the text (UTF-16 string).
 inline constexpr UINT WM_TEXT_ENTERED = WM_USER + 450;
 // Sent by a field control on button down; nobody acts on it. w: control id.

@@ -37,9 +37,9 @@
 #include "afx/cstring.h"
 #include "afx/cstring_list.h"
 #include "core/win_types.h"
+#include "net/pending_request.h"
 #include "ui/form_item.h"
 #include "ui/form_layout.h"
-#include "ui/pending_request.h"
 
 class CDialog;
 struct MSG;

@@ -16,7 +16,7 @@ check_includes = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(check_includes)
 
 PLATFORM = ["core", "gdi", "afx", "shell", "registry", "inet", "crypt", "rtc", "display"]
-SRC = ["res", "store", "net", "session", "ui", "accounts", "calls", "contacts", "messaging", "pages", "app"]
+SRC = ["res", "store", "net", "voip", "emoticons", "session", "ui", "accounts", "calls", "contacts", "messaging", "pages", "app"]
 
 # (file, include, allowed)
 CASES = [
@@ -39,6 +39,18 @@ CASES = [
     ("src/session/session.cpp", "net/transport.h", True),
     ("src/session/session.cpp", "ui/dialog_stack.h", False),
     ("src/session/session.cpp", "contacts/contacts_launch.h", False),
+    ("src/voip/voip_engine.cpp", "net/transport.h", True),
+    ("src/voip/voip_engine.h", "ui/app_messages.h", False),
+    ("src/voip/voip_engine.cpp", "session/session.h", False),
+    ("src/voip/voip_engine.cpp", "calls/voip_screens.h", False),
+    ("src/voip/voip_engine.cpp", "emoticons/emoticon_store.h", False),
+    ("src/emoticons/emoticon_replies.cpp", "net/packet.h", True),
+    ("src/emoticons/emoticon_store.cpp", "messaging/chat.h", False),
+    ("src/emoticons/emoticon_store.cpp", "ui/form_screen.h", False),
+    ("src/session/session.h", "voip/voip_engine.h", True),
+    ("src/session/session.h", "emoticons/emoticon_store.h", True),
+    ("src/session/session.h", "calls/voip_call_dlg.h", False),
+    ("src/session/session.h", "messaging/chat.h", False),
     ("src/ui/list_menu.cpp", "session/session.h", True),
     ("src/ui/list_menu.cpp", "messaging/chat.h", False),
     # screens
@@ -52,6 +64,8 @@ CASES = [
     ("src/messaging/add_contact_launch.cpp", "contacts/contact_dialogs.h", True),
     ("src/pages/page_item.cpp", "app/main_dlg.h", False),
     ("src/app/main_dlg.cpp", "contacts/contacts_dlg.h", True),
+    ("src/calls/voip_call_dlg.cpp", "voip/voip_engine.h", True),
+    ("src/messaging/chat.cpp", "emoticons/emoticon_store.h", True),
 ]
 
 
@@ -84,7 +98,7 @@ class CheckIncludes(unittest.TestCase):
                     self.assertIn(include, problems[0])
 
     def test_a_listed_exception_passes(self):
-        self.assertEqual(self.problems("src/session/session.h", "calls/voip_engine.h"), [])
+        self.assertEqual(self.problems("src/contacts/contacts_dlg.cpp", "messaging/emotes_dlg.h"), [])
 
     def test_a_folder_without_rules_is_named(self):
         root = tree_with("src/ui/x.cpp", "core/clock.h")

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "dispatcher_fixture.h"
-#include "messaging/emoticon_registry.h"
+#include "emoticons/emoticon_registry.h"
 #include "registry/registry.h"
 
 namespace dispatch_test {

@@ -15,8 +15,6 @@
 
 #include "app/dispatcher/dispatcher_fixture.h"
 #include "calls/accept_dlg.h"
-#include "calls/voip_client_factory.h"
-#include "calls/voip_engine.h"
 #include "calls/voip_rtc_dlg.h"
 #include "contacts/contact_request_dlg.h"
 #include "contacts/contacts_dlg.h"
@@ -28,6 +26,8 @@
 #include "ui/list_menu_dlg.h"
 #include "ui/message_box_dlg.h"
 #include "ui/message_box_popup.h"
+#include "voip/voip_client_factory.h"
+#include "voip/voip_engine.h"
 
 namespace voip_test {
 namespace {

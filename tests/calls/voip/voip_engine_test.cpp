@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/dispatcher/dispatcher_fixture.h"
-#include "calls/voip_engine.h"
 #include "fake_rtc_client.h"
 #include "support/screen_steps.h"
+#include "voip/voip_engine.h"
 
 namespace voip_test {
 namespace {

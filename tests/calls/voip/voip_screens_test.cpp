@@ -13,8 +13,6 @@
 #include "app/dispatcher/dispatcher_fixture.h"
 #include "calls/accept_dlg.h"
 #include "calls/voip_call_dlg.h"
-#include "calls/voip_client_factory.h"
-#include "calls/voip_engine.h"
 #include "calls/voip_rtc_dlg.h"
 #include "calls/voip_screens.h"
 #include "contacts/contact_request_dlg.h"
@@ -30,6 +28,8 @@
 #include "ui/message_box.h"
 #include "ui/message_box_dlg.h"
 #include "ui/progress_dlg.h"
+#include "voip/voip_client_factory.h"
+#include "voip/voip_engine.h"
 
 namespace voip_test {
 namespace {

@@ -14,9 +14,9 @@
 
 #include "core/screen.h"
 #include "display/headless_display.h"
+#include "emoticons/emoticon_registry.h"
+#include "emoticons/emoticon_store.h"
 #include "gdi/images.h"
-#include "messaging/emoticon_registry.h"
-#include "messaging/emoticon_store.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/input_box.h"
 

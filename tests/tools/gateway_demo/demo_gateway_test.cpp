@@ -24,7 +24,7 @@
 
 #include "catalogue.h"
 #include "demo_data.h"
-#include "messaging/gif_to_bmp.h"
+#include "emoticons/gif_to_bmp.h"
 #include "net/packet.h"
 #include "net/packet_stream.h"
 #include "net/packet_types.h"

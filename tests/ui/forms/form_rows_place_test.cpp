@@ -24,7 +24,6 @@
 #include "accounts/manual_dialog.h"
 #include "accounts/msn_setup_dlg.h"
 #include "accounts/resend_dlg.h"
-#include "calls/voip_engine.h"
 #include "calls/voip_rtc_dlg.h"
 #include "contacts/contact_request_dlg.h"
 #include "contacts/view_detail_dlg.h"
@@ -34,6 +33,7 @@
 #include "messaging/search_room_dlg.h"
 #include "res/resource_ids.h"
 #include "ui/dialogs/dialog_test_support.h"
+#include "voip/voip_engine.h"
 
 namespace {
 

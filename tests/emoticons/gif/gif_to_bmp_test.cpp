@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <random>
 
+#include "emoticons/gif_to_bmp.h"
 #include "gif_fixture.h"
-#include "messaging/gif_to_bmp.h"
 
 namespace fs = std::filesystem;
 using namespace gif_fixture;

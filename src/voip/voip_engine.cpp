@@ -1,4 +1,4 @@
-#include "calls/voip_engine.h"
+#include "voip/voip_engine.h"
 
 #include <cstdio>
 #include <string>
@@ -13,7 +13,7 @@
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "store/debug_log.h"
-#include "ui/app_messages.h"
+#include "voip/voip_messages.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "messaging/emoticon_matcher.h"
+#include "emoticons/emoticon_matcher.h"
 
 #include <algorithm>
 #include <string>

@@ -18,8 +18,8 @@
 #include <span>
 
 #include "afx/cstring.h"
+#include "emoticons/gif_to_bmp.h"
 #include "gdi/gdi_types.h"
-#include "messaging/gif_to_bmp.h"
 
 struct EmoticonAliasEntry {
   CString key;             // the code

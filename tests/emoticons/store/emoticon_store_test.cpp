@@ -2,7 +2,7 @@
 // tables loaded at start-up and on a new code list, storing a picture, and
 // finding codes in a text.
 
-#include "messaging/emoticon_store.h"
+#include "emoticons/emoticon_store.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <string>
 
 #include "core/device_root.h"
+#include "emoticons/emoticon_matcher.h"
+#include "emoticons/emoticon_registry.h"
 #include "gdi/gdi.h"
-#include "messaging/emoticon_matcher.h"
-#include "messaging/emoticon_registry.h"
 #include "registry/registry.h"
 #include "registry/registry_admin.h"
 #include "support/temp_device_root.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "afx/cstring.h"
-#include "messaging/gif_to_bmp.h"
+#include "emoticons/gif_to_bmp.h"
 
 inline constexpr const char16_t* kEmoticonAliasKey = u"SOFTWARE\\zintu\\Emoticon_Alias";
 inline constexpr const char16_t* kHotKeyListValue = u"HotKeyList";

@@ -1,4 +1,4 @@
-#include "messaging/emoticon_registry.h"
+#include "emoticons/emoticon_registry.h"
 
 #include <array>
 #include <filesystem>

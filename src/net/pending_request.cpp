@@ -1,4 +1,4 @@
-#include "ui/pending_request.h"
+#include "net/pending_request.h"
 
 #include <algorithm>
 

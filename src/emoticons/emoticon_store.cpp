@@ -1,4 +1,4 @@
-#include "messaging/emoticon_store.h"
+#include "emoticons/emoticon_store.h"
 
 #include <filesystem>
 #include <functional>
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/device_root.h"
+#include "emoticons/emoticon_matcher.h"
+#include "emoticons/emoticon_registry.h"
 #include "gdi/gdi.h"
 #include "gdi/images.h"
-#include "messaging/emoticon_matcher.h"
-#include "messaging/emoticon_registry.h"
 #include "registry/registry.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "calls/voip_client_factory.h"
+#include "voip/voip_client_factory.h"
 
 #include "core/guarded.h"
 

@@ -18,9 +18,9 @@
 
 #include "afx/cstring.h"
 #include "core/win_types.h"
+#include "net/pending_request.h"
 #include "net/session_decoders.h"
 #include "rtc/rtc_client.h"
-#include "ui/pending_request.h"
 
 class CPacket;
 class CTransport;

@@ -1,4 +1,4 @@
-#include "messaging/gif_to_bmp.h"
+#include "emoticons/gif_to_bmp.h"
 
 #include <algorithm>
 #include <array>

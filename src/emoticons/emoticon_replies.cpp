@@ -1,9 +1,9 @@
-#include "messaging/emoticon_replies.h"
+#include "emoticons/emoticon_replies.h"
 
 #include <cstdint>
 #include <span>
 
-#include "messaging/emoticon_store.h"
+#include "emoticons/emoticon_store.h"
 #include "net/chat_decoders.h"
 #include "net/packet.h"
 
