@@ -7,24 +7,29 @@
 //
 //  - key to frame after login: Down and Up through the contact tree (100
 //    rows down, 100 up, scrolling included), and typing into a chat's input
-//    (a letter, then Backspace). Keys come as a person's do: from outside
+//    (a letter, then Backspace) once 1,000 messages from the contact were
+//    routed into that chat. Keys come as a person's do: from outside
 //    the UI thread, 25 ms after the previous key's frame (a held key
 //    repeats slower), so the loop sleeps between them. Each sample runs
 //    from the moment the key is sent to the client (the UI thread's
 //    wake-up included) to the moment the UI thread has handled it, painted
 //    what it changed and shown the frame (in the window: handed it to the
 //    X server, which copies it beside the client; when the server had put
-//    it in the window is shown beside the rows, not counted); p99 and
-//    worst of 400 keys, goal 2 ms each, the first key after the login
-//    counted like any other; the median of three runs, each run's worst
-//    shown beside it. How late the keyboard's own timer sent a key is the
-//    keyboard's, not the client's: it is shown beside the rows, not
-//    counted.
+//    it in the window is shown beside the rows, not counted). Three fresh
+//    runs of 400 keys each: p99 and worst over every key of the three, goal
+//    2 ms each, the first key after the login counted like any other. The
+//    worst key is split into its wake-up, the UI thread's own CPU time and
+//    the rest, and the worst UI thread CPU time of any key is a row of its
+//    own (the client's own time, goal 2 ms). How late the keyboard's own
+//    timer sent a key is the keyboard's, not the client's: it is shown
+//    beside the rows, not counted.
 //  - the same in the tree under a stream of 3,000 presence changes a
 //    second from the gateway: p99 within 50 ms, and the CPU the client
-//    spends meanwhile.
-//  - resident memory after a login with 1,000 and 10,000 contacts, headless
-//    and in the window, within the device's 32 MB.
+//    spends meanwhile (the highest of the runs).
+//  - peak resident memory (VmHWM: the login and the list's download
+//    included) with 1,000 and 10,000 contacts, headless and in the window,
+//    within the device's 32 MB; what stays resident a second after the list
+//    shows beside it.
 //  - idle: CPU, wakes and frames shown during the minute after the list is
 //    on screen, with the gateway quiet (nothing changes on screen: no CPU
 //    to speak of) and with the demo's own presence changes.
@@ -60,12 +65,16 @@
 #include "core/input.h"
 #include "core/message.h"
 #include "display/sdl_display.h"
+#include "messaging/chat.h"
+#include "net/chat_decoders.h"
+#include "net/packet_types.h"
 #include "res/resources.h"
 #include "shell/caption_strip.h"
 #include "store/contact_store.h"
 #include "store/settings_store.h"
 #include "support/app_driver.h"
 #include "support/ratio_table.h"
+#include "ui/chat_tab_bar.h"
 
 namespace {
 
@@ -91,6 +100,20 @@ constexpr int kKeySamples = 400;
 // A person's keys: a held key repeats at most some 20 times a second.
 constexpr int kKeyGapMs = 25;
 constexpr int kIdleSeconds = 60;
+// The chat typed into holds this many messages from the contact first.
+constexpr int kChatMessages = 1000;
+
+// The contact's messages: short and long lines, links and emoticons.
+CString ChatText(int i) {
+  static const char* const kTexts[] = {
+      "hi there :)",
+      "are you coming tonight? we meet at the usual place at eight, bring the pictures ;)",
+      "ok",
+      "look at http://community.example.com/pages/profile?id=123456&view=full when you have a minute",
+      "see you :) :) bye",
+  };
+  return CString::FromUtf8(std::string(kTexts[i % 5]) + " #" + std::to_string(i));
+}
 
 // ---- The application under the driver -----------------------------------------------------
 
@@ -283,6 +306,15 @@ class Keyboard {
   std::thread thread_;
 };
 
+// One key: from the moment the keyboard sent it to its frame shown (wall),
+// split into the UI thread's wake-up (sent to injected) and what followed;
+// the UI thread's own CPU time in that rest; how late the keyboard's timer
+// sent it (not counted); in the window, when the X server had put the frame
+// in the window (not counted; < 0: never reported).
+struct KeySample {
+  double wall = 0, wake = 0, cpu = 0, late = 0, shown = -1;
+};
+
 // Key samples: a key is injected at the first idle moment of the UI thread
 // after the keyboard sent it, and its sample ends at the idle moment
 // after it, once its frame is shown. Every key counts, the first one after
@@ -295,7 +327,9 @@ class KeySampler {
   // shown (in the window): waits until the X server put the frame in the
   // window.
   KeySampler(std::function<void(int)> press, std::function<bool()> moved, std::function<bool()> shown)
-      : press_(std::move(press)), moved_(std::move(moved)), shown_(std::move(shown)) {}
+      : press_(std::move(press)), moved_(std::move(moved)), shown_(std::move(shown)) {
+    samples_.reserve(kKeySamples);
+  }
   // wake: wakes the UI thread's loop (called on the keyboard's thread).
   void Begin(std::function<void()> wake) {
     active_ = true;
@@ -311,15 +345,14 @@ class KeySampler {
     if (!active_) return;
     const Clock::time_point now = Clock::now();
     if (pending_) {
-      const double ms = std::chrono::duration<double, std::milli>(now - sent_).count();
-      const double cpu = ThreadCpuMs() - sentCpu_;
+      current_.wall = std::chrono::duration<double, std::milli>(now - sent_).count();
+      current_.cpu = ThreadCpuMs() - sentCpu_;
       pending_ = false;
       if (!moved_()) ++stuck_;
-      samples_.push_back(ms);
-      cpuSamples_.push_back(cpu);
       if (shown_ && shown_()) {
-        shownSamples_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent_).count());
+        current_.shown = std::chrono::duration<double, std::milli>(Clock::now() - sent_).count();
       }
+      samples_.push_back(current_);
       if (static_cast<int>(samples_.size()) >= kKeySamples) {
         active_ = false;
         cpu_ = CpuSeconds() - cpuStart_;
@@ -335,32 +368,23 @@ class KeySampler {
     const std::optional<Clock::time_point> sent = keyboard_->Sent();
     if (!sent) return;  // the keyboard is late: the key is not there yet
     pending_ = true;
-    lates_.push_back(std::chrono::duration<double, std::milli>(*sent - due_).count());
-    wakes_.push_back(std::chrono::duration<double, std::milli>(now - *sent).count());
+    current_ = KeySample{};
+    current_.late = std::chrono::duration<double, std::milli>(*sent - due_).count();
+    current_.wake = std::chrono::duration<double, std::milli>(now - *sent).count();
     sent_ = *sent;
     sentCpu_ = ThreadCpuMs();
     press_(keys_++);
   }
-  // "p50 p99 max cpu% stuck", and in the window "shown99 shownmax"
-  std::string Report() const {
-    std::vector<double> s = samples_, c = cpuSamples_, l = wakes_, k = lates_, v = shownSamples_;
-    if (s.empty()) return "";
-    std::sort(s.begin(), s.end());
-    std::sort(c.begin(), c.end());
-    std::sort(l.begin(), l.end());
-    std::sort(k.begin(), k.end());
-    char line[300];
-    std::snprintf(line, sizeof line,
-                  "p50=%.4f p99=%.4f max=%.4f cpu99=%.4f cpumax=%.4f wake99=%.4f wakemax=%.4f late99=%.4f latemax=%.4f "
-                  "cpu=%.2f stuck=%d n=%zu",
-                  s[s.size() / 2], s[s.size() * 99 / 100], s.back(), c[c.size() * 99 / 100], c.back(),
-                  l[l.size() * 99 / 100], l.back(), k[k.size() * 99 / 100], k.back(),
-                  wall_ > 0 ? 100.0 * cpu_ / wall_ : 0.0, stuck_, s.size());
+  // "<what> cpu=<% of a core> stuck=<keys that did nothing> n=<keys>", then
+  // "<what>-keys" and every key as wall:wake:cpu:late:shown.
+  std::string Report(const std::string& what) const {
+    if (samples_.empty()) return "";
+    char line[160];
+    std::snprintf(line, sizeof line, "%s cpu=%.2f stuck=%d n=%zu\n%s-keys", what.c_str(),
+                  wall_ > 0 ? 100.0 * cpu_ / wall_ : 0.0, stuck_, samples_.size(), what.c_str());
     std::string report = line;
-    if (!v.empty()) {
-      std::sort(v.begin(), v.end());
-      std::snprintf(line, sizeof line, " shown99=%.4f shownmax=%.4f unshown=%zu", v[v.size() * 99 / 100], v.back(),
-                    s.size() - v.size());
+    for (const KeySample& k : samples_) {
+      std::snprintf(line, sizeof line, " %.4f:%.4f:%.4f:%.4f:%.4f", k.wall, k.wake, k.cpu, k.late, k.shown);
       report += line;
     }
     return report;
@@ -375,10 +399,8 @@ class KeySampler {
   int keys_ = 0, stuck_ = 0;
   Clock::time_point sent_, due_, wallStart_;
   double cpuStart_ = 0, cpu_ = 0, wall_ = 0, sentCpu_ = 0;
-  std::vector<double> samples_, cpuSamples_;
-  std::vector<double> wakes_;         // from sent to injected
-  std::vector<double> lates_;         // the keyboard's: from due to sent
-  std::vector<double> shownSamples_;  // from sent to the X server's report
+  KeySample current_;
+  std::vector<KeySample> samples_;
 };
 
 // ---- Child modes ---------------------------------------------------------------------------------
@@ -403,6 +425,7 @@ int ChildKeys(const std::string& program, int contacts, bool window, int stream)
         core::InjectKeyPress((i / 100) % 2 == 0 ? VK_DOWN : VK_UP);
       },
       [&] { return ContactsInFront() && tree()->GetSelectedItem() != lastCaret; }, shown);
+  int routed = 0, tabsAfterRouting = 0, tabsBefore = 0;
   CString lastText;
   auto input = []() -> CEdit* {
     CWnd* focus = CWnd::FromHandlePermanent(::GetFocus());
@@ -455,9 +478,29 @@ int ChildKeys(const std::string& program, int contacts, bool window, int stream)
                      [&] {
                        HTREEITEM contact = tree()->FindContact(100000);
                        if (contact) tree()->SelectItem(contact);
+                       if (ContactsInFront()->GetTabBar()) tabsBefore = ContactsInFront()->GetTabBar()->GetCount();
                        core::InjectKeyPress(VK_RETURN);
                      }});
     steps.push_back({"the chat's input", [&] { return input() != nullptr; }, nullptr});
+    // The chat the keys type into holds a conversation: 1,000 messages
+    // from the contact, routed as the screen routes each one that arrives.
+    steps.push_back({"1,000 messages into the chat", nullptr, [&] {
+                       CContactsDlg* screen = ContactsInFront();
+                       auto* chat = dynamic_cast<CChat*>(input()->GetParent());
+                       if (!screen || !chat || !screen->GetTabBar()) return;
+                       ChatMessageRecord message;
+                       message.channel = chat->GetChannel();
+                       message.sender = screen->GetTabBar()->GetCurrentName();
+                       message.chatKind = CHAT_KIND_PRIVATE;
+                       message.peer = u"demo";
+                       message.messageKind = CHAT_MESSAGE_TEXT;
+                       for (int i = 0; i < kChatMessages; ++i) {
+                         message.text = ChatText(i);
+                         screen->RouteIncomingMessage(message, i + 1 == kChatMessages);
+                         ++routed;
+                       }
+                       tabsAfterRouting = screen->GetTabBar()->GetCount();
+                     }});
     steps.push_back(Pause("the chat settles", 500));
     steps.push_back({"the chat's keys", nullptr, [&] {
                        driverRef->SetPollMs(0);
@@ -476,12 +519,20 @@ int ChildKeys(const std::string& program, int contacts, bool window, int stream)
     std::fprintf(stderr, "the key run did not finish: %s\n", run.failure.c_str());
     return 1;
   }
-  std::printf("tree %s\n", treeKeys.Report().c_str());
+  std::printf("%s\n", treeKeys.Report("tree").c_str());
   if (stream > 0) {
     const double seconds = std::chrono::duration<double>(t1 - t0).count();
     std::printf("stream cpu=%.2f seconds=%.1f\n", seconds > 0 ? 100.0 * (cpu1 - cpu0) / seconds : 0.0, seconds);
   }
-  if (stream == 0) std::printf("chat %s\n", chatKeys.Report().c_str());
+  if (stream == 0) {
+    // Every message went into the open chat: no other tab was opened.
+    if (routed != kChatMessages || tabsAfterRouting != tabsBefore + 1) {
+      std::fprintf(stderr, "the messages did not reach the open chat (%d routed, %d tabs before, %d after)\n", routed,
+                   tabsBefore, tabsAfterRouting);
+      return 1;
+    }
+    std::printf("%s\n", chatKeys.Report("chat").c_str());
+  }
   return 0;
 }
 
@@ -575,9 +626,16 @@ int ChildIdle(const std::string& program, bool window, bool lively) {
 
 // ---- The parent: runs the children and fills the table -------------------------------------------
 
-// Output lines of a child, by their first word ("tree", "chat", "memory",
-// "idle"), each a map of key=value; empty when the child failed.
-std::map<std::string, std::map<std::string, double>> RunChild(const std::string& args, bool window) {
+// What a child printed: its figure lines by their first word ("memory",
+// "idle", "stream", and a key sampler's "tree" / "chat"), each a map of
+// key=value, and each key sampler's keys ("tree-keys" / "chat-keys").
+struct ChildOutput {
+  std::map<std::string, std::map<std::string, double>> lines;
+  std::map<std::string, std::vector<KeySample>> keys;
+};
+
+// Empty when the child failed.
+ChildOutput RunChild(const std::string& args, bool window) {
   std::error_code error;
   const std::string self = std::filesystem::canonical("/proc/self/exe", error).string();
   std::string command = "'" + self + "' --child " + args;
@@ -585,31 +643,42 @@ std::map<std::string, std::map<std::string, double>> RunChild(const std::string&
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) command = "xvfb-run -a -s '-screen 0 800x800x24' " + command;
   }
-  std::map<std::string, std::map<std::string, double>> out;
+  ChildOutput out;
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (!pipe) return out;
-  char line[1024];
-  while (std::fgets(line, sizeof line, pipe)) {
+  char* line = nullptr;
+  std::size_t capacity = 0;
+  while (getline(&line, &capacity, pipe) > 0) {
     char word[32];
     int used = 0;
     if (std::sscanf(line, "%31s%n", word, &used) != 1) continue;
     const std::string first = word;
+    const char* p = line + used;
+    int n = 0;
+    if (first == "tree-keys" || first == "chat-keys") {
+      std::vector<KeySample>& keys = out.keys[first.substr(0, 4)];
+      KeySample k;
+      while (std::sscanf(p, " %lf:%lf:%lf:%lf:%lf%n", &k.wall, &k.wake, &k.cpu, &k.late, &k.shown, &n) == 5) {
+        keys.push_back(k);
+        p += n;
+      }
+      continue;
+    }
     if (first != "tree" && first != "chat" && first != "memory" && first != "idle" && first != "stream") {
       std::fputs(line, stderr);
       continue;
     }
     std::map<std::string, double> values;
-    const char* p = line + used;
     char key[32];
     double value = 0;
-    int n = 0;
     while (std::sscanf(p, " %31[^=]=%lf%n", key, &value, &n) == 2) {
       values[key] = value;
       p += n;
     }
-    out[first] = values;
+    out.lines[first] = values;
   }
-  if (pclose(pipe) != 0) out.clear();
+  std::free(line);
+  if (pclose(pipe) != 0) out = ChildOutput{};
   return out;
 }
 
@@ -643,80 +712,123 @@ BareWake MeasureBareWake() {
 }
 BareWake g_bareWake;
 
-void KeyRows(const std::string& what, const std::map<std::string, double>* figures, double goal, double worstGoal) {
-  if (!figures || figures->count("p99") == 0) {
+std::string Ms(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", ms);
+  return text;
+}
+
+double Percentile(std::vector<double> values, int percent) {
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, values.size() * static_cast<std::size_t>(percent) / 100)];
+}
+
+// The keys of every fresh run of one row, and what each run said of them.
+struct KeyRuns {
+  std::vector<std::vector<KeySample>> runs;
+  int stuck = 0;
+  bool failed = false;
+};
+
+// Three rows for a place keys are pressed in: p99 and worst of the keys of
+// every run together (the worst is the single worst key of them all), and
+// the worst of the UI thread's own CPU time over every key. The worst key
+// is split into its wake-up (from the keyboard's send to the UI thread
+// taking it), the UI thread's own CPU time, and the rest, when the thread
+// was ready but off its core or waited (on the X server in the window).
+void KeyRows(const std::string& what, const KeyRuns& keys, double goal, double worstGoal) {
+  std::vector<KeySample> all;
+  for (const auto& run : keys.runs) all.insert(all.end(), run.begin(), run.end());
+  if (keys.failed || all.empty()) {
     bench_support::RecordFailure(what + ", p99", "ms", goal, "the run failed");
     bench_support::RecordFailure(what + ", worst", "ms", worstGoal, "the run failed");
+    bench_support::RecordFailure(what + ", worst UI thread CPU", "ms", worstGoal, "the run failed");
     return;
   }
-  const auto& f = *figures;
+  std::vector<double> wall, cpu, wake, shown;
+  double lateMax = 0;
+  std::size_t unshown = 0;
+  for (const KeySample& k : all) {
+    wall.push_back(k.wall);
+    cpu.push_back(k.cpu);
+    wake.push_back(k.wake);
+    lateMax = std::max(lateMax, k.late);
+    if (k.shown >= 0) {
+      shown.push_back(k.shown);
+    } else {
+      ++unshown;
+    }
+  }
+  const bool window = !shown.empty();
+  const KeySample worst =
+      *std::max_element(all.begin(), all.end(), [](const KeySample& a, const KeySample& b) { return a.wall < b.wall; });
+  const KeySample worstCpu =
+      *std::max_element(all.begin(), all.end(), [](const KeySample& a, const KeySample& b) { return a.cpu < b.cpu; });
+  std::string runs;
+  for (const auto& run : keys.runs) {
+    double m = 0;
+    for (const KeySample& k : run) m = std::max(m, k.wall);
+    runs += (runs.empty() ? "" : " / ") + Ms(m);
+  }
+  const std::string count = std::to_string(all.size()) + " keys in " + std::to_string(keys.runs.size()) + " runs";
   // The UI thread's own CPU per key and its wake-up beside the wall time,
   // and the wake-up of a bare thread on this machine now: on a machine
   // shared with other work, the tail of the wall time is mostly waiting
   // for a core.
-  std::string note =
-      "median " + std::to_string(f.at("p50")).substr(0, 5) + " ms, UI thread CPU p99 " +
-      std::to_string(f.at("cpu99")).substr(0, 5) + " ms, wake-up p99 " + std::to_string(f.at("wake99")).substr(0, 5) +
-      " ms (a bare thread's " + std::to_string(g_bareWake.p99).substr(0, 5) + " ms), " +
-      std::to_string(static_cast<int>(f.at("n"))) + " keys in each of " + std::to_string(kKeyRuns) + " runs";
-  if (f.at("stuck") > 0) note += ", " + std::to_string(static_cast<int>(f.at("stuck"))) + " keys did nothing";
-  // In the window: when the X server had put the frame in the window, not
-  // counted (the server copies beside the client).
-  std::string shown, shownWorst;
-  if (f.count("shown99")) {
-    shown = "; in the window by the X server p99 " + std::to_string(f.at("shown99")).substr(0, 5) + " ms";
-    shownWorst = "; in the window by the X server at worst " + std::to_string(f.at("shownmax")).substr(0, 5) + " ms";
-    if (f.at("unshown") > 0) shown += " (" + std::to_string(static_cast<int>(f.at("unshown"))) + " never reported)";
+  std::string note = "median " + Ms(Percentile(wall, 50)) + " ms, UI thread CPU p99 " + Ms(Percentile(cpu, 99)) +
+                     " ms, wake-up p99 " + Ms(Percentile(wake, 99)) + " ms (a bare thread's " + Ms(g_bareWake.p99) +
+                     " ms), " + count;
+  if (keys.stuck > 0) note += ", " + std::to_string(keys.stuck) + " keys did nothing";
+  if (window) {
+    // When the X server had put the frame in the window, not counted (the
+    // server copies beside the client).
+    note += "; in the window by the X server p99 " + Ms(Percentile(shown, 99)) + " ms";
+    if (unshown > 0) note += " (" + std::to_string(unshown) + " never reported)";
   }
-  bench_support::Record(what + ", p99", f.at("p99"), "ms", Goal::kAtMost, goal, note + shown);
-  std::string runs;
-  for (int i = 0; f.count("max" + std::to_string(i)); ++i) {
-    runs += (i ? " / " : "") + std::to_string(f.at("max" + std::to_string(i))).substr(0, 5);
+  bench_support::Record(what + ", p99", Percentile(wall, 99), "ms", Goal::kAtMost, goal, note);
+  std::string worstNote = "each run's worst " + runs + " ms; that key: wake-up " + Ms(worst.wake) +
+                          " ms + UI thread CPU " + Ms(worst.cpu) + " ms + off its core or waiting " +
+                          Ms(std::max(0.0, worst.wall - worst.wake - worst.cpu)) + " ms (a bare thread's wake-up " +
+                          Ms(g_bareWake.worst) + " ms at worst); the keyboard's timer, not counted: " + Ms(lateMax) +
+                          " ms late at worst";
+  if (window) {
+    worstNote += "; in the window by the X server at worst " +
+                 Ms(shown.empty() ? 0 : *std::max_element(shown.begin(), shown.end())) + " ms";
   }
-  bench_support::Record(
-      what + ", worst", f.at("max"), "ms", Goal::kAtMost, worstGoal,
-      "the runs' worst " + runs + " ms; UI thread CPU worst " + std::to_string(f.at("cpumax")).substr(0, 5) +
-          " ms, wake-up worst " + std::to_string(f.at("wakemax")).substr(0, 5) + " ms (a bare thread's " +
-          std::to_string(g_bareWake.worst).substr(0, 5) + " ms); the keyboard's timer, not counted: " +
-          std::to_string(f.at("latemax")).substr(0, 5) + " ms late at worst" + shownWorst);
+  bench_support::Record(what + ", worst", worst.wall, "ms", Goal::kAtMost, worstGoal, worstNote);
+  bench_support::Record(what + ", worst UI thread CPU", worstCpu.cpu, "ms", Goal::kAtMost, worstGoal,
+                        "the client's own time of the key that took the most (its wall time " + Ms(worstCpu.wall) +
+                            " ms, wake-up " + Ms(worstCpu.wake) + " ms), " + count);
 }
 
-const std::map<std::string, double>* Find(const std::map<std::string, std::map<std::string, double>>& out,
-                                          const std::string& key) {
-  auto it = out.find(key);
-  return it == out.end() ? nullptr : &it->second;
+const std::map<std::string, double>* Find(const ChildOutput& out, const std::string& key) {
+  auto it = out.lines.find(key);
+  return it == out.lines.end() ? nullptr : &it->second;
 }
 
-// The key rows come from three fresh runs: each figure is the median of the
-// three, and each run's worst key is shown beside it. On a virtual machine
-// the host can take a core away for milliseconds at any moment (the guest
-// counts that as the thread's own CPU); one run's single worst key cannot
-// tell that from the client's own time, the median of three can. A run
+// The key rows come from three fresh runs, every key of each counted; a run
 // that fails fails its rows.
-std::map<std::string, std::map<std::string, double>> RunKeyChildren(const std::string& args, bool window) {
-  std::vector<std::map<std::string, std::map<std::string, double>>> runs;
-  for (int i = 0; i < kKeyRuns; ++i) runs.push_back(RunChild(args, window));
-  std::map<std::string, std::map<std::string, double>> merged;
-  for (const char* key : {"tree", "chat", "stream"}) {
-    std::map<std::string, std::vector<double>> values;
-    bool every = true;
-    for (const auto& run : runs) {
-      const auto* f = Find(run, key);
-      every = every && f;
-      if (!every) break;
-      for (const auto& [name, value] : *f) values[name].push_back(value);
-    }
-    if (!every) continue;
-    auto& out = merged[key];
-    for (auto& [name, v] : values) {
-      std::sort(v.begin(), v.end());
-      out[name] = v[v.size() / 2];
-    }
-    for (std::size_t i = 0; i < runs.size() && out.count("max"); ++i) {
-      out["max" + std::to_string(i)] = Find(runs[i], key)->at("max");
+struct KeyChildren {
+  std::map<std::string, KeyRuns> keys;  // "tree", "chat"
+  std::vector<ChildOutput> runs;
+};
+KeyChildren RunKeyChildren(const std::string& args, bool window) {
+  KeyChildren out;
+  for (int i = 0; i < kKeyRuns; ++i) out.runs.push_back(RunChild(args, window));
+  for (const char* key : {"tree", "chat"}) {
+    KeyRuns& rows = out.keys[key];
+    for (const ChildOutput& run : out.runs) {
+      auto it = run.keys.find(key);
+      const auto* figures = Find(run, key);
+      if (it == run.keys.end() || it->second.empty() || !figures) {
+        rows.failed = true;
+        continue;
+      }
+      rows.runs.push_back(it->second);
+      rows.stuck += static_cast<int>(figures->count("stuck") ? figures->at("stuck") : 0);
     }
   }
-  return merged;
+  return out;
 }
 
 }  // namespace
@@ -747,20 +859,33 @@ int main(int argc, char** argv) {
     for (int contacts : {1000, 10000}) {
       const auto out = RunKeyChildren("keys " + std::to_string(contacts) + (window ? " window" : ""), window);
       const std::string n = contacts == 1000 ? "1,000" : "10,000";
-      KeyRows("key to frame, tree, " + n + " contacts, " + where, Find(out, "tree"), kKeyGoalMs, kKeyGoalMs);
-      if (contacts == 1000) KeyRows("key to frame, chat view, " + where, Find(out, "chat"), kKeyGoalMs, kKeyGoalMs);
+      KeyRows("key to frame, tree, " + n + " contacts, " + where, out.keys.at("tree"), kKeyGoalMs, kKeyGoalMs);
+      if (contacts == 1000) {
+        KeyRows("key to frame, chat of 1,000 messages, " + where, out.keys.at("chat"), kKeyGoalMs, kKeyGoalMs);
+      }
     }
   }
   {
     const auto out = RunKeyChildren("keys 1000 stream " + std::to_string(kStreamRate), false);
-    const auto* tree = Find(out, "tree");
-    const auto* cpu = Find(out, "stream");
-    KeyRows("key to frame, tree, 3,000 presence/s", tree, kStreamKeyGoalMs, kStreamKeyWorstGoalMs);
-    if (cpu) {
-      bench_support::Record("CPU under 3,000 presence/s", cpu->at("cpu"), "%", Goal::kAtMost, kStreamCpuGoal,
-                            "of one core, the client's threads, 5 s without keys");
+    KeyRows("key to frame, tree, 3,000 presence/s", out.keys.at("tree"), kStreamKeyGoalMs, kStreamKeyWorstGoalMs);
+    // The run that spent the most.
+    double most = -1;
+    std::string each;
+    for (const ChildOutput& run : out.runs) {
+      const auto* f = Find(run, "stream");
+      if (!f) {
+        most = -1;
+        break;
+      }
+      most = std::max(most, f->at("cpu"));
+      each += (each.empty() ? "" : " / ") + std::to_string(f->at("cpu")).substr(0, 4);
+    }
+    if (most >= 0) {
+      bench_support::Record(
+          "CPU under 3,000 presence/s", most, "%", Goal::kAtMost, kStreamCpuGoal,
+          "of one core, the client's threads, 5 s without keys; the highest of the runs " + each + " %");
     } else {
-      bench_support::RecordFailure("CPU under 3,000 presence/s", "%", kStreamCpuGoal, "the run failed");
+      bench_support::RecordFailure("CPU under 3,000 presence/s", "%", kStreamCpuGoal, "a run failed");
     }
   }
   for (bool window : {false, true}) {
@@ -770,13 +895,15 @@ int main(int argc, char** argv) {
                                std::to_string(contacts) + " contacts";
       const auto* f = Find(out, "memory");
       if (!f) {
-        bench_support::RecordFailure(what, "MB", kMemoryGoalMb, "the run failed");
+        bench_support::RecordFailure(what + ", peak", "MB", kMemoryGoalMb, "the run failed");
         continue;
       }
-      bench_support::Record(what, f->at("rss"), "MB", Goal::kAtMost, kMemoryGoalMb,
-                            "peak " + std::to_string(static_cast<int>(f->at("hwm") + 0.5)) + " MB, " +
-                                std::to_string(static_cast<int>(f->at("threads"))) + " threads, " +
-                                std::to_string(static_cast<int>(f->at("records"))) + " records");
+      // The peak (VmHWM) over the whole run, the login and the list's
+      // download included; what stays a second later beside it.
+      bench_support::Record(what + ", peak", f->at("hwm"), "MB", Goal::kAtMost, kMemoryGoalMb,
+                            "a second after the list shows " + Ms(f->at("rss")) + " MB resident (heap in use " +
+                                Ms(f->at("heap")) + " MB), " + std::to_string(static_cast<int>(f->at("threads"))) +
+                                " threads, " + std::to_string(static_cast<int>(f->at("records"))) + " records");
     }
   }
   for (bool lively : {false, true}) {

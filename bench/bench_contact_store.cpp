@@ -1,7 +1,9 @@
 // The closing table: the login's bulk load (InsertMany) of 10,000 and
 // 80,000 contacts against collecting the same records and sorting them once
 // by the display order (goal: within 1.2 times), and how the bulk load grows
-// from 10,000 to 80,000 (goal: n log n).
+// from 10,000 to 80,000 (goal: n log n), both sizes warm and timed in
+// turn for several rounds; and, for information, the first load of 80,000
+// in a fresh process, as a login meets it.
 //
 // The contact store under a large list: loading n contacts in 20 groups,
 // n presence updates, a full read-out, and the removal of a gateway. Times
@@ -9,12 +11,15 @@
 // how the cost grows.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <compare>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -27,6 +32,13 @@
 namespace {
 
 constexpr int kGroups = 20;
+constexpr int kGrowthRounds = 9;
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 CString RandomName(std::mt19937& rng) {
   static const char16_t letters[] = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -194,30 +206,95 @@ void RegisterComparisons() {
         Goal::kAtMost, 1.2);
   }
   // Growth of the bulk load from 10,000 to 80,000 records: n log n grows
-  // 9.8 times; a quarter more is allowed for the machine.
-  const auto time = [](const std::vector<CContact>& records) {
-    std::vector<double> ms;
-    for (int run = 0; run < 3; ++run) {
-      const auto start = std::chrono::steady_clock::now();
-      CContactStore store;
-      store.InsertMany(records);
-      benchmark::DoNotOptimize(store.GetCount());
-      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[1];
+  // 9.8 times; a quarter more is allowed for the machine. Both sizes are
+  // timed the same way: warm (each loaded once first), in turn, round after
+  // round, the median of each.
+  const std::vector<CContact> small = MakeContacts(10000, 1), large = MakeContacts(80000, 1);
+  // The thread's own CPU time: the algorithm's, not the moments another
+  // program held the core (a shared machine stretches wall times by
+  // several times, and unevenly between the two sizes).
+  const auto once = [](const std::vector<CContact>& records) {
+    const double start = ThreadCpuMs();
+    CContactStore store;
+    store.InsertMany(records);
+    benchmark::DoNotOptimize(store.GetCount());
+    return ThreadCpuMs() - start;
   };
-  const double small = time(MakeContacts(10000, 1)), large = time(MakeContacts(80000, 1));
+  once(small);
+  once(large);
+  std::vector<double> smallMs, largeMs;
+  for (int round = 0; round < kGrowthRounds; ++round) {
+    smallMs.push_back(once(small));
+    largeMs.push_back(once(large));
+  }
+  std::sort(smallMs.begin(), smallMs.end());
+  std::sort(largeMs.begin(), largeMs.end());
+  const double smallMedian = smallMs[smallMs.size() / 2], largeMedian = largeMs[largeMs.size() / 2];
   const double nlogn = 80000.0 * std::log(80000.0) / (10000.0 * std::log(10000.0));
-  char note[96];
-  std::snprintf(note, sizeof note, "%.1f ms -> %.1f ms; n log n grows x%.1f", small, large, nlogn);
-  bench_support::Record("growth of the bulk load, 10,000 -> 80,000", large / small, "x", Goal::kAtMost, nlogn * 1.25,
-                        note);
+  char note[160];
+  std::snprintf(note, sizeof note,
+                "%.1f ms -> %.1f ms of CPU, warm, the median of %d rounds timing both in turn; n log n grows x%.1f",
+                smallMedian, largeMedian, kGrowthRounds, nlogn);
+  bench_support::Record("growth of the bulk load, 10,000 -> 80,000", largeMedian / smallMedian, "x", Goal::kAtMost,
+                        nlogn * 1.25, note);
+}
+
+// The login's load as it comes: the first bulk load of 80,000 contacts in a
+// process that has loaded none before (this program started again with
+// --first-load), its memory fresh from the system. Shown for information
+// beside the warm load above.
+constexpr int kFirstLoadRuns = 3;
+
+void RecordFirstLoad() {
+  std::error_code error;
+  const std::string self = std::filesystem::canonical("/proc/self/exe", error).string();
+  std::vector<double> ms, cpus;
+  for (int run = 0; run < kFirstLoadRuns; ++run) {
+    FILE* pipe = popen(("'" + self + "' --first-load 80000").c_str(), "r");
+    double value = -1, cpu = -1;
+    if (pipe) {
+      if (std::fscanf(pipe, "first-load ms=%lf cpu=%lf", &value, &cpu) != 2) value = -1;
+      if (pclose(pipe) != 0) value = -1;
+    }
+    if (value < 0) {
+      bench_support::RecordFailure("first bulk load in a fresh process, 80,000", "ms", 0, "the run failed");
+      return;
+    }
+    ms.push_back(value);
+    cpus.push_back(cpu);
+  }
+  std::string each, eachCpu;
+  char text[32];
+  for (std::size_t i = 0; i < ms.size(); ++i) {
+    std::snprintf(text, sizeof text, "%.1f", ms[i]);
+    each += (each.empty() ? "" : " / ") + std::string(text);
+    std::snprintf(text, sizeof text, "%.1f", cpus[i]);
+    eachCpu += (eachCpu.empty() ? "" : " / ") + std::string(text);
+  }
+  bench_support::Record("first bulk load in a fresh process, 80,000", *std::max_element(ms.begin(), ms.end()), "ms",
+                        bench_support::Goal::kNone, 0,
+                        "what a login pays: the slowest of " + std::to_string(kFirstLoadRuns) + " fresh processes (" +
+                            each + " ms; of it the thread's CPU " + eachCpu + " ms); shown for information");
+}
+
+int FirstLoad(int n) {
+  const std::vector<CContact> contacts = MakeContacts(n, 1);
+  const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ThreadCpuMs();
+  CContactStore store;
+  store.InsertMany(contacts);
+  benchmark::DoNotOptimize(store.GetCount());
+  const double cpu = ThreadCpuMs() - cpuStart;
+  std::printf("first-load ms=%.3f cpu=%.3f\n",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(), cpu);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--first-load") return FirstLoad(std::atoi(argv[2]));
   RegisterComparisons();
+  RecordFirstLoad();
   return bench_support::Main(argc, argv, "bench_contact_store");
 }

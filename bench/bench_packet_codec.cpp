@@ -12,7 +12,8 @@
 // packet to packet as the transport keeps it, each packet handled and let
 // go before the next read as the transport does (within 3 times from 15 KB:
 // the field's data is copied once, from the read into the field, and wiped
-// when the packet is let go). The send buffer places a packet so its large
+// when the packet is let go if it is small enough to be a text: up to
+// CPacketField::kWipedFieldBytes). The send buffer places a packet so its large
 // field lands at the same page offset as its source (net/send_buffer.h): at
 // the same start as the field, it landed where the C library's copy runs
 // 15-35 times slower.
@@ -179,7 +180,8 @@ void RegisterComparisons() {
             benchmark::DoNotOptimize(p.ParseEx(wire->data(), wire->data() + wire->size(), &used));
           }
         },
-        memcpyPeer, size.bytes == 150000 ? Goal::kAtMost : Goal::kNone, 2.0);
+        memcpyPeer, size.bytes == 150000 ? Goal::kAtMost : Goal::kNone, 2.0,
+        size.bytes == 150000 ? "one copy into a block placed alike to the wire; a picture's size, freed unwiped" : "");
     bench_support::Compare(
         std::string("serialize ") + size.name + " into the send buffer / memcpy",
         [packet, sendBuffer](std::int64_t reps) {
@@ -207,7 +209,10 @@ void RegisterComparisons() {
           }
         },
         memcpyPeer, size.bytes >= 15000 ? Goal::kAtMost : Goal::kNone, 3.0,
-        size.bytes >= 15000 ? "one copy, from the read into the field, and the field's wipe" : "");
+        size.bytes >= 15000 ? (size.bytes <= CPacketField::kWipedFieldBytes
+                                   ? "one copy, from the read into the field, and the field's wipe"
+                                   : "one copy, from the read into the field; a picture's size, not wiped")
+                            : "");
   }
 }
 

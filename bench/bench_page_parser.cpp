@@ -85,13 +85,7 @@ std::string Repeated(const std::string& piece, int count) {
   return page + "</body></html>";
 }
 
-// `bytes` of one piece over and over, on one line or on lines of their own.
-std::string Filled(const std::string& piece, std::size_t bytes) {
-  std::string page;
-  page.reserve(bytes + piece.size());
-  while (page.size() < bytes) page += piece;
-  return page;
-}
+using bench_pages::Filled;
 
 constexpr double kGoal = 0.5;  // at most half of gumbo's time, on every shape
 

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace bench_pages {
 
@@ -45,6 +47,38 @@ inline std::string CommunityPage(std::size_t target_bytes) {
     if (i % 10 == 9) page += Form();
   }
   return page + "</body>\n</html>\n";
+}
+
+// `bytes` of one piece over and over (the last piece may go past them).
+inline std::string Filled(const std::string& piece, std::size_t bytes) {
+  std::string page;
+  page.reserve(bytes + piece.size());
+  while (page.size() < bytes) page += piece;
+  return page;
+}
+
+// The shapes of a hostile page at the downloader's cap: the most elements
+// (or tokens) a page of that size can ask for, one element per line, and
+// the '<' floods that make the most tokens. Name and page.
+inline std::vector<std::pair<std::string, std::string>> HostilePages(std::size_t bytes) {
+  const std::string long_source = "http://img.test/" + std::string(400, 'x') + ".jpg";
+  return {
+      {"one-character lines", Filled("a\n", bytes)},
+      {"text lines", Filled("a<br>\n", bytes)},
+      {"text runs", Filled("a<>\n", bytes)},
+      {"links", Filled("<a href=x>a</a>\n", bytes)},
+      {"special links", Filled("</tag>\n", bytes)},
+      {"images", Filled("<img>\n", bytes)},
+      {"images with long attributes",
+       Filled("<img src=\"" + long_source + "\" width=\"1\" height=\"1\" hspace=\"0\">\n", bytes)},
+      {"text inputs", Filled("<input>\n", bytes)},
+      {"check boxes", Filled("<input type=\"checkbox\">a\n", bytes)},
+      {"selects", Filled("<select><option>a</option></select>\n", bytes)},
+      {"buttons", Filled("<input type=\"submit\" value=\"a\">\n", bytes)},
+      {"'<' on one line", Filled("<", bytes)},
+      {"'<' lines", Filled("<\n", bytes)},
+      {"'<' with quotes", Filled("<\"<\"<\"\n", bytes)},
+  };
 }
 
 }  // namespace bench_pages

@@ -13,6 +13,7 @@
 #include "afx/cstring.h"
 #include "core/device_root.h"
 #include "net/downloads.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ bool Inside(const std::filesystem::path& path, const std::filesystem::path& root
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::filesystem::path root = [] {
-    const std::filesystem::path r = std::filesystem::temp_directory_path() / "zintu-fuzz-address";
+    const std::filesystem::path r = fuzz_support::ScratchFolder("zintu-fuzz-address");
     std::filesystem::create_directories(r / "Windows");
     device_root::SetRoot(r);
     return r;

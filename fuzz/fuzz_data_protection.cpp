@@ -16,10 +16,11 @@
 
 #include "core/device_root.h"
 #include "crypt/data_protection.h"
+#include "support/scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = [] {
-    const std::filesystem::path r = std::filesystem::temp_directory_path() / "zintu-fuzz-crypt";
+    const std::filesystem::path r = fuzz_support::ScratchFolder("zintu-fuzz-crypt");
     std::filesystem::create_directories(r);
     device_root::SetRoot(r);
     return true;

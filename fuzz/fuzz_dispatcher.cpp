@@ -32,6 +32,7 @@
 #include "registry/registry_admin.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "support/scratch_folder.h"
 #include "ui/app_messages.h"
 
 namespace {
@@ -76,7 +77,7 @@ struct World {
   std::unique_ptr<CMainDlg> main;
   BoxCloser closer;
   World() {
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / "zintu-fuzz-dispatcher";
+    const std::filesystem::path root = fuzz_support::ScratchFolder("zintu-fuzz-dispatcher");
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
     device_root::SetRoot(root);

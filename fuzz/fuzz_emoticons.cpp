@@ -25,6 +25,7 @@
 #include "messaging/emoticon_registry.h"
 #include "messaging/emoticon_store.h"
 #include "registry/registry_admin.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ std::size_t FilesUnder(const std::filesystem::path& folder) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::filesystem::path root = [] {
-    const std::filesystem::path r = std::filesystem::temp_directory_path() / "zintu-fuzz-emoticons";
+    const std::filesystem::path r = fuzz_support::ScratchFolder("zintu-fuzz-emoticons");
     std::filesystem::remove_all(r);
     std::filesystem::create_directories(r);
     device_root::SetRoot(r);

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Whatever type was on the wire, read it as a login reply too.
   for (short type : {packet.GetType(), PKT_LOGIN_OK}) {
     packet.SetType(type);
-    const std::optional<LoginReply> reply = DecodeLoginReply(packet);
+    const Decoded<LoginReply> reply = DecodeLoginReply(packet);
     if (!reply) continue;
     if (type != PKT_LOGIN_OK) std::abort();
     if (!packet.FindField(14) && reply->newMailCount != 0) std::abort();

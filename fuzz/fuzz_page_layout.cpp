@@ -31,21 +31,28 @@ CWnd& Parent() {
   return *parent;
 }
 
+// One layout for every input, as the viewer keeps one for every page: its
+// fonts and measuring DC are made once, and Clear ends each page.
+PageLayout& Layout() {
+  static PageLayout* layout = new PageLayout(&Parent());  // lives as long as the process
+  return *layout;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  CWnd& parent = Parent();
   const bool landscape = size > 0 && (data[0] & 1);
   core::SetScreenSize(landscape ? 320 : 240, landscape ? 240 : 320);
 
   CPageParser parser;
   parser.SetBaseUrl(u"http://h/a/page.html");
+  parser.SetElementLimit(PageLayout::kMaxElements + 1);  // as the viewer parses
   parser.Tokenize(data, size);
   std::vector<PageItem> items;
   std::vector<PageForm> forms;
   parser.Parse(&items, &forms);
 
-  PageLayout layout(&parent);
+  PageLayout& layout = Layout();
   layout.Build(items, nullptr);
   layout.CenterRows();
   const int count = layout.Count();

@@ -20,10 +20,11 @@
 #include "registry/registry.h"
 #include "registry/registry_admin.h"
 #include "registry/registry_file.h"
+#include "support/scratch_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::filesystem::path root = [] {
-    const std::filesystem::path r = std::filesystem::temp_directory_path() / "zintu-fuzz-registry-load";
+    const std::filesystem::path r = fuzz_support::ScratchFolder("zintu-fuzz-registry-load");
     std::filesystem::remove_all(r);
     std::filesystem::create_directories(r);
     device_root::SetRoot(r);

@@ -49,9 +49,18 @@ Outcome Feed(const std::uint8_t* data, std::size_t size, const std::uint8_t* cut
   return out;
 }
 
+// The payload length a whole header declares (a length with its top bit
+// set counts as none).
+std::int64_t DeclaredPayload(const std::uint8_t* header) {
+  const std::uint32_t length =
+      (std::uint32_t{header[5]} << 24) | (std::uint32_t{header[6]} << 16) | (std::uint32_t{header[7]} << 8) | header[8];
+  return static_cast<std::int32_t>(length);
+}
+
 // The packets ParseEx reads from the input one after the other, under the
-// same limit: a packet whose bytes (or whose next missing piece) end past
-// the limit fails, and so does a malformed one.
+// same limit: a packet whose bytes (or whose next missing piece, or the
+// payload its header declares) end past the limit fails, and so does a
+// malformed one.
 Outcome ParseInTurn(const std::uint8_t* data, std::size_t size, std::size_t limit) {
   Outcome out;
   std::size_t pos = 0;
@@ -64,7 +73,12 @@ Outcome ParseInTurn(const std::uint8_t* data, std::size_t size, std::size_t limi
       out.failed = true;
       break;
     }
-    if (r == ParseResult::kIncomplete) break;
+    if (r == ParseResult::kIncomplete) {
+      if (view >= kPacketHeaderSize &&
+          static_cast<std::int64_t>(kPacketHeaderSize) + DeclaredPayload(data + pos) > static_cast<std::int64_t>(limit))
+        out.failed = true;
+      break;
+    }
     std::vector<BYTE> wire(p.GetTotalSize());
     p.Serialize(wire.data(), wire.size());
     out.packets.push_back(std::move(wire));

@@ -9,16 +9,25 @@ seconds=${2:-60}
 shift $(( $# >= 2 ? 2 : $# ))
 jobs=${FUZZ_JOBS:-1}
 
-# Longest input per target: at least the largest input our own limits let
-# through (a packet of 153600 bytes plus the gateway's fields, a page of
-# 2 MiB is cut there, pictures of 1 MiB), so the limits themselves are hit.
+# Longest input per target, suited to what the reader takes: long enough to
+# reach its own limits where an input can (the packet limit of 153600 bytes
+# plus the gateway's fields, the 2,048 emoticon codes, a key path 512 names
+# deep, a picture's header and first rows), short enough that each run stays
+# quick. Inputs longer than that (big reproducers kept in fuzz/corpus/) are
+# cut to it here; the test suite replays them whole (FuzzCorpus.*).
 max_len() {
   case "$1" in
-    fuzz_page_parser) echo 2200000 ;;
-    fuzz_image|fuzz_gif_to_bmp) echo 1100000 ;;
+    # Pages: the parser's run of bare '<' and the layout's bound of shown
+    # windows are reached within these; the cut at 2 MiB, the element bound
+    # and full megabyte pages are tests of their own (tests/pages).
+    fuzz_page_parser) echo 65536 ;;
+    fuzz_page_layout) echo 2048 ;;
     fuzz_packet|fuzz_stream|fuzz_dispatcher) echo 200000 ;;
+    fuzz_image|fuzz_gif_to_bmp) echo 131072 ;;
+    fuzz_registry_file|fuzz_registry_load) echo 65536 ;;
     fuzz_http_reply) echo 40000 ;;
-    fuzz_registry_file|fuzz_registry_load) echo 300000 ;;
+    fuzz_address) echo 16384 ;;
+    fuzz_emoticons|fuzz_chat_layout) echo 8192 ;;
     *) echo 70000 ;;
   esac
 }

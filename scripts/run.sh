@@ -89,7 +89,7 @@ tail -n +1 -f "$log" >"$root/gateway.log" 2>/dev/null &
 tail_pid=$!
 trap 'kill "$tail_pid" 2>/dev/null || true; cleanup' EXIT
 
-echo "Keys: F1/F2 soft keys, arrows, Enter action, Escape Back, Ctrl+R rotate."
+echo "Keys: F1/F2 soft keys, arrows, Enter action, Escape Back, Ctrl+R rotate, Ctrl+K input panel."
 # The client runs beside this script so that a stop sent to the script alone
 # (a closed terminal, a kill from a tool) reaches it too: it ends in order,
 # and the gateway and the log copy stop after it.

@@ -102,6 +102,12 @@ CString CTreeCtrl::GetItemText(HTREEITEM item) const {
   return i ? i->text : CString();
 }
 
+const CString& CTreeCtrl::GetItemTextRef(HTREEITEM item) const {
+  static const CString kNoText;
+  const TreeModel::Item* i = model_.Find(item);
+  return i ? i->text : kNoText;
+}
+
 BOOL CTreeCtrl::SetItemText(HTREEITEM item, LPCTSTR text) {
   TreeModel::Item* i = model_.Find(item);
   if (!i) return FALSE;
@@ -432,8 +438,7 @@ void CTreeCtrl::Changed() {
   if (m_hWnd) ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INTERNALPAINT);
 }
 
-CTreeCtrl::ScreenLook CTreeCtrl::LookNow() {
-  ScreenLook look;
+void CTreeCtrl::LookNow(ScreenLook& look) {
   RECT client{};
   GetClientRect(&client);
   look.top = top_;
@@ -445,25 +450,27 @@ CTreeCtrl::ScreenLook CTreeCtrl::LookNow() {
   look.font = GetFont();
   const auto& rows = model_.Rows();
   const int onScreen = RowsOnScreen() + 1;
-  for (int r = top_; r < static_cast<int>(rows.size()) && r < top_ + onScreen; ++r) {
+  std::size_t n = 0;
+  for (int r = top_; r < static_cast<int>(rows.size()) && r < top_ + onScreen; ++r, ++n) {
     HTREEITEM item = rows[static_cast<std::size_t>(r)];
     const TreeModel::Item* i = model_.Find(item);
-    RowLook row;
+    if (n == look.rows.size()) look.rows.emplace_back();
+    RowLook& row = look.rows[n];
     row.item = item;
     row.caret = item == caret_;
     row.image = row.caret ? i->selectedImage : i->image;
     row.depth = i->depth;
     row.width = LabelWidth(item);
-    row.text = i->text;
-    look.rows.push_back(std::move(row));
+    if (row.text != i->text) row.text = i->text;
   }
-  return look;
+  look.rows.resize(n);
 }
 
 void CTreeCtrl::PrepareRepaint() {
   if (!m_hWnd) return;
   Settle();
-  ScreenLook now = LookNow();
+  LookNow(looking_);
+  const ScreenLook& now = looking_;
   const ScreenLook& was = painted_;
   if (was.top < 0 || now.top != was.top || now.hscroll != was.hscroll || now.width != was.width ||
       now.height != was.height || now.rowHeight != was.rowHeight || now.images != was.images || now.font != was.font) {
@@ -477,7 +484,7 @@ void CTreeCtrl::PrepareRepaint() {
       ::InvalidateRect(m_hWnd, &band, TRUE);
     }
   }
-  painted_ = std::move(now);
+  std::swap(painted_, looking_);
 }
 
 BOOL CTreeCtrl::OnEraseBkgnd(CDC* dc) {

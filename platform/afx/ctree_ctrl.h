@@ -78,6 +78,9 @@ class CTreeCtrl : public CWnd {
 
   // Reading an unknown item fails: empty text, FALSE, -1 data.
   CString GetItemText(HTREEITEM item) const;
+  // The same without a copy: an empty text for an unknown item; good until
+  // the item changes or goes.
+  const CString& GetItemTextRef(HTREEITEM item) const;
   BOOL SetItemText(HTREEITEM item, LPCTSTR text);
   BOOL GetItemImage(HTREEITEM item, int& image, int& selectedImage) const;
   BOOL SetItemImage(HTREEITEM item, int image, int selectedImage);
@@ -169,7 +172,9 @@ class CTreeCtrl : public CWnd {
     CFont* font = nullptr;
     std::vector<RowLook> rows;
   };
-  ScreenLook LookNow();
+  // The look now, written into `look` (its rows and their texts reuse what
+  // `look` held: a key's repaint allocates nothing once the rows are known).
+  void LookNow(ScreenLook& look);
 
   mutable TreeModel model_;
   HTREEITEM caret_ = nullptr;
@@ -183,4 +188,5 @@ class CTreeCtrl : public CWnd {
   std::uint64_t widthGeneration_ = ~std::uint64_t{0};
   int contentWidth_ = 0;
   ScreenLook painted_;  // as last painted; top -1: nothing yet
+  ScreenLook looking_;  // the look PrepareRepaint compares, kept for its buffers
 };

@@ -72,13 +72,13 @@ class VirtualClock final : public Clock {
   // Blocks (in real time, at most real_timeout_ms) until at least n threads
   // are blocked in a timed wait. Tests call it before Advance so a worker
   // that has not reached its wait yet does not miss the jump.
-  bool AwaitTimedWaiters(std::size_t n, unsigned real_timeout_ms = 10'000) const;
+  bool AwaitTimedWaiters(std::size_t n, unsigned real_timeout_ms = 60'000) const;
   // Advances by `ms`, short of every deadline, then blocks (in real time,
   // at most real_timeout_ms) until each thread that was in a timed wait has
   // woken, looked at the new time and waited again: whatever those threads
   // do at this time has been done. Tests use it to check that something
   // does not happen yet. False on the cap.
-  bool AdvanceShortOfDeadlines(std::uint64_t ms, unsigned real_timeout_ms = 10'000);
+  bool AdvanceShortOfDeadlines(std::uint64_t ms, unsigned real_timeout_ms = 60'000);
   // The earliest deadline among the blocked timed waits, or kNoDeadline.
   std::uint64_t NextDeadline() const;
 

@@ -165,6 +165,9 @@ inline constexpr UINT VK_TLEFT = VK_LEFT;
 inline constexpr UINT VK_TRIGHT = VK_RIGHT;
 inline constexpr UINT VK_TSTAR = 0x77;   // '*' key (VK_F8)
 inline constexpr UINT VK_TPOUND = 0x78;  // '#' key (VK_F9)
+// The soft-key bar's input panel button: the shell shows or hides the
+// on-screen keyboard (VK_F24, which no phone key sends).
+inline constexpr UINT VK_TINPUTPANEL = 0x87;
 
 // WM_HOTKEY modifiers (LOWORD(lParam))
 inline constexpr UINT MOD_ALT = 0x0001;

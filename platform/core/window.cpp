@@ -325,6 +325,14 @@ bool BringTopLevelToTopLocked(HWND hwnd) {
 }
 
 void InvalidateScreenRectLocked(const RECT& screen) {
+  // An empty rectangle (a window of no size) uncovers nothing.
+  if (Empty(screen)) return;
+  auto& wm = Wm();
+  if (wm.batch_depth > 0) {
+    wm.batch_rect = wm.batch_pending ? Union(wm.batch_rect, screen) : screen;
+    wm.batch_pending = true;
+    return;
+  }
   // Every window on show: down from the visible top-level windows through
   // the shown children, never past a hidden one.
   std::vector<Window*> stack;
@@ -589,12 +597,17 @@ void ForgetAllWindows() {
   wm.top_level.clear();
   wm.focus = nullptr;
   wm.active = nullptr;
+  wm.batch_depth = 0;
+  wm.batch_pending = false;
+  wm.batch_rect = RECT{};
 }
 
 HWND FindWindowToPaint(DWORD thread_id, HWND filter) {
   Lock lock(Wm().mutex);
   // Depth first from the bottom top-level window: parents before children.
-  std::vector<HWND> stack(Wm().top_level.begin(), Wm().top_level.end());
+  // The loop asks after every message: its stack keeps its buffer.
+  thread_local std::vector<HWND> stack;
+  stack.assign(Wm().top_level.begin(), Wm().top_level.end());
   while (!stack.empty()) {
     HWND h = stack.back();
     stack.pop_back();
@@ -1633,6 +1646,20 @@ bool TakeUpdateRect(HWND hwnd, RECT* rect, bool* erase) {
 void InvalidateScreenRect(const RECT& screen_rect) {
   Lock lock(Wm().mutex);
   InvalidateScreenRectLocked(screen_rect);
+}
+
+InvalidationBatch::InvalidationBatch() {
+  Lock lock(Wm().mutex);
+  ++Wm().batch_depth;
+}
+
+InvalidationBatch::~InvalidationBatch() {
+  Lock lock(Wm().mutex);
+  auto& wm = Wm();
+  if (wm.batch_depth > 0) --wm.batch_depth;
+  if (wm.batch_depth > 0 || !wm.batch_pending) return;
+  wm.batch_pending = false;
+  InvalidateScreenRectLocked(wm.batch_rect);
 }
 
 void InvalidateAll() {

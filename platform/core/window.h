@@ -304,6 +304,22 @@ void InvalidateScreenRect(const RECT& screen_rect);
 // Invalidates every window (after a rotation or a theme change).
 void InvalidateAll();
 
+// ---- Many windows at once ---------------------------------------------------------------------------------
+// What a window uncovers when it moves, hides or goes away reaches every
+// window on show under it, which walks them all. While a batch is open those
+// rectangles are gathered into one, and the walk runs once, when the last
+// batch closes: moving, hiding or destroying n windows then costs n walks'
+// worth of nothing but one. The windows themselves are repainted where they
+// now are at once, as without a batch. Batches nest; the walk runs when the
+// outermost one ends.
+class InvalidationBatch {
+ public:
+  InvalidationBatch();
+  ~InvalidationBatch();
+  InvalidationBatch(const InvalidationBatch&) = delete;
+  InvalidationBatch& operator=(const InvalidationBatch&) = delete;
+};
+
 // A window marked full-screen is kept on the work area (the screen minus
 // the caption strip and the soft-key bar) across rotations.
 void SetFullScreen(HWND hwnd, bool full_screen);

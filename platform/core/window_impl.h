@@ -69,6 +69,11 @@ struct WindowManager {
   HWND active = nullptr;
   std::map<std::u16string, WNDCLASS> classes;  // key lower-cased
   DefWindowProcHook def_hook = nullptr;
+  // Open InvalidationBatch scopes, and the screen rectangle gathered while
+  // one is open.
+  int batch_depth = 0;
+  bool batch_pending = false;
+  RECT batch_rect{};
 };
 
 WindowManager& Wm();

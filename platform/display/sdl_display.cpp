@@ -275,6 +275,20 @@ void SdlDisplay::Close() {
   shownWidth_ = shownHeight_ = 0;
 }
 
+void SdlDisplay::Release() {
+  waitsOnSockets_.store(false);
+  xFd_ = -1;
+  if (installed_) {
+    if (core::GetThreadEventSource() == this) core::SetThreadEventSource(nullptr);
+    installed_ = false;
+  }
+  // Our own connection closes without a round trip, and the X protocol
+  // library behind it never aborts; SDL's connection is left as it is.
+  framebuffer_.Close();
+  window_ = nullptr;
+  shownWidth_ = shownHeight_ = 0;
+}
+
 void SdlDisplay::Wait(std::uint64_t deadline) {
   if (!window_ || QuitIfLost()) return;
   DWORD timeout = core::RealTimeoutUntil(deadline);
@@ -405,6 +419,11 @@ void SdlDisplay::Handle(const SDL_Event& event) {
         if (!event.key.repeat) core::RotateScreen();
         break;
       }
+      if ((event.key.keysym.mod & KMOD_CTRL) && key == SDLK_k) {
+        // The soft-key bar's input panel button: one press, held or not.
+        if (!event.key.repeat) core::InjectKeyPress(VK_TINPUTPANEL);
+        break;
+      }
       const UINT vk = PhoneKey(key);
       if (vk && (!event.key.repeat || RepeatsWhenHeld(vk))) core::InjectKey(vk, core::KeyState::Down);
       break;
@@ -527,9 +546,9 @@ void SdlDisplay::Show(std::vector<RECT> areas, bool whole) {
   ++framesShown_;
 }
 
-bool SdlDisplay::WaitUntilShown() {
+bool SdlDisplay::WaitUntilShown(int ms) {
   // SDL's own surface waits for the server after every frame.
-  return !framebuffer_.IsOpen() || framebuffer_.WaitForServer();
+  return !framebuffer_.IsOpen() || framebuffer_.WaitForServer(ms);
 }
 
 bool SdlDisplay::ReadWindowPixels(std::vector<std::uint32_t>& pixels, int& width, int& height) {

@@ -10,6 +10,8 @@
 //   Backspace     erase
 //   typed text    WM_CHAR to the focus window
 //   Ctrl+R        turn the screen (portrait <-> landscape)
+//   Ctrl+K        the soft-key bar's input panel button (shows or hides
+//                 the on-screen keyboard)
 //
 // Open() installs the display as the calling thread's event source: the
 // thread's message loop then waits on SDL events (on X: on the server's
@@ -29,7 +31,8 @@
 // Close() never waits on a display that is gone: it looks at the
 // connection itself first, and drops the window without a word to the
 // server when the server has gone (a server that goes during the close
-// itself is the program's to bound: see the client's ShutdownWatch).
+// itself is the program's to bound: see the client's ShutdownWatch). At the
+// end of the process, Release() makes no X call at all.
 
 #include <atomic>
 #include <cstdint>
@@ -67,6 +70,12 @@ class SdlDisplay : public core::EventSource {
   bool Open(const Options& options);
   bool Open() { return Open(Options{}); }
   void Close();
+  // For the end of the process: stops using the display without a word to
+  // the server, which frees the window with the connection when the process
+  // ends. The server may go at any moment of a shutdown (its session ends
+  // too), and the X library aborts the process when a tear-down meets a
+  // connection broken halfway; no X call follows this one.
+  void Release();
   bool IsOpen() const { return window_ != nullptr; }
 
   // core::EventSource
@@ -82,9 +91,11 @@ class SdlDisplay : public core::EventSource {
   void Present();
   // Frames shown since Open().
   std::uint64_t FramesShown() const { return framesShown_; }
-  // Waits (bounded) until the display server has put the last frame in
+  // Waits up to ms until the display server has put the last frame in
   // the window; true when it has.
-  bool WaitUntilShown();
+  bool WaitUntilShown(int ms = X11Framebuffer::kServerWaitMs);
+  // How many frames waited for the server to copy the one before.
+  std::uint64_t FrameWaits() const { return framebuffer_.FrameWaits(); }
   // Reads back what the window shows (0xAARRGGBB, top row first).
   bool ReadWindowPixels(std::vector<std::uint32_t>& pixels, int& width, int& height);
   // The window's size in desktop pixels.

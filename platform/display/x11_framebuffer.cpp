@@ -181,7 +181,10 @@ void X11Framebuffer::TakeReports() {
 std::uint32_t* X11Framebuffer::BeginFrame() {
   if (!IsOpen()) return nullptr;
   TakeReports();
-  if (waiting_ && !stalled_ && !WaitForServer()) stalled_ = true;
+  if (waiting_ && !stalled_) {
+    ++frameWaits_;
+    if (!WaitForServer()) stalled_ = true;
+  }
   return pixels_;
 }
 
@@ -228,7 +231,7 @@ bool X11Framebuffer::WaitForServer(int ms) {
 }
 
 bool X11Framebuffer::ReadWindow(std::vector<std::uint32_t>& pixels, int& width, int& height) {
-  if (!IsOpen() || IsLost() || !WaitForServer()) return false;
+  if (!IsOpen() || IsLost()) return false;
   const auto image = Take(
       xcb_get_image_reply(connection_,
                           xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, 0, 0,
@@ -241,6 +244,7 @@ bool X11Framebuffer::ReadWindow(std::vector<std::uint32_t>& pixels, int& width, 
   pixels.resize(count);
   std::memcpy(pixels.data(), xcb_get_image_data(image.get()), count * 4);
   for (std::uint32_t& p : pixels) p |= 0xFF000000u;
+  TakeReports();  // every frame sent before the read is copied
   return true;
 }
 

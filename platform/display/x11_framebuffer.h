@@ -55,8 +55,11 @@ class X11Framebuffer {
   // Waits up to ms until the server has copied every frame sent; true
   // when it has.
   bool WaitForServer(int ms = kServerWaitMs);
-  // What the window shows, read from the server once it has copied every
-  // frame (0xAARRGGBB, top row first).
+  // How many times BeginFrame waited for the server's report.
+  std::uint64_t FrameWaits() const { return frameWaits_; }
+  // What the window shows, read from the server after every frame sent
+  // (it takes requests in order), so it waits as long as the server takes
+  // (0xAARRGGBB, top row first).
   bool ReadWindow(std::vector<std::uint32_t>& pixels, int& width, int& height);
   // The connection broke: the server went away.
   bool IsLost() const;
@@ -79,6 +82,7 @@ class X11Framebuffer {
   std::uint32_t lastSent_ = 0;  // the request of the last frame's last put
   bool waiting_ = false;        // for the server's report on that frame
   bool stalled_ = false;        // a wait ran out: frames go on unwaited until the server answers
+  std::uint64_t frameWaits_ = 0;
 };
 
 }  // namespace display

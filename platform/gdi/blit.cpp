@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -354,11 +355,9 @@ BOOL RowStretch(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, i
 
   const Surface& source = *s.reader.surface;
   // The source pixels that may be read: inside the source bitmap and its DC's clip.
-  std::vector<RECT> readable;
-  for (const RECT& c : s.src.clip.rects()) {
-    const RECT r = Intersect(c, RECT{0, 0, source.width(), source.height()});
-    if (!IsEmptyRect(r)) readable.push_back(r);
-  }
+  Region readableRegion = s.src.clip;
+  readableRegion.IntersectWith(RECT{0, 0, source.width(), source.height()});
+  const std::span<const RECT> readable = readableRegion.rects();
   std::vector<std::uint32_t> converted;
   const bool unscaled = aw == sw && ah == sh && w > 0 && h > 0;
   if (unscaled) {

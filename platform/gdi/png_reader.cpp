@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstring>
 #include <vector>
 
 namespace gdi {
 namespace {
 
-// The data is fed to libpng's progressive reader in pieces of this size, and
-// no further once every row has arrived.
+// Image data is fed to libpng's progressive reader in pieces of this size,
+// and no further once every row has arrived.
 constexpr std::size_t kFeedBytes = 16 * 1024;
 
 // Chunks we never use; libpng skips them without allocating for them.
@@ -99,9 +100,33 @@ void RunPngDecode(const std::uint8_t* data, std::size_t size, PngJob* job) {
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedChunkCount);
   png_set_progressive_read_fn(png, job, OnInfo, OnRow, OnEnd);
-  for (std::size_t at = 0; at < size && !job->rowsDone && !job->ended; at += kFeedBytes) {
-    const std::size_t n = std::min(kFeedBytes, size - at);
-    png_process_data(png, info, const_cast<png_bytep>(data + at), n);
+  auto feed = [&](std::size_t at, std::size_t n) {
+    if (n) png_process_data(png, info, const_cast<png_bytep>(data + at), n);
+  };
+  // The signature, then chunk by chunk as the file lays them out. A chunk
+  // other than image data is given whole, so libpng reads it (or skips it)
+  // where it lies: cut into pieces, it copied the unfinished chunk again with
+  // every piece, and a large chunk cost time in the square of its size.
+  // Image data goes in pieces, so that nothing after the last row is inflated.
+  feed(0, std::min<std::size_t>(8, size));
+  std::size_t at = 8;
+  while (at < size && !job->rowsDone && !job->ended) {
+    const std::size_t left = size - at;
+    if (left < 8) {
+      feed(at, left);
+      break;
+    }
+    const std::uint64_t length = (std::uint64_t{data[at]} << 24) | (std::uint64_t{data[at + 1]} << 16) |
+                                 (std::uint64_t{data[at + 2]} << 8) | data[at + 3];
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(length + 12, left));
+    if (std::memcmp(data + at + 4, "IDAT", 4) != 0) {
+      feed(at, chunk);
+    } else {
+      feed(at, 8);
+      for (std::size_t piece = 8; piece < chunk && !job->rowsDone && !job->ended; piece += kFeedBytes)
+        feed(at + piece, std::min(kFeedBytes, chunk - piece));
+    }
+    at += chunk;
   }
   png_destroy_read_struct(&png, &info, nullptr);
 }

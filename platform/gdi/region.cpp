@@ -19,27 +19,36 @@ RECT UnionBounds(const RECT& a, const RECT& b) {
               std::max(a.bottom, b.bottom)};
 }
 
+void Region::Rects::push_back(const RECT& r) {
+  if (size_ < kInPlace) {
+    inPlace_[size_++] = r;
+    return;
+  }
+  if (size_ == kInPlace) more_.assign(inPlace_, inPlace_ + kInPlace);
+  more_.push_back(r);
+  ++size_;
+}
+
 Region::Region(const RECT& r) {
   if (!IsEmptyRect(r)) rects_.push_back(r);
 }
 
 RECT Region::Bounds() const {
   RECT b{};
-  for (const RECT& r : rects_) b = UnionBounds(b, r);
+  for (const RECT& r : rects()) b = UnionBounds(b, r);
   return b;
 }
 
 bool Region::Contains(int x, int y) const {
-  for (const RECT& r : rects_) {
+  for (const RECT& r : rects()) {
     if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
   }
   return false;
 }
 
 void Region::IntersectWith(const RECT& clip) {
-  std::vector<RECT> out;
-  out.reserve(rects_.size());
-  for (const RECT& r : rects_) {
+  Rects out;
+  for (const RECT& r : rects()) {
     RECT i = Intersect(r, clip);
     if (!IsEmptyRect(i)) out.push_back(i);
   }
@@ -47,9 +56,9 @@ void Region::IntersectWith(const RECT& clip) {
 }
 
 void Region::IntersectWith(const Region& other) {
-  std::vector<RECT> out;
-  for (const RECT& a : rects_) {
-    for (const RECT& b : other.rects_) {
+  Rects out;
+  for (const RECT& a : rects()) {
+    for (const RECT& b : other.rects()) {
       RECT i = Intersect(a, b);
       if (!IsEmptyRect(i)) out.push_back(i);
     }
@@ -59,9 +68,8 @@ void Region::IntersectWith(const Region& other) {
 
 void Region::Subtract(const RECT& cut) {
   if (IsEmptyRect(cut)) return;
-  std::vector<RECT> out;
-  out.reserve(rects_.size() + 4);
-  for (const RECT& r : rects_) {
+  Rects out;
+  for (const RECT& r : rects()) {
     RECT i = Intersect(r, cut);
     if (IsEmptyRect(i)) {
       out.push_back(r);
@@ -80,16 +88,17 @@ void Region::Add(const RECT& add) {
   if (IsEmptyRect(add)) return;
   // Keep the pieces disjoint: add only what is not covered yet.
   Region piece(add);
-  for (const RECT& r : rects_) piece.Subtract(r);
-  rects_.insert(rects_.end(), piece.rects_.begin(), piece.rects_.end());
+  for (const RECT& r : rects()) piece.Subtract(r);
+  for (const RECT& r : piece.rects()) rects_.push_back(r);
 }
 
 void Region::Offset(int dx, int dy) {
-  for (RECT& r : rects_) {
-    r.left += dx;
-    r.right += dx;
-    r.top += dy;
-    r.bottom += dy;
+  RECT* r = rects_.data();
+  for (std::size_t k = 0; k < rects_.size(); ++k, ++r) {
+    r->left += dx;
+    r->right += dx;
+    r->top += dy;
+    r->bottom += dy;
   }
 }
 

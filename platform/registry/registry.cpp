@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -27,7 +28,6 @@ using registry_file::Value;
 constexpr std::u16string_view kMachineRoot = u"HKEY_LOCAL_MACHINE";
 constexpr std::u16string_view kUserRoot = u"HKEY_CURRENT_USER";
 constexpr std::u16string_view kVolatilePrefix = u"hkey_local_machine\\system\\state";
-constexpr std::size_t kMaxKeyNameLength = 255;
 
 std::u16string Fold(std::u16string_view s) {
   std::u16string out(s);
@@ -94,13 +94,14 @@ class Registry {
       if (key == keys_.end()) return false;
       result = key->second.path;
     }
+    std::size_t depth = registry_file::KeyDepth(result);
     std::size_t start = 0;
     for (std::size_t i = 0; i <= subKey.size(); ++i) {
       if (i == subKey.size() || subKey[i] == u'\\') {
         std::u16string_view part = subKey.substr(start, i - start);
         start = i + 1;
         if (part.empty()) continue;
-        if (part.size() > kMaxKeyNameLength) return false;
+        if (part.size() > registry_file::kMaxKeyNameLength || ++depth > registry_file::kMaxKeyDepth) return false;
         result += u'\\';
         result += part;
       }
@@ -109,26 +110,26 @@ class Registry {
     return true;
   }
 
+  // The key at `path`, or nullptr. A key that exists only as the parent of
+  // another (the file lists each path once, its parents are implied) is
+  // given a record of its own here, named as its first descendant names it.
   Key* FindKey(const std::u16string& path) {
-    auto it = keys_.find(Fold(path));
-    return it == keys_.end() ? nullptr : &it->second;
+    std::u16string folded = Fold(path);
+    auto it = keys_.find(folded);
+    if (it != keys_.end()) return &it->second;
+    const Key* descendant = FirstDescendant(folded);
+    if (!descendant) return nullptr;
+    Key parent{descendant->path.substr(0, path.size()), {}};
+    return &keys_.emplace(std::move(folded), std::move(parent)).first->second;
   }
 
-  // Creates the key and its missing parents. True when something was new.
+  // Creates the key; its parents exist through it. True when it was new.
+  // One fold and one insertion: linear in the path's length whatever its
+  // depth.
   bool CreateKey(const std::u16string& path) {
-    bool created = false;
-    std::size_t pos = path.find(u'\\');
-    while (true) {
-      std::u16string prefix = pos == std::u16string::npos ? path : path.substr(0, pos);
-      std::u16string folded = Fold(prefix);
-      if (!keys_.contains(folded)) {
-        keys_.emplace(folded, Key{prefix, {}});
-        created = true;
-      }
-      if (pos == std::u16string::npos) break;
-      pos = path.find(u'\\', pos + 1);
-    }
-    return created;
+    if (FindKey(path)) return false;
+    keys_.emplace(Fold(path), Key{path, {}});
+    return true;
   }
 
   HKEY NewHandle(const std::u16string& path) {
@@ -139,13 +140,23 @@ class Registry {
     return reinterpret_cast<HKEY>(id);
   }
 
+  // The first key (in folded order) below the folded path, or nullptr.
+  const Key* FirstDescendant(const std::u16string& folded) const {
+    const std::u16string prefix = folded + u'\\';
+    auto it = keys_.lower_bound(prefix);
+    return it != keys_.end() && it->first.starts_with(prefix) ? &it->second : nullptr;
+  }
+
+  // The distinct names one level below the key, whether they have a record
+  // of their own or are implied by a deeper key.
   std::size_t CountSubKeys(const Key& key) const {
     const std::u16string prefix = Fold(key.path) + u'\\';
-    std::size_t n = 0;
+    std::set<std::u16string_view> names;
     for (auto it = keys_.lower_bound(prefix); it != keys_.end() && it->first.starts_with(prefix); ++it) {
-      if (it->first.find(u'\\', prefix.size()) == std::u16string::npos) ++n;
+      std::u16string_view rest = std::u16string_view(it->first).substr(prefix.size());
+      names.insert(rest.substr(0, rest.find(u'\\')));
     }
-    return n;
+    return names.size();
   }
 
   Key* KeyOfHandle(HKEY key) {
@@ -189,7 +200,10 @@ class Registry {
   LONG Save() {
     std::vector<const Key*> persistent;
     for (const auto& [folded, key] : keys_) {
-      if (!IsVolatile(folded)) persistent.push_back(&key);
+      if (IsVolatile(folded)) continue;
+      // An empty key with a key below it is written by that key's line.
+      if (key.values.empty() && FirstDescendant(folded)) continue;
+      persistent.push_back(&key);
     }
     std::string text = registry_file::Write(persistent);
     if (text.size() > registry_file::kMaxFileBytes) {
@@ -302,8 +316,7 @@ class Registry {
     for (Key& key : loaded) {
       std::u16string folded = Fold(key.path);
       if (IsVolatile(folded)) continue;
-      CreateKey(key.path);
-      Key& target = keys_[folded];
+      Key& target = keys_.try_emplace(std::move(folded), Key{key.path, {}}).first->second;
       for (auto& [name, value] : key.values) target.values[name] = std::move(value);
     }
   }

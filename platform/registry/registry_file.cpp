@@ -1,5 +1,6 @@
 #include "registry/registry_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -153,7 +154,43 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
   return fields;
 }
 
+// Drops empty names from a key path read from the file and checks it
+// against the limits; false when it is beyond them or names nothing.
+bool NormalizeKeyPath(std::u16string* path) {
+  std::u16string out;
+  out.reserve(path->size());
+  std::size_t depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path->size(); ++i) {
+    if (i < path->size() && (*path)[i] != u'\\') continue;
+    const std::size_t length = i - start;
+    if (length > 0) {
+      if (length > kMaxKeyNameLength || ++depth > kMaxKeyDepth) return false;
+      if (!out.empty()) out += u'\\';
+      out.append(*path, start, length);
+    }
+    start = i + 1;
+  }
+  if (out.empty()) return false;
+  *path = std::move(out);
+  return true;
+}
+
 }  // namespace
+
+std::size_t KeyDepth(std::u16string_view path) {
+  std::size_t depth = 0;
+  bool inName = false;
+  for (char16_t c : path) {
+    if (c == u'\\') {
+      inName = false;
+    } else if (!inName) {
+      inName = true;
+      ++depth;
+    }
+  }
+  return depth;
+}
 
 std::uint32_t Checksum(std::string_view bytes) { return Crc32Of(bytes); }
 
@@ -213,7 +250,8 @@ bool Read(std::string_view text, std::vector<Key>* keys, std::string* error) {
     }
     if (f[0] == "key") {
       Key key;
-      if (f.size() != 2 || !Unescape(f[1], &key.path) || key.path.empty()) return fail("bad key" + where);
+      if (f.size() != 2 || !Unescape(f[1], &key.path)) return fail("bad key" + where);
+      if (!NormalizeKeyPath(&key.path)) return fail("key path empty, too deep or with too long a name" + where);
       keys->push_back(std::move(key));
     } else {
       if (keys->empty()) return fail("value before any key" + where);
@@ -250,9 +288,16 @@ bool ReadFile(const std::filesystem::path& path, std::vector<Key>* keys, std::st
   keys->clear();
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  // One byte more than allowed tells a file that is too large, without
-  // reading the rest of it.
-  std::string text(kMaxFileBytes + 1, '\0');
+  // Room for the file as it is now, and one byte more: a file that is too
+  // large (or grew meanwhile) shows itself without the rest being read.
+  in.seekg(0, std::ios::end);
+  const std::streamoff length = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (length < 0 || !in) {
+    *error = "cannot be read";
+    return false;
+  }
+  std::string text(std::min(static_cast<std::size_t>(length), kMaxFileBytes) + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad()) {
     *error = "cannot be read";

@@ -36,6 +36,15 @@ namespace registry_file {
 // stays well under it.
 inline constexpr std::size_t kMaxFileBytes = 2 * 1024 * 1024;
 
+// The limits of a key path: each name at most 255 characters, at most 512
+// names from the root name down. A file with a longer name or a deeper path
+// is refused like a damaged one.
+inline constexpr std::size_t kMaxKeyNameLength = 255;
+inline constexpr std::size_t kMaxKeyDepth = 512;
+
+// The number of names in a path (empty ones between backslashes do not count).
+std::size_t KeyDepth(std::u16string_view path);
+
 struct Value {
   std::u16string name;  // as first written
   DWORD type = 0;
@@ -52,8 +61,9 @@ std::string Write(const std::vector<const Key*>& keys);
 // The CRC-32 the end line carries, of every byte before that line.
 std::uint32_t Checksum(std::string_view bytes);
 
-// Parses a whole file. False (and *error says why) for anything malformed
-// or longer than kMaxFileBytes.
+// Parses a whole file. False (and *error says why) for anything malformed,
+// a key path beyond the limits above, or longer than kMaxFileBytes. Empty
+// names in a key path (doubled backslashes) are dropped.
 bool Read(std::string_view text, std::vector<Key>* keys, std::string* error);
 
 // Reads and parses the file at `path`, reading no more than kMaxFileBytes

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "rtc/audio_messages.h"
+
 namespace rtc {
 namespace {
 // Half a second of audio either way at most; beyond it the oldest is dropped.
@@ -18,6 +20,9 @@ constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
 AudioPort::AudioPort(Use use) : m_use(use) {
+  // Where there is no sound device, ALSA's complaints would fill the
+  // terminal: they go to the program's sink instead.
+  RouteAudioMessages();
   m_sdlAudio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (!m_sdlAudio) return;
   SDL_AudioSpec want;

@@ -4,12 +4,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <string.h>
+
 #include <cstring>
 
 #include "core/utf.h"
 #include "rtc/re_include.h"
 #include "rtc/re_loop.h"
 #include "rtc/rtc_event_pump.h"
+#include "rtc/sip_request_check.h"
 #include "rtc/sip_session.h"
 
 namespace rtc {
@@ -36,6 +39,18 @@ bool LocalAddressTowards(const std::string& ip, int port, std::string* local) {
   return ok;
 }
 
+// The stack frees what the authentication handler gives it with mem_deref
+// and keeps it until then; this destructor wipes the password first.
+void WipeStackCopy(void* data) { explicit_bzero(data, std::strlen(static_cast<char*>(data))); }
+
+int DupWiped(char** out, const std::string& text) {
+  auto* copy = static_cast<char*>(mem_alloc(text.size() + 1, &WipeStackCopy));
+  if (!copy) return ENOMEM;
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  *out = copy;
+  return 0;
+}
+
 }  // namespace
 
 SipAgent::SipAgent(std::shared_ptr<IRTCProfile> owner, SipProfile profile, std::string registrarIp,
@@ -52,9 +67,11 @@ SipAgent::~SipAgent() {
   m_sessions.clear();
   m_reg = static_cast<sipreg*>(mem_deref(m_reg));
   m_sock = static_cast<sipsess_sock*>(mem_deref(m_sock));
+  m_check = static_cast<udp_helper*>(mem_deref(m_check));
+  m_udp = static_cast<udp_sock*>(mem_deref(m_udp));
   if (m_sip) sip_close(m_sip, true);
   m_sip = static_cast<sip*>(mem_deref(m_sip));
-  explicit_bzero(m_profile.password.data(), m_profile.password.size());
+  // m_profile wipes its password as it goes.
 }
 
 int SipAgent::Start() {
@@ -115,7 +132,7 @@ void SipAgent::RaiseRegistration(RegistrationState state, long statusCode) {
 int SipAgent::OnAuth(char** user, char** password, const char*, void* arg) {
   auto* self = static_cast<SipAgent*>(arg);
   int err = str_dup(user, self->m_profile.account.c_str());
-  if (!err) err = str_dup(password, self->m_profile.password.c_str());
+  if (!err) err = DupWiped(password, self->m_profile.password);
   return err;
 }
 
@@ -125,6 +142,7 @@ void SipAgent::OnRegisterResponse(int err, const sip_msg* msg, void* arg) {
     self->RaiseRegistration(RegistrationState::kError, 0);
     return;
   }
+  self->WatchSocket(msg);
   if (msg->scode >= 200 && msg->scode < 300) {
     self->RaiseRegistration(RegistrationState::kRegistered, msg->scode);
   } else if (msg->scode >= 300) {
@@ -135,29 +153,46 @@ void SipAgent::OnRegisterResponse(int err, const sip_msg* msg, void* arg) {
 }
 
 bool SipAgent::RefuseMalformed(const sip_msg* msg) {
-  // Every request carries its sequence number and method (RFC 3261 8.1.1.5).
-  if (!sip_msg_hdr(msg, SIP_HDR_CSEQ)) {
-    // The answer needs one to be matched to its request: the request's
-    // method with number 0.
-    sip_treplyf(nullptr, nullptr, m_sip, msg, false, 400, "Missing CSeq", "CSeq: 0 %r\r\nContent-Length: 0\r\n\r\n",
-                &msg->met);
-    return true;
+  const std::optional<SipRefusal> refusal = CheckInvite(msg);
+  if (!refusal) return false;
+  if (refusal->noCSeq) {
+    sip_treplyf(nullptr, nullptr, m_sip, msg, false, refusal->status, refusal->reason,
+                "CSeq: 0 %r\r\nContent-Length: 0\r\n\r\n", &msg->met);
+  } else {
+    sip_treply(nullptr, m_sip, msg, refusal->status, refusal->reason);
   }
-  if (pl_cmp(&msg->cseq.met, &msg->met) != 0) {
-    sip_treply(nullptr, m_sip, msg, 400, "Bad CSeq");
-    return true;
+  return true;
+}
+
+void SipAgent::WatchSocket(const sip_msg* msg) {
+  // The stack gives no handle to its socket, only the one each message came
+  // in on. The registrar's first answer names it, before any INVITE is
+  // taken (none is before the registration).
+  if (m_check || !msg->sock || msg->tp != SIP_TRANSP_UDP) return;
+  auto* socket = static_cast<udp_sock*>(msg->sock);
+  if (udp_register_helper(&m_check, socket, 0, nullptr, &SipAgent::OnDatagram, this) == 0) {
+    m_udp = static_cast<udp_sock*>(mem_ref(socket));
   }
-  // A body shorter than its length says was cut on the way (18.3).
-  if (pl_isset(&msg->clen) && pl_u32(&msg->clen) > mbuf_get_left(msg->mb)) {
-    sip_treply(nullptr, m_sip, msg, 400, "Bad Content-Length");
-    return true;
+}
+
+bool SipAgent::OnDatagram(sa* src, mbuf* mb, void* arg) {
+  auto* self = static_cast<SipAgent*>(arg);
+  const std::size_t start = mb->pos;
+  sip_msg* parsed = nullptr;
+  if (sip_msg_decode(&parsed, mb) == 0) {
+    // The stack reads it as well: it goes on there.
+    mem_deref(parsed);
+    mb->pos = start;
+    return false;
   }
-  // No hops left (8.2.2, 16.3).
-  if (pl_isset(&msg->maxfwd) && pl_u32(&msg->maxfwd) == 0) {
-    sip_treply(nullptr, m_sip, msg, 483, "Too Many Hops");
-    return true;
-  }
-  return false;
+  mb->pos = start;
+  sip_msg* request = DecodeWithoutCSeq(mbuf_buf(mb), mbuf_get_left(mb));
+  if (!request) return false;
+  request->src = *src;
+  request->tp = SIP_TRANSP_UDP;
+  sip_replyf(self->m_sip, request, 400, "Bad CSeq", "CSeq: 0 %r\r\nContent-Length: 0\r\n\r\n", &request->met);
+  mem_deref(request);
+  return true;
 }
 
 void SipAgent::OnInvite(const sip_msg* msg, void* arg) {

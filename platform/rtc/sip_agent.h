@@ -20,6 +20,10 @@ struct sip;
 struct sipreg;
 struct sipsess_sock;
 struct sip_msg;
+struct sa;
+struct mbuf;
+struct udp_sock;
+struct udp_helper;
 
 namespace rtc {
 
@@ -47,8 +51,16 @@ class SipAgent {
   // A request that breaks the rules of SIP gets its error answer here
   // (true), before anything else looks at it.
   bool RefuseMalformed(const sip_msg* msg);
+  // Puts the check of undecodable requests on the stack's UDP socket, the
+  // one `msg` came in on.
+  void WatchSocket(const sip_msg* msg);
 
+  // Hands the stack a copy of the user name and password; the password's
+  // copy is wiped when the stack frees it.
   static int OnAuth(char** user, char** password, const char* realm, void* arg);
+  // Every datagram on the stack's socket, before the stack parses it: a
+  // request the stack would drop for its CSeq is answered 400 here.
+  static bool OnDatagram(sa* src, mbuf* mb, void* arg);
   static void OnRegisterResponse(int err, const sip_msg* msg, void* arg);
   static void OnInvite(const sip_msg* msg, void* arg);
   static void OnExit(void* arg);
@@ -63,6 +75,8 @@ class SipAgent {
   sip* m_sip = nullptr;
   sipreg* m_reg = nullptr;
   sipsess_sock* m_sock = nullptr;
+  udp_sock* m_udp = nullptr;  // held while the check is on it
+  udp_helper* m_check = nullptr;
   std::vector<std::shared_ptr<SipSession>> m_sessions;
   RegistrationState m_state = RegistrationState::kNotRegistered;
   std::function<void()> m_onClosed;

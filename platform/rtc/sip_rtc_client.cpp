@@ -1,7 +1,5 @@
 #include "rtc/sip_rtc_client.h"
 
-#include <string.h>
-
 #include <map>
 #include <set>
 #include <thread>
@@ -17,8 +15,8 @@ namespace rtc {
 
 class SipRtcClient::Profile : public IRTCProfile {
  public:
+  // The profile wipes its password when it goes.
   explicit Profile(SipProfile profile) : m_profile(std::move(profile)) {}
-  ~Profile() override { explicit_bzero(m_profile.password.data(), m_profile.password.size()); }
   std::u16string Key() const override { return utf::Utf8ToUtf16(m_profile.key); }
   const SipProfile& Data() const { return m_profile; }
 
@@ -112,12 +110,13 @@ HRESULT SipRtcClient::PutListenForIncomingSessions(ListenMode mode) {
 HRESULT SipRtcClient::CreateProfile(const std::u16string& xml, std::shared_ptr<IRTCProfile>* profile) {
   if (!profile) return E_POINTER;
   if (!m_loop) return kErrNotInitialized;
+  // The text carries the password: its one UTF-8 copy is wiped at once,
+  // and moving the parsed profile on wipes what each move leaves behind.
   std::string text = utf::Utf16ToUtf8(xml);
   std::optional<SipProfile> parsed = ParseSipProfile(text);
-  explicit_bzero(text.data(), text.size());
+  WipeText(text);
   if (!parsed) return kErrInvalidProfile;
   *profile = std::make_shared<Profile>(std::move(*parsed));
-  explicit_bzero(parsed->password.data(), parsed->password.size());
   return S_OK;
 }
 

@@ -7,12 +7,11 @@
 #include "core/platform_reset.h"
 #include "core/window.h"
 #include "gdi/gdi.h"
+#include "shell/input_panel_window.h"
 
 namespace {
 
 std::atomic<DWORD> g_flags{SIPF_OFF};
-// The panel would sit right above the soft-key bar, this high.
-constexpr int kPanelHeight = 80;
 
 void ResetPanel() { g_flags = SIPF_OFF; }
 
@@ -20,6 +19,7 @@ void SetFlags(DWORD flags) {
   static std::once_flag once;
   std::call_once(once, [] { core::AddResetHandler(ResetPanel); });
   if (g_flags.exchange(flags) == flags) return;
+  shell::ShowInputPanelWindow((flags & SIPF_ON) != 0);
   for (HWND top : core::GetTopLevelWindows()) PostMessage(top, WM_SETTINGCHANGE, SPI_SETSIPINFO, 0);
 }
 
@@ -31,8 +31,8 @@ BOOL SHSipInfo(UINT action, UINT, SIPINFO* info, UINT) {
     const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
     const int c = GetSystemMetrics(SM_CYCAPTION), m = GetSystemMetrics(SM_CYMENU);
     info->fdwFlags = g_flags;
-    info->rcSipRect = RECT{0, h - m - kPanelHeight, w, h - m};
-    const int bottom = (g_flags & SIPF_ON) ? h - m - kPanelHeight : h - m;
+    info->rcSipRect = RECT{0, h - m - kInputPanelHeight, w, h - m};
+    const int bottom = (g_flags & SIPF_ON) ? h - m - kInputPanelHeight : h - m;
     info->rcVisibleDesktop = RECT{0, c, w, bottom};
     info->dwImDataSize = 0;
     info->pvImData = nullptr;

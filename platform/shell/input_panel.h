@@ -1,9 +1,12 @@
 #pragma once
 
-// The input panel (the on-screen keyboard). This device has none: the
-// panel's state is kept so that screens can read and set it, and a change
-// tells the top-level windows with WM_SETTINGCHANGE (SPI_SETSIPINFO), but
-// nothing is ever shown.
+// The input panel (the on-screen keyboard). Its state is kept so that
+// screens can read and set it; a change shows or hides the panel (a band of
+// kInputPanelHeight rows right above the soft-key bar, drawn by
+// input_panel_window.cpp in front of every screen) and then tells the
+// top-level windows with WM_SETTINGCHANGE (SPI_SETSIPINFO). The user shows
+// and hides it with the soft-key bar's panel button (VK_TINPUTPANEL, see
+// menu_bar.h).
 
 #include "core/win_types.h"
 
@@ -13,6 +16,8 @@ inline constexpr DWORD SIPF_OFF = 0x00000000;
 inline constexpr DWORD SIPF_ON = 0x00000001;
 inline constexpr DWORD SIPF_DOCKED = 0x00000002;
 inline constexpr DWORD SIPF_LOCKED = 0x00000004;
+
+inline constexpr int kInputPanelHeight = 80;
 
 struct SIPINFO {
   DWORD cbSize = sizeof(SIPINFO);
@@ -26,5 +31,5 @@ struct SIPINFO {
 // SPI_GETSIPINFO fills *info; SPI_SETSIPINFO takes its flags. FALSE for
 // another action or no info.
 BOOL SHSipInfo(UINT action, UINT param, SIPINFO* info, UINT win_ini);
-// Shows or hides the panel (only its state changes).
+// Shows or hides the panel.
 BOOL SipShowIM(DWORD flags);

@@ -33,6 +33,11 @@ void ForgetMenus() {
   Registry().menus.clear();
 }
 
+void ForgetMenusOnReset() {
+  static std::once_flag once;
+  std::call_once(once, [] { core::AddResetHandler(ForgetMenus); });
+}
+
 std::uintptr_t Key(HMENU m) { return reinterpret_cast<std::uintptr_t>(m); }
 
 HMENU BuildLocked(std::span<const core::MenuResourceItem> items) {
@@ -80,8 +85,7 @@ Item* ItemLocked(HMENU menu, UINT item, UINT flags) {
 }  // namespace
 
 HMENU LoadMenu(HINSTANCE, UINT id) {
-  static std::once_flag once;
-  std::call_once(once, [] { core::AddResetHandler(ForgetMenus); });
+  ForgetMenusOnReset();
   const core::MenuResource* res = core::FindMenuResource(id);
   if (!res) return nullptr;
   std::lock_guard lock(Registry().mutex);
@@ -149,6 +153,12 @@ std::optional<std::vector<MenuItemView>> MenuItems(HMENU menu) {
     out.push_back(MenuItemView{i.command, i.text, (i.flags & MF_GRAYED) != 0, i.popup});
   }
   return out;
+}
+
+HMENU CreateMenuFromItems(std::span<const core::MenuResourceItem> items) {
+  ForgetMenusOnReset();
+  std::lock_guard lock(Registry().mutex);
+  return BuildLocked(items);
 }
 
 }  // namespace shell

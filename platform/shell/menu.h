@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <span>
+
+#include "core/resources.h"
 #include "core/win_types.h"
 
 struct HMENU__;
@@ -47,5 +50,9 @@ struct MenuItemView {
 
 // The items of a live menu; nullopt for a stale handle.
 std::optional<std::vector<MenuItemView>> MenuItems(HMENU menu);
+
+// A menu made from items in code, for the shell's own screens, which have
+// no menu resources. The caller destroys it.
+HMENU CreateMenuFromItems(std::span<const core::MenuResourceItem> items);
 
 }  // namespace shell

@@ -10,6 +10,7 @@
 #include "core/window.h"
 #include "gdi/gdi.h"
 #include "gdi/paint.h"
+#include "shell/input_panel.h"
 #include "shell/popup_menu.h"
 #include "shell/shell_font.h"
 
@@ -54,7 +55,12 @@ RECT StripRect() {
 
 class Bar final : public core::WindowHandler, public std::enable_shared_from_this<Bar> {
  public:
-  Bar(HWND owner, HMENU menu) : owner_(owner), root_(GetAncestor(owner, GA_ROOT)), menu_(menu) {
+  Bar(HWND owner, HMENU menu, bool owns_menu, bool panel_button)
+      : owner_(owner),
+        root_(GetAncestor(owner, GA_ROOT)),
+        menu_(menu),
+        owns_menu_(owns_menu),
+        panel_button_(panel_button) {
     if (auto items = shell::MenuItems(menu)) {
       keys_ = std::move(*items);
       if (keys_.size() > 2) keys_.resize(2);  // a bar has two soft keys at most
@@ -74,6 +80,8 @@ class Bar final : public core::WindowHandler, public std::enable_shared_from_thi
     return notify_back_ || no_default_back_;
   }
   const std::vector<shell::MenuItemView>& Keys() const { return keys_; }
+  // The bar offers the input panel's button (no SHCMBF_HIDESIPBUTTON).
+  bool HasPanelButton() const { return panel_button_; }
 
   LRESULT HandleMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) override {
     auto self = shared_from_this();  // the bar may be destroyed by what it sends
@@ -120,6 +128,7 @@ class Bar final : public core::WindowHandler, public std::enable_shared_from_thi
         }
         return 0;
       case WM_NCDESTROY: {
+        if (owns_menu_ && menu_) DestroyMenu(menu_);
         std::lock_guard lock(AllBars().mutex);
         auto& v = AllBars().bars;
         v.erase(std::remove(v.begin(), v.end(), self), v.end());
@@ -223,6 +232,8 @@ class Bar final : public core::WindowHandler, public std::enable_shared_from_thi
   HWND owner_;
   HWND root_;
   HMENU menu_;
+  const bool owns_menu_;
+  const bool panel_button_;
   std::vector<shell::MenuItemView> keys_;
   HFONT font_ = nullptr;
   mutable std::mutex mutex_;
@@ -250,7 +261,27 @@ std::shared_ptr<Bar> BarOfRoot(HWND root) {
   return nullptr;
 }
 
+// The panel button: it shows the input panel where the bar in front offers
+// the button, and hides a shown panel wherever the user is, so that a panel
+// left up over a screen without the button can still be put away. Nothing
+// while a popup menu is open (the panel would cover it).
+void PanelButton() {
+  if (shell::ActivePopupMenu()) return;
+  SIPINFO info;
+  SHSipInfo(SPI_GETSIPINFO, 0, &info, 0);
+  if (info.fdwFlags & SIPF_ON) {
+    SipShowIM(SIPF_OFF);
+    return;
+  }
+  std::shared_ptr<Bar> bar = BarOfRoot(GetActiveWindow());
+  if (bar && bar->HasPanelButton()) SipShowIM(SIPF_ON);
+}
+
 bool ShellKeyFilter(UINT vk, core::KeyState state) {
+  if (vk == VK_TINPUTPANEL) {
+    if (state == core::KeyState::Down) PanelButton();
+    return true;
+  }
   const bool shell_key = vk == VK_TSOFT1 || vk == VK_TSOFT2 || vk == VK_TBACK;
   if (HWND popup = shell::ActivePopupMenu()) {
     // An open popup menu: Back and the soft keys close it; the other keys
@@ -281,21 +312,14 @@ void ForgetBars() {
   AllBars().bars.clear();
 }
 
-}  // namespace
-
-BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
+// The bar of info->hwndParent with that menu (null: no keys); the menu is
+// destroyed when no bar can be made, and with the bar when it owns it.
+BOOL CreateBar(SHMENUBARINFO* info, HMENU menu, bool owns_menu) {
   static std::once_flag once;
   std::call_once(once, [] { core::AddResetHandler(ForgetBars); });
-  if (!info || !IsWindow(info->hwndParent)) return FALSE;
-  info->hwndMB = nullptr;
-  HMENU menu = nullptr;
-  if (!(info->dwFlags & SHCMBF_EMPTYBAR)) {
-    menu = LoadMenu(info->hInstRes, info->nToolBarId);
-    if (!menu) return FALSE;
-  }
   // A window has one bar: a new one replaces the old.
   if (HWND old = SHFindMenuBar(info->hwndParent)) DestroyWindow(old);
-  auto bar = std::make_shared<Bar>(info->hwndParent, menu);
+  auto bar = std::make_shared<Bar>(info->hwndParent, menu, owns_menu, !(info->dwFlags & SHCMBF_HIDESIPBUTTON));
   {
     std::lock_guard lock(AllBars().mutex);
     AllBars().bars.push_back(bar);
@@ -316,6 +340,19 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
   return TRUE;
 }
 
+}  // namespace
+
+BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
+  if (!info || !IsWindow(info->hwndParent)) return FALSE;
+  info->hwndMB = nullptr;
+  HMENU menu = nullptr;
+  if (!(info->dwFlags & SHCMBF_EMPTYBAR)) {
+    menu = LoadMenu(info->hInstRes, info->nToolBarId);
+    if (!menu) return FALSE;
+  }
+  return CreateBar(info, menu, false);
+}
+
 HWND SHFindMenuBar(HWND hwnd) {
   auto bar = BarOfRoot(GetAncestor(hwnd, GA_ROOT));
   return bar ? bar->hwnd : nullptr;
@@ -331,6 +368,15 @@ BOOL SHSendBackToFocusWindow(UINT msg, WPARAM wParam, LPARAM lParam) {
 BOOL SHDoneButton(HWND hwnd, DWORD) { return IsWindow(hwnd); }
 
 namespace shell {
+
+HWND CreateMenuBarWithItems(HWND owner, std::span<const core::MenuResourceItem> items, DWORD flags) {
+  SHMENUBARINFO info{};
+  info.cbSize = sizeof(info);
+  info.hwndParent = owner;
+  info.dwFlags = flags;
+  if (!IsWindow(owner)) return nullptr;
+  return CreateBar(&info, CreateMenuFromItems(items), true) ? info.hwndMB : nullptr;
+}
 
 HWND FrontMenuBar() {
   auto bar = BarOfRoot(GetActiveWindow());

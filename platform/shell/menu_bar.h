@@ -12,6 +12,10 @@
 // VK_TBACK, lParam MAKELPARAM(modifiers, VK_TBACK)): modifiers 0 on the
 // press, MOD_HOLD when it is held down for kBackHoldMs, MOD_KEYUP on the
 // release.
+//
+// The bar's input panel button (VK_TINPUTPANEL) shows the input panel when
+// the bar in front offers it (made without SHCMBF_HIDESIPBUTTON), and hides
+// a panel that is up whichever bar is in front.
 
 #include "core/message.h"
 #include "core/win_types.h"
@@ -67,6 +71,11 @@ namespace shell {
 // How long Back must be held down to count as a hold.
 inline constexpr UINT kBackHoldMs = 1000;
 
+// A bar for the shell's own screens, which have no menu resources: its
+// keys are the items (commands sent to the owner as WM_COMMAND). The bar
+// owns its menu and destroys it when it goes. Null when the owner is not a
+// window.
+HWND CreateMenuBarWithItems(HWND owner, std::span<const core::MenuResourceItem> items, DWORD flags);
 // The bar in front (the active window's), or null.
 HWND FrontMenuBar();
 // The texts of the bar's keys (index 0 left, 1 right); empty when none.

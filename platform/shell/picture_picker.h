@@ -3,11 +3,12 @@
 // The phone's picture picker: GetOpenFileNameEx shows a full-screen list of
 // the picture files in a device folder that match the caller's filter,
 // in name order, with the caller's title. Up and Down move the
-// selection, Enter (or the action key) picks the file, Back cancels.
+// selection, Enter (or the action key, or the right soft key "Select")
+// picks the file, Back (or the left soft key "Back") cancels.
 //
 // Only the fields the client fills are read; a missing folder or one
 // without matching files shows "No pictures" and can only be left with
-// Back.
+// Back (its only soft key then).
 
 #include "core/win_types.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <filesystem>
+#include <span>
 #include <utility>
 
 #include "afx/cdc.h"
@@ -15,6 +16,9 @@ namespace {
 
 constexpr COLORREF kTitleBand = RGB(166, 202, 240);
 constexpr COLORREF kSelected = RGB(51, 102, 153);
+
+// The soft keys: Back leaves (as the Back key does), Select picks (as Enter).
+constexpr core::MenuResourceItem kKeys[] = {{IDCANCEL, u"Back"}, {IDOK, u"Select"}};
 
 std::u16string Lower(std::u16string_view s) {
   std::u16string out(s);
@@ -78,14 +82,11 @@ BOOL PicturePickerDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   font_ = CreateShellFont(400);
   files_ = ListPictures(folder_, patterns_);
-  // A bar of its own, without keys: the screen under the picker would
-  // otherwise go on showing its soft keys, which do nothing here (Enter
-  // picks, Back leaves).
-  SHMENUBARINFO bar{};
-  bar.cbSize = sizeof(bar);
-  bar.hwndParent = m_hWnd;
-  bar.dwFlags = SHCMBF_EMPTYBAR;
-  SHCreateMenuBar(&bar);
+  // A bar of its own, whose keys say what Back and Enter do here: the
+  // screen under the picker would otherwise go on showing its own keys.
+  // With nothing to pick, only Back.
+  const std::span<const core::MenuResourceItem> keys(kKeys);
+  CreateMenuBarWithItems(m_hWnd, files_.empty() ? keys.first(1) : keys, SHCMBF_HIDESIPBUTTON);
   SetFocus();
   return FALSE;
 }

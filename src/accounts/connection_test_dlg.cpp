@@ -31,10 +31,7 @@ void CConnectionTestDlg::StartTcp(const CString& host, int port) {
   CTransport& transport = session->Transport();
   transport.SetNotifyWindow(m_hWnd);
   transport.SetMode(TRANSPORT_TCP);
-  if (!transport.Connect(host, port)) {
-    Fail(true);
-    return;
-  }
+  transport.Connect(host, port);
   m_timer.Restart();
 }
 

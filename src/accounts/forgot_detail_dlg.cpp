@@ -140,7 +140,7 @@ void CForgotDetailDlg::SendRequest() {
   CString trimmed = GetMobileText();
   trimmed.Trim();
   if (trimmed.IsEmpty()) {
-    ShowAccountError(this, u"Mobile Number is required.");
+    ShowAccountError(this, res::LoadStringResource(IDS_MOBILE_NUMBER_REQUIRED));
     return;
   }
   m_form.OpenProgress(Text(IDS_FORGOT_DETAILS), u"Requesting Info...");

@@ -5,13 +5,11 @@
 #include "afx/cdc.h"
 #include "afx/cwnd.h"
 #include "ui/form_layout.h"
+#include "ui/palette.h"
 #include "ui/screen_metrics.h"
 
 namespace {
 
-const COLORREF kWhite = RGB(255, 255, 255);
-const COLORREF kBlack = RGB(0, 0, 0);
-const COLORREF kShadow = RGB(153, 153, 153);
 constexpr int kSeparatorDrop = 6;
 
 }  // namespace

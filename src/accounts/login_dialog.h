@@ -127,7 +127,8 @@ class CLoginDialog : public CDialog {
   // Copies a decoded login reply and the form's account into the session.
   void ApplyLoginReply(const LoginReply& reply);
   void OnGroupRows(const std::vector<CPacket>& rows);
-  void OnContactRows(const std::vector<CPacket>& rows);
+  // Takes the rows: each is let go once decoded.
+  void OnContactRows(std::vector<CPacket>& rows);
   void OnContactListEnd();
   // Runs SignInNextIm until a request is outstanding or every selected
   // gateway is handled; then FinishLogin. Stops when the session is gone.

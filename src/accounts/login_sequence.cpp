@@ -69,6 +69,9 @@ const ImGateway* GatewayByString(UINT stringId) {
   return nullptr;
 }
 
+// Contacts collected from the list's rows before they go into the store.
+constexpr std::size_t kContactBatch = 2048;
+
 int HandledCount(int done) { return std::popcount(static_cast<unsigned>(done)); }
 
 CString Text(UINT id) { return res::LoadStringResource(id); }
@@ -127,7 +130,7 @@ void CLoginDialog::StartLogin() {
 
   if (connectType == TRANSPORT_TCP) {
     m_loginState = LoginState::kConnecting;
-    if (!transport.Connect(ReadServer(), ParseSavedPort(ReadPort()))) FailWithConnectionError(true);
+    transport.Connect(ReadServer(), ParseSavedPort(ReadPort()));
     return;  // WM_GATEWAY_CONNECTED or WM_GATEWAY_LOST follows
   }
   transport.AbortTcp();
@@ -257,8 +260,9 @@ LRESULT CLoginDialog::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
 void CLoginDialog::OnLoginReply(const CPacket& packet) {
   CSession* session = GetSession();
   if (!session) return;
-  const std::optional<LoginReply> reply = DecodeLoginReply(packet);
+  const Decoded<LoginReply> reply = DecodeLoginReply(packet);
   if (!reply) {
+    LogRefusal(PKT_LOGIN_OK, reply.Refusal());
     // A malformed reply is no login: the half-made session ends as a given
     // up one does, and the user sees the connection error.
     EndGatewaySession();
@@ -284,40 +288,36 @@ void CLoginDialog::ApplyLoginReply(const LoginReply& reply) {
 void CLoginDialog::OnGroupRows(const std::vector<CPacket>& rows) {
   CSession* session = GetSession();
   if (!session) return;
-  CContactStore& store = session->Contacts();
-  // New headers are collected and put into the store in one go; a group
-  // seen again first sees the ones collected before it.
-  std::vector<CContact> batch;
-  std::unordered_set<int> batched;
+  std::vector<CContact> headers;
+  headers.reserve(rows.size());
   for (const CPacket& row : rows) {
     const Decoded<GroupRecord> group = DecodeGroup(row);
     if (!group) {
       LogRefusal(PKT_GROUP, group.Refusal());
       continue;
     }
-    const int groupId = group->groupId;
-    if (batched.contains(groupId)) FlushRows(store, batch, batched);
-    CContact existing;
-    if (store.FindByGroupId(groupId, &existing)) {
-      store.RenameGroup(groupId, group->name);
-      continue;
-    }
-    batch.push_back(group->ToHeader());
-    batched.insert(groupId);
+    headers.push_back(group->ToHeader());
   }
-  FlushRows(store, batch, batched);
+  session->Contacts().ApplyGroups(std::move(headers));
 }
 
-void CLoginDialog::OnContactRows(const std::vector<CPacket>& rows) {
+void CLoginDialog::OnContactRows(std::vector<CPacket>& rows) {
   CSession* session = GetSession();
   if (!session) return;
   CContactStore& store = session->Contacts();
-  // New contacts are collected and put into the store in one go (one sort
-  // for the whole download); a contact seen again is updated in place, after
-  // the ones collected before it are in.
+  // New contacts are collected and put into the store up to kContactBatch at a
+  // time (one sort for each group of them); a contact seen again is updated
+  // in place, after the ones collected before it are in. A long list can
+  // arrive as thousands of rows at once: each packet is let go as soon as
+  // it is decoded and the collected contacts go into the store before they
+  // grow many, so the rows, their records and the store never all take
+  // memory at the same moment.
   std::vector<CContact> batch;
+  batch.reserve(std::min(rows.size(), kContactBatch));
   std::unordered_set<int> batched;
-  for (const CPacket& row : rows) {
+  for (CPacket& packet : rows) {
+    const CPacket row = std::move(packet);
+    if (batch.size() >= kContactBatch) FlushRows(store, batch, batched);
     const Decoded<ContactRecord> record = DecodeContact(row);
     if (!record) {
       LogRefusal(PKT_CONTACT, record.Refusal());

@@ -27,7 +27,6 @@ namespace {
 
 constexpr LPCTSTR kTitle = u"Resend Code";
 constexpr LPCTSTR kIntro = u"This is your mobile number.Please change it if it is incorrect.";
-constexpr LPCTSTR kMobileRequired = u"Mobile Number is required.";
 
 void ShowError(CWnd* parent, const CString& text) {
   ShowMessageBox(parent, res::LoadStringResource(IDS_ERROR), text, MESSAGE_BOX_ERROR, IDR_MENU_BACK);
@@ -146,7 +145,7 @@ LRESULT CReSendDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
 void CReSendDlg::SendResendRequest() {
   const CString mobile = GetMobileText();
   if (mobile.IsEmpty()) {
-    ShowError(this, kMobileRequired);
+    ShowError(this, res::LoadStringResource(IDS_MOBILE_NUMBER_REQUIRED));
     return;
   }
   CTransport* transport = GetTransport();

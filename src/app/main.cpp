@@ -42,7 +42,9 @@
 #include "inet/wzc.h"
 #include "registry/registry.h"
 #include "res/resources.h"
+#include "rtc/audio_messages.h"
 #include "shell/caption_strip.h"
+#include "store/debug_log.h"
 #include "store/settings_store.h"
 
 namespace {
@@ -194,6 +196,9 @@ int main(int argc, char** argv) {
     for (const auto& l : options.loopbacks) NetResolverMap(l.host, l.port, l.localPort);
   }
   res::RegisterAppResources();
+  // Where there is no sound device, the sound library's complaints go to
+  // the debug log, not the terminal.
+  rtc::SetAudioMessageSink(&WriteBugLog);
 
   if (!options.gatewayHost.empty()) {
     const CString host = CString::FromUtf8(options.gatewayHost);
@@ -241,6 +246,8 @@ int main(int argc, char** argv) {
   }
   // What follows may meet a display that has gone: it has a few seconds.
   shutdown.Ending(code);
-  if (screen) screen->Close();
+  // The window goes with the process: no X call from here on, so a display
+  // that goes while the process ends cannot take the ending with it.
+  if (screen) screen->Release();
   return code;
 }

@@ -15,7 +15,9 @@
 #include "registry/registry.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "store/debug_log.h"
 #include "store/settings_store.h"
+#include "store/system_state.h"
 #include "ui/app_messages.h"
 #include "ui/message_box.h"
 #include "ui/message_box_popup.h"
@@ -74,7 +76,7 @@ BOOL CMainDlg::OnInitDialog() {
   // A transport that fails to start refuses every request; the screens
   // then report connection errors, so the main dialog goes on.
   CTransport& transport = m_session.Transport();
-  transport.Init();
+  if (!transport.Init()) WriteBugLog("The gateway transport did not start: every request is refused.");
   transport.SetMainWindow(m_hWnd);
   transport.SetUnsolicitedTypeFilter(&CPacketDispatcher::TakesType);
   // A settings save that fails (a full disk) is told to the user: the
@@ -96,17 +98,6 @@ BOOL CMainDlg::OnInitDialog() {
   return TRUE;
 }
 
-namespace {
-
-// A system state value under HKEY_LOCAL_MACHINE; 0 when absent.
-DWORD ReadSystemState(LPCTSTR key, LPCTSTR value) {
-  DWORD result = 0;
-  if (RegistryGetDWORD(HKEY_LOCAL_MACHINE, key, value, &result) != S_OK) return 0;
-  return result;
-}
-
-}  // namespace
-
 void CMainDlg::StartVoipEngine() {
   VoipHost host;
   host.mainWindow = [this] { return GetSafeHwnd(); };
@@ -118,8 +109,8 @@ void CMainDlg::StartVoipEngine() {
   host.runPrompt = [](CWnd* owner, const CString& text) { return RunIncomingCallPrompt(owner, text); };
   host.runCallWindow = [](CWnd* owner) { RunCallWindow(owner); };
   host.ring = [](bool on) { RingIncomingCall(on); };
-  host.wifiState = [] { return ReadSystemState(u"System\\State\\Hardware", u"Wifi"); };
-  host.activeCallCount = [] { return ReadSystemState(u"System\\State\\Phone", u"Active Call Count"); };
+  host.wifiState = [] { return ReadWifiState(); };
+  host.activeCallCount = [] { return static_cast<DWORD>(ReadActiveCallCount()); };
   host.readSipAddress = [] { return ReadSipAddress(); };
   host.writeSipAddress = [](const CString& address) { WriteSipAddress(address); };
   auto engine = std::make_unique<CVoipEngine>(std::move(host));

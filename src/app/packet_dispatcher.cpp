@@ -7,12 +7,13 @@
 #include "net/contact_decoders.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
-#include "registry/registry.h"
 #include "res/resource_ids.h"
+#include "res/resources.h"
 #include "store/contact.h"
 #include "store/debug_log.h"
 #include "store/network_codes.h"
 #include "store/settings_store.h"
+#include "store/system_state.h"
 #include "ui/alert_box.h"
 #include "ui/app_messages.h"
 #include "ui/notice_box.h"
@@ -45,14 +46,6 @@ const char16_t* ImNetworkTitle(int network) {
 
 bool IsImNetwork(int network) {
   return network == NET_MSN || network == NET_AIM || network == NET_YAHOO || network == NET_GTALK;
-}
-
-int ReadActiveCallCount() {
-  DWORD count = 0;
-  if (RegistryGetDWORD(HKEY_LOCAL_MACHINE, u"System\\State\\Phone", u"Active Call Count", &count) != S_OK) {
-    return 0;
-  }
-  return static_cast<int>(count);
 }
 
 }  // namespace
@@ -234,7 +227,7 @@ void CPacketDispatcher::ShowWaitingBoxes() {
           ShowAlert(owner, IDR_MENU_CONTINUE, u"Info", box.text, ALERT_TYPE_INFO);
           break;
         case kAlertWarning:
-          ShowAlert(owner, IDR_MENU_CLOSE, u"Warning", box.text, ALERT_TYPE_ERROR);
+          ShowAlert(owner, IDR_MENU_CLOSE, res::LoadStringResource(IDS_WARNING), box.text, ALERT_TYPE_ERROR);
           break;
         default:
           ShowAlert(owner, IDR_MENU_BACK, u"Error", box.text, ALERT_TYPE_ERROR);
@@ -270,18 +263,9 @@ void CPacketDispatcher::OnGroup(short id) {
       LogRefusal(PKT_GROUP, group.Refusal());
       continue;
     }
-    const int groupId = group->groupId;
-    // A record with the group id may be one of its contacts that arrived
-    // before the header; only a header can be renamed, so without one the
-    // header is made now.
-    CContact found;
-    if (Session().Contacts().FindByGroupId(groupId, &found) && found.IsGroupHeader()) {
-      Session().Contacts().RenameGroup(groupId, group->name);
-      continue;
-    }
-    Session().Contacts().Insert(group->ToHeader());
+    if (!Session().Contacts().ApplyGroup(group->ToHeader())) continue;
     if (HWND contacts = ContactsScreen()) {
-      ::SendMessage(contacts, WM_GROUP_ADDED, static_cast<WPARAM>(groupId), 0);
+      ::SendMessage(contacts, WM_GROUP_ADDED, static_cast<WPARAM>(group->groupId), 0);
     }
   }
 }

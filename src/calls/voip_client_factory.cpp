@@ -1,22 +1,14 @@
 #include "calls/voip_client_factory.h"
 
-#include <mutex>
+#include "core/guarded.h"
 
 namespace {
-std::mutex g_factoryMutex;
-RtcClientFactory g_factory;
+Guarded<RtcClientFactory> g_factory;
 }  // namespace
 
-void SetRtcClientFactory(RtcClientFactory factory) {
-  std::lock_guard<std::mutex> lock(g_factoryMutex);
-  g_factory = std::move(factory);
-}
+void SetRtcClientFactory(RtcClientFactory factory) { *g_factory.Lock() = std::move(factory); }
 
 std::unique_ptr<rtc::IRTCClient> CreateVoipRtcClient() {
-  RtcClientFactory factory;
-  {
-    std::lock_guard<std::mutex> lock(g_factoryMutex);
-    factory = g_factory;
-  }
+  const RtcClientFactory factory = *g_factory.Lock();
   return factory ? factory() : rtc::CreateRtcClient();
 }

@@ -18,32 +18,44 @@
 namespace {
 
 // Texts of the profile are put into single-quoted attributes: every
-// character XML gives a meaning to is escaped.
-std::u16string XmlEscaped(const CString& text) {
-  std::u16string out;
+// character XML gives a meaning to is escaped. Appended straight to `out`,
+// whose room was made beforehand (see EscapedLength), so that the profile
+// text, which carries the password, never outgrows a buffer that would be
+// freed with a copy of it.
+const char16_t* XmlEscape(char16_t c) {
+  switch (c) {
+    case u'&':
+      return u"&amp;";
+    case u'<':
+      return u"&lt;";
+    case u'>':
+      return u"&gt;";
+    case u'\'':
+      return u"&apos;";
+    case u'"':
+      return u"&quot;";
+    default:
+      return nullptr;
+  }
+}
+
+std::size_t EscapedLength(const CString& text) {
+  std::size_t length = 0;
   for (char16_t c : text.view()) {
-    switch (c) {
-      case u'&':
-        out += u"&amp;";
-        break;
-      case u'<':
-        out += u"&lt;";
-        break;
-      case u'>':
-        out += u"&gt;";
-        break;
-      case u'\'':
-        out += u"&apos;";
-        break;
-      case u'"':
-        out += u"&quot;";
-        break;
-      default:
-        out += c;
-        break;
+    const char16_t* escape = XmlEscape(c);
+    length += escape ? std::char_traits<char16_t>::length(escape) : 1;
+  }
+  return length;
+}
+
+void AppendEscaped(std::u16string& out, const CString& text) {
+  for (char16_t c : text.view()) {
+    if (const char16_t* escape = XmlEscape(c)) {
+      out.append(escape);
+    } else {
+      out.push_back(c);
     }
   }
-  return out;
 }
 
 // The fixed value the gateway expects in the VoIP requests' marker bytes
@@ -100,27 +112,62 @@ SipIdentityResult MakeSipIdentity(const CString& user, const CString& password, 
     return SipIdentityResult::kTooLong;
   }
   if (!IsProfileText(user) || !IsProfileText(password) || !IsHostName(server)) return SipIdentityResult::kUnusable;
-  *out = SipIdentity{user, password, proxy, user + CString(u"@") + proxy};
+  // Field by field: a whole identity moved in would leave its password
+  // behind (a short text stays inside the string).
+  out->user = user;
+  out->password = password;
+  out->proxy = proxy;
+  out->uri = user + CString(u"@") + proxy;
   return SipIdentityResult::kOk;
 }
 
 CString BuildProvisioningXml(DWORD key, const SipIdentity& identity) {
   char keyText[16];
   std::snprintf(keyText, sizeof(keyText), "%08x", static_cast<unsigned>(key));
-  const std::u16string account = XmlEscaped(identity.user);
-  const std::u16string password = XmlEscaped(identity.password);
-  const std::u16string uri = XmlEscaped(identity.uri);
-  const std::u16string proxy = XmlEscaped(identity.proxy);
-  std::u16string xml = u"<provision key='" + CString::FromUtf8(keyText).str() + u"' name='Quillforge' ><user";
-  if (!account.empty()) xml += u" account='" + account + u"'";
-  if (!password.empty()) xml += u" password='" + password + u"'";
-  xml += u" uri='sip:" + uri + u"'";
-  if (!account.empty()) xml += u" name='" + account + u"'";
-  xml += u" allowedauth='digest' /><sipsrv addr='" + proxy +
-         u"' protocol='udp' role='proxy'><session party='First' type='pc2pc' /> <session party='First' "
-         u"type='pc2ph' /> <session party='First' type='im'/></sipsrv><sipsrv addr='" +
-         proxy + u"' protocol='udp' role='registrar' /></provision>";
-  return CString(xml);
+  // The pieces in order; a null text stands for an escaped value.
+  struct Piece {
+    const char16_t* text;
+    const CString* value;
+  };
+  const CString keyValue = CString::FromUtf8(keyText);
+  const bool hasAccount = !identity.user.IsEmpty();
+  const bool hasPassword = !identity.password.IsEmpty();
+  const Piece pieces[] = {
+      {u"<provision key='", nullptr},
+      {nullptr, &keyValue},
+      {u"' name='Quillforge' ><user", nullptr},
+      {hasAccount ? u" account='" : u"", nullptr},
+      {nullptr, hasAccount ? &identity.user : nullptr},
+      {hasAccount ? u"'" : u"", nullptr},
+      {hasPassword ? u" password='" : u"", nullptr},
+      {nullptr, hasPassword ? &identity.password : nullptr},
+      {hasPassword ? u"'" : u"", nullptr},
+      {u" uri='sip:", nullptr},
+      {nullptr, &identity.uri},
+      {u"'", nullptr},
+      {hasAccount ? u" name='" : u"", nullptr},
+      {nullptr, hasAccount ? &identity.user : nullptr},
+      {hasAccount ? u"'" : u"", nullptr},
+      {u" allowedauth='digest' /><sipsrv addr='", nullptr},
+      {nullptr, &identity.proxy},
+      {u"' protocol='udp' role='proxy'><session party='First' type='pc2pc' /> <session party='First' "
+       u"type='pc2ph' /> <session party='First' type='im'/></sipsrv><sipsrv addr='",
+       nullptr},
+      {nullptr, &identity.proxy},
+      {u"' protocol='udp' role='registrar' /></provision>", nullptr},
+  };
+  std::size_t length = 0;
+  for (const Piece& piece : pieces) {
+    if (piece.text) length += std::char_traits<char16_t>::length(piece.text);
+    if (piece.value) length += EscapedLength(*piece.value);
+  }
+  std::u16string xml;
+  xml.reserve(length);
+  for (const Piece& piece : pieces) {
+    if (piece.text) xml.append(piece.text);
+    if (piece.value) AppendEscaped(xml, *piece.value);
+  }
+  return CString(std::move(xml));
 }
 
 CVoipEngine::CVoipEngine(VoipHost host) : m_host(std::move(host)) {}
@@ -253,19 +300,24 @@ bool CVoipEngine::ServerInList(const CString& address) const {
 
 CVoipEngine::IdentityResult CVoipEngine::BuildSipIdentity() {
   const CString user = m_host.userName ? m_host.userName() : CString();
-  const CString password = m_host.userPassword ? m_host.userPassword() : CString();
+  CString password = m_host.userPassword ? m_host.userPassword() : CString();
   SipIdentity identity;
   const SipIdentityResult result = MakeSipIdentity(user, password, m_sipServer, &identity);
+  WipeString(password);
   if (result != SipIdentityResult::kOk) return result;
   m_sipUser = identity.user;
   m_sipPassword = identity.password;
   m_sipProxy = identity.proxy;
   m_sipUri = identity.uri;
+  WipeString(identity.password);
   return IdentityResult::kOk;
 }
 
 CString CVoipEngine::BuildProvisioningXml(DWORD key) const {
-  return ::BuildProvisioningXml(key, SipIdentity{m_sipUser, m_sipPassword, m_sipProxy, m_sipUri});
+  SipIdentity identity{m_sipUser, m_sipPassword, m_sipProxy, m_sipUri};
+  CString xml = ::BuildProvisioningXml(key, identity);
+  WipeString(identity.password);
+  return xml;
 }
 
 // ---- Registration --------------------------------------------------------------------------

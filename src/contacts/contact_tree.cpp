@@ -8,10 +8,10 @@
 #include "store/contact_store.h"
 #include "store/network_codes.h"
 #include "ui/app_messages.h"
+#include "ui/palette.h"
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 // Labels longer than this are cut: names come from the gateway.
 constexpr int kMaxLabel = 259;
 
@@ -563,19 +563,25 @@ void CContactTree::ComposeInto(CDC* target, const RECT& area) {
   mem.SelectObject(old);
 }
 
-CContactTree::DrawnRow CContactTree::RowNow(HTREEITEM item, int index) const {
-  DrawnRow row;
+void CContactTree::RowNow(HTREEITEM item, int index, DrawnRow& row) const {
   row.drawn = true;
   row.index = index;
-  if (!item) return row;
   row.item = item;
+  row.caret = false;
+  row.image = -1;
+  row.depth = 0;
+  row.whole = false;
+  if (!item) {
+    row.text.Empty();
+    return;
+  }
   row.caret = item == GetSelectedItem();
   int image = 0, selected = 0;
   GetItemImage(item, image, selected);
   row.image = row.caret ? selected : image;
   for (HTREEITEM p = GetParentItem(item); p; p = GetParentItem(p)) ++row.depth;
-  row.text = GetItemText(item);
-  return row;
+  const CString& text = GetItemTextRef(item);
+  if (row.text != text) row.text = text;
 }
 
 bool CContactTree::UpdateDrawing(CDC* like, int w, int h) {
@@ -602,7 +608,8 @@ bool CContactTree::UpdateDrawing(CDC* like, int w, int h) {
   CBitmap* old = mem.SelectObject(&m_drawing);
   HTREEITEM item = GetFirstVisibleItem();
   for (int r = 0; r < rows; ++r) {
-    DrawnRow now = RowNow(item, top + r);
+    DrawnRow& now = m_rowNow;
+    RowNow(item, top + r, now);
     // The last row may show in part: the tree draws no further than its
     // client area, so such a row is drawn again once it shows whole.
     now.whole = (r + 1) * rowHeight <= h;
@@ -615,7 +622,7 @@ bool CContactTree::UpdateDrawing(CDC* like, int w, int h) {
     mem.IntersectClipRect(0, r * rowHeight, w, (r + 1) * rowHeight);
     PaintTo(&mem);
     mem.RestoreDC(saved);
-    drawn = std::move(now);
+    drawn = now;  // its text's buffer is reused
   }
   mem.SelectObject(old);
   return true;

@@ -175,7 +175,9 @@ class CContactTree : public CTreeCtrl {
     const CImageList* images = nullptr;
     bool operator==(const DrawnLook&) const = default;
   };
-  DrawnRow RowNow(HTREEITEM item, int index) const;
+  // What the row shows now, written into `row` (its text reuses the
+  // buffer `row` held).
+  void RowNow(HTREEITEM item, int index, DrawnRow& row) const;
 
   CBitmap m_tileBitmap;
   int m_tileWidth = 0;
@@ -187,6 +189,7 @@ class CContactTree : public CTreeCtrl {
   CBitmap m_drawing;  // the tree's own drawing, kept between paints
   DrawnLook m_drawnLook;
   std::vector<DrawnRow> m_drawnRows;  // per row of m_drawing: what it shows
+  DrawnRow m_rowNow;                  // UpdateDrawing's row, kept for its text's buffer
 
   HTREEITEM m_chatRooms = nullptr;
   HTREEITEM m_mail = nullptr;

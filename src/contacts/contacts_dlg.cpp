@@ -687,7 +687,7 @@ void CContactsDlg::RouteIncomingMessage(const ChatMessageRecord& message, bool l
     // A group chat is labelled "Group Chat", a chat room with its name, a
     // private chat with its peer (the sender).
     CString label = Bounded(message.sender);
-    if (key.kind == CHAT_TAB_GROUP) label = u"Group Chat";
+    if (key.kind == CHAT_TAB_GROUP) label = res::LoadStringResource(IDS_GROUP_CHAT);
     if (key.kind == CHAT_TAB_ROOM) label = key.name;
     // A message without a group id titles its tab 0.
     index = OpenTab(key.kind, key.name, Decimal(message.groupId == -1 ? 0 : message.groupId), label);
@@ -728,11 +728,11 @@ void CContactsDlg::ShowPresenceChange(int contactId) {
 LRESULT CContactsDlg::OnOpenGroupChat(WPARAM wParam, LPARAM lParam) {
   const auto* first = reinterpret_cast<const char16_t*>(wParam);
   const auto* second = reinterpret_cast<const char16_t*>(lParam);
-  if (!first || !second || !m_tabBar || CString(first) != u"Group Chat") return 0;
+  if (!first || !second || !m_tabBar || CString(first) != res::LoadStringResource(IDS_GROUP_CHAT)) return 0;
   const int current = m_tabBar->GetCurrent();
   if (current <= 0) return 0;
   const CString name = Bounded(CString(second));
-  m_tabBar->SetCurrentTabInfo(CHAT_TAB_GROUP, name, CString(), u"Group Chat");
+  m_tabBar->SetCurrentTabInfo(CHAT_TAB_GROUP, name, CString(), res::LoadStringResource(IDS_GROUP_CHAT));
   m_chats->SetChatType(current, CHAT_TAB_GROUP, name);
   return 0;
 }
@@ -800,14 +800,8 @@ void CContactsDlg::OnGroupReply(short id) {
       LogRefusal(PKT_GROUP, group.Refusal());
       continue;
     }
-    const int groupId = group->groupId;
-    CContact found;
-    if (store->FindByGroupId(groupId, &found) && found.IsGroupHeader()) {
-      store->RenameGroup(groupId, group->name);
-    } else {
-      store->Insert(group->ToHeader());
-    }
-    selected = groupId;
+    store->ApplyGroup(group->ToHeader());
+    selected = group->groupId;
   }
   if (selected < 0) return;
   m_tree.RebuildContactTree(*store, MailCount());
@@ -860,7 +854,7 @@ void CContactsDlg::OnGroupChatOpened(short id) {
   for (int k = CHAT_TAB_NONE; k <= CHAT_TAB_ROOM; ++k) {
     if (m_tabBar->FindTab(static_cast<ChatTabType>(k), groupChat) >= 0) return;
   }
-  const int index = m_tabBar->ConvertToGroupChat(peer, groupChat, CString(), u"Group Chat");
+  const int index = m_tabBar->ConvertToGroupChat(peer, groupChat, CString(), res::LoadStringResource(IDS_GROUP_CHAT));
   if (index > 0) m_chats->SetChatType(index, CHAT_TAB_GROUP, groupChat);
 }
 

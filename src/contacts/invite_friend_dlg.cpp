@@ -98,7 +98,7 @@ void CInviteFriend::SendInvitation() {
   const CString mobile = GetItemText(ITEM_MOBILE);
   const CString name = GetItemText(ITEM_NAME);
   if (mobile.IsEmpty()) {
-    ShowContactError(this, u"Mobile Number is required.");
+    ShowContactError(this, res::LoadStringResource(IDS_MOBILE_NUMBER_REQUIRED));
     return;
   }
   if (name.IsEmpty()) {

@@ -494,14 +494,7 @@ void CMainMenuDlg::OnGroupReply(const CPacket& reply) {
   }
   const int groupId = group->groupId;
   const CString& name = group->name;
-  if (CContactStore* store = Store()) {
-    CContact header;
-    if (store->FindByGroupId(groupId, &header) && header.IsGroupHeader()) {
-      store->RenameGroup(groupId, name);
-    } else {
-      store->Insert(group->ToHeader());
-    }
-  }
+  if (CContactStore* store = Store()) store->ApplyGroup(group->ToHeader());
   CString argument;
   argument.Format(u"%d;%s", groupId, static_cast<LPCTSTR>(name));
   EndWithResult(m_action, argument);

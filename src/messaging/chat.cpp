@@ -12,6 +12,7 @@
 #include "net/session_decoders.h"
 #include "net/transport.h"
 #include "res/resource_ids.h"
+#include "res/resources.h"
 #include "session/session.h"
 #include "store/settings_store.h"
 #include "ui/app_messages.h"
@@ -26,13 +27,10 @@ namespace {
 
 constexpr LPCTSTR kInfo = u"Info";
 constexpr LPCTSTR kError = u"Error";
-constexpr LPCTSTR kGroupChat = u"Group Chat";
 constexpr LPCTSTR kSendPhotoTitle = u"Send Photo";
 constexpr LPCTSTR kSendingPhoto = u"Sending Photo in Progress...";
 constexpr LPCTSTR kPhotoSent = u"Photo Sent!";
 constexpr LPCTSTR kPhotoNotSent = u"Phone not send!";
-constexpr LPCTSTR kWarning = u"Warning";
-constexpr LPCTSTR kTooLarge = u"The File is too large,must less than 150K";
 constexpr int kEmoticonPicture = 12;
 // Replies still to come are remembered for this many requests of a kind; a
 // reply to an older one is dropped.
@@ -221,7 +219,7 @@ void CChat::AddMessage() {
           }
         } else if (m_current.chatKind == CHAT_KIND_GROUP) {
           if (m_current.sender == m_current.peer) {
-            header = kGroupChat;
+            header = res::LoadStringResource(IDS_GROUP_CHAT);
             kind = CHAT_SEGMENT_NOTICE_HEADER;
           } else {
             kind = CHAT_SEGMENT_PEER_HEADER;
@@ -405,7 +403,8 @@ ChatPhotoResult CChat::SendPhoto(const ChatMessageRecord& record, const BYTE* by
   // The whole message must fit what the transport sends at once; a photo
   // just under the file limit can exceed it with its other fields.
   if (packet && packet->GetTotalSize() > CTransport::kSendBufferSize) {
-    ShowMessageBox(this, kWarning, kTooLarge, MESSAGE_BOX_ERROR, IDR_MENU_BACK);
+    ShowMessageBox(this, res::LoadStringResource(IDS_WARNING), res::LoadStringResource(IDS_PHOTO_TOO_LARGE),
+                   MESSAGE_BOX_ERROR, IDR_MENU_BACK);
     return ChatPhotoResult::kTooLarge;
   }
   CTransport* transport = GetTransport();

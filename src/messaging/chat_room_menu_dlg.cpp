@@ -47,7 +47,6 @@ constexpr LPCTSTR kEnterUsername = u"Enter Username";
 constexpr LPCTSTR kFromCamera = u"From Camera";
 constexpr LPCTSTR kFromStorage = u"From Storage";
 constexpr LPCTSTR kFromScrapbook = u"From Scrapbook";
-constexpr LPCTSTR kGroupChat = u"Group Chat";
 
 // Progress texts.
 constexpr LPCTSTR kRetrieving = u"Retrieving...";
@@ -505,7 +504,7 @@ void CChatRoomMenuDlg::RequestRoomParticipants(const CString& room, const CStrin
 }
 
 void CChatRoomMenuDlg::RequestGroupChatParticipants(const CString& id) {
-  SendRequest(kGroupChat, kRetrieving, false,
+  SendRequest(res::LoadStringResource(IDS_GROUP_CHAT), kRetrieving, false,
               [&](CTransport& t) { return t.SendStringPacket(m_hWnd, PKT_GET_GROUP_CHAT_USERS, id); });
 }
 
@@ -582,7 +581,7 @@ LRESULT CChatRoomMenuDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
       CString id = opened ? opened->groupChatId : CString();
       if (id.GetLength() > room_replies::kMaxName) id = CString();
       if (!id.IsEmpty() && m_pParentWnd && m_pParentWnd->m_hWnd) {
-        const CString label = kGroupChat;
+        const CString label = res::LoadStringResource(IDS_GROUP_CHAT);
         m_pParentWnd->SendMessage(WM_OPEN_GROUP_CHAT, reinterpret_cast<WPARAM>(static_cast<LPCTSTR>(label)),
                                   reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(id)));
       }

@@ -26,17 +26,17 @@ CChat* CChatWindowManager::FindChat(int id) const {
   return nullptr;
 }
 
-int CChatWindowManager::OpenChat(CWnd* parent, const RECT& rect, int tabType, const CString& name) {
+bool CChatWindowManager::OpenChat(CWnd* parent, const RECT& rect, int tabType, const CString& name) {
   auto view = std::make_unique<CChat>();
   const int id = m_lastId + 1;
-  if (!view->Create(parent, rect, static_cast<UINT>(id))) return 0;
+  if (!view->Create(parent, rect, static_cast<UINT>(id))) return false;
   m_lastId = id;
   view->m_chatId = id;
   view->m_showEmoticons = ReadEmoticonsSetting();
   view->SetChatType(tabType);
   view->SetPeerName(name);
   m_views.push_back(std::move(view));
-  return 1;
+  return true;
 }
 
 void CChatWindowManager::CloseChat(int id) {
@@ -84,15 +84,13 @@ void CChatWindowManager::SetChatType(int id, int tabType, const CString& name) {
   }
 }
 
-int CChatWindowManager::AppendToInput(int id, const CString& text) {
+void CChatWindowManager::AppendToInput(int id, const CString& text) {
   if (CChat* chat = FindChat(id)) chat->AppendToInput(text);
-  return 1;
 }
 
-int CChatWindowManager::DeliverMessage(int id, const ChatMessageRecord& record, MessageOrigin origin,
-                                       ScrollAfter scroll) {
+void CChatWindowManager::DeliverMessage(int id, const ChatMessageRecord& record, MessageOrigin origin,
+                                        ScrollAfter scroll) {
   if (CChat* chat = FindChat(id)) chat->SubmitMessage(record, origin, scroll, ShowMessage::kShown);
-  return 1;
 }
 
 void CChatWindowManager::RelayoutAll(BOOL inputPanelShown) {
@@ -104,23 +102,23 @@ void CChatWindowManager::RelayoutAll(BOOL inputPanelShown) {
   }
 }
 
-int CChatWindowManager::SendScrapbookPhoto(int id, const ChatMessageRecord& record) {
+bool CChatWindowManager::SendScrapbookPhoto(int id, const ChatMessageRecord& record) {
   CChat* chat = FindChat(id);
-  if (!chat) return 0;
+  if (!chat) return false;
   chat->SendScrapbookPhoto(record);
-  return 1;
+  return true;
 }
 
-int CChatWindowManager::SendPhotoFile(int id, const ChatMessageRecord& record, const BYTE* bytes, int length) {
+bool CChatWindowManager::SendPhotoFile(int id, const ChatMessageRecord& record, const BYTE* bytes, int length) {
   CChat* chat = FindChat(id);
-  if (!chat) return 0;
+  if (!chat) return false;
   chat->SendPhotoFile(record, bytes, length);
-  return 1;
+  return true;
 }
 
-int CChatWindowManager::SendPhotoFromFile(int id, ChatMessageRecord record, const CString& devicePath) {
+bool CChatWindowManager::SendPhotoFromFile(int id, ChatMessageRecord record, const CString& devicePath) {
   CChat* chat = FindChat(id);
-  if (!chat) return 0;
+  if (!chat) return false;
   std::filesystem::path real;
   std::error_code ec;
   const bool mapped = device_root::MapPath(devicePath.view(), &real);
@@ -128,18 +126,19 @@ int CChatWindowManager::SendPhotoFromFile(int id, ChatMessageRecord record, cons
   if (!mapped || ec) {
     ShowMessageBox(chat, res::LoadStringResource(IDS_ERROR), u"The picture can't be read.", MESSAGE_BOX_ERROR,
                    IDR_MENU_BACK);
-    return 1;
+    return true;
   }
   if (static_cast<long long>(size) >= kMaxPhotoFileBytes) {
-    ShowMessageBox(chat, u"Warning", u"The File is too large,must less than 150K", MESSAGE_BOX_ERROR, IDR_MENU_BACK);
-    return 1;
+    ShowMessageBox(chat, res::LoadStringResource(IDS_WARNING), res::LoadStringResource(IDS_PHOTO_TOO_LARGE),
+                   MESSAGE_BOX_ERROR, IDR_MENU_BACK);
+    return true;
   }
   std::ifstream in(real, std::ios::binary);
   std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) {
     ShowMessageBox(chat, res::LoadStringResource(IDS_ERROR), u"The picture can't be read.", MESSAGE_BOX_ERROR,
                    IDR_MENU_BACK);
-    return 1;
+    return true;
   }
   record.messageKind = CHAT_MESSAGE_PHOTO;
   // The file may have grown since it was measured: what was read is checked

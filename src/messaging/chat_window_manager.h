@@ -23,6 +23,7 @@
 
 #include "afx/afxwin.h"
 #include "messaging/chat.h"
+#include "net/packet.h"
 
 class CChatWindowManager {
  public:
@@ -33,8 +34,8 @@ class CChatWindowManager {
 
   void SetLayoutRects(const RECT& withInputPanel, const RECT& withoutInputPanel);
   // A new visible view in rect with id = last id + 1 (also its control id).
-  // 1 when it was made, 0 when the window could not be created.
-  int OpenChat(CWnd* parent, const RECT& rect, int tabType, const CString& name);
+  // False when the window could not be created.
+  bool OpenChat(CWnd* parent, const RECT& rect, int tabType, const CString& name);
   void CloseChat(int id);
   void DestroyAll();
   void HideAll();
@@ -45,18 +46,18 @@ class CChatWindowManager {
   void ShowChat(int id);
   void SetShowEmoticons(int flag);
   void SetChatType(int id, int tabType, const CString& name);
-  int AppendToInput(int id, const CString& text);
-  int DeliverMessage(int id, const ChatMessageRecord& record, MessageOrigin origin, ScrollAfter scroll);
+  void AppendToInput(int id, const CString& text);
+  void DeliverMessage(int id, const ChatMessageRecord& record, MessageOrigin origin, ScrollAfter scroll);
   void RelayoutAll(BOOL inputPanelShown);
-  // 1 when the view exists (whatever became of the photo), else 0.
-  int SendScrapbookPhoto(int id, const ChatMessageRecord& record);
-  int SendPhotoFile(int id, const ChatMessageRecord& record, const BYTE* bytes, int length);
+  // True when the view exists (whatever became of the photo).
+  bool SendScrapbookPhoto(int id, const ChatMessageRecord& record);
+  bool SendPhotoFile(int id, const ChatMessageRecord& record, const BYTE* bytes, int length);
   // "Send Photo" with the picture's device path: a file of kMaxPhotoFileBytes
   // or more shows the "Warning" box and nothing is sent; a file that cannot
   // be read shows the error box; otherwise its bytes go to SendPhotoFile
-  // (record of message kind 2). 1 when the view exists, else 0.
-  static constexpr long long kMaxPhotoFileBytes = 153600;
-  int SendPhotoFromFile(int id, ChatMessageRecord record, const CString& devicePath);
+  // (record of message kind 2). True when the view exists.
+  static constexpr long long kMaxPhotoFileBytes = kMaxPacketSize;
+  bool SendPhotoFromFile(int id, ChatMessageRecord record, const CString& devicePath);
 
   CChat* FindChat(int id) const;
   int GetLastId() const { return m_lastId; }

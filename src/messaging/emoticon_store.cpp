@@ -1,9 +1,12 @@
 #include "messaging/emoticon_store.h"
 
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "core/device_root.h"
@@ -33,32 +36,66 @@ bool CreateDeviceFolder(const CString& devicePath) {
 // Longest list text kept as it came: every code at its longest, with a space.
 constexpr int kMaxListLength = kMaxEmoticonCodes * (kMaxEmoticonCodeLength + 1);
 
+// Calls `take` with each word of the list (split as SplitEmoticonList
+// splits it) until it returns false, without making the whole list of words.
+template <typename Take>
+void ForEachWord(std::u16string_view list, Take take) {
+  std::size_t i = 0;
+  while (i < list.size()) {
+    while (i < list.size() && list[i] == u' ') ++i;
+    const std::size_t start = i;
+    while (i < list.size() && list[i] != u' ') ++i;
+    if (i > start && !take(list.substr(start, i - start))) return;
+  }
+}
+
 // A list as it is stored and loaded: the same text when its codes fit the
-// store's limit (counted with the codes of the lists before it, in `codes`),
-// else only the codes that fit, in their order, one space apart. The same
-// list from the gateway always gives the same text, so a list sent again is
-// still seen as unchanged.
-CString KeepCodeLimit(const CString& list, std::set<CString>& codes) {
-  std::vector<CString> kept;
+// store's limit (counted with the codes of the lists before it, in `codes`)
+// and its length the longest such list, else only the codes that fit, each
+// once, in their order, one space apart. Reading stops once the cut list is
+// full, so a list of a code repeated without end costs no more than one
+// within the limit. The same list from the gateway always gives the same
+// text, so a list sent again is still seen as unchanged.
+CString KeepCodeLimit(const CString& list, std::unordered_set<std::u16string_view>& codes) {
+  std::vector<std::u16string_view> kept;
+  std::unordered_set<std::u16string_view> inList;
   bool cut = list.GetLength() > kMaxListLength;
-  for (CString& word : SplitEmoticonList(list)) {
-    if (!IsSafeEmoticonCode(word)) continue;  // never loaded as a code
-    if (codes.count(word) == 0) {
+  ForEachWord(list.view(), [&](std::u16string_view word) {
+    if (!IsSafeEmoticonCode(CString(word))) return true;  // never loaded as a code
+    if (!codes.contains(word)) {
       if (codes.size() >= static_cast<std::size_t>(kMaxEmoticonCodes)) {
         cut = true;
-        continue;
+        return true;
       }
       codes.insert(word);
     }
-    kept.push_back(std::move(word));
-  }
+    if (inList.insert(word).second) kept.push_back(word);
+    // Every further word is one already kept or one over the limit.
+    return !(cut && kept.size() >= static_cast<std::size_t>(kMaxEmoticonCodes));
+  });
   if (!cut) return list;
-  CString text;
-  for (const CString& word : kept) {
-    if (!text.IsEmpty()) text += u' ';
+  std::u16string text;
+  for (std::u16string_view word : kept) {
+    if (!text.empty()) text += u' ';
     text += word;
   }
-  return text;
+  return CString(std::u16string_view(text));
+}
+
+// The distinct valid codes of a list, in their order, as far as the store's
+// limit (counted from `already` codes held before).
+std::vector<CString> DistinctCodes(const CString& list, std::size_t already,
+                                   const std::function<bool(const CString&)>& skip) {
+  std::vector<CString> codes;
+  std::unordered_set<std::u16string_view> seen;
+  ForEachWord(list.view(), [&](std::u16string_view word) {
+    if (already + codes.size() >= static_cast<std::size_t>(kMaxEmoticonCodes)) return false;
+    if (!seen.insert(word).second) return true;
+    CString code(word);
+    if (IsSafeEmoticonCode(code) && !skip(code)) codes.push_back(std::move(code));
+    return true;
+  });
+  return codes;
 }
 
 }  // namespace
@@ -104,24 +141,19 @@ void EmoticonStore::LoadEmoticons() {
 
 void EmoticonStore::LoadEmoticonAliases(const CString& list) {
   // A word that could never have been stored as a code (a list's own value
-  // name, say) is not looked up.
-  std::vector<CString> codes;
-  for (CString& code : SplitEmoticonList(list)) {
-    if (IsSafeEmoticonCode(code) && m_emoticonAliasMap.count(code) == 0) codes.push_back(std::move(code));
-  }
+  // name, say) is not looked up; each code is looked up once, and no more
+  // than the store's limit are taken.
+  const std::vector<CString> codes = DistinctCodes(
+      list, m_emoticonAliasMap.size(), [&](const CString& code) { return m_emoticonAliasMap.count(code) != 0; });
   const std::vector<CString> names = ReadEmoticonAliases(codes);
   for (std::size_t i = 0; i < codes.size(); ++i) {
-    // A code twice in the list keeps its first entry.
     m_emoticonAliasMap.emplace(codes[i], EmoticonAliasEntry{codes[i], names[i], true, false});
   }
 }
 
 void EmoticonStore::LoadEmoticonBitmaps(const CString& list) {
   DeleteAllBitmaps();
-  std::vector<CString> codes;
-  for (CString& code : SplitEmoticonList(list)) {
-    if (IsSafeEmoticonCode(code)) codes.push_back(std::move(code));
-  }
+  const std::vector<CString> codes = DistinctCodes(list, 0, [](const CString&) { return false; });
   const std::vector<CString> names = ReadEmoticonAliases(codes);
   for (std::size_t i = 0; i < codes.size(); ++i) {
     const CString& name = names[i];
@@ -138,7 +170,7 @@ void EmoticonStore::LoadEmoticonBitmaps(const CString& list) {
 bool EmoticonStore::ApplyEmoticonList(const CString& hotKeysSent, const CString& alternatesSent) {
   // The same limit as the alias key's: at most kMaxEmoticonCodes codes, the
   // hot-key list's first.
-  std::set<CString> codes;
+  std::unordered_set<std::u16string_view> codes;  // views into the two lists
   const CString hotKeys = KeepCodeLimit(hotKeysSent, codes);
   const CString alternates = KeepCodeLimit(alternatesSent, codes);
   if (hotKeys == ReadHotKeyList()) return false;

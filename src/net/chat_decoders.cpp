@@ -30,20 +30,22 @@ Decoded<GroupChatOpenedRecord> DecodeGroupChatOpened(const CPacket& packet) {
   GroupChatOpenedRecord record;
   record.groupChatId = Text(packet, 1);
   record.peer = Text(packet, 2);
-  if (record.groupChatId.IsEmpty()) return DecodeRefusal::kMissing;
-  if (HasControl(record.groupChatId) || HasControl(record.peer)) return DecodeRefusal::kControlCharacter;
+  if (record.groupChatId.IsEmpty()) return Refused(DecodeRefusal::kMissing, 1);
+  if (HasControl(record.groupChatId)) return Refused(DecodeRefusal::kControlCharacter, 1);
+  if (HasControl(record.peer)) return Refused(DecodeRefusal::kControlCharacter, 2);
   return record;
 }
 
 Decoded<RoomRow> DecodeRoomRow(const CPacket& packet) {
   if (packet.GetType() != PKT_ROOM) return DecodeRefusal::kWrongType;
   const CString name = Text(packet, 1);
-  if (name.IsEmpty()) return DecodeRefusal::kMissing;
-  if (name.GetLength() > decoders::kMaxRoomName) return DecodeRefusal::kTooLong;
+  if (name.IsEmpty()) return Refused(DecodeRefusal::kMissing, 1);
+  if (name.GetLength() > decoders::kMaxRoomName) return Refused(DecodeRefusal::kTooLong, 1, decoders::kMaxRoomName);
   if (const auto refused = CheckFields(packet, {Required(3, 4), Required(4, 4)})) return *refused;
   const int capacity = Int(packet, 3);
   const int users = Int(packet, 4);
-  if (capacity < 0 || users < 0) return DecodeRefusal::kOutOfRange;
+  if (capacity < 0) return Refused(DecodeRefusal::kOutOfRange, 3, 0);
+  if (users < 0) return Refused(DecodeRefusal::kOutOfRange, 4, 0);
   RoomRow row;
   row.name = name;
   row.occupancy.Format(u"(%d/%d)", users, capacity);

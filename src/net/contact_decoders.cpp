@@ -42,9 +42,9 @@ Decoded<GroupRecord> DecodeGroup(const CPacket& packet) {
   GroupRecord record;
   record.groupId = Int(packet, 1);
   record.name = Text(packet, 2);
-  if (record.groupId < 0) return DecodeRefusal::kOutOfRange;
-  if (record.name.IsEmpty()) return DecodeRefusal::kMissing;
-  if (const auto refused = CheckNames({record.name}, decoders::kMaxReceivedName)) return *refused;
+  if (record.groupId < 0) return Refused(DecodeRefusal::kOutOfRange, 1, 0);
+  if (record.name.IsEmpty()) return Refused(DecodeRefusal::kMissing, 2);
+  if (const auto refused = CheckNames({{2, record.name}}, decoders::kMaxReceivedName)) return *refused;
   return record;
 }
 
@@ -57,7 +57,8 @@ Decoded<ContactRecord> DecodeContact(const CPacket& packet) {
   ContactRecord record;
   record.id = Int(packet, 1);
   record.groupId = Int(packet, 2);
-  if (record.id <= 0 || record.groupId < 0) return DecodeRefusal::kOutOfRange;
+  if (record.id <= 0) return Refused(DecodeRefusal::kOutOfRange, 1, 1);
+  if (record.groupId < 0) return Refused(DecodeRefusal::kOutOfRange, 2, 0);
   record.displayName = Text(packet, 3);
   record.mobileNumber = Text(packet, 8);
   record.userName = Text(packet, 12);
@@ -70,8 +71,13 @@ Decoded<ContactRecord> DecodeContact(const CPacket& packet) {
   record.yahooPresence = Byte(packet, 19);
   record.gtalkId = Text(packet, 22);
   record.gtalkPresence = Byte(packet, 23);
-  if (const auto refused = CheckNames({record.displayName, record.mobileNumber, record.userName, record.msnId,
-                                       record.aimId, record.yahooId, record.gtalkId},
+  if (const auto refused = CheckNames({{3, record.displayName},
+                                       {8, record.mobileNumber},
+                                       {12, record.userName},
+                                       {14, record.msnId},
+                                       {16, record.aimId},
+                                       {18, record.yahooId},
+                                       {22, record.gtalkId}},
                                       decoders::kMaxReceivedName)) {
     return *refused;
   }
@@ -88,7 +94,7 @@ Decoded<PresenceRecord> DecodePresence(const CPacket& packet) {
   }
   PresenceRecord record;
   record.contactId = Int(packet, 1);
-  if (record.contactId <= 0) return DecodeRefusal::kOutOfRange;
+  if (record.contactId <= 0) return Refused(DecodeRefusal::kOutOfRange, 1, 1);
   record.own = Byte(packet, PresenceField(NET_OWN));
   record.msn = Byte(packet, PresenceField(NET_MSN));
   record.aim = Byte(packet, PresenceField(NET_AIM));
@@ -102,9 +108,9 @@ Decoded<ContactRequestRecord> DecodeContactRequest(const CPacket& packet) {
   ContactRequestRecord record;
   record.requester = Text(packet, 1);
   record.profileUrl = Text(packet, 2);
-  if (record.requester.IsEmpty()) return DecodeRefusal::kMissing;
-  if (const auto refused = CheckNames({record.requester}, decoders::kMaxReceivedName)) return *refused;
-  if (const auto refused = CheckNames({record.profileUrl}, decoders::kMaxReceivedAddress)) return *refused;
+  if (record.requester.IsEmpty()) return Refused(DecodeRefusal::kMissing, 1);
+  if (const auto refused = CheckNames({{1, record.requester}}, decoders::kMaxReceivedName)) return *refused;
+  if (const auto refused = CheckNames({{2, record.profileUrl}}, decoders::kMaxReceivedAddress)) return *refused;
   return record;
 }
 
@@ -113,6 +119,6 @@ Decoded<FileReceivedRecord> DecodeFileReceived(const CPacket& packet) {
   FileReceivedRecord record;
   record.prompt = Text(packet, 4);
   record.address = Text(packet, 5);
-  if (const auto refused = CheckNames({record.address}, decoders::kMaxReceivedAddress)) return *refused;
+  if (const auto refused = CheckNames({{5, record.address}}, decoders::kMaxReceivedAddress)) return *refused;
   return record;
 }

@@ -1,6 +1,6 @@
 #include "net/decoded.h"
 
-#include <cstdio>
+#include <string>
 
 #include "store/debug_log.h"
 
@@ -24,8 +24,28 @@ const char* DescribeRefusal(DecodeRefusal refusal) {
   return "refused";
 }
 
-void LogRefusal(short type, DecodeRefusal refusal) {
-  char line[96];
-  std::snprintf(line, sizeof(line), "packet %d refused: %s", type, DescribeRefusal(refusal));
-  WriteBugLog(line);
+std::string DescribeRefused(const Refused& refused) {
+  std::string text;
+  if (refused.field != 0) text = "field " + std::to_string(refused.field) + ": ";
+  text += DescribeRefusal(refused.reason);
+  const std::string bound = std::to_string(refused.bound);
+  switch (refused.reason) {
+    case DecodeRefusal::kBadWidth:
+      text += " (not " + bound + " bytes)";
+      break;
+    case DecodeRefusal::kTooLong:
+      text += " (over " + bound + " characters)";
+      break;
+    case DecodeRefusal::kOutOfRange:
+      text += " (below " + bound + ")";
+      break;
+    default:
+      break;
+  }
+  return text;
+}
+
+void LogRefusal(short type, const Refused& refused) {
+  const std::string line = "packet " + std::to_string(type) + " refused: " + DescribeRefused(refused);
+  WriteBugLog(line.c_str());
 }

@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "afx/cstring.h"
+#include "core/guarded.h"
 #include "core/sync.h"
 #include "core/win_types.h"
-#include "net/guarded.h"
 #include "net/packet.h"
 
 class HttpLink;

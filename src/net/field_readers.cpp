@@ -41,19 +41,20 @@ bool HasControl(const CString& text) {
   return false;
 }
 
-std::optional<DecodeRefusal> CheckFields(const CPacket& packet, std::initializer_list<FieldRule> rules) {
+std::optional<Refused> CheckFields(const CPacket& packet, std::initializer_list<FieldRule> rules) {
   for (const FieldRule& rule : rules) {
-    if (rule.required && !Present(packet, rule.number)) return DecodeRefusal::kMissing;
-    if (!AbsentOrWidth(packet, rule.number, rule.width)) return DecodeRefusal::kBadWidth;
+    if (rule.required && !Present(packet, rule.number)) return Refused(DecodeRefusal::kMissing, rule.number);
+    if (!AbsentOrWidth(packet, rule.number, rule.width)) {
+      return Refused(DecodeRefusal::kBadWidth, rule.number, rule.width);
+    }
   }
   return std::nullopt;
 }
 
-std::optional<DecodeRefusal> CheckNames(std::initializer_list<std::reference_wrapper<const CString>> names,
-                                        int maxLength) {
-  for (const CString& name : names) {
-    if (name.GetLength() > maxLength) return DecodeRefusal::kTooLong;
-    if (HasControl(name)) return DecodeRefusal::kControlCharacter;
+std::optional<Refused> CheckNames(std::initializer_list<NamedText> names, int maxLength) {
+  for (const NamedText& name : names) {
+    if (name.text.GetLength() > maxLength) return Refused(DecodeRefusal::kTooLong, name.number, maxLength);
+    if (HasControl(name.text)) return Refused(DecodeRefusal::kControlCharacter, name.number);
   }
   return std::nullopt;
 }

@@ -7,7 +7,6 @@
 // refuse it instead of reading a cut or padded value as a wrong number.
 // The checks below carry the decoders' common refusals.
 
-#include <functional>
 #include <initializer_list>
 #include <optional>
 
@@ -43,16 +42,23 @@ struct FieldRule {
 constexpr FieldRule Required(short number, DWORD width) { return {number, width, true}; }
 constexpr FieldRule IfPresent(short number, DWORD width) { return {number, width, false}; }
 
-// The refusal the first rule the packet breaks earns, in the order given:
-// kMissing for a required field that is absent, kBadWidth for a field at
-// another width. Nothing when it keeps them all, so a decoder reads
+// The refusal the first rule the packet breaks earns, in the order given,
+// with the rule's field: kMissing for a required field that is absent,
+// kBadWidth (bound: the width) for a field at another width. Nothing when
+// it keeps them all, so a decoder reads
 //   if (const auto refused = CheckFields(packet, {...})) return *refused;
-std::optional<DecodeRefusal> CheckFields(const CPacket& packet, std::initializer_list<FieldRule> rules);
+std::optional<Refused> CheckFields(const CPacket& packet, std::initializer_list<FieldRule> rules);
 
-// Names from the gateway, in the order given: kTooLong for one longer than
-// maxLength, kControlCharacter for one holding a control character. Nothing
-// when each may be shown and kept. Blanks and ';' are the gateway's business.
-std::optional<DecodeRefusal> CheckNames(std::initializer_list<std::reference_wrapper<const CString>> names,
-                                        int maxLength);
+// A text field read from a packet, with its number.
+struct NamedText {
+  short number;
+  const CString& text;
+};
+
+// Names from the gateway, in the order given: kTooLong (bound: maxLength)
+// for one longer than maxLength, kControlCharacter for one holding a
+// control character. Nothing when each may be shown and kept. Blanks and
+// ';' are the gateway's business.
+std::optional<Refused> CheckNames(std::initializer_list<NamedText> names, int maxLength);
 
 }  // namespace fields

@@ -163,7 +163,7 @@ void GatewayConnection::Lose(GatewayLostReason why) {
 
 // ---- Data connection and TCP connection ------------------------------------------------------------
 
-int GatewayConnection::EstablishConnection() {
+bool GatewayConnection::EstablishConnection() {
   const CONNMGR_CONNECTIONINFO info = InternetConnectionRequest();
   HANDLE handle = nullptr;
   DWORD status = 0;
@@ -172,7 +172,7 @@ int GatewayConnection::EstablishConnection() {
   // The previous handle is released, not leaked, when a new one replaces it.
   if (link->connection && link->connection != handle) ConnMgrReleaseConnection(link->connection, 0);
   link->connection = handle;
-  return hr == S_OK ? 1 : 0;
+  return hr == S_OK;
 }
 
 bool GatewayConnection::DataConnectionUp() const {
@@ -193,8 +193,8 @@ void GatewayConnection::DropForLostDataConnection() {
   ReportLost(lost, GatewayLostReason::kRefused);
 }
 
-int GatewayConnection::Connect(const CString& host, int port) {
-  if (m_stopping) return 1;
+void GatewayConnection::Connect(const CString& host, int port) {
+  if (m_stopping) return;
   // A newer attempt supersedes any connect still in flight.
   const std::uint64_t attempt = ++m_link.Lock()->attempt;
   auto connects = m_connects.Lock();
@@ -212,7 +212,6 @@ int GatewayConnection::Connect(const CString& host, int port) {
     self->done = true;
   });
   connects->push_back(std::move(worker));
-  return 1;
 }
 
 std::size_t GatewayConnection::ConnectThreadCount() const { return m_connects.Lock()->size(); }
@@ -313,10 +312,7 @@ void GatewayConnection::CloseLocked(Link& link) {
   m_events.endWait();
 }
 
-int GatewayConnection::CloseSocket() {
-  CloseLocked(*m_link.Lock());
-  return 1;
-}
+void GatewayConnection::CloseSocket() { CloseLocked(*m_link.Lock()); }
 
 void GatewayConnection::AbortTcp() {
   auto link = m_link.Lock();

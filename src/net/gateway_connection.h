@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "afx/cstring.h"
+#include "core/guarded.h"
 #include "core/sync.h"
 #include "core/win_types.h"
 #include "inet/winsock.h"
 #include "net/gateway_lost.h"
-#include "net/guarded.h"
 #include "net/packet.h"
 #include "net/packet_stream.h"
 #include "store/transport_mode.h"
@@ -84,13 +84,13 @@ class GatewayConnection {
   void SetHttpHost(const CString& host);
 
   // ---- Data connection and TCP ------------------------------------------------------------------
-  int EstablishConnection();
+  bool EstablishConnection();
   bool DataConnectionUp() const;
   // The data connection is gone when a request is queued: the socket is
   // closed, the session ends, the wait ends, and the loss is reported.
   void DropForLostDataConnection();
-  int Connect(const CString& host, int port);
-  int CloseSocket();
+  void Connect(const CString& host, int port);
+  void CloseSocket();
   void AbortTcp();
   // The reply wait timed out: the connection is gone.
   void ReplyTimedOut();

@@ -6,11 +6,11 @@
 
 using namespace fields;
 
-std::optional<LoginReply> DecodeLoginReply(const CPacket& packet) {
-  if (packet.GetType() != PKT_LOGIN_OK) return std::nullopt;
-  if (CheckFields(packet, {IfPresent(2, 1), IfPresent(4, 1), IfPresent(6, 1), IfPresent(7, 1), IfPresent(8, 1),
-                           IfPresent(17, 1), IfPresent(14, 4)})) {
-    return std::nullopt;
+Decoded<LoginReply> DecodeLoginReply(const CPacket& packet) {
+  if (packet.GetType() != PKT_LOGIN_OK) return DecodeRefusal::kWrongType;
+  if (const auto refused = CheckFields(packet, {IfPresent(2, 1), IfPresent(4, 1), IfPresent(6, 1), IfPresent(7, 1),
+                                                IfPresent(8, 1), IfPresent(17, 1), IfPresent(14, 4)})) {
+    return *refused;
   }
 
   LoginReply reply;

@@ -14,10 +14,9 @@
 //   17 byte Google Talk account stored
 // Fields 11 and 12 carry text the client does not use.
 
-#include <optional>
-
 #include "afx/cstring.h"
 #include "core/win_types.h"
+#include "net/decoded.h"
 
 class CPacket;
 
@@ -37,7 +36,7 @@ struct LoginReply {
   bool operator==(const LoginReply&) const = default;
 };
 
-// The decoded reply, or nothing when the packet is not a login reply or is
-// malformed: a number field present with a length other than its width (a
-// cut or padded value would be read as a wrong number).
-std::optional<LoginReply> DecodeLoginReply(const CPacket& packet);
+// The decoded reply, or the refusal when the packet is not a login reply or
+// is malformed: a number field present with a length other than its width
+// (a cut or padded value would be read as a wrong number).
+Decoded<LoginReply> DecodeLoginReply(const CPacket& packet);

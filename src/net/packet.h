@@ -31,13 +31,20 @@ enum PacketFieldKind : BYTE {
 };
 
 // Sizes of the wire form.
+// The largest packet the client sends (its send buffer), and so the largest
+// photo a chat message can carry.
+inline constexpr std::size_t kMaxPacketSize = 153600;
 inline constexpr std::size_t kPacketHeaderSize = 9;
 inline constexpr std::size_t kPacketFieldHeadSize = 6;
 inline constexpr BYTE kPacketMarker = 0x02;
 
 // One field: a deep-copied value. The data block is one byte longer than the
-// data and that byte is zero, so text can also be read as a C string. The data
-// is wiped before it is freed (fields carry passwords and messages).
+// data and that byte is zero, so text can also be read as a C string. Data of
+// up to kWipedFieldBytes is wiped before it is freed (fields carry passwords
+// and messages); larger data is a picture, a page or a file, and is freed as
+// it is. Data larger than kCopyPieceBytes (net/byte_copy.h) copied from
+// somewhere is placed in its block at the same offset modulo 64 as its
+// source, so the copy runs at the C library's full speed.
 class CPacketField {
  public:
   CPacketField();
@@ -70,9 +77,16 @@ class CPacketField {
   DWORD GetLength() const { return m_length; }
   // The data (native order for BYTE/SHORT/INT/LONG), followed by a zero
   // byte; null for an empty field.
-  const BYTE* GetData() const { return m_data.get(); }
+  const BYTE* GetData() const { return Data(); }
   // Bytes this field takes on the wire: its 6-byte head plus its data.
   std::size_t GetWireSize() const { return kPacketFieldHeadSize + m_length; }
+  // The largest data that is wiped when it is freed: every name, address,
+  // password and message text fits many times over (names and addresses
+  // are refused past 259 and 2,048 characters, the inputs cap a message at
+  // a few hundred). Larger fields are pictures, pages and files, whose
+  // decoded forms (bitmaps, files) the client keeps unwiped anyway; wiping
+  // their wire copy would cost as much as copying them again.
+  static constexpr std::size_t kWipedFieldBytes = 16 * 1024;
 
   // Decoders. A received (FIELD_BYTES) field shorter than the width decoded
   // gives 0; nothing past the field's data is ever read.
@@ -94,11 +108,13 @@ class CPacketField {
  private:
   void Assign(PacketFieldKind kind, short number, const void* data, DWORD length);
   void Wipe();
+  BYTE* Data() const { return m_block ? m_block.get() + m_offset : nullptr; }
 
   BYTE m_kind = FIELD_EMPTY;
+  BYTE m_offset = 0;  // where the data starts in the block
   short m_number = 0;
   DWORD m_length = 0;
-  std::unique_ptr<BYTE[]> m_data;  // m_length + 1 bytes, last one zero
+  std::unique_ptr<BYTE[]> m_block;  // m_offset bytes, then m_length + 1 bytes of data, the last one zero
 };
 
 // Result of CPacket::Parse.

@@ -136,6 +136,10 @@ CPacketStream::Step CPacketStream::Advance(const BYTE* at, std::size_t length, s
         // The payload length is read as a signed remainder: a length with its
         // top bit set is a packet without fields.
         m_remainder = static_cast<std::int32_t>(static_cast<std::uint32_t>(GetBE(piece + 5, 4)));
+        // A payload that cannot fit is refused here, not once fields fill
+        // the limit (a header alone would keep the connection waiting).
+        if (m_remainder > 0 && kPacketHeaderSize + static_cast<std::uint64_t>(m_remainder) > m_limit)
+          return Step::kTooLarge;
         done += kPacketHeaderSize;
         m_read = kPacketHeaderSize;
         m_stage = Stage::kFieldHead;

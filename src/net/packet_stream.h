@@ -11,10 +11,11 @@
 // later reads are copied into the field's own block rather than kept and
 // copied again, so a large packet costs one copy of its bytes.
 //
-// Bounds: a packet larger than the limit (by default the transport's send
-// buffer, 153600 bytes) is refused as soon as its declared lengths show it,
-// before anything is allocated for it, and the bytes kept between chunks
-// never exceed the limit.
+// Bounds: a packet larger than the limit (by default kMaxPacketSize, the
+// transport's send buffer) is refused as soon as its declared lengths show
+// it (the payload length in its header, or a field's length), before
+// anything is allocated for it, and the bytes kept between chunks never
+// exceed the limit.
 //
 // Use: Append() each chunk, then call Next() until it says kNeedMore. After
 // kMalformed or kTooLarge everything buffered has been dropped.
@@ -25,8 +26,6 @@
 
 #include "core/win_types.h"
 #include "net/packet.h"
-
-inline constexpr std::size_t kMaxPacketSize = 153600;
 
 class CPacketStream {
  public:

@@ -20,9 +20,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/guarded.h"
 #include "core/sync.h"
 #include "core/win_types.h"
-#include "net/guarded.h"
 #include "net/incoming_queue.h"
 #include "net/packet.h"
 
@@ -39,9 +39,9 @@ class RequestQueue {
   };
   struct Routing {
     Match match = Match::kUnsolicited;
-    HWND window = nullptr;        // the in-flight request's window
-    short requestType = 0;        // the in-flight request's type
-    std::uint32_t requestNumber;  // the in-flight request's number
+    HWND window = nullptr;            // the in-flight request's window
+    short requestType = 0;            // the in-flight request's type
+    std::uint32_t requestNumber = 0;  // the in-flight request's number
   };
 
   // How the send thread takes the next request.

@@ -3,7 +3,7 @@
 // SendResult: what became of a request handed to the transport. It tests
 // like a flag (true when queued), so a caller that only asks "did it go"
 // reads `if (!transport.SendX(...))`; one that tells the user why asks
-// Reason(): a required argument missing, no connection, or too large.
+// GetReason(): a required argument missing, no connection, or too large.
 
 #include <cstdint>
 #include <iosfwd>

@@ -40,8 +40,9 @@ Decoded<IncomingVoipCall> DecodeVoipOffer(const CPacket& packet) {
   if (packet.GetType() != PKT_VOIP_INCOMING) return DecodeRefusal::kWrongType;
   if (const auto refused = CheckFields(packet, {IfPresent(3, 4), IfPresent(5, 2)})) return *refused;
   IncomingVoipCall offer{Text(packet, 1), Text(packet, 2), Int(packet, 3), Text(packet, 4), Short(packet, 5)};
-  if (offer.caller.IsEmpty()) return DecodeRefusal::kMissing;
-  if (HasControl(offer.caller) || HasControl(offer.sipServerAddress)) return DecodeRefusal::kControlCharacter;
+  if (offer.caller.IsEmpty()) return Refused(DecodeRefusal::kMissing, 1);
+  if (HasControl(offer.caller)) return Refused(DecodeRefusal::kControlCharacter, 1);
+  if (HasControl(offer.sipServerAddress)) return Refused(DecodeRefusal::kControlCharacter, 4);
   return offer;
 }
 

@@ -35,8 +35,8 @@ CTransport::~CTransport() { Shutdown(); }
 
 // ---- Life -------------------------------------------------------------------
 
-int CTransport::Init() {
-  if (m_running) return 1;
+bool CTransport::Init() {
+  if (m_running) return true;
   m_stopping = false;
   m_requests.SeedDispatchCount(0);
   m_requests.Dispatched(0);
@@ -50,7 +50,7 @@ int CTransport::Init() {
       if (*h) CloseHandle(*h);
       *h = nullptr;
     }
-    return 0;
+    return false;
   };
   if (!m_sendBuffer || !m_sendEvent || !m_stopEvent || !m_requests.ReplyEvent()) return fail();
   if (!m_connection.Start()) return fail();
@@ -66,7 +66,7 @@ int CTransport::Init() {
   }
   m_running = true;
   m_sendThread = core::Thread([this] { SendThread(); });
-  return 1;
+  return true;
 }
 
 void CTransport::Shutdown() {
@@ -340,14 +340,14 @@ void CTransport::RouteHttpPacket(const CPacket& packet) {
 
 // ---- Connection -----------------------------------------------------------------------------
 
-int CTransport::Connect(const CString& host, int port) {
-  if (!m_running || m_stopping) return 1;
-  return m_connection.Connect(host, port);
+void CTransport::Connect(const CString& host, int port) {
+  if (!m_running || m_stopping) return;
+  m_connection.Connect(host, port);
 }
 
-int CTransport::EstablishConnection() { return m_connection.EstablishConnection(); }
+bool CTransport::EstablishConnection() { return m_connection.EstablishConnection(); }
 
-int CTransport::CloseSocket() { return m_connection.CloseSocket(); }
+void CTransport::CloseSocket() { m_connection.CloseSocket(); }
 
 void CTransport::AbortTcp() { m_connection.AbortTcp(); }
 

@@ -58,7 +58,7 @@ struct ImAccountBlock;  // net/packet_builders.h (the request builders use it)
 class CTransport {
  public:
   // Sizes of the wire buffers.
-  static constexpr std::size_t kSendBufferSize = 153600;
+  static constexpr std::size_t kSendBufferSize = kMaxPacketSize;
   static constexpr std::size_t kReceiveBufferSize = GatewayConnection::kReceiveBufferSize;
   // Largest packet accepted from the gateway. A photo message may be sent
   // at the send buffer's full size, and the gateway relays it with fields
@@ -98,9 +98,9 @@ class CTransport {
   // ---- Life --------------------------------------------------------------------
   // Creates the events, starts the sockets layer, the send and receive
   // threads, and the 30 s ageing timer on the calling thread (which must
-  // pump messages: the timer is a thread timer). 1 ok, 0 failed (nothing is
-  // left running; SendPacket then refuses).
-  int Init();
+  // pump messages: the timer is a thread timer). False when it failed
+  // (nothing is left running; SendPacket then refuses).
+  bool Init();
   // Stops and joins every thread, then empties the queues, kills the ageing
   // timer and stops the sockets layer. Call on the thread that called Init.
   // Nothing is posted. Safe to call twice.
@@ -116,8 +116,8 @@ class CTransport {
   // ---- Requests ------------------------------------------------------------------
   // Queues a copy of the packet (its window gets the replies). Queued, or
   // refused: no data connection (WM_GATEWAY_LOST reported, connection state
-  // reset) or the transport not running (kNotConnected), larger than 153600
-  // bytes (kTooLarge, WM_PACKET_TOO_LARGE to the main window). A page request (998) first
+  // reset) or the transport not running (kNotConnected), larger than
+  // kMaxPacketSize bytes (kTooLarge, WM_PACKET_TOO_LARGE to the main window). A page request (998) first
   // removes every queued page and image request (998, 999).
   SendResult SendPacket(const CPacket& packet);
   // For the request builders: queues a built packet. A null packet (a
@@ -167,14 +167,14 @@ class CTransport {
   // Brings up the data connection and the TCP connection on a connect
   // thread; WM_GATEWAY_CONNECTED or WM_GATEWAY_LOST to the notify window.
   // Every WM_GATEWAY_LOST carries its GatewayLostReason in wParam.
-  // Always 1.
-  int Connect(const CString& host, int port);
-  // Brings up the data connection synchronously (HTTP mode). 1 ok, 0 failed.
-  int EstablishConnection();
+  void Connect(const CString& host, int port);
+  // Brings up the data connection synchronously (HTTP mode); false when it
+  // failed.
+  bool EstablishConnection();
   // Shuts down and closes the socket; not logged in, closed, nothing
   // pending; ends a reply wait. A connect in flight is cancelled: it opens
-  // nothing and posts nothing. Nothing is posted. Always 1.
-  int CloseSocket();
+  // nothing and posts nothing. Nothing is posted.
+  void CloseSocket();
   // Ends a reply wait and drops the TCP connection (and cancels a connect
   // in flight) without touching the logged-in state, before a session goes
   // on over HTTP.

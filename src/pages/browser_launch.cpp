@@ -3,17 +3,17 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <mutex>
 #include <thread>
 #include <utility>
+
+#include "core/guarded.h"
 
 extern char** environ;
 
 namespace browser_launch {
 namespace {
 
-std::mutex g_lock;
-Launcher g_launcher;  // empty: the default
+Guarded<Launcher> g_launcher;  // empty: the default
 
 bool StartsWithNoCase(const CString& text, std::u16string_view prefix) {
   if (text.GetLength() < static_cast<int>(prefix.size())) return false;
@@ -63,18 +63,11 @@ bool IsBrowsableUrl(const CString& url) {
   return true;
 }
 
-void SetLauncher(Launcher launcher) {
-  std::lock_guard lock(g_lock);
-  g_launcher = std::move(launcher);
-}
+void SetLauncher(Launcher launcher) { *g_launcher.Lock() = std::move(launcher); }
 
 bool OpenUrl(const CString& url) {
   if (!IsBrowsableUrl(url)) return false;
-  Launcher launcher;
-  {
-    std::lock_guard lock(g_lock);
-    launcher = g_launcher;
-  }
+  const Launcher launcher = *g_launcher.Lock();
   const std::string bytes = url.ToUtf8();
   return launcher ? launcher(bytes) : SpawnOpener(bytes);
 }

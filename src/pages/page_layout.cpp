@@ -75,6 +75,8 @@ PageLayout::~PageLayout() {
 }
 
 void PageLayout::Clear() {
+  // What each window uncovers is repainted once, not once per window.
+  core::InvalidationBatch batch;
   // Windows first (children of the viewer), then the objects; the last made
   // first, which is where the window system finds each among its siblings.
   for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
@@ -86,27 +88,50 @@ void PageLayout::Clear() {
   images_.clear();
   focus_ = -1;
   focus_found_ = false;
+  cut_ = false;
   ResetFlow();
+}
+
+bool PageLayout::Seen(const RECT& rect, const RECT& view) {
+  // A control of no size draws nothing; one beside the view, above or below
+  // it is not seen either.
+  return rect.right > rect.left && rect.bottom > rect.top && rect.right > view.left && rect.left < view.right &&
+         rect.bottom > view.top && rect.top < view.bottom;
 }
 
 void PageLayout::ShowInView(int top, int bottom, int keep) {
   if (!parent_ || !parent_->m_hWnd) return;
-  auto in_view = [&](int i) {
+  core::InvalidationBatch batch;
+  CRect client;
+  parent_->GetClientRect(&client);
+  const RECT view{client.left, top, client.right, bottom};
+  // The elements to show: those in view, in page order, up to the bound,
+  // and the focused one.
+  std::vector<char> wanted(static_cast<std::size_t>(Count()), 0);
+  int quota = kMaxShownElements;
+  for (int i = 0; i < Count(); ++i) {
     const FormItem& it = items_[static_cast<std::size_t>(i)];
-    return i == keep || (it.bottom > top && it.top < bottom);
-  };
-  // The shown elements that left the view. The parent's shown children name
+    if (i == keep) {
+      wanted[static_cast<std::size_t>(i)] = 1;
+    } else if (quota > 0 && Seen(RECT{it.left, it.top, it.right, it.bottom}, view)) {
+      wanted[static_cast<std::size_t>(i)] = 1;
+      --quota;
+    }
+  }
+  // The shown elements no longer wanted. The parent's shown children name
   // them (an element's window id is its index), so the hidden rest of a
   // long page is never asked about.
   for (HWND shown : core::GetVisibleChildren(parent_->m_hWnd)) {
     const int i = ::GetDlgCtrlID(shown);
     if (i < 0 || i >= Count()) continue;
     const FormItem& it = items_[static_cast<std::size_t>(i)];
-    if (it.control && it.control->m_hWnd == shown && !in_view(i)) it.control->ShowWindow(SW_HIDE);
+    if (it.control && it.control->m_hWnd == shown && !wanted[static_cast<std::size_t>(i)]) {
+      it.control->ShowWindow(SW_HIDE);
+    }
   }
-  // The hidden elements that came into view, found by their rows alone.
+  // The hidden elements that are wanted now.
   for (int i = 0; i < Count(); ++i) {
-    if (!in_view(i)) continue;
+    if (!wanted[static_cast<std::size_t>(i)]) continue;
     const FormItem& it = items_[static_cast<std::size_t>(i)];
     if (!it.control || !it.control->m_hWnd || (it.control->GetStyle() & WS_VISIBLE)) continue;
     // A hidden control was left where it was while the page scrolled.
@@ -157,14 +182,36 @@ void PageLayout::Build(std::vector<PageItem>& items, CTitleBar* title) {
   form_width_ = GetFormWidth();
   CRect client;
   if (parent_ && parent_->m_hWnd) parent_->GetClientRect(&client);
-  view_bottom_ = client.bottom;
+  view_ = client;
+  shown_at_build_ = 0;
   title_ = title;
   create_ = true;
   const std::size_t first = page_items_.size();
   for (PageItem& item : items) page_items_.push_back(std::move(item));
   items.clear();
+  CutAtElementBound(first);
   for (std::size_t i = first; i < page_items_.size(); ++i) PlaceItem(static_cast<int>(i), page_items_[i]);
   title_ = nullptr;
+}
+
+void PageLayout::CutAtElementBound(std::size_t first) {
+  int elements = Count();
+  for (std::size_t i = first; i < page_items_.size(); ++i) {
+    const PageItem& item = page_items_[i];
+    const bool element =
+        item.kind != PAGE_TITLE && item.kind != PAGE_LINE_BREAK && item.kind != PAGE_PARAGRAPH_END && item.HasRecord();
+    if (!element) continue;
+    if (elements == kMaxElements) {
+      page_items_.erase(page_items_.begin() + static_cast<std::ptrdiff_t>(i), page_items_.end());
+      page_items_.emplace_back(PAGE_PARAGRAPH_END);
+      PageTextRun notice;
+      notice.text = CString(kPageCutText);
+      page_items_.emplace_back(PAGE_TEXT, std::move(notice));
+      cut_ = true;
+      return;
+    }
+    ++elements;
+  }
 }
 
 void PageLayout::AddElement(std::unique_ptr<CWnd> control, const RECT& rect, FormItemKind kind) {
@@ -277,9 +324,14 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
     return image_on_line_ && !beside_image_ && last_.right <= image_right_ ? image_right_ + 5 : last_.right + 1;
   };
   auto field_x = [&](int line_x) { return same_line ? last_.right + 1 : line_x; };
-  // Controls below the parent's client area start hidden (ShowInView shows
-  // them when the page scrolls there).
-  auto style = [&] { return rect.top < view_bottom_ ? kFormControlStyle : kFormControlStyle & ~WS_VISIBLE; };
+  // Controls out of the parent's client area start hidden (ShowInView shows
+  // them when the page scrolls there), as do those past the bound of shown
+  // elements.
+  auto style = [&] {
+    if (!Seen(rect, view_) || shown_at_build_ >= kMaxShownElements) return kFormControlStyle & ~WS_VISIBLE;
+    ++shown_at_build_;
+    return kFormControlStyle;
+  };
 
   switch (kind) {
     case PAGE_TEXT: {
@@ -519,6 +571,7 @@ void PageLayout::CenterRows() {
   if (b - a < 1) return;
   const int shift = (GetScreenW() - (b - a)) / 2 - a;
   if (shift >= 0) return;
+  core::InvalidationBatch batch;
   for (const CentredRow& row : centred_) {
     if (row.element < 0 || row.element >= Count()) continue;
     FormItem& it = items_[static_cast<std::size_t>(row.element)];
@@ -536,6 +589,8 @@ void PageLayout::Relayout() {
   screen_height_ = GetScreenH();
   form_width_ = GetFormWidth();
   ResetFlow();
+  // Every element may move: what they uncover is repainted once.
+  core::InvalidationBatch batch;
   create_ = false;
   next_element_ = 0;
   for (std::size_t i = 0; i < page_items_.size(); ++i) PlaceItem(static_cast<int>(i), page_items_[i]);

@@ -49,6 +49,17 @@ class PageLayout {
   // the page's number is outside input and must not overflow the layout.
   static constexpr int kMaxTextAreaRows = 100;
   static constexpr int kSmallRowHeight = 18;  // buttons, check boxes
+  // A page lays out at most this many elements; the rest of it is dropped
+  // and a last line says so. Every element is a window of its own, so the
+  // bound keeps a hostile page (a megabyte of one-character elements) to
+  // what the viewer handles in a moment, far above any page the service
+  // writes.
+  static constexpr int kMaxElements = 5000;
+  // At most this many elements have their windows shown at a time (the
+  // focused one aside): a screen of ordinary page holds a few dozen, and
+  // every shown window costs each paint.
+  static constexpr int kMaxShownElements = 300;
+  static inline const char16_t* const kPageCutText = u"The page is too long: the rest of it is not shown.";
   static inline const char16_t* const kLinkHint = u"open link";
   static inline const char16_t* const kButtonHint = u"Go!";
 
@@ -60,7 +71,8 @@ class PageLayout {
   // Builds one control per element item, in order, and places it; the title
   // item goes to the title bar (when given). The layout keeps the items
   // (`items` is left empty) to flow them again after a rotation. Appends to
-  // what is there (call Clear first).
+  // what is there (call Clear first). Past kMaxElements elements the rest of
+  // the items are dropped for a paragraph saying the page was cut.
   void Build(std::vector<PageItem>& items, CTitleBar* title);
   // Shifts all centred elements left together when their span is wider than
   // centring one by one allows.
@@ -70,12 +82,16 @@ class PageLayout {
   void Relayout();
   // Destroys every control and forgets the page.
   void Clear();
-  // Shows the controls that reach into the rows [top, bottom) of the
-  // parent's client area and hides the others; element `keep` (the focused
-  // one) is always shown. A hidden control costs the window
-  // system nothing when the page scrolls, so a long page scrolls as fast as
-  // a short one.
+  // Shows the controls that reach into the rows [top, bottom) and the
+  // columns of the parent's client area (at most kMaxShownElements, the
+  // first in page order) and hides the others; a control of no size stays
+  // hidden; element `keep` (the focused one) is always shown. A hidden
+  // control costs the window system nothing when the page scrolls, so a
+  // long page scrolls as fast as a short one.
   void ShowInView(int top, int bottom, int keep);
+
+  // True when the page had more elements than the layout takes.
+  bool WasCut() const { return cut_; }
 
   FormItem* Items() { return items_.empty() ? nullptr : items_.data(); }
   const FormItem* Items() const { return items_.empty() ? nullptr : items_.data(); }
@@ -106,6 +122,11 @@ class PageLayout {
   // for a label.
   void Update(int index, const RECT& rect, const CStringList* lines);
   void ResetFlow();
+  // True when a control at `rect` would be seen in `view` (and has a size).
+  static bool Seen(const RECT& rect, const RECT& view);
+  // Drops the items from the first element past the bound on, for the
+  // paragraph that says the page was cut.
+  void CutAtElementBound(std::size_t first);
 
   CWnd* parent_;
   CTitleBar* title_ = nullptr;  // during Build only
@@ -126,6 +147,7 @@ class PageLayout {
   std::vector<CentredRow> centred_;
   int focus_ = -1;
   bool focus_found_ = false;
+  bool cut_ = false;
 
   // The flow's state between items.
   int cursor_y_ = kTopY;
@@ -138,8 +160,9 @@ class PageLayout {
   bool text_first_ = false;
   bool link_first_ = false;
   int image_right_ = 0;
-  int width_ = 0;          // W of this pass
-  int screen_height_ = 0;  // the screen's height in this pass
-  int form_width_ = 0;     // F of this pass
-  int view_bottom_ = 0;    // the parent's client bottom when the page is built
+  int width_ = 0;           // W of this pass
+  int screen_height_ = 0;   // the screen's height in this pass
+  int form_width_ = 0;      // F of this pass
+  RECT view_{};             // the parent's client area when the page is built
+  int shown_at_build_ = 0;  // controls made shown by this Build
 };

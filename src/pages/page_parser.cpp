@@ -115,10 +115,23 @@ PageReadResult CPageParser::Tokenize(const BYTE* bytes, std::size_t count) {
     result = PageReadResult::kCutAtLimit;
   }
 
-  // Every token ends at a '<' or a '>' (or the page's end): room for them
-  // all at once, so the list never moves its tokens while it grows.
-  const BYTE* const end = bytes == nullptr ? nullptr : bytes + count;
-  tokens_.reserve(static_cast<std::size_t>(std::count(bytes, end, BYTE{'<'}) + std::count(bytes, end, BYTE{'>'})) + 1);
+  // A bare '<' is no tag: Parse lets the first of a run fill a capture, the
+  // next label a check box, and every later one can only repeat an option's
+  // text "<". Past three in a row they change nothing, so a page of a
+  // million '<' keeps three tokens, not a million.
+  std::size_t bare_run = 0;
+  auto store = [this, &bare_run](std::u16string& token) {
+    if (TrimSpace(token) == u"<"sv) {
+      if (++bare_run > 3) {
+        token.clear();
+        return;
+      }
+    } else {
+      bare_run = 0;
+    }
+    tokens_.emplace_back(std::move(token));
+    token.clear();
+  };
 
   std::u16string pending;
   bool open_tag = false;     // pending holds a tag whose '>' has not come yet
@@ -147,8 +160,7 @@ PageReadResult CPageParser::Tokenize(const BYTE* bytes, std::size_t count) {
     // after it.
     auto close_tag = [&](std::size_t gt) {
       pending.append(view.substr(at, gt + 1 - at));
-      tokens_.emplace_back(std::move(pending));
-      pending.clear();
+      store(pending);
       open_tag = false;
       at = gt + 1;
       refresh(next_lt, u'<');
@@ -174,7 +186,7 @@ PageReadResult CPageParser::Tokenize(const BYTE* bytes, std::size_t count) {
       open_tag = false;
       if (next_lt != std::u16string_view::npos) {
         pending.append(view.substr(at, next_lt - at));
-        if (!pending.empty()) tokens_.emplace_back(std::move(pending));
+        if (!pending.empty()) store(pending);
         pending.assign(1, u'<');
         open_tag = true;
         open_quoted = false;
@@ -188,7 +200,7 @@ PageReadResult CPageParser::Tokenize(const BYTE* bytes, std::size_t count) {
     if (open_tag && odd_quotes(tail)) open_quoted = !open_quoted;
     pending.append(tail);
   }
-  if (!pending.empty()) tokens_.emplace_back(std::move(pending));
+  if (!pending.empty()) store(pending);
   return result;
 }
 
@@ -219,6 +231,7 @@ void CPageParser::Parse(std::vector<PageItem>* items, std::vector<PageForm>* for
   forms_ = forms;
   output_bytes_ = 0;
   output_full_ = false;
+  elements_ = 0;
   ParseState st;
   for (const CString& token : tokens_) {
     if (output_full_) break;  // the rest of the page is dropped
@@ -251,7 +264,9 @@ bool CPageParser::Charge(std::size_t bytes) {
 void CPageParser::Append(PageItem item) {
   // The item itself counts as well: a page of bare breaks is all items.
   if (!Charge(sizeof(PageItem) + RecordBytes(item.record))) return;
+  const bool element = item.kind != PAGE_TITLE && item.kind != PAGE_LINE_BREAK && item.kind != PAGE_PARAGRAPH_END;
   items_->push_back(std::move(item));
+  if (element && ++elements_ >= element_limit_) output_full_ = true;  // the rest of the page is dropped
 }
 
 // The tags known by their whole text (the structure tags, title, styles,

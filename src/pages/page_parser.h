@@ -56,7 +56,8 @@ class CPageParser {
   const CString& GetBaseUrl() const { return base_url_; }
 
   // Replaces the token list with the tokens of `bytes`. The last line counts
-  // whether or not a line feed ends it.
+  // whether or not a line feed ends it. Of a run of bare '<' tokens only the
+  // first three are kept: Parse does nothing with the others.
   PageReadResult Tokenize(const BYTE* bytes, std::size_t count);
   PageReadResult Tokenize(std::string_view bytes);
   // Reads the page file (at most kMaxPageBytes of it) and tokenizes it.
@@ -71,8 +72,15 @@ class CPageParser {
   // entries (see OutputWasCut).
   void Parse(std::vector<PageItem>* items, std::vector<PageForm>* forms);
 
-  // True when the last Parse stopped at kMaxPageOutputBytes.
+  // True when the last Parse stopped at kMaxPageOutputBytes (or at the
+  // element limit).
   bool OutputWasCut() const { return output_full_; }
+
+  // Parse stops once it has put out this many elements (items that are
+  // neither a title nor a break), as if the page ended there: the viewer
+  // lays out no more than its bound, so the rest of a hostile page need not
+  // be parsed. No limit unless set.
+  void SetElementLimit(std::size_t elements) { element_limit_ = elements; }
 
   // Copies the body tag's attributes; FALSE when no record is given.
   BOOL GetPageInfo(PageInfo* info) const;
@@ -113,4 +121,6 @@ class CPageParser {
   PageInfo info_;
   std::size_t output_bytes_ = 0;
   bool output_full_ = false;
+  std::size_t element_limit_ = SIZE_MAX;
+  std::size_t elements_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/message.h"
+#include "core/window.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "net/session_decoders.h"
@@ -147,6 +148,8 @@ bool CSearchProfileDlg::CanActivateFocused() const {
 }
 
 void CSearchProfileDlg::FocusPrevious() {
+  // The page moves as one: what its elements uncover is repainted once.
+  core::InvalidationBatch batch;
   const int count = m_layout.Count();
   if (count > 0 && m_focus >= 0) {
     const int p = PrevFocusableItem(m_layout.Items(), count, m_focus);
@@ -166,6 +169,8 @@ void CSearchProfileDlg::FocusPrevious() {
 }
 
 void CSearchProfileDlg::FocusNext() {
+  // The page moves as one: what its elements uncover is repainted once.
+  core::InvalidationBatch batch;
   const int count = m_layout.Count();
   if (count > 0 && m_focus >= 0) {
     const int p = NextFocusableItem(m_layout.Items(), count, m_focus);

@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "core/device_root.h"
+#include "core/window.h"
 #include "net/packet_types.h"
 #include "net/transport.h"
 #include "pages/page_parser.h"
@@ -304,13 +305,18 @@ void CSearchProfileDlg::ShowPageBytes(std::string_view bytes) {
 void CSearchProfileDlg::BuildFromBytes(const BYTE* bytes, std::size_t size) {
   // A page is only ever built on an empty view.
   if (m_layout.Count() > 0) AbortPage();
-  CPageParser parser;
-  m_items.clear();
-  parser.SetBaseUrl(m_pageUrl);
-  parser.Tokenize(bytes, size);
-  m_forms.clear();
-  parser.Parse(&m_items, &m_forms);
-  parser.GetPageInfo(nullptr);
+  {
+    // The parser's tokens go before the controls are made.
+    CPageParser parser;
+    m_items.clear();
+    parser.SetBaseUrl(m_pageUrl);
+    // One element past the layout's bound tells it the page goes on.
+    parser.SetElementLimit(PageLayout::kMaxElements + 1);
+    parser.Tokenize(bytes, size);
+    m_forms.clear();
+    parser.Parse(&m_items, &m_forms);
+    parser.GetPageInfo(nullptr);
+  }
 
   m_layout.Build(m_items, m_titleBar);
   m_items.clear();
@@ -449,6 +455,7 @@ void CSearchProfileDlg::OnSize(UINT type, int cx, int cy) {
   }
   const int count = m_layout.Count();
   if (count == 0) return;
+  core::InvalidationBatch batch;
   m_layout.Relayout();
   RaiseBars();
   UpdateFormArrowsWithBar(m_layout.At(0), m_layout.At(count - 1), m_upArrow, m_downArrow);
@@ -484,12 +491,17 @@ void CSearchProfileDlg::KeepFocusedVisible() {
   const int count = m_layout.Count();
   if (count == 0 || m_focus < 0 || m_focus >= count) return;
   const FormItem& item = m_layout.At(m_focus);
-  CRect client;
-  GetClientRect(&client);
-  if (item.kind == FORM_EDIT && item.bottom > client.bottom) {
-    MoveFormItems(m_layout.Items(), count, client.bottom - item.bottom);
+  // The dialog keeps its size under the panel: the panel's top is where the
+  // view ends, for any focused element (a link or button under the panel
+  // would take Enter unseen).
+  const int bottom = InputPanelVisibleBottom(*this);
+  if (item.bottom > bottom) {
+    core::InvalidationBatch batch;
+    MoveFormItems(m_layout.Items(), count, bottom - item.bottom);
   }
   UpdateFormArrowsWithBar(m_layout.At(0), m_layout.At(count - 1), m_upArrow, m_downArrow);
+  // What the panel covers lies below the view too.
+  if (m_layout.At(count - 1).bottom > bottom && m_downArrow && m_downArrow->m_hWnd) m_downArrow->ShowWindow(SW_SHOW);
   ShowControlsInView();
 }
 

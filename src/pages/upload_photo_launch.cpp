@@ -1,16 +1,15 @@
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "contacts/popup_menu_launch.h"
+#include "core/guarded.h"
 #include "messaging/photo_choice_launch.h"
 #include "pages/page_screens.h"
 #include "pages/search_profile_dlg.h"
 
 namespace {
 
-std::mutex g_lock;
-UploadPhotoPicker g_picker;  // empty: the application's own, below
+Guarded<UploadPhotoPicker> g_picker;  // empty: the application's own, below
 
 constexpr const char16_t* kFromCamera = u"From Camera";
 constexpr const char16_t* kFromStorage = u"From Storage";
@@ -26,16 +25,9 @@ CString ChooseUploadPhoto(CWnd* parent) {
 
 }  // namespace
 
-void SetUploadPhotoPicker(UploadPhotoPicker picker) {
-  std::lock_guard lock(g_lock);
-  g_picker = std::move(picker);
-}
+void SetUploadPhotoPicker(UploadPhotoPicker picker) { *g_picker.Lock() = std::move(picker); }
 
 CString PickUploadPhoto(CWnd* parent) {
-  UploadPhotoPicker picker;
-  {
-    std::lock_guard lock(g_lock);
-    picker = g_picker;
-  }
+  const UploadPhotoPicker picker = *g_picker.Lock();
   return picker ? picker(parent) : ChooseUploadPhoto(parent);
 }

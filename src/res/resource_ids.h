@@ -267,3 +267,6 @@ inline constexpr unsigned IDS_NEW_GROUP_NAME = 339;
 inline constexpr unsigned IDS_IMS = 349;
 inline constexpr unsigned IDS_DISCONNECT = 350;
 inline constexpr unsigned IDS_SETTINGS_NOT_SAVED = 351;
+inline constexpr unsigned IDS_GROUP_CHAT = 352;
+inline constexpr unsigned IDS_PHOTO_TOO_LARGE = 353;
+inline constexpr unsigned IDS_MOBILE_NUMBER_REQUIRED = 354;

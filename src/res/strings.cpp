@@ -124,6 +124,9 @@ constexpr core::StringResource kStrings[] = {
     {IDS_SETTINGS_NOT_SAVED,
      u"Your settings could not be saved. Free some space on the device; until then, changes are lost when zintu "
      u"closes."},
+    {IDS_GROUP_CHAT, u"Group Chat"},
+    {IDS_PHOTO_TOO_LARGE, u"The File is too large,must less than 150K"},
+    {IDS_MOBILE_NUMBER_REQUIRED, u"Mobile Number is required."},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -252,6 +253,36 @@ void CContactStore::RenameGroup(int groupId, const CString& name) {
   std::vector<CContact> run = TakeHeaderRun(PositionOf(header));
   Insert(std::move(renamed));
   for (CContact& contact : run) Insert(std::move(contact));
+}
+
+bool CContactStore::ApplyGroup(const CContact& header) {
+  std::lock_guard lock(m_lock);
+  if (!header.IsGroupHeader()) return false;
+  if (FirstHeaderOf(header.m_groupId) != kNone) {
+    RenameGroup(header.m_groupId, header.m_groupName);
+    return false;
+  }
+  Insert(header);
+  return true;
+}
+
+void CContactStore::ApplyGroups(std::vector<CContact> headers) {
+  std::lock_guard lock(m_lock);
+  std::vector<CContact> fresh;
+  std::unordered_map<int, std::size_t> freshByGroup;
+  for (CContact& header : headers) {
+    if (!header.IsGroupHeader()) continue;
+    if (const auto seen = freshByGroup.find(header.m_groupId); seen != freshByGroup.end()) {
+      // Seen earlier in this batch: renamed before it goes in.
+      fresh[seen->second].m_groupName = header.m_groupName;
+    } else if (FirstHeaderOf(header.m_groupId) != kNone) {
+      RenameGroup(header.m_groupId, header.m_groupName);
+    } else {
+      freshByGroup.emplace(header.m_groupId, fresh.size());
+      fresh.push_back(std::move(header));
+    }
+  }
+  if (!fresh.empty()) InsertMany(std::move(fresh));
 }
 
 void CContactStore::Clear() {

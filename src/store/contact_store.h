@@ -72,6 +72,14 @@ class CContactStore {
   void RemoveNetwork(int network);
   // Renames the group's header and sorts it and its contacts again.
   void RenameGroup(int groupId, const CString& name);
+  // Applies a group record from the gateway (its header): a group that has a
+  // header is renamed, any other gets this header. A contact of the group
+  // that came before its header is no header, so the group still gets one.
+  // True when the header was inserted.
+  bool ApplyGroup(const CContact& header);
+  // The same for records in the order they came (the contact list
+  // download): the new headers go in as one batch.
+  void ApplyGroups(std::vector<CContact> headers);
   // Empties the store, for a new session (another login or account).
   void Clear();
 

@@ -6,17 +6,8 @@
 #include "shell/menu_bar.h"
 #include "ui/app_messages.h"
 #include "ui/message_box_popup.h"
+#include "ui/palette.h"
 #include "ui/screen_metrics.h"
-
-namespace {
-
-constexpr COLORREF kErrorBand = RGB(255, 153, 153);
-constexpr COLORREF kInfoBand = RGB(166, 202, 240);
-constexpr COLORREF kShadow = RGB(153, 153, 153);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-
-}  // namespace
 
 BEGIN_MESSAGE_MAP(CAlertMsgDlg, CStackedDialog)
 ON_WM_PAINT()

@@ -3,6 +3,7 @@
 #include "afx/cdc.h"
 #include "ui/app_messages.h"
 #include "ui/buffered_paint.h"
+#include "ui/palette.h"
 #include "ui/screen_metrics.h"
 
 namespace {
@@ -19,7 +20,6 @@ constexpr COLORREF kBackgroundLastRow = RGB(51, 102, 240);
 constexpr COLORREF kArrowOutline = RGB(68, 115, 161);
 constexpr COLORREF kArrowFill = RGB(221, 238, 254);
 constexpr COLORREF kArrowBlink = RGB(254, 153, 0);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
 
 }  // namespace
 

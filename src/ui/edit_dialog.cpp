@@ -7,13 +7,12 @@
 #include "res/resource_ids.h"
 #include "ui/app_messages.h"
 #include "ui/form_layout.h"
+#include "ui/palette.h"
 #include "ui/screen_metrics.h"
 
 namespace {
 
 constexpr COLORREF kBandGrey = RGB(178, 178, 178);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr TCHAR kGroupBlank = u' ';
 
 // Phone numbers read as groups of three, three and four digits.

@@ -7,6 +7,7 @@
 #include "afx/cedit_messages.h"
 #include "afx/cwnd.h"
 #include "core/window.h"
+#include "shell/input_panel.h"
 #include "shell/menu_bar.h"
 #include "ui/check_box.h"
 #include "ui/input_box.h"
@@ -324,6 +325,16 @@ void UpdateFormArrows(const FormItem& first, const FormItem& last, CInputBox* up
 void UpdateFormArrowsWithBar(const FormItem& first, const FormItem& last, CInputBox* up, CInputBox* down) {
   ShowArrow(up, first.top < kTopBarLimit);
   ShowArrow(down, last.bottom + GetCaptionH() + kBottomBarHeight >= GetScreenH() - GetMenuH());
+}
+
+int InputPanelVisibleBottom(const CWnd& wnd) {
+  CRect client;
+  wnd.GetClientRect(&client);
+  SIPINFO info;
+  if (!SHSipInfo(SPI_GETSIPINFO, 0, &info, 0) || !(info.fdwFlags & SIPF_ON)) return client.bottom;
+  POINT panelTop{info.rcSipRect.left, info.rcSipRect.top};
+  wnd.ScreenToClient(&panelTop);
+  return std::min<int>(client.bottom, panelTop.y);
 }
 
 void ScrollFormUp(CInputBox* up, CInputBox* down, FormItem* items, int count, int step) {

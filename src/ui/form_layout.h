@@ -85,6 +85,11 @@ void UpdateFormArrows(const FormItem& first, const FormItem& last, CInputBox* up
 // For forms with a 20-pixel bar at the bottom: up iff first.top < 18; down
 // iff last.bottom + C + 20 >= H - M.
 void UpdateFormArrowsWithBar(const FormItem& first, const FormItem& last, CInputBox* up, CInputBox* down);
+// The bottom of the window's client area that the input panel leaves in
+// view, in client coordinates: the panel's top while it is up over the
+// window, else the client area's bottom. A screen keeps its size under the
+// panel, so what lies below this is hidden.
+int InputPanelVisibleBottom(const CWnd& wnd);
 // Move by one step while the arrow on that side shows.
 void ScrollFormUp(CInputBox* up, CInputBox* down, FormItem* items, int count, int step);
 void ScrollFormDown(CInputBox* up, CInputBox* down, FormItem* items, int count, int step);

@@ -12,6 +12,7 @@
 #include "ui/check_box.h"
 #include "ui/form_keys.h"
 #include "ui/input_box.h"
+#include "ui/palette.h"
 #include "ui/progress_dlg.h"
 #include "ui/screen_metrics.h"
 #include "ui/text_label.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 // With the panel up, the up arrow shows once the first row starts above this.
 constexpr int kPanelUpArrowLimit = 20;
 
@@ -285,30 +285,21 @@ void CFormScreen::ApplyInputPanel() {
   }
 }
 
-int CFormScreen::VisibleBottom() const {
-  CRect client;
-  m_owner.GetClientRect(&client);
-  SIPINFO info;
-  if (!InputPanelShown(&info)) return client.bottom;
-  POINT panelTop{info.rcSipRect.left, info.rcSipRect.top};
-  m_owner.ScreenToClient(&panelTop);
-  return std::min<int>(client.bottom, panelTop.y);
-}
+int CFormScreen::VisibleBottom() const { return InputPanelVisibleBottom(m_owner); }
 
 void CFormScreen::ScrollFocusedIntoView() {
   if (m_focus < 0 || m_focus >= RowCount()) return;
   const FormItem& item = Row(m_focus);
   const int bottom = VisibleBottom();
-  if (item.kind == FORM_EDIT && item.bottom > bottom) MoveFormItems(m_rows.data(), RowCount(), bottom - item.bottom);
+  // Any focused row, the button below the edits too: the panel would
+  // otherwise hide the row that Enter acts on.
+  if (item.bottom > bottom) MoveFormItems(m_rows.data(), RowCount(), bottom - item.bottom);
   UpdateArrows();
 }
 
 void CFormScreen::UpdateDownArrow() {
-  for (int i = RowCount() - 1; i >= 0; --i) {
-    if (Row(i).kind != FORM_EDIT) continue;
-    ShowArrow(m_downArrow, Row(i).bottom > VisibleBottom());
-    return;
-  }
+  if (m_rows.empty()) return;
+  ShowArrow(m_downArrow, m_rows.back().bottom > VisibleBottom());
 }
 
 void CFormScreen::FitToInputPanel() {

@@ -230,12 +230,12 @@ class CFormScreen {
   void OnSettingChange(UINT flags);
   // The bottom of the visible client area, in client coordinates.
   int VisibleBottom() const;
-  // A focused edit that ends below the visible bottom: every row moves up
+  // A focused row that ends below the visible bottom: every row moves up
   // by the difference; then the arrows follow the first and last rows.
   void ScrollFocusedIntoView();
-  // The down arrow shows when the last edit ends below the visible bottom.
+  // The down arrow shows when the last row ends below the visible bottom.
   void UpdateDownArrow();
-  // With the panel up: the focused edit into view and the down arrow.
+  // With the panel up: the focused row into view and the down arrow.
   void FitToInputPanel();
 
   // ---- Layout and paint ----------------------------------------------------------------------------

@@ -6,12 +6,12 @@
 #include "ui/buffered_paint.h"
 #include "ui/caption_fit.h"
 #include "ui/input_edit.h"
+#include "ui/palette.h"
 #include "ui/screen_metrics.h"
 #include "ui/text_utils.h"
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kFrameLight = RGB(160, 160, 164);
 constexpr COLORREF kFrameDark = RGB(85, 85, 85);
 constexpr COLORREF kFocusTop = RGB(255, 255, 204);

@@ -10,16 +10,10 @@
 #include "ui/buffered_paint.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
+#include "ui/palette.h"
 #include "ui/progress_dlg.h"
 #include "ui/screen_metrics.h"
 #include "ui/title_bar.h"
-
-namespace {
-
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-
-}  // namespace
 
 ListMenu::ListMenu(CDialog& owner, ListMenuLook look)
     : m_owner(owner), m_look(look), m_nextTop(look.listTop), m_listTop(look.listTop) {}

@@ -1,17 +1,21 @@
 #include "ui/list_menu_item.h"
 
+#include <algorithm>
+
 #include "afx/cdc.h"
 #include "gdi/gdi.h"
 #include "gdi/paint.h"
 #include "res/resource_ids.h"
+#include "ui/palette.h"
 #include "ui/screen_metrics.h"
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr int kIconTextLeft = 14;  // the icon and a gap
 constexpr int kPlainTextLeft = 2;
+// Between a shortened text and the argument at the right: room for the
+// selection outline (3 pixels past the text) and a pixel more.
+constexpr int kArgumentGap = 5;
 
 // The icon strip cell of an icon type, or -1 when the type has none there.
 int StripCell(int iconType) {
@@ -97,6 +101,9 @@ CString ListMenuItem::ShortenText(CDC* dc, const CString& text, int width) {
   int keep = width / average - 4;
   if (keep < 0) keep = 0;
   if (keep > length) keep = length;
+  // The average misjudges a text of mixed widths ("WWWW" before "iiii"):
+  // characters go until the ellipsis fits too, so it is never cut off.
+  while (keep > 0 && dc->GetTextExtent(text.Left(keep) + u"...").cx > width) --keep;
   return text.Left(keep) + u"...";
 }
 
@@ -114,14 +121,21 @@ void ListMenuItem::Draw(CDC* dc, int visibleTop, int visibleBottom) const {
 
   CRect text = item;
   text.left = item.left + (m_data.icon != MENU_ICON_NONE ? kIconTextLeft : kPlainTextLeft);
+  // A shown argument (a room's "(users/capacity)") takes the width it
+  // needs at the right; the text is shortened into what is left, so the
+  // two never overlap, whatever the server sends.
+  CRect name = text;
+  const bool argument = m_data.showArgument && !m_data.argument.IsEmpty();
+  if (argument) name.right = std::max(text.left, text.right - dc->GetTextExtent(m_data.argument).cx - kArgumentGap);
 
   if (m_selected) {
     if (IsPickerIcon(m_data.icon)) {
       dc->FillSolidRect(&item, kPickerSelection);
     } else {
       // Measured on the whole text, before any shortening.
-      const int textWidth = dc->GetTextExtent(m_data.text).cx;
-      const CRect frame(text.left - 1, item.top, text.left + textWidth + 3, item.bottom);
+      int frameRight = text.left + dc->GetTextExtent(m_data.text).cx + 3;
+      if (argument) frameRight = std::min<int>(frameRight, name.right + 3);
+      const CRect frame(text.left - 1, item.top, frameRight, item.bottom);
       CBrush black(kBlack);
       dc->FrameRect(&frame, &black);
     }
@@ -133,9 +147,9 @@ void ListMenuItem::Draw(CDC* dc, int visibleTop, int visibleBottom) const {
 
   const int oldMode = dc->SetBkMode(TRANSPARENT);
   const COLORREF oldColour = dc->SetTextColor(m_data.selectable ? kBlack : kDisabledColour);
-  const CString shown = ShortenText(dc, m_data.text, text.Width());
-  dc->DrawText(shown, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  if (m_data.showArgument) {
+  const CString shown = ShortenText(dc, m_data.text, name.Width());
+  dc->DrawText(shown, &name, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (argument) {
     dc->DrawText(m_data.argument, &text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
   dc->SetTextColor(oldColour);

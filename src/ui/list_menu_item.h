@@ -4,7 +4,8 @@
 // chat-room, popup and picker menus); ListMenuItem is that row drawn: a
 // separator line, or an optional 12 x 12 icon, the text (grey when the row
 // cannot be chosen, shortened with "..." when too long), the argument
-// right-aligned when asked, and the selection mark. It is a plain object
+// right-aligned when asked (it keeps its width; the text is shortened into
+// the rest), and the selection mark. It is a plain object
 // drawn into the menu's memory DC, not a window.
 
 #include <utility>
@@ -69,7 +70,7 @@ class ListMenuItem {
 
   // The text as drawn in a rectangle of that width: whole when it fits,
   // else its first (width / average character width) - 4 characters and
-  // "...". The DC's font measures it.
+  // "...", fewer while that is still too wide. The DC's font measures it.
   static CString ShortenText(CDC* dc, const CString& text, int width);
 
  private:

@@ -9,15 +9,10 @@
 #include "ui/app_messages.h"
 #include "ui/form_layout.h"
 #include "ui/message_box_popup.h"
+#include "ui/palette.h"
 #include "ui/screen_metrics.h"
 
 namespace {
-
-constexpr COLORREF kErrorBand = RGB(255, 153, 153);
-constexpr COLORREF kInfoBand = RGB(166, 202, 240);
-constexpr COLORREF kShadow = RGB(153, 153, 153);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 // The notice that closes the About text.
 constexpr const char16_t* kMakerNotice = u"(c) zintu. All rights reserved.";

@@ -10,14 +10,12 @@
 #include "ui/dialog_stack.h"
 #include "ui/form_layout.h"
 #include "ui/message_box_popup.h"
+#include "ui/palette.h"
 #include "ui/screen_metrics.h"
 
 namespace {
 
 constexpr COLORREF kBand = RGB(166, 202, 240);
-constexpr COLORREF kShadow = RGB(153, 153, 153);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 }  // namespace
 
@@ -60,29 +58,21 @@ void CProgressDlg::CopyLimited(CString& field, LPCTSTR text) {
 }
 
 void CProgressDlg::SetTitle(LPCTSTR title) {
-  {
-    std::lock_guard<std::mutex> lock(m_textLock);
-    CopyLimited(m_title, title);
-  }
+  m_texts.With([&](Texts& texts) { CopyLimited(texts.title, title); });
   if (m_hWnd) Invalidate(FALSE);
 }
 
 void CProgressDlg::SetText(LPCTSTR text) {
-  {
-    std::lock_guard<std::mutex> lock(m_textLock);
-    CopyLimited(m_text, text);
-  }
+  m_texts.With([&](Texts& texts) { CopyLimited(texts.text, text); });
   if (m_hWnd) Invalidate(FALSE);
 }
 
 CString CProgressDlg::GetTitle() const {
-  std::lock_guard<std::mutex> lock(m_textLock);
-  return m_title;
+  return m_texts.With([](const Texts& texts) { return texts.title; });
 }
 
 CString CProgressDlg::GetText() const {
-  std::lock_guard<std::mutex> lock(m_textLock);
-  return m_text;
+  return m_texts.With([](const Texts& texts) { return texts.text; });
 }
 
 void CProgressDlg::SetRequestType(int requestType) {

@@ -12,8 +12,7 @@
 // open-dialog stack and destroy the window, and the owner deletes the
 // object. It can also run modally.
 
-#include <mutex>
-
+#include "core/guarded.h"
 #include "gdi/gdi_types.h"
 #include "ui/reply_timer.h"
 #include "ui/stacked_dialog.h"
@@ -77,9 +76,12 @@ class CProgressDlg : public CStackedDialog {
   static void CopyLimited(CString& field, LPCTSTR text);
 
   int m_step = 1;
-  mutable std::mutex m_textLock;  // the texts may be set from another thread
-  CString m_title;
-  CString m_text;
+  // The texts may be set from another thread.
+  struct Texts {
+    CString title;
+    CString text;
+  };
+  Guarded<Texts> m_texts;
   UINT m_menuId;
   HBITMAP m_blockA = nullptr;
   HBITMAP m_blockB = nullptr;

@@ -206,6 +206,33 @@ TEST(ContactStoreUpdates, IdentitiesMoveToGroupAndRenameGroup) {
   EXPECT_EQ((Names{u"[beta]", u"fay*", u"[zeta]", u"Eve"}), Shape(store));
 }
 
+// A group record from the gateway, one at a time (a reply or a notice) and
+// as a download: a known header is renamed; a group whose only record is one
+// of its contacts (it came before its header) still gets its header.
+TEST(ContactStoreGroups, AGroupRecordRenamesItsHeaderOrMakesOne) {
+  for (const bool download : {false, true}) {
+    SCOPED_TRACE(download ? "download" : "one at a time");
+    CContactStore store;
+    store.Insert(Header(1, u"Family"));
+    store.Insert(Person(20, 2, u"bob", 1));  // group 2's contact, before its header
+    const std::vector<CContact> records = {Header(1, u"Kin"), Header(2, u"friends"), Header(3, u"work"),
+                                           Header(3, u"Jobs")};
+    if (download) {
+      store.ApplyGroups(records);
+    } else {
+      std::vector<bool> inserted;
+      for (const CContact& record : records) inserted.push_back(store.ApplyGroup(record));
+      EXPECT_EQ((std::vector<bool>{false, true, true, false}), inserted);
+    }
+    // bob stays among the contacts that came without a header; the tree
+    // places him by his group id.
+    EXPECT_EQ((Names{u"[friends]", u"[Jobs]", u"[Kin]", u"bob"}), Shape(store));
+    CContact header;
+    ASSERT_EQ(store.FindByGroupId(2, &header), 1);
+    EXPECT_TRUE(header.IsGroupHeader());
+  }
+}
+
 TEST(ContactStoreNetworks, RemovingANetworkKeepsEveryOtherIdentity) {
   CContactStore store;
   store.Insert(Header(1, u"g"));

@@ -15,12 +15,12 @@ long SystemThreadId();
 
 // True once thread `tid` of this process sleeps in system call `number`
 // (SYS_... from <sys/syscall.h>); false after `capMs` without it.
-bool AwaitBlockedIn(long tid, long number, int capMs = 10000);
+bool AwaitBlockedIn(long tid, long number, int capMs = 60000);
 
 // True once this machine's IPv4 TCP connection whose peer is loopback port
 // `peerPort` has nothing left in its receive queue: its reader has read
 // everything that arrived. False after `capMs`, or when there is no such
 // connection.
-bool AwaitReceiveQueueEmpty(std::uint16_t peerPort, int capMs = 10000);
+bool AwaitReceiveQueueEmpty(std::uint16_t peerPort, int capMs = 60000);
 
 }  // namespace test_support

@@ -1,6 +1,7 @@
 #include "support/virtual_x.h"
 
 #include <X11/Xlib.h>
+#include <errno.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -42,7 +43,8 @@ bool VirtualX::Start(const std::string& screen) {
   }
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
-  while (poll(&p, 1, 15000) > 0) {
+  const int startMs = static_cast<int>(std::chrono::milliseconds(kStartLimit).count());
+  while (poll(&p, 1, startMs) > 0) {
     char c;
     if (read(fds[0], &c, 1) != 1 || c == '\n') break;
     number += c;
@@ -51,7 +53,7 @@ bool VirtualX::Start(const std::string& screen) {
   if (number.empty()) return false;
   m_display = ":" + number;
   // Ready once it takes a connection (another process: real time, bounded).
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto limit = std::chrono::steady_clock::now() + kStartLimit;
   while (std::chrono::steady_clock::now() < limit) {
     if (Display* dpy = XOpenDisplay(m_display.c_str())) {
       XCloseDisplay(dpy);
@@ -71,7 +73,11 @@ void VirtualX::Kill() {
 }
 
 void VirtualX::Freeze() {
-  if (m_pid > 0) kill(m_pid, SIGSTOP);
+  if (m_pid <= 0 || kill(m_pid, SIGSTOP) != 0) return;
+  // Returns once the server has stopped: nothing sent after this is taken.
+  int status = 0;
+  while (waitpid(m_pid, &status, WUNTRACED) < 0 && errno == EINTR) {
+  }
 }
 
 void VirtualX::Thaw() {

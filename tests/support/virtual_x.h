@@ -4,6 +4,7 @@
 // a test that needs a real display: the SDL phone window, the client ending
 // as its display goes. Tests skip where FindBinary finds none.
 
+#include <chrono>
 #include <string>
 
 #include <sys/types.h>
@@ -12,6 +13,9 @@ class VirtualX {
  public:
   // The Xvfb binary, or empty where the xvfb package is not installed.
   static std::string FindBinary();
+  // The bound on a server's start, and on any wait for another process
+  // beside it: generous, for a machine running many sanitized tests at once.
+  static constexpr std::chrono::seconds kStartLimit{60};
 
   VirtualX() = default;
   VirtualX(const VirtualX&) = delete;
@@ -25,7 +29,8 @@ class VirtualX {
   // The server ends and drops every connection (it still removes its lock
   // files, so a later server may take the same number).
   void Kill();
-  // The server stops answering (its connections stay open).
+  // The server stops answering (its connections stay open); returns once
+  // it has stopped.
   void Freeze();
   // A frozen server answers again, from where it stopped.
   void Thaw();

@@ -92,9 +92,9 @@ class HttpServer {
   std::size_t RequestCount() const;
   void ClearRequests();
   // Waits (real time, bounded) until at least n requests were read.
-  bool WaitForRequests(std::size_t n, int maxMilliseconds = 5000) const;
+  bool WaitForRequests(std::size_t n, int maxMilliseconds = 60000) const;
   // Waits until a connection is stalled in kStallBody.
-  bool WaitForStall(int maxMilliseconds = 5000) const;
+  bool WaitForStall(int maxMilliseconds = 60000) const;
 
  private:
   struct Connection;

@@ -156,10 +156,10 @@ class TcpGateway {
   void ClearReceived();
 
   // Real-time waits, polling with a cap; true when the condition came true.
-  bool WaitForReceived(std::size_t count, int capMs = 5000) const;
-  bool WaitForRequest(short type, int capMs = 5000) const;
-  bool WaitForConnections(int count, int capMs = 5000) const;
-  bool WaitForDisconnect(int capMs = 5000) const;
+  bool WaitForReceived(std::size_t count, int capMs = 60000) const;
+  bool WaitForRequest(short type, int capMs = 60000) const;
+  bool WaitForConnections(int count, int capMs = 60000) const;
+  bool WaitForDisconnect(int capMs = 60000) const;
 
  private:
   void Run();

@@ -113,7 +113,7 @@ TEST_F(LoginTest, KeysOnlyFromEmptyFormToTheContactList) {
   // looks (capped, so a broken login still ends the test).
   test_support::OneShot progressSeen;
   gw.SetRequestHandler([this, &progressSeen](const CPacket& request) {
-    if (request.GetType() == PKT_GET_CONTACT_LIST) progressSeen.Await(std::chrono::seconds(5));
+    if (request.GetType() == PKT_GET_CONTACT_LIST) progressSeen.Await(std::chrono::seconds(60));
     return demo->Handle(request);
   });
   auto steps = std::vector<Step>{

@@ -143,7 +143,7 @@ inline CPacket Build(const char* name, const std::vector<gateway::FieldValue>& f
 
 class DispatcherTest : public dialog_test::DialogFixture {
  protected:
-  static constexpr int kCapMs = 10000;
+  static constexpr int kCapMs = 60000;
   // Sent behind the packets of a delivery: nothing handles it, and once it
   // is queued every packet before it is queued and announced.
   static constexpr short kMarkerType = PKT_BLOCK_LIST;

@@ -54,7 +54,7 @@ class RegisteringAgent {
       }
       if (err) Answer(-err);
     });
-    if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return 0;
+    if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return 0;
     return answer.get();
   }
 

@@ -13,6 +13,7 @@
 #include "net/packet_types.h"
 #include "res/resource_ids.h"
 #include "shell/input_panel.h"
+#include "shell/input_panel_window.h"
 #include "tcp_gateway.h"
 #include "ui/message_box_dlg.h"
 
@@ -143,10 +144,12 @@ TEST_F(DetailsInviteTest, DetailsOfAContactTheGatewayNamedFreelyCanBeUpdated) {
   EXPECT_EQ(CString(u"free one@msn"), updates[0].GetField(14).GetString());
 }
 
-// With the input panel up, the down arrow rises above it and a lower edit
-// that gets the focus is scrolled to end right at the panel's top (the
-// dialog keeps its size, so the panel covers its bottom); with the panel
-// gone the arrow goes back.
+// With the input panel up (the bar's panel button), the down arrow rises
+// above it and a lower edit, or the Update button below them, that gets the
+// focus is scrolled to end right at the panel's top (the dialog keeps its
+// size, so the drawn panel covers its bottom); the arrow shows while the
+// last row is under the panel. With the panel gone (the button again) the
+// arrow goes back.
 TEST_F(DetailsInviteTest, DetailsKeepTheFocusedFieldAboveTheInputPanel) {
   RECT home{};
   int panelTop = 0;
@@ -159,7 +162,7 @@ TEST_F(DetailsInviteTest, DetailsKeepTheFocusedFieldAboveTheInputPanel) {
             panelTop = PanelTop(screen);
             ASSERT_LT(panelTop, ChildRect(screen, CViewDetailDlg::ITEM_AIM).bottom)
                 << "the fixture needs a hidden field";
-            SipShowIM(SIPF_ON);
+            Press(VK_TINPUTPANEL);
           }),
       Expect(
           "the arrow above the panel",
@@ -179,8 +182,18 @@ TEST_F(DetailsInviteTest, DetailsKeepTheFocusedFieldAboveTheInputPanel) {
           [&] {
             CViewDetailDlg* screen = Ready<CViewDetailDlg>();
             EXPECT_EQ(panelTop, ChildRect(screen, CViewDetailDlg::ITEM_AIM).bottom);
+            EXPECT_TRUE(::IsWindowVisible(shell::InputPanelWindow())) << "the panel is shown";
             EXPECT_TRUE(Shows(screen, CViewDetailDlg::kUpArrowId));
-            EXPECT_FALSE(Shows(screen, CViewDetailDlg::kDownArrowId)) << "the last edit is in view";
+            EXPECT_TRUE(Shows(screen, CViewDetailDlg::kDownArrowId)) << "Update is under the panel";
+            Press(VK_DOWN);
+          }),
+      Expect(
+          "on Update", [] { return Ready<CViewDetailDlg>()->GetFocusIndex() == CViewDetailDlg::ITEM_UPDATE; },
+          [&] {
+            CViewDetailDlg* screen = Ready<CViewDetailDlg>();
+            EXPECT_EQ(panelTop, ChildRect(screen, CViewDetailDlg::ITEM_UPDATE).bottom) << "the button Enter acts on";
+            EXPECT_FALSE(Shows(screen, CViewDetailDlg::kDownArrowId)) << "the last row is in view";
+            Press(VK_UP);
             Press(VK_UP);
             Press(VK_UP);
           }),
@@ -189,9 +202,9 @@ TEST_F(DetailsInviteTest, DetailsKeepTheFocusedFieldAboveTheInputPanel) {
           [&] {
             CViewDetailDlg* screen = Ready<CViewDetailDlg>();
             EXPECT_LE(ChildRect(screen, CViewDetailDlg::ITEM_YAHOO).bottom, panelTop);
-            EXPECT_EQ(ChildRect(screen, CViewDetailDlg::ITEM_AIM).bottom > panelTop,
+            EXPECT_EQ(ChildRect(screen, CViewDetailDlg::ITEM_UPDATE).bottom > panelTop,
                       Shows(screen, CViewDetailDlg::kDownArrowId));
-            SipShowIM(SIPF_OFF);
+            Press(VK_TINPUTPANEL);
           }),
       Expect(
           "the arrow back",

@@ -12,6 +12,7 @@
 #include "app/dispatcher/dispatcher_fixture.h"
 #include "contacts/contacts_dlg.h"
 #include "core/input.h"
+#include "shell/input_panel.h"
 #include "shell/menu_bar.h"
 #include "store/network_codes.h"
 #include "store/settings_store.h"
@@ -34,8 +35,10 @@ class RecordingChats : public IChatWindows {
   };
   std::vector<Chat> chats;  // id i at i - 1
   int active = 0;
+  RECT withPanel{};             // the chats' place while the input panel is up
+  std::vector<bool> relayouts;  // RelayoutAll's panel states
 
-  void SetLayoutRects(const RECT&, const RECT&) override {}
+  void SetLayoutRects(const RECT& panelShown, const RECT&) override { withPanel = panelShown; }
   int OpenChat(CWnd*, const RECT&, int kind, const CString& name) override {
     chats.push_back({kind, name, {}, {}});
     return static_cast<int>(chats.size());
@@ -58,7 +61,7 @@ class RecordingChats : public IChatWindows {
     chats[static_cast<std::size_t>(id - 1)].messages.push_back(message);
     chats[static_cast<std::size_t>(id - 1)].scrolls.push_back(scroll);
   }
-  void RelayoutAll(bool) override {}
+  void RelayoutAll(bool panelShown) override { relayouts.push_back(panelShown); }
   void SetShowEmoticons(int) override {}
   void AppendToInput(int, const CString&) override {}
   void SendPhotoFromFile(int, const ChatMessageRecord&, const CString&) override {}
@@ -314,8 +317,9 @@ TEST_F(ContactsScreenTest, PresenceWhileAPopupIsOpenWaitsForActivationInOrder) {
   std::vector<int> queuedWhileOpen;
   dialog_test::Script script;
   script.Then([&] {
-    // The poll's time comes; its screen opens and runs the next steps.
-    clock_->Advance(CContactsDlg::kPollMs);
+    // The poll's timer fires (once: the clock stays, so the timer itself
+    // does not come due as well and poll again inside the request screen);
+    // its screen opens and runs the next steps.
     screen->PostMessage(WM_TIMER, CContactsDlg::TIMER_CONTACTS_POLL);
     script.Continue();
   });
@@ -383,6 +387,42 @@ TEST_F(ContactsScreenTest, AnActivationQueuedBehindALostSessionLeavesTheKeysWith
   }));
   Pump();
   EXPECT_EQ(::GetActiveWindow(), login.m_hWnd);
+}
+
+// The input panel's button over the screen: in a chat it shows the panel and
+// every chat is laid out above it; the list's own bar has no button, but a
+// panel shown from a chat is put away from there too.
+TEST_F(ContactsScreenTest, ThePanelButtonLaysTheChatsOutAboveThePanel) {
+  const auto panelUp = [] {
+    SIPINFO info;
+    SHSipInfo(SPI_GETSIPINFO, 0, &info, 0);
+    return (info.fdwFlags & SIPF_ON) != 0;
+  };
+  EnableKeys();
+  Handle(Message(1, "ann", 3, "Lobby", "hello room"));  // a room's tab comes to the front
+  ASSERT_EQ(1, Tabs().GetCurrent());
+  ::SetActiveWindow(screen->m_hWnd);
+  core::InjectKeyPress(VK_TINPUTPANEL);
+  Pump();
+  ASSERT_TRUE(panelUp());
+  EXPECT_EQ(std::vector<bool>{true}, chats.relayouts);
+  SIPINFO info;
+  SHSipInfo(SPI_GETSIPINFO, 0, &info, 0);
+  POINT panelTop{0, info.rcSipRect.top};
+  screen->ScreenToClient(&panelTop);
+  EXPECT_EQ(panelTop.y, chats.withPanel.bottom) << "the chat ends where the panel begins";
+
+  screen->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+  Pump();
+  ASSERT_EQ(0, Tabs().GetCurrent());
+  core::InjectKeyPress(VK_TINPUTPANEL);
+  Pump();
+  EXPECT_FALSE(panelUp());
+  EXPECT_EQ((std::vector<bool>{true, false}), chats.relayouts);
+  core::InjectKeyPress(VK_TINPUTPANEL);
+  Pump();
+  EXPECT_FALSE(panelUp()) << "the list's bar has no panel button";
+  EXPECT_EQ(2u, chats.relayouts.size());
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ class ChatViewTest : public dialog_test::DialogFixture {
   }
 
   CChat* Open(int tabType, const CString& name) {
-    EXPECT_EQ(1, chats_->OpenChat(host_.get(), host_->ChatRect(), tabType, name));
+    EXPECT_TRUE(chats_->OpenChat(host_.get(), host_->ChatRect(), tabType, name));
     CChat* chat = chats_->FindChat(chats_->GetLastId());
     chat->SetEmoticonStore(store_.get());
     chats_->ActivateChat(chat->m_chatId);
@@ -210,8 +210,8 @@ TEST_F(ChatViewTest, ClosingAViewRenumbersTheRestLikeTheTabBar) {
   ChatMessageRecord photo = Incoming(u"me", u"");
   photo.messageKind = CHAT_MESSAGE_PHOTO;
   const BYTE bytes[] = {1, 2, 3};
-  EXPECT_EQ(0, chats_->SendPhotoFile(7, photo, bytes, 3));
-  EXPECT_EQ(0, chats_->SendScrapbookPhoto(0, photo));
+  EXPECT_FALSE(chats_->SendPhotoFile(7, photo, bytes, 3));
+  EXPECT_FALSE(chats_->SendScrapbookPhoto(0, photo));
   chats_->AppendToInput(9, u"x");
   chats_->DeliverMessage(9, Incoming(u"x", u"y"), MessageOrigin::kIncoming, ScrollAfter::kToEnd);
   for (int id = 1; id <= 3; ++id) EXPECT_EQ(0, chats_->FindChat(id)->Layout().MessageCount());

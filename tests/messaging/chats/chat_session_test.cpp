@@ -513,7 +513,7 @@ TEST_F(ChatSessionTest, PhotoSentRefusedAsTooLargeAndFailed) {
       {"hold the replies and send a photo", nullptr,
        [&] {
          gw.Script(PKT_MESSAGE, {});
-         EXPECT_EQ(1, Host()->chats.SendPhotoFile(1, PhotoRecord(), photo.data(), static_cast<int>(photo.size())));
+         EXPECT_TRUE(Host()->chats.SendPhotoFile(1, PhotoRecord(), photo.data(), static_cast<int>(photo.size())));
        }},
       Expect(
           "the progress window and the request",
@@ -537,7 +537,7 @@ TEST_F(ChatSessionTest, PhotoSentRefusedAsTooLargeAndFailed) {
             EXPECT_EQ(nullptr, Progress(1));
             EXPECT_FALSE(ChatOf(1)->IsBusy());
             linesBefore = Lines(ChatOf(1)).size();
-            EXPECT_EQ(1, Host()->chats.SendPhotoFile(1, PhotoRecord(), huge.data(), static_cast<int>(huge.size())));
+            EXPECT_TRUE(Host()->chats.SendPhotoFile(1, PhotoRecord(), huge.data(), static_cast<int>(huge.size())));
           }),
       Expect(
           "too large: the warning", [] { return BoxShown(u"Warning"); },
@@ -598,7 +598,7 @@ TEST_F(ChatSessionTest, AScrapbookItemIsSentAsTextWithItsProgressAndStatusLines)
          ChatMessageRecord item = PhotoRecord();
          item.messageKind = CHAT_MESSAGE_SCRAPBOOK;
          item.text = u"http://scrapbook.example.com/item/7";
-         EXPECT_EQ(1, Host()->chats.SendScrapbookPhoto(1, item));
+         EXPECT_TRUE(Host()->chats.SendScrapbookPhoto(1, item));
        }},
       Expect(
           "on its way", [this] { return Progress(1) && Requests(gw, PKT_MESSAGE).size() == 1; },
@@ -624,7 +624,7 @@ TEST_F(ChatSessionTest, PhotoFilesOverTheLimitOrUnreadableAreNotSent) {
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "big.jpg", std::ios::binary) << std::string(153600, 'x');
   std::vector<std::pair<CString, CString>> boxes;
-  auto sendFile = [](const char16_t* path) { EXPECT_EQ(1, Host()->chats.SendPhotoFromFile(1, PhotoRecord(), path)); };
+  auto sendFile = [](const char16_t* path) { EXPECT_TRUE(Host()->chats.SendPhotoFromFile(1, PhotoRecord(), path)); };
   std::vector<Step> steps = {
       {"a file of 153600 bytes", nullptr, [&] { sendFile(u"\\My Documents\\My Picture\\big.jpg"); }},
       Expect(

@@ -512,6 +512,31 @@ std::u16string Codes(int count, int first = 0) {
   return list;
 }
 
+// Repeats count once: a list of one code sent 100,000 times (longer than
+// any list within the limit) is stored and loaded as its distinct codes,
+// and a stored list repeating itself loads each code once.
+TEST_F(EmoticonStoreTest, RepeatedCodesAreKeptOnce) {
+  EmoticonStore store(bitmaps_.Loader());
+  std::u16string hot = u":D";
+  for (int i = 0; i < 100000; ++i) hot += u" :)";
+  hot += u" :P";
+  ASSERT_TRUE(store.ApplyEmoticonList(hot.c_str(), u":) :( :("));
+  EXPECT_EQ(ReadHotKeyList(), CString(u":D :) :P"));
+  EXPECT_EQ(ReadAlternateHotKeyList(), CString(u":) :( :("));  // within the limit: as it came
+  EXPECT_EQ(store.aliases().size(), 4u);
+  EXPECT_FALSE(store.ApplyEmoticonList(hot.c_str(), u":) :( :("));
+
+  // Stored by an older client, repeats and all: loaded once each, up to the limit.
+  WriteHotKeyList(CString(hot.c_str()));
+  WriteAlternateHotKeyList(CString(Codes(kMaxEmoticonCodes).c_str()));
+  EmoticonStore loaded(bitmaps_.Loader());
+  loaded.LoadEmoticons();
+  EXPECT_EQ(loaded.aliases().size(), static_cast<std::size_t>(kMaxEmoticonCodes));
+  EXPECT_EQ(loaded.aliases().count(u":P"), 1u);
+  EXPECT_EQ(loaded.aliases().count(u"c0"), 1u);
+  EXPECT_EQ(loaded.aliases().count(CString::FromUtf8("c" + std::to_string(kMaxEmoticonCodes - 3))), 0u);
+}
+
 // One record's codes cost one save of the registry file, not one each: the
 // file is written whole, so a save per code grows as the square.
 TEST_F(EmoticonStoreTest, ARecordIsSavedOnce) {

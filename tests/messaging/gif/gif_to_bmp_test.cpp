@@ -460,8 +460,9 @@ TEST(GifToBmp, WorkIsBoundedByTheInput) {
   const auto start = std::chrono::steady_clock::now();
   const Bmp bmp = ParseOrFail(Convert(gif));
   EXPECT_EQ(bmp.indices, std::vector<int>{0});
-  // Generous: a quadratic path would take minutes here even unsanitised.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  // Generous, for a machine running many sanitized tests at once: a
+  // quadratic path would take many minutes here even unsanitised.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 // ---- the file wrapper ------------------------------------------------------

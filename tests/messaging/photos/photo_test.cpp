@@ -16,6 +16,7 @@
 #include "messaging/picture_source.h"
 #include "messaging/send_photo_dlg.h"
 #include "shell/camera.h"
+#include "shell/menu_bar.h"
 #include "shell/picture_picker_dlg.h"
 #include "ui/dialogs/dialog_test_support.h"
 #include "ui/message_box_dlg.h"
@@ -119,6 +120,38 @@ TEST_F(PhotoTest, BackLeavesThePickerWithNothingAndAnEmptyFolderCannotBePicked) 
     CString path = u"unchanged";
     EXPECT_EQ(withFile ? 1 : 0, PickPicture(&owner, &path));
     EXPECT_EQ(withFile ? CString(u"\\My Documents\\My Picture\\x.jpg") : CString(u"unchanged"), path);
+  }
+}
+
+// The picker's soft keys say what its keys do: Back (left) leaves, Select
+// (right) picks as Enter does; with nothing to pick there is only Back.
+TEST_F(PhotoTest, ThePickersSoftKeysAreBackAndSelect) {
+  Recorder owner;
+  struct Case {
+    bool withFile;
+    UINT key;
+    int picked;
+  };
+  const Case cases[] = {{false, VK_TSOFT1, 0}, {true, VK_TSOFT1, 0}, {true, VK_TSOFT2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.withFile << " " << c.key);
+    if (c.withFile) PutFile("x.jpg", {1});
+    Script script;
+    std::u16string left, right;
+    script.Then([&] {
+      HWND bar = shell::FrontMenuBar();
+      ASSERT_NE(bar, nullptr);
+      char16_t text[32];
+      left = shell::SoftKeyText(bar, 0, text, 32);
+      right = shell::SoftKeyText(bar, 1, text, 32);
+      core::InjectKeyPress(c.key);
+    });
+    script.Start();
+    CString path;
+    EXPECT_EQ(c.picked, PickPicture(&owner, &path));
+    EXPECT_EQ(u"Back", left);
+    EXPECT_EQ(c.withFile ? u"Select" : u"", right);
+    EXPECT_TRUE(script.Done());
   }
 }
 

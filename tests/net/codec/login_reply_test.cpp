@@ -64,8 +64,8 @@ CPacket FullReply() {
 }
 
 TEST(LoginReply, EveryFieldLandsInItsMember) {
-  const std::optional<LoginReply> reply = DecodeLoginReply(ThroughTheWire(FullReply()));
-  ASSERT_TRUE(reply.has_value());
+  const Decoded<LoginReply> reply = DecodeLoginReply(ThroughTheWire(FullReply()));
+  ASSERT_TRUE(reply);
   EXPECT_EQ(CString(u"+441234567890"), reply->mobileNumber);
   EXPECT_TRUE(reply->accountActivated);
   EXPECT_EQ(CString(u"Caf\u00e9 opens at 9"), reply->announcement);
@@ -80,8 +80,8 @@ TEST(LoginReply, EveryFieldLandsInItsMember) {
 }
 
 TEST(LoginReply, AbsentFieldsReadAsZeroOrEmpty) {
-  const std::optional<LoginReply> reply = DecodeLoginReply(ThroughTheWire(CPacket(PKT_LOGIN_OK, nullptr)));
-  ASSERT_TRUE(reply.has_value());
+  const Decoded<LoginReply> reply = DecodeLoginReply(ThroughTheWire(CPacket(PKT_LOGIN_OK, nullptr)));
+  ASSERT_TRUE(reply);
   EXPECT_EQ(LoginReply{}, *reply);
 }
 
@@ -89,7 +89,7 @@ TEST(LoginReply, AcceptedAndRefusedReplies) {
   struct Case {
     const char* name;
     std::function<void(CPacket&)> change;
-    bool accepted;
+    Refused want;  // kNone: accepted
   };
   auto replaced = [](short number, std::vector<BYTE> bytes) {
     return [number, bytes](CPacket& p) {
@@ -102,24 +102,25 @@ TEST(LoginReply, AcceptedAndRefusedReplies) {
     };
   };
   const std::vector<Case> cases = {
-      {"as built", [](CPacket&) {}, true},
-      {"show announcement 2 is kept as sent", replaced(4, {2}), true},
-      {"empty texts", replaced(1, {}), true},
-      {"a negative mail count", replaced(14, {0xFF, 0xFF, 0xFF, 0xFE}), true},
-      {"another packet type", [](CPacket& p) { p.SetType(PKT_OK); }, false},
-      {"an error in its place", [](CPacket& p) { p.SetType(PKT_ERROR); }, false},
-      {"activated flag with no byte", replaced(2, {}), false},
-      {"activated flag of two bytes", replaced(2, {0, 1}), false},
-      {"Google Talk flag of four bytes", replaced(17, {0, 0, 0, 1}), false},
-      {"mail count cut to two bytes", replaced(14, {0, 42}), false},
-      {"mail count of eight bytes", replaced(14, {0, 0, 0, 0, 0, 0, 0, 42}), false},
+      {"as built", [](CPacket&) {}, DecodeRefusal::kNone},
+      {"show announcement 2 is kept as sent", replaced(4, {2}), DecodeRefusal::kNone},
+      {"empty texts", replaced(1, {}), DecodeRefusal::kNone},
+      {"a negative mail count", replaced(14, {0xFF, 0xFF, 0xFF, 0xFE}), DecodeRefusal::kNone},
+      {"another packet type", [](CPacket& p) { p.SetType(PKT_OK); }, DecodeRefusal::kWrongType},
+      {"an error in its place", [](CPacket& p) { p.SetType(PKT_ERROR); }, DecodeRefusal::kWrongType},
+      {"activated flag with no byte", replaced(2, {}), Refused(DecodeRefusal::kBadWidth, 2, 1)},
+      {"activated flag of two bytes", replaced(2, {0, 1}), Refused(DecodeRefusal::kBadWidth, 2, 1)},
+      {"Google Talk flag of four bytes", replaced(17, {0, 0, 0, 1}), Refused(DecodeRefusal::kBadWidth, 17, 1)},
+      {"mail count cut to two bytes", replaced(14, {0, 42}), Refused(DecodeRefusal::kBadWidth, 14, 4)},
+      {"mail count of eight bytes", replaced(14, {0, 0, 0, 0, 0, 0, 0, 42}), Refused(DecodeRefusal::kBadWidth, 14, 4)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CPacket p = FullReply();
     c.change(p);
-    const std::optional<LoginReply> reply = DecodeLoginReply(ThroughTheWire(p));
-    EXPECT_EQ(c.accepted, reply.has_value());
+    const Decoded<LoginReply> reply = DecodeLoginReply(ThroughTheWire(p));
+    EXPECT_EQ(c.want == DecodeRefusal::kNone, static_cast<bool>(reply));
+    EXPECT_EQ(c.want, reply.Refusal()) << DescribeRefused(reply.Refusal());
   }
   CPacket negative = FullReply();
   replaced(14, {0xFF, 0xFF, 0xFF, 0xFE})(negative);

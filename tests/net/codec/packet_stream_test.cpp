@@ -208,7 +208,7 @@ TEST(PacketStream, PacketsOverTheLimitAreRefusedEarly) {
   EXPECT_EQ((std::vector<short>{1}), Feed(s, max, 4096).ids);
   auto over = Wire(1, 2, kMaxPacketSize - 9 - 6 + 1);
   CPacketStream t;
-  // Refused as soon as the field head is in: after 15 bytes.
+  // Refused as soon as the header is in: its payload length says it.
   t.Append(over.data(), 15);
   CPacket p;
   EXPECT_EQ(CPacketStream::Result::kTooLarge, t.Next(p));
@@ -222,8 +222,8 @@ TEST(PacketStream, PacketsOverTheLimitAreRefusedEarly) {
 }
 
 TEST(PacketStream, ManyZeroLengthFieldsStayBounded) {
-  // A packet declaring a huge payload of empty fields keeps being incomplete
-  // until the limit, then is refused: the kept bytes never pass the limit.
+  // A packet declaring a huge payload of empty fields is refused, and the
+  // kept bytes never pass the limit.
   std::vector<BYTE> bytes = {0x02, 0, 1, 0, 1, 0x7F, 0xFF, 0xFF, 0xFF};
   for (int i = 0; i < 30000; ++i) {
     bytes.insert(bytes.end(), {0, 1, 0, 0, 0, 0});
@@ -232,6 +232,41 @@ TEST(PacketStream, ManyZeroLengthFieldsStayBounded) {
   Cut cut = Feed(s, bytes, 4096);
   EXPECT_EQ(1, cut.tooLarge);
   EXPECT_LE(s.Buffered(), kMaxPacketSize);
+}
+
+// A header whose payload length alone passes the limit is refused as soon
+// as the header is in, whatever comes after it; one whose packet would end
+// exactly at the limit waits for its fields.
+TEST(PacketStream, AHeaderAnnouncingTooMuchIsRefusedAtOnce) {
+  struct Case {
+    const char* what;
+    std::uint32_t payload;
+    CPacketStream::Result want;
+  } cases[] = {
+      {"2^31 - 1 bytes", 0x7FFFFFFFu, CPacketStream::Result::kTooLarge},
+      {"one byte over the limit", kMaxPacketSize - 9 + 1, CPacketStream::Result::kTooLarge},
+      {"the limit exactly", kMaxPacketSize - 9, CPacketStream::Result::kNeedMore},
+      {"top bit set: no fields", 0x80000000u, CPacketStream::Result::kPacket},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const BYTE header[] = {0x02,
+                           0,
+                           1,
+                           0,
+                           1,
+                           static_cast<BYTE>(c.payload >> 24),
+                           static_cast<BYTE>(c.payload >> 16),
+                           static_cast<BYTE>(c.payload >> 8),
+                           static_cast<BYTE>(c.payload)};
+    CPacketStream s;
+    s.Append(header, sizeof header);
+    CPacket p;
+    EXPECT_EQ(c.want, s.Next(p));
+    if (c.want == CPacketStream::Result::kTooLarge) {
+      EXPECT_EQ(0u, s.Buffered());
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "net/packet.h"
@@ -275,6 +276,51 @@ TEST(PacketCodec, CopiesAreDeep) {
   EXPECT_EQ(reinterpret_cast<HWND>(0x10), b.GetWindow());
   CPacketField g = b.GetField(1);
   EXPECT_NE(g.GetData(), b.FindField(1)->GetData());
+}
+
+// A large field is placed in its block to match its source's alignment:
+// whatever the source's offset, the data is exact and ends in a zero byte,
+// and copies and moves (by copy, by move, parsed from the wire) keep it.
+TEST(PacketCodec, LargeFieldsKeepTheirDataAtEveryAlignment) {
+  std::vector<BYTE> source(20000 + 64);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<BYTE>(i * 7 + 1);
+  for (std::size_t shift : {0u, 1u, 15u, 31u, 32u, 33u, 63u}) {
+    for (DWORD length : {2048u, 2049u, 20000u}) {
+      SCOPED_TRACE("shift " + std::to_string(shift) + ", length " + std::to_string(length));
+      const BYTE* from = source.data() + shift;
+      CPacketField f;
+      f.InitBytes(3, from, length);
+      ASSERT_EQ(length, f.GetLength());
+      EXPECT_EQ(0, std::memcmp(f.GetData(), from, length));
+      EXPECT_EQ(0, f.GetData()[length]);
+      const CPacketField copy = f;
+      EXPECT_EQ(0, std::memcmp(copy.GetData(), from, length));
+      EXPECT_EQ(0, copy.GetData()[length]);
+      CPacketField moved = std::move(f);
+      EXPECT_EQ(0, std::memcmp(moved.GetData(), from, length));
+      CPacketField assigned;
+      assigned.InitByte(1, 9);
+      assigned = moved;
+      EXPECT_EQ(0, std::memcmp(assigned.GetData(), from, length));
+      moved.Reset();
+      EXPECT_EQ(nullptr, moved.GetData());
+      EXPECT_EQ(0, std::memcmp(assigned.GetData(), from, length));
+
+      CPacket p(PKT_MESSAGE, nullptr);
+      p.AddField(copy);
+      std::vector<BYTE> wire(shift);
+      const std::vector<BYTE> packet = Wire(p);
+      wire.insert(wire.end(), packet.begin(), packet.end());
+      CPacket parsed;
+      std::size_t used = 0;
+      ASSERT_EQ(ParseResult::kComplete, parsed.ParseEx(wire.data() + shift, wire.data() + wire.size(), &used));
+      const CPacketField* back = parsed.FindField(3);
+      ASSERT_NE(nullptr, back);
+      ASSERT_EQ(length, back->GetLength());
+      EXPECT_EQ(0, std::memcmp(back->GetData(), from, length));
+      EXPECT_EQ(0, back->GetData()[length]);
+    }
+  }
 }
 
 }  // namespace

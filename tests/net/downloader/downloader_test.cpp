@@ -248,7 +248,7 @@ TEST_F(DownloaderTest, TheThreadServesInOrderAndDropsWhatANewPageReplaces) {
   downloader.Queue(Request(PKT_FETCH_IMAGE, u"http://pages.test/2.gif"));
   downloader.Queue(Request(PKT_FETCH_PAGE, u"http://pages.test/new"));
   std::vector<UINT> order;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (order.size() < 2 && std::chrono::steady_clock::now() < end) {
     MSG m;
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {

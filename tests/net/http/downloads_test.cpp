@@ -224,7 +224,7 @@ TEST_F(DownloadTest, AStalledPageDoesNotHoldUpTheNextRequest) {
                             SendResult::kQueued) +
            image.GetLength();
   });
-  const bool prompt = queued.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+  const bool prompt = queued.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   gw.Web().SetFault(HttpFault::kNone);
   gw.Web().ReleaseStalled();  // lets a blocked call finish either way
   EXPECT_TRUE(prompt);

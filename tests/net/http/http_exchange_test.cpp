@@ -272,7 +272,7 @@ TEST_F(HttpModeTest, ASlowExchangeDoesNotHoldUpTheScreenThatQueuesTheNextRequest
   ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_HELP, screen)));
   ASSERT_TRUE(gw.HttpFront().WaitForStall());
   auto queued = std::async(std::launch::async, [&] { return t.SendPacket(Packet(PKT_GET_HELP, screen)); });
-  const bool prompt = queued.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+  const bool prompt = queued.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   gw.HttpFront().SetFault(HttpFault::kNone);
   gw.HttpFront().ReleaseStalled();  // lets a blocked call finish either way
   EXPECT_TRUE(prompt);

@@ -33,7 +33,7 @@ class HttpModeTest : public TransportTest {
     t.SetMode(TRANSPORT_HTTP);
     t.SetHttpHost(u"gw.test");
     t.SetPageHost(u"pages.test");
-    ASSERT_EQ(1, t.EstablishConnection());
+    ASSERT_TRUE(t.EstablishConnection());
   }
 
   void TearDown() override {

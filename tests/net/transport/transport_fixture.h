@@ -27,7 +27,7 @@
 
 class TransportTest : public ::testing::Test {
  public:  // table cases drive it from outside the fixture
-  static constexpr int kCapMs = 10000;
+  static constexpr int kCapMs = 60000;
 
   void SetUp() override {
     NetResolverReset();
@@ -38,7 +38,7 @@ class TransportTest : public ::testing::Test {
     main = MakeWindow(u"main");
     notify = MakeWindow(u"notify");
     screen = MakeWindow(u"screen");
-    ASSERT_EQ(1, t.Init());
+    ASSERT_TRUE(t.Init());
     t.SetMainWindow(main);
     t.SetNotifyWindow(notify);
     t.SetMode(TRANSPORT_TCP);

@@ -33,6 +33,7 @@ class LayoutTest : public dialog_test::DialogFixture {
   PageLayout& Lay(const std::string& page) {
     CPageParser parser;
     parser.SetBaseUrl(u"http://pages.test/dir/page.html");
+    parser.SetElementLimit(PageLayout::kMaxElements + 1);  // as the viewer parses
     parser.Tokenize(page);
     std::vector<PageItem> items;
     forms.clear();

@@ -204,5 +204,77 @@ TEST_F(LayoutTest, ARotationFlowsThePageAgainKeepingWhatWasTyped) {
   core::RotateScreen();
 }
 
+// A page of more elements than the layout takes: the rest is dropped for a
+// last line that says so, and the cut page flows again after a rotation.
+TEST_F(LayoutTest, APageOfMoreElementsThanTheBoundEndsInALineSayingItWasCut) {
+  constexpr int kMax = PageLayout::kMaxElements;
+  struct Bound {
+    int elements;
+    bool cut;
+  };
+  // Text elements before the form's button: the button is the last that fits, or the first cut.
+  for (const Bound b : {Bound{kMax - 1, false}, Bound{kMax, true}, Bound{kMax + 500, true}}) {
+    std::string page;
+    for (int i = 0; i < b.elements; ++i) page += "a<br>\n";
+    page += "<form><input type=\"submit\" name=\"go\" value=\"Go\"></form>\n";
+    PageLayout& l = Lay(page);
+    const int last = l.Count() - 1;
+    ASSERT_EQ(l.WasCut(), b.cut) << b.elements;
+    if (!b.cut) {
+      EXPECT_EQ(l.Count(), kMax) << "all the text and the button";
+      EXPECT_EQ(l.At(last).kind, FORM_BUTTON);
+      continue;
+    }
+    ASSERT_EQ(l.Count(), kMax + 1) << b.elements;
+    auto* notice = l.ControlAt<CTextLabel>(last);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->GetText(), CString(PageLayout::kPageCutText));
+    EXPECT_EQ(l.At(last).left, 5);
+    EXPECT_GT(l.At(last).top, l.At(last - 1).top);
+    EXPECT_EQ(l.InitialFocus(), last) << "no focusable element was laid out";
+    core::RotateScreen();
+    l.Relayout();
+    EXPECT_EQ(l.Count(), kMax + 1);
+    EXPECT_EQ(l.At(last).left, 5);
+    core::RotateScreen();
+  }
+}
+
+// Only the elements seen in the view have shown windows: none of no size,
+// none beside the view, and no more than the bound however small they are.
+TEST_F(LayoutTest, OnlyElementsSeenInTheViewHaveShownWindows) {
+  std::string page = "<img src=\"e.gif\" width=\"0\" height=\"10\"><br>\n";               // no width
+  for (int i = 0; i < 60; ++i) page += "<img src=\"w.gif\" width=\"10\" height=\"10\">";  // past the right edge
+  page += "<br>\n";
+  for (int row = 0; row < 4; ++row) {
+    for (int i = 0; i < 110; ++i) page += "<img src=\"p.gif\" width=\"1\" height=\"1\">";
+    page += "<br>\n";
+  }
+  page += "<a href=\"x.html\">link</a>\n";
+  PageLayout& l = Lay(page);
+  CRect client;
+  parent.GetClientRect(&client);
+  auto check = [&](const char* when) {
+    int shown = 0;
+    for (int i = 0; i < l.Count(); ++i) {
+      const FormItem& it = l.At(i);
+      const bool visible = (it.control->GetStyle() & WS_VISIBLE) != 0;
+      if (!visible) continue;
+      ++shown;
+      if (i == l.InitialFocus()) continue;
+      EXPECT_GT(it.right, it.left) << when << ", element " << i;
+      EXPECT_LT(it.left, client.right) << when << ", element " << i;
+      EXPECT_LT(it.top, client.bottom) << when << ", element " << i;
+    }
+    EXPECT_EQ(shown, PageLayout::kMaxShownElements + 1) << when << ": the bound and the focused link";
+    // The first seen in page order are the ones shown.
+    const int first_small = 1 + 60;
+    EXPECT_TRUE(l.At(first_small).control->GetStyle() & WS_VISIBLE) << when;
+  };
+  check("built");
+  l.ShowInView(client.top, client.bottom, l.InitialFocus());
+  check("shown in view");
+}
+
 }  // namespace
 }  // namespace layout_test

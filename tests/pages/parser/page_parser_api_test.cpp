@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -282,6 +283,61 @@ TEST(PageParserLimits, NullBytesAreEmpty) {
   CPageParser parser;
   EXPECT_EQ(parser.Tokenize(nullptr, 100), PageReadResult::kComplete);
   EXPECT_TRUE(parser.GetTokens().empty());
+}
+
+// A flood of bare '<' keeps only the few tokens that can still change
+// anything: each page parses as it would with every '<' kept.
+TEST(PageParserLimits, AFloodOfBareLessThanSignsParsesAsItsFirstThree) {
+  const std::string flood(100000, '<');
+  const std::string lines = [] {
+    std::string page;
+    for (int i = 0; i < 50000; ++i) page += "<\n";
+    return page;
+  }();
+  struct Case {
+    const char* name;
+    std::string page;
+    std::string same_as;
+  };
+  const std::vector<Case> cases = {
+      {"OneLine", "a" + flood + "b\n", "a<<<b\n"},
+      {"CapturedByTheTitle", "<title>" + flood + "</title>x\n", "<title><<<</title>x\n"},
+      {"TitleThenCheckBoxLabel", "<input type=\"checkbox\" name=\"c\"><title>" + flood + "</title>\n",
+       "<input type=\"checkbox\" name=\"c\"><title><<<</title>\n"},
+      {"OptionText", "<select name=\"s\"><option value=\"1\">" + flood + "</option></select>\n",
+       "<select name=\"s\"><option value=\"1\"><<<</option></select>\n"},
+      {"OnLinesOfTheirOwn", "<title>\n" + lines + "</title>\n", "<title>\n<\n<\n<\n</title>\n"},
+  };
+  for (const Case& c : cases) {
+    const ParsedPage flooded = ParsePage(c.page);
+    const ParsedPage few = ParsePage(c.same_as);
+    EXPECT_EQ(flooded.items, few.items) << c.name;
+    EXPECT_EQ(flooded.forms, few.forms) << c.name;
+    CPageParser parser;
+    parser.Tokenize(c.page);
+    EXPECT_LT(parser.GetTokens().size(), 10u) << c.name;
+  }
+}
+
+// With an element limit Parse stops at the element that reaches it, as if
+// the page ended there; titles and breaks do not count.
+TEST(PageParserLimits, ParseStopsAtTheElementLimit) {
+  const std::string page = "<title>T</title>a<br>b</p><img src=\"i.gif\"><br>c<br>d\n";
+  for (const std::size_t limit : {std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{5}, std::size_t{6}}) {
+    CPageParser parser;
+    parser.SetElementLimit(limit);
+    parser.Tokenize(page);
+    std::vector<PageItem> items;
+    std::vector<PageForm> forms;
+    parser.Parse(&items, &forms);
+    std::size_t elements = 0;
+    for (const PageItem& item : items) {
+      if (item.kind != PAGE_TITLE && item.kind != PAGE_LINE_BREAK && item.kind != PAGE_PARAGRAPH_END) ++elements;
+    }
+    EXPECT_EQ(elements, std::min<std::size_t>(limit, 5)) << limit;
+    EXPECT_EQ(parser.OutputWasCut(), limit <= 5) << limit << ": the page's last element reaches a limit of 5";
+    EXPECT_NE(items.back().kind, PAGE_LINE_BREAK) << limit << ": the element that reached it ends the items";
+  }
 }
 
 std::string ReadText(const std::filesystem::path& path) {

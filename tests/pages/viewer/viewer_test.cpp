@@ -20,6 +20,7 @@
 #include "pages/check_box_menu.h"
 #include "pages/photo_upload.h"
 #include "shell/camera.h"
+#include "shell/input_panel.h"
 #include "shell/menu_bar.h"
 #include "shell/picture_picker_dlg.h"
 #include "ui/check_box.h"
@@ -43,7 +44,7 @@ struct AnswerGate {
 
   void Wait() {
     std::unique_lock guard(lock);
-    cv.wait_for(guard, std::chrono::seconds(10), [this] { return released; });
+    cv.wait_for(guard, std::chrono::seconds(60), [this] { return released; });
   }
   void Release() {
     std::lock_guard guard(lock);
@@ -197,6 +198,49 @@ TEST_F(ViewerTest, AFormSendsExactlyWhatWasTyped) {
   // Blanks still go as "%20", and nothing in the query is left raw.
   EXPECT_NE(query.find("e%20f"), std::string::npos) << query;
   EXPECT_EQ(query.find(' '), std::string::npos);
+}
+
+// With the input panel up (the bar's panel button), a focused field, and
+// the button below it, ends right above the panel, which covers the bottom
+// of the viewer (it keeps its size); the down arrow rises above the panel.
+TEST_F(ViewerTest, TheFocusedElementStaysAboveTheInputPanel) {
+  const auto panelTop = [&] {
+    SIPINFO info;
+    SHSipInfo(SPI_GETSIPINFO, 0, &info, 0);
+    POINT top{0, info.rcSipRect.top};
+    viewer->ScreenToClient(&top);
+    return static_cast<int>(top.y);
+  };
+  const auto bottomOf = [&](int element) { return viewer->GetElement(element).bottom; };
+  const auto arrowRect = [&] {
+    CRect r;
+    viewer->GetDownArrow()->GetWindowRect(&r);
+    viewer->ScreenToClient(&r);
+    return r;
+  };
+  CRect arrow;
+  const INT_PTR code = Run(
+      Index(),
+      {
+          {"the page", [&] { return Shown(); },
+           [&] {
+             arrow = arrowRect();
+             core::InjectKeyPress(VK_TINPUTPANEL);
+           }},
+          {"the arrow above the panel", [&] { return arrowRect().top < arrow.top; },
+           [&] { EXPECT_EQ(arrow.top - kInputPanelHeight, arrowRect().top); }},
+          FocusOn("the search field", [&] { return FindField(FORM_EDIT, u"q"); }),
+          {"the field above the panel", nullptr, [&] { EXPECT_EQ(bottomOf(FindField(FORM_EDIT, u"q")), panelTop()); }},
+          FocusOn("the last button", [&] { return FindField(FORM_BUTTON, u"send"); }),
+          {"the button above the panel", nullptr,
+           [&] {
+             EXPECT_EQ(bottomOf(FindField(FORM_BUTTON, u"send")), panelTop());
+             core::InjectKeyPress(VK_TINPUTPANEL);
+           }},
+          {"the arrow back", [&] { return arrowRect() == arrow; }, [] { core::InjectKeyPress(VK_TSOFT1); }},
+      });
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(code, IDOK);
 }
 
 TEST_F(ViewerTest, APostFormSendsItsTextAreaInTheBody) {
@@ -638,9 +682,9 @@ TEST_F(ViewerTest, OnlyTheRowsInViewHaveShownWindowsAndTheyStandOnTheirRows) {
   for (int i = 0; i < 40; ++i) page += "Line " + std::to_string(i) + " of the long page<br>\n";
   page += "<a href=\"b.html\">Bottom link</a>\n</body>\n</html>\n";
   gw.Web().Serve("/rows.html", page);
-  // Every element's window is shown exactly when its row reaches into the
-  // client area (the focused one always), and a shown window stands where
-  // its row says.
+  // Every element's window is shown exactly when it reaches into the client
+  // area (the focused one always), and a shown window stands where its row
+  // says.
   auto rows_match = [&](const std::string& when) {
     CRect client;
     viewer->GetClientRect(&client);
@@ -648,7 +692,9 @@ TEST_F(ViewerTest, OnlyTheRowsInViewHaveShownWindowsAndTheyStandOnTheirRows) {
     for (int i = 0; i < viewer->GetElementCount(); ++i) {
       const FormItem& it = viewer->GetElement(i);
       ASSERT_TRUE(it.control && it.control->m_hWnd) << when << ", element " << i;
-      const bool in_view = i == viewer->GetFocusIndex() || (it.bottom > client.top && it.top < client.bottom);
+      const bool in_view =
+          i == viewer->GetFocusIndex() || (it.right > it.left && it.bottom > it.top && it.right > client.left &&
+                                           it.left < client.right && it.bottom > client.top && it.top < client.bottom);
       const bool shown = (it.control->GetStyle() & WS_VISIBLE) != 0;
       EXPECT_EQ(shown, in_view) << when << ", element " << i;
       if (!shown) continue;
@@ -791,10 +837,10 @@ TEST_F(ViewerTest, AFieldMovedByAScrollIsDrawnAsAFullRepaintDrawsIt) {
   EXPECT_GT(compared, 2);
 }
 
-TEST_F(ViewerTest, ThePicturePickerShowsNoSoftKeysOfThePageUnderIt) {
+TEST_F(ViewerTest, ThePicturePickerShowsItsOwnSoftKeysNotThoseOfThePageUnderIt) {
   // An empty picture folder: the picker says "No pictures" and only Back
-  // leaves it. The page's "Close" and "Menu" do nothing there, so they must
-  // not show under it.
+  // leaves it, so its bar has the one key "Back"; the page's "Close" and
+  // "Menu" do nothing there and must not show under it.
   auto key_text_in_strip = [] {
     const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
     int white = 0;
@@ -805,6 +851,11 @@ TEST_F(ViewerTest, ThePicturePickerShowsNoSoftKeysOfThePageUnderIt) {
     }
     return white;
   };
+  auto key_texts = [] {
+    char16_t left[32], right[32];
+    HWND bar = shell::FrontMenuBar();
+    return std::u16string(shell::SoftKeyText(bar, 0, left, 32)) + u"|" + shell::SoftKeyText(bar, 1, right, 32);
+  };
   auto upload_link = [&] { return Shown() ? FindLabel(FORM_ACTION_LINK, u"Upload a photo") : -1; };
   const INT_PTR code =
       Run(Index(), {
@@ -812,7 +863,7 @@ TEST_F(ViewerTest, ThePicturePickerShowsNoSoftKeysOfThePageUnderIt) {
                        {"the page's soft keys", nullptr,
                         [&] {
                           display::Settle();
-                          EXPECT_GT(key_text_in_strip(), 0);
+                          EXPECT_EQ(key_texts(), u"Close|Menu");
                           core::InjectKeyPress(VK_RETURN);
                         }},
                        {"where from", [] { return Menu() != nullptr; },
@@ -823,14 +874,9 @@ TEST_F(ViewerTest, ThePicturePickerShowsNoSoftKeysOfThePageUnderIt) {
                        {"the picker", [] { return dialog_test::FindOne<shell::PicturePickerDlg>() != nullptr; },
                         [&] {
                           display::Settle();
-                          EXPECT_EQ(key_text_in_strip(), 0);
-                          core::InjectKeyPress(VK_TSOFT1);  // nothing, the page's "Close" least of all
-                        }},
-                       {"still the picker", nullptr,
-                        [&] {
-                          EXPECT_NE(dialog_test::FindOne<shell::PicturePickerDlg>(), nullptr);
-                          EXPECT_TRUE(Shown());
-                          core::InjectKeyPress(VK_TBACK);
+                          EXPECT_EQ(key_texts(), u"Back|");
+                          EXPECT_GT(key_text_in_strip(), 0);
+                          core::InjectKeyPress(VK_TSOFT1);  // the picker's Back, not the page's Close
                         }},
                        {"back on the page with its soft keys",
                         [&] { return dialog_test::FindOne<shell::PicturePickerDlg>() == nullptr && Shown(); },

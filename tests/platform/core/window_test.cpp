@@ -181,6 +181,48 @@ TEST_F(WindowTest, MoveThatChangesNothingNeitherInvalidatesNorSends) {
   EXPECT_FALSE(GetUpdateRect(c, &update, FALSE));
 }
 
+TEST_F(WindowTest, ABatchGathersWhatMovedWindowsUncoverAndHandsItOnWhenTheOutermostEnds) {
+  Recorder dlg, under, a, b, nothing;
+  HWND d = MakeWindow(&dlg, WS_VISIBLE, {0, 0, 240, 320});
+  HWND u = MakeWindow(&under, WS_CHILD | WS_VISIBLE, {0, 0, 240, 100}, d);
+  HWND ca = MakeWindow(&a, WS_CHILD | WS_VISIBLE, {10, 10, 50, 30}, d);
+  HWND cb = MakeWindow(&b, WS_CHILD | WS_VISIBLE, {100, 40, 140, 60}, d);
+  SetWindowPos(ca, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetWindowPos(cb, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  Drain();
+  RECT update;
+  {
+    core::InvalidationBatch outer;
+    {
+      core::InvalidationBatch inner;
+      MoveWindow(ca, 10, 200, 40, 20, TRUE);
+      ShowWindow(cb, SW_HIDE);
+    }
+    // What they left is gathered until the outermost batch ends; where a
+    // window now is, it is repainted at once.
+    EXPECT_FALSE(GetUpdateRect(u, &update, FALSE));
+    EXPECT_FALSE(GetUpdateRect(d, &update, FALSE));
+    EXPECT_TRUE(GetUpdateRect(ca, &update, FALSE));
+  }
+  // One rectangle around both places reaches every window under it.
+  ASSERT_TRUE(GetUpdateRect(u, &update, FALSE));
+  EXPECT_EQ(update.left, 10);
+  EXPECT_EQ(update.top, 10);
+  EXPECT_EQ(update.right, 140);
+  EXPECT_EQ(update.bottom, 60);
+  EXPECT_TRUE(GetUpdateRect(d, &update, FALSE));
+
+  // Without a batch the uncovered place is invalidated at once, and a
+  // window of no size uncovers nothing.
+  Drain();
+  HWND empty = MakeWindow(&nothing, WS_CHILD | WS_VISIBLE, {30, 30, 30, 30}, d);
+  Drain();
+  MoveWindow(empty, 60, 60, 0, 0, TRUE);
+  EXPECT_FALSE(GetUpdateRect(u, &update, FALSE));
+  MoveWindow(ca, 10, 10, 40, 20, TRUE);
+  EXPECT_TRUE(GetUpdateRect(d, &update, FALSE));
+}
+
 TEST_F(WindowTest, PaintIsCoalescedAndWaitsForAnEmptyQueueParentsFirst) {
   Recorder dlg, child;
   std::vector<std::string> order;

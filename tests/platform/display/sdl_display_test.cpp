@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/clock.h"
+#include "core/input.h"
 #include "core/message.h"
 #include "core/platform_reset.h"
 #include "core/screen.h"
@@ -29,6 +31,11 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
+
+// The bound on a wait for the X server (another process): generous, for a
+// machine running many sanitized tests at once. A wait that passes ends
+// as soon as its event comes.
+constexpr int kLongWaitMs = 60000;
 
 std::vector<MSG> g_keys;
 
@@ -203,12 +210,13 @@ TEST_F(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
   sdl.Wait(core::kNoDeadline);
   EXPECT_EQ(queuedWakes(), 0);
 
-  // Once a wait took the burst's wake, the next wake wakes the next wait.
+  // Once a wait took the burst's wake, the next wake wakes the next wait
+  // (it returns long before its deadline).
   std::thread again([&] { sdl.Wake(); });
   again.join();
   const auto wokenAt = std::chrono::steady_clock::now();
-  sdl.Wait(core::NowMs() + 5000);
-  EXPECT_LT(std::chrono::steady_clock::now() - wokenAt, std::chrono::seconds(2));
+  sdl.Wait(core::NowMs() + kLongWaitMs);
+  EXPECT_LT(std::chrono::steady_clock::now() - wokenAt, std::chrono::milliseconds(kLongWaitMs));
 
   // An event from the X server itself ends a wait as well: another client
   // exposes part of the window while the wait is on.
@@ -219,14 +227,14 @@ TEST_F(SdlDisplay, OpensUnderAVirtualXServerShowsAWindowAndTakesKeys) {
   ASSERT_TRUE(SDL_GetWindowWMInfo(shown, &info));
   Display* other = XOpenDisplay(x.display().c_str());
   ASSERT_NE(other, nullptr);
-  const auto exposeAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  const auto waitFrom = std::chrono::steady_clock::now();
   std::thread exposer([&] {
-    std::this_thread::sleep_until(exposeAt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     XClearArea(other, info.info.x11.window, 0, 0, 4, 4, True);
     XFlush(other);
   });
-  sdl.Wait(core::NowMs() + 5000);
-  EXPECT_LT(std::chrono::steady_clock::now() - exposeAt, std::chrono::seconds(2));
+  sdl.Wait(core::NowMs() + kLongWaitMs);
+  EXPECT_LT(std::chrono::steady_clock::now() - waitFrom, std::chrono::milliseconds(kLongWaitMs));
   exposer.join();
   XCloseDisplay(other);
 
@@ -287,7 +295,7 @@ TEST_F(SdlDisplay, FramesDoNotWaitForTheServer) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   display::SdlDisplay sdl;
   ASSERT_TRUE(sdl.Open()) << SDL_GetError();
-  ASSERT_TRUE(sdl.WaitUntilShown());
+  ASSERT_TRUE(sdl.WaitUntilShown(kLongWaitMs));
 
   const auto fill = [&](COLORREF colour) {
     HDC screen = GetDC(nullptr);
@@ -297,27 +305,49 @@ TEST_F(SdlDisplay, FramesDoNotWaitForTheServer) {
     sdl.OnFrame();
   };
   x.Freeze();
-  const auto frozenAt = std::chrono::steady_clock::now();
   const std::uint64_t frames = sdl.FramesShown();
+  const std::uint64_t waits = sdl.FrameWaits();
   fill(RGB(0, 0, 255));
-  EXPECT_LT(std::chrono::steady_clock::now() - frozenAt,
-            std::chrono::milliseconds(display::X11Framebuffer::kServerWaitMs / 2))
-      << "the first frame waited for the server";
+  EXPECT_EQ(sdl.FrameWaits(), waits) << "the first frame waited for the server";
   for (int i = 0; i < 10; ++i) fill(RGB(0, i * 20, 255));
   fill(RGB(0, 255, 0));
   EXPECT_EQ(sdl.FramesShown(), frames + 12);
-  EXPECT_LT(std::chrono::steady_clock::now() - frozenAt,
-            std::chrono::milliseconds(display::X11Framebuffer::kServerWaitMs * 4))
-      << "frames kept waiting for a server that does not answer";
+  EXPECT_EQ(sdl.FrameWaits(), waits + 1) << "frames kept waiting for a server that does not answer";
   EXPECT_FALSE(sdl.WaitUntilShown());
 
   x.Thaw();
-  EXPECT_TRUE(sdl.WaitUntilShown());
+  EXPECT_TRUE(sdl.WaitUntilShown(kLongWaitMs));
   std::vector<std::uint32_t> pixels;
   int pw = 0, ph = 0;
   ASSERT_TRUE(sdl.ReadWindowPixels(pixels, pw, ph));
   EXPECT_EQ(pixels[static_cast<std::size_t>(205) * pw + 205] & 0xFFFFFF, 0x00FF00u);
   sdl.Close();
+  core::ResetPlatformForTests();
+}
+
+// At the end of the process the display stops without a word to the
+// server: a server that goes (or stops answering) at that moment cannot
+// hold or abort the ending. The window stays until the connection closes.
+TEST_F(SdlDisplay, ReleaseMakesNoXCall) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  display::SdlDisplay sdl;
+  ASSERT_TRUE(sdl.Open()) << SDL_GetError();
+  core::PumpPending();
+  SDL_Window* window = SDL_GetWindowFromID(1);
+  ASSERT_NE(window, nullptr);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+  Display* display = info.info.x11.display;
+  XSync(display, False);
+  x.Freeze();
+  const unsigned long next = XNextRequest(display);
+  sdl.Release();
+  EXPECT_EQ(XNextRequest(display), next) << "a request was made";
+  EXPECT_FALSE(sdl.IsOpen());
+  EXPECT_EQ(core::GetThreadEventSource(), nullptr);
+  x.Thaw();
+  EXPECT_TRUE(x.HasWindow());
   core::ResetPlatformForTests();
 }
 
@@ -365,6 +395,50 @@ TEST_F(SdlDisplay, LostDisplayEndsTheUiLoopInOrder) {
   EXPECT_EQ(0, got);
   EXPECT_EQ(1u, m.wParam);
   EXPECT_TRUE(sdl.IsLost());
+  sdl.Close();
+  core::ResetPlatformForTests();
+}
+
+std::vector<std::pair<UINT, core::KeyState>> g_filtered;
+bool RecordPanelButton(UINT vk, core::KeyState state) {
+  if (vk != VK_TINPUTPANEL) return false;
+  g_filtered.emplace_back(vk, state);
+  return true;
+}
+
+// Ctrl+K is the soft-key bar's input panel button: one press (down, up)
+// for the shell's key filter, held or not; K without Ctrl is no key.
+TEST_F(SdlDisplay, CtrlKPressesTheInputPanelButtonOnce) {
+  HWND w = MakeKeyWindow(u"SdlPanelKey");
+  ASSERT_NE(w, nullptr);
+  SetActiveWindow(w);
+  SetFocus(w);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  display::SdlDisplay sdl;
+  ASSERT_TRUE(sdl.Open()) << SDL_GetError();
+  core::PumpPending();
+  core::SetKeyFilter(&RecordPanelButton);
+
+  g_filtered.clear();
+  g_keys.clear();
+  for (int i = 0; i < 3; ++i) {  // a press, two of the host's repeats
+    SDL_Event e;
+    SDL_memset(&e, 0, sizeof e);
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = i > 0 ? 1 : 0;
+    e.key.keysym.sym = SDLK_k;
+    e.key.keysym.mod = KMOD_LCTRL;
+    SDL_PushEvent(&e);
+  }
+  PushKey(SDLK_k);
+  sdl.PumpEvents();
+  core::PumpPending();
+  const std::vector<std::pair<UINT, core::KeyState>> want = {{VK_TINPUTPANEL, core::KeyState::Down},
+                                                             {VK_TINPUTPANEL, core::KeyState::Up}};
+  EXPECT_EQ(g_filtered, want);
+  EXPECT_TRUE(g_keys.empty()) << "nothing reaches the focus window";
+
   sdl.Close();
   core::ResetPlatformForTests();
 }

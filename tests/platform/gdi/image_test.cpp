@@ -536,6 +536,52 @@ TEST(HostileImages, JpegScansAreBounded) {
   EXPECT_EQ(gdi::DecodeJpeg(found, gdi::kMaxImagePixels, img), gdi::ImageError::TooLarge);
 }
 
+// A PNG chunk: length, type, data and the CRC-32 of type and data.
+Bytes PngChunk(const char* type, const Bytes& data) {
+  Bytes chunk;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(data.size() >> shift));
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  static const std::vector<std::uint32_t> table = [] {
+    std::vector<std::uint32_t> t(256);
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 4; i < chunk.size(); ++i) crc = table[(crc ^ chunk[i]) & 0xFF] ^ (crc >> 8);
+  crc ^= 0xFFFFFFFFu;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
+  return chunk;
+}
+
+// Chunks the client never uses are passed over where they lie, however
+// large: 8 MB of text and 8 MB of an unknown chunk before the image data
+// cost one pass over the file (fed to libpng in pieces, every piece copied
+// the unfinished chunk again), and the picture behind them decodes.
+TEST(HostileImages, LargeAncillaryPngChunksAreSkipped) {
+  gdi::Surface s(6, 7, gdi::PixelFormat::Colour);
+  s.Fill(0xFF336699u);
+  const Bytes picture = display::EncodePng(s);
+  Bytes text(8 << 20, 'x');
+  text[0] = 'k';
+  text[1] = 0;  // keyword "k"
+  const Bytes chunks[] = {PngChunk("tEXt", text), PngChunk("zzZz", Bytes(8 << 20, 0))};
+  Bytes file(picture.begin(), picture.begin() + 33);  // signature and header
+  for (const Bytes& chunk : chunks) file.insert(file.end(), chunk.begin(), chunk.end());
+  file.insert(file.end(), picture.begin() + 33, picture.end());
+  gdi::DecodedImage img;
+  ASSERT_EQ(gdi::DecodePng(file, gdi::kMaxImagePixels, img), gdi::ImageError::None);
+  ASSERT_EQ(img.width, 6);
+  ASSERT_EQ(img.height, 7);
+  for (std::uint32_t p : img.pixels) EXPECT_EQ(p, 0xFF336699u);
+  // Cut inside the large chunk, it is refused like any file cut short.
+  EXPECT_NE(gdi::DecodePng(std::span(file.data(), 33 + (4 << 20)), gdi::kMaxImagePixels, img), gdi::ImageError::None);
+}
+
 // Our GIF reader: the first image on the logical screen, transparent and
 // uncovered pixels white, interlaced rows in place, damage kept local.
 TEST(GifReader, FirstImageOnTheScreen) {

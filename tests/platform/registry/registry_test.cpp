@@ -267,6 +267,16 @@ TEST_F(RegistryTest, DamagedFileFallsBackToTheLastGoodOne) {
   char endLine[32];
   std::snprintf(endLine, sizeof endLine, "end\t%08x\n", static_cast<unsigned>(registry_file::Checksum(huge)));
   huge += endLine;
+  // Key paths beyond a registry's limits: a name of 256 characters, a path
+  // 513 names deep.
+  auto withKey = [&](const std::string& path) {
+    std::string body = good.substr(0, good.rfind("end")) + "key\t" + path + "\n";
+    char end[32];
+    std::snprintf(end, sizeof end, "end\t%08x\n", static_cast<unsigned>(registry_file::Checksum(body)));
+    return body + end;
+  };
+  std::string deep = "HKEY_LOCAL_MACHINE";
+  for (int i = 1; i < 513; ++i) deep += "\\k";
   struct Case {
     const char* what;
     std::string content;
@@ -282,6 +292,9 @@ TEST_F(RegistryTest, DamagedFileFallsBackToTheLastGoodOne) {
       {"another version", badVersion},
       {"bytes after the end", good + "key\tHKEY_LOCAL_MACHINE\\x\n"},
       {"binary noise", std::string("\x00\xff\x10zintu-registry\t1\n", 20)},
+      {"a key name of 256 characters", withKey("HKEY_LOCAL_MACHINE\\" + std::string(256, 'n'))},
+      {"a key path 513 names deep", withKey(deep)},
+      {"a key path of backslashes only", withKey("\\\\")},
   };
   for (const bool withLastGood : {true, false}) {
     int copies = 0;
@@ -328,6 +341,54 @@ TEST_F(RegistryTest, DamagedFileFallsBackToTheLastGoodOne) {
   WriteFile(RegistryFilePath(), good);
   RegistryReset();
   EXPECT_EQ(RegistryLoadState::Loaded, RegistryGetStatus().state);
+}
+
+// A key path may be as deep as a registry allows (512 names of up to 255
+// characters): it loads, its parents exist through it, and the save writes
+// the path once rather than a line for every parent, so a file of deep
+// paths saves back to about its own size.
+TEST_F(RegistryTest, DeepKeyPathsLoadAndSaveOnce) {
+  std::string deep = "HKEY_LOCAL_MACHINE\\SOFTWARE";
+  std::u16string deepKey = u"SOFTWARE";
+  for (std::size_t i = 2; i < registry_file::kMaxKeyDepth; ++i) {
+    deep += "\\k";
+    deepKey += u"\\k";
+  }
+  std::string body = "zintu-registry\t1\nkey\t" + deep + "\ndword\tLevel\t512\n" +
+                     "key\tHKEY_LOCAL_MACHINE\\SOFTWARE\\" + std::string(registry_file::kMaxKeyNameLength, 'n') +
+                     "\\a\\b\n" + "key\tHKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\zintu\\\n";  // empty names are dropped
+  char end[32];
+  std::snprintf(end, sizeof end, "end\t%08x\n", static_cast<unsigned>(registry_file::Checksum(body)));
+  WriteFile(RegistryFilePath(), body + end);
+  RegistryReset();
+  ASSERT_EQ(RegistryLoadState::Loaded, RegistryGetStatus().state) << RegistryGetStatus().detail;
+
+  DWORD value = 0;
+  EXPECT_EQ(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, deepKey.c_str(), u"level", &value));
+  EXPECT_EQ(512u, value);
+  HKEY software = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"software", 0, KEY_READ, &software));
+  DWORD subKeys = 0;
+  ASSERT_EQ(ERROR_SUCCESS, RegQueryInfoKey(software, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(3u, subKeys) << "k, the long name and zintu";
+  DWORD disposition = 0;
+  RegCloseKey(Create(software, u"K\\k\\K", &disposition));
+  EXPECT_EQ(REG_OPENED_EXISTING_KEY, disposition) << "a parent implied by a deeper key exists";
+  RegCloseKey(software);
+  // One name more than the limit is refused, as in the file.
+  HKEY key = nullptr;
+  EXPECT_NE(ERROR_SUCCESS, RegCreateKeyEx(HKEY_LOCAL_MACHINE, (deepKey + u"\\x").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                          nullptr, &key, nullptr));
+
+  RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", 1);
+  const std::string saved = ReadFile(RegistryFilePath());
+  EXPECT_LT(saved.size(), body.size() + 100);
+  RegistryReset();
+  ASSERT_EQ(RegistryLoadState::Loaded, RegistryGetStatus().state);
+  EXPECT_EQ(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, deepKey.c_str(), u"Level", &value));
+  EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\k\\k", 0, KEY_READ, &key));
+  RegCloseKey(key);
 }
 
 // Each save keeps the file it replaces as the last good one; a save cut

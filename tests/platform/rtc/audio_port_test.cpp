@@ -1,9 +1,11 @@
 // The audio port's ring: a tone that SDL's disk driver (which keeps time)
-// writes to a file, and silence without a sound device.
+// writes to a file, and silence without a sound device, whose complaints
+// stay off the terminal.
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,9 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "rtc/audio_messages.h"
 #include "rtc/audio_port.h"
 
 namespace {
@@ -27,6 +32,8 @@ class AudioPortRing : public ::testing::Test {
   void TearDown() override {
     unsetenv("SDL_DISKAUDIOFILE");
     unsetenv("SDL_AUDIODRIVER");
+    unsetenv("AUDIODEV");
+    rtc::SetAudioMessageSink(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
@@ -41,7 +48,7 @@ TEST_F(AudioPortRing, PlaysARingToneThroughTheSoundDevice) {
     rtc::AudioPort ring(rtc::AudioPort::Use::kRing);
     ASSERT_TRUE(ring.HasDevices()) << SDL_GetError();
     // Half a second of the tone, however long the device takes to write it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::error_code error;
     while (std::filesystem::file_size(out, error) < rtc::AudioPort::kSampleRate &&
            std::chrono::steady_clock::now() < deadline) {
@@ -69,6 +76,44 @@ TEST_F(AudioPortRing, WithoutASoundDeviceTheRingIsSilentAndHarmless) {
   rtc::AudioPort ring(rtc::AudioPort::Use::kRing);
   EXPECT_FALSE(ring.HasDevices());
   ring.Play(nullptr, 0);
+}
+
+std::vector<std::string> g_audioMessages;
+void KeepAudioMessage(const char* line) { g_audioMessages.emplace_back(line); }
+
+// ALSA's library complains on stderr about a device it cannot open (on a
+// machine without sound: every device). Those lines go to the program's
+// sink instead; the port is silent, as without any device.
+TEST_F(AudioPortRing, TheSoundLibrarysComplaintsGoToTheSinkNotTheTerminal) {
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("AUDIODEV", "no-such-pcm", 1);  // a device ALSA does not know, sound card or not
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) GTEST_SKIP() << "no ALSA on this machine: " << SDL_GetError();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  g_audioMessages.clear();
+  rtc::SetAudioMessageSink(&KeepAudioMessage);
+  const std::filesystem::path err = dir_ / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int file = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  ::dup2(file, 2);
+  ::close(file);
+  bool devices = true;
+  {
+    rtc::AudioPort ring(rtc::AudioPort::Use::kRing);
+    devices = ring.HasDevices();
+  }
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  EXPECT_FALSE(devices);
+  std::ifstream in(err);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written.find("ALSA"), std::string::npos) << written;
+  ASSERT_FALSE(g_audioMessages.empty());
+  bool named = false;
+  for (const std::string& m : g_audioMessages) named = named || m.find("no-such-pcm") != std::string::npos;
+  EXPECT_TRUE(named) << g_audioMessages.front();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,7 +17,9 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,9 +27,11 @@
 #include "core/platform_reset.h"
 #include "core/utf.h"
 #include "rtc/rtc_client.h"
+#include "rtc/sip_profile.h"
 #include "rtc/sip_resolver.h"
 #include "sipp_peer.h"
 #include "sipp_scenarios.h"
+#include "support/memory_scan.h"
 
 namespace {
 
@@ -72,7 +77,7 @@ class SipRtcClientTest : public ::testing::Test {
 
   // Pumps the UI thread's messages until `done` holds; false after the
   // limit. The far end is another process, so this waits on real time.
-  bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(15)) {
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
@@ -145,7 +150,7 @@ TEST_F(SipRtcClientTest, RegistersThroughTheDigestChallengeAndUnregisters) {
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
   EXPECT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kNotRegistered); }));
   EXPECT_TRUE(SawRegistration(RegistrationState::kUnregistering));
-  EXPECT_EQ(peer.Wait(std::chrono::seconds(10)), 0) << peer.Output();
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output();
 }
 
 TEST_F(SipRtcClientTest, AWrongPasswordIsReportedAsARegistrationError) {
@@ -163,7 +168,7 @@ TEST_F(SipRtcClientTest, AWrongPasswordIsReportedAsARegistrationError) {
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kNotRegistered); }));
   for (const auto& event : m_sink.events) EXPECT_EQ(event.profile, profile);
-  EXPECT_EQ(peer.Wait(std::chrono::seconds(10)), 0) << peer.Output();
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output();
 }
 
 TEST_F(SipRtcClientTest, AnAnsweredCallIsHeldResumedAndEndedByTheFarEnd) {
@@ -194,7 +199,7 @@ TEST_F(SipRtcClientTest, AnAnsweredCallIsHeldResumedAndEndedByTheFarEnd) {
 
   EXPECT_TRUE(PumpUntil([&] { return SawSession(SessionState::kDisconnected); })) << peer.Output();
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
-  EXPECT_EQ(peer.Wait(std::chrono::seconds(15)), 0) << peer.Output();
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output();
 }
 
 TEST_F(SipRtcClientTest, AnAnsweredCallEndedHereSendsBye) {
@@ -208,7 +213,7 @@ TEST_F(SipRtcClientTest, AnAnsweredCallEndedHereSendsBye) {
   EXPECT_TRUE(PumpUntil([&] { return SawSession(SessionState::kDisconnected); }));
   EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), rtc::kErrInvalidState);
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
-  EXPECT_EQ(peer.Wait(std::chrono::seconds(15)), 0) << peer.Output();
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output();
 }
 
 // A slow name server keeps neither the caller nor the stack waiting: the
@@ -221,7 +226,7 @@ TEST_F(SipRtcClientTest, EnablingAProfileDoesNotWaitForItsRegistrarsName) {
   std::shared_future<void> released = release.get_future().share();
   std::atomic<bool> resolved{false};
   rtc::SetSipResolver([&, released](const std::string& host, std::string* ip) {
-    released.wait_for(std::chrono::seconds(10));
+    released.wait_for(std::chrono::seconds(60));
     resolved = true;
     if (host != "sip.slow.test") return false;
     *ip = "127.0.0.1";
@@ -238,7 +243,7 @@ TEST_F(SipRtcClientTest, EnablingAProfileDoesNotWaitForItsRegistrarsName) {
   EXPECT_EQ(registered->profile, profile);
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
   EXPECT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kNotRegistered); }));
-  EXPECT_EQ(peer.Wait(std::chrono::seconds(10)), 0) << peer.Output();
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output();
 }
 
 // A name that does not resolve is a registration error; a profile disabled
@@ -248,7 +253,7 @@ TEST_F(SipRtcClientTest, UnresolvedOrCancelledNamesEndAsRegistrationsDo) {
   std::shared_future<void> released = release.get_future().share();
   rtc::SetSipResolver([released](const std::string& host, std::string* ip) {
     if (host == "sip.never.test") return false;
-    released.wait_for(std::chrono::seconds(10));
+    released.wait_for(std::chrono::seconds(60));
     *ip = "127.0.0.1";
     return true;
   });
@@ -284,7 +289,7 @@ TEST_F(SipRtcClientTest, MalformedInvitesAreAnsweredWithTheirErrors) {
   EXPECT_EQ(offered, 1);
   EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), S_OK);
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
-  EXPECT_EQ(peer.Wait(std::chrono::seconds(15)), 0) << peer.Output();
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output();
 }
 
 // Audio from a stranger who found the call's port is dropped; the far
@@ -322,7 +327,120 @@ TEST_F(SipRtcClientTest, MediaFromAnyoneButTheFarEndIsDropped) {
 
   EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), S_OK);
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
-  EXPECT_EQ(peer.Wait(std::chrono::seconds(15)), 0) << peer.Output();
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output();
 }
+
+// ---- Secrets ---------------------------------------------------------------------------------
+// Every text below that carries the password is made in one buffer that
+// never grows (a grown buffer is freed with a copy of its beginning) and
+// wiped when the test is done with it: the scan must find the client's
+// copies, not the test's.
+
+std::string RandomSecret(std::size_t length) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kLetters) - 2);
+  std::string secret;
+  secret.reserve(length);
+  for (std::size_t i = 0; i < length; ++i) secret.push_back(kLetters[pick(seed)]);
+  return secret;
+}
+
+void Wipe(std::u16string& text) {
+  explicit_bzero(text.data(), (text.capacity() + 1) * sizeof(char16_t));
+  text.clear();
+}
+
+// The scenario with `secret` as the registrar's password.
+std::string WithPassword(const std::string& scenario, std::string_view secret) {
+  const std::string mark = std::string("password=\"") + kSippPassword + "\"";
+  std::string out;
+  out.reserve(scenario.size() + 8 * (secret.size() + 16));
+  std::size_t at = 0;
+  for (std::size_t hit; (hit = scenario.find(mark, at)) != std::string::npos; at = hit + mark.size()) {
+    out.append(scenario, at, hit - at).append("password=\"").append(secret).append("\"");
+  }
+  out.append(scenario, at);
+  return out;
+}
+
+// As ProfileXml, with `secret` as the password.
+std::u16string SecretProfileXml(int port, std::string_view secret) {
+  const std::string server = "127.0.0.1:" + std::to_string(port);
+  std::u16string xml;
+  xml.reserve(1024 + secret.size());
+  auto put = [&xml](std::string_view text) {
+    for (char c : text) xml.push_back(static_cast<char16_t>(c));
+  };
+  put("<provision key='1' name='zintu'><user account='");
+  put(kSippUser);
+  put("' password='");
+  put(secret);
+  put("' uri='sip:");
+  put(kSippUser);
+  put("@");
+  put(server);
+  put("' name='");
+  put(kSippUser);
+  put("' allowedauth='digest' /><sipsrv addr='");
+  put(server);
+  put("' protocol='udp' role='proxy'><session party='First' type='pc2pc' /></sipsrv><sipsrv addr='");
+  put(server);
+  put("' protocol='udp' role='registrar' /></provision>");
+  return xml;
+}
+
+// After a registration and its un-registration, with the profile let go,
+// no copy of the password or of the profile's text is left anywhere in
+// the process (heap, anonymous mappings, stacks): none in the reader's
+// buffers, none left behind by a move, none in the stack's digest state.
+// A short password lives inside the strings that hold it, a long one on
+// the heap.
+class SipSecretScanTest : public SipRtcClientTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(SipSecretScanTest, NoCopyOfThePasswordOrTheProfileOutlivesTheUnregistration) {
+  test_support::MemoryScan scan;
+  std::string secret = RandomSecret(GetParam());
+  scan.AddText("password", secret);
+  scan.AddText("profile's beginning", "<provision key='1' name='zintu'><user account='alice' password='");
+
+  std::string scenario = WithPassword(Scenario(RegisterPiece(true) + UnregisterPiece()), secret);
+  SippPeer peer(scenario);
+  rtc::WipeText(scenario);
+  ASSERT_TRUE(peer.Started());
+  std::string registrarLine =
+      "<sipsrv addr='127.0.0.1:" + std::to_string(peer.SipPort()) + "' protocol='udp' role='registrar' />";
+  scan.AddText("registrar line", registrarLine);
+  rtc::WipeText(registrarLine);
+
+  std::u16string xml = SecretProfileXml(peer.SipPort(), secret);
+  rtc::WipeText(secret);
+  std::shared_ptr<rtc::IRTCProfile> profile;
+  ASSERT_EQ(m_client->Provisioning()->CreateProfile(xml, &profile), S_OK);
+  Wipe(xml);
+  ASSERT_EQ(m_client->PutListenForIncomingSessions(rtc::ListenMode::kListenBoth), S_OK);
+  ASSERT_EQ(m_client->Provisioning()->EnableProfile(profile, rtc::kRegisterAll), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kRegistered); })) << peer.Output();
+  ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kNotRegistered); }));
+  ASSERT_EQ(peer.Wait(std::chrono::seconds(10)), 0) << peer.Output();  // the un-REGISTER was answered
+  m_sink.events.clear();                                               // the events hold the profile
+  profile.reset();
+
+  // The agent goes on the stack's thread once its un-REGISTER is done.
+  std::vector<test_support::MemoryScan::Hit> hits;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        hits = scan.Run();
+        return hits.empty();
+      },
+      std::chrono::seconds(10)))
+      << test_support::MemoryScan::Describe(hits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passwords, SipSecretScanTest, ::testing::Values(6, 40),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           return info.param < 16 ? std::string("Short") : std::string("Long");
+                         });
 
 }  // namespace

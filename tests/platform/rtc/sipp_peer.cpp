@@ -60,7 +60,18 @@ SippPeer::SippPeer(const std::string& scenario) {
   if (!mkdtemp(pattern)) return;
   m_dir = pattern;
   const std::string scenarioPath = m_dir + "/scenario.xml";
-  std::ofstream(scenarioPath) << scenario;
+  // Written straight to the file: a stream's buffer would keep a copy of
+  // the text (which may carry a password a test scans its memory for).
+  const int file = open(scenarioPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (file < 0) return;
+  std::size_t written = 0;
+  while (written < scenario.size()) {
+    const ssize_t n = write(file, scenario.data() + written, scenario.size() - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  close(file);
+  if (written != scenario.size()) return;
   // Ports apart from each other: none is held until sipp binds it.
   const int mediaPort = FreeUdpPort(true);
   std::vector<int> taken = {mediaPort, mediaPort + 1, mediaPort + 2, mediaPort + 3};
@@ -104,7 +115,8 @@ SippPeer::SippPeer(const std::string& scenario) {
   if (posix_spawnp(&pid, "sipp", &actions, nullptr, argv.data(), environ) == 0) m_pid = pid;
   posix_spawn_file_actions_destroy(&actions);
   // sipp binds its port before it reads anything; wait (bounded) until it has.
-  for (int i = 0; i < 500 && m_pid > 0 && PortFree(m_sipPort); ++i) {
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (m_pid > 0 && PortFree(m_sipPort) && std::chrono::steady_clock::now() < bound) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }

@@ -96,8 +96,10 @@ std::string HoldUnholdPiece() {
          "<Reference variables=\"held,resumed\" />\n";
 }
 
+// The pause gives the test time to see the audio flow again after a
+// resume, on a machine busy with other tests too.
 std::string FarEndByePiece() {
-  return R"(<pause milliseconds="1500" />
+  return R"(<pause milliseconds="5000" />
 <send><![CDATA[
 
 BYE sip:alice@[remote_ip]:[remote_port] SIP/2.0
@@ -122,30 +124,52 @@ std::string UnregisterPiece() {
 }
 
 std::string MalformedInvitesPiece() {
-  // One INVITE with the header lines given; the rest is a plain offer.
-  auto invite = [](const std::string& headers, const std::string& contentLength, const std::string& expect) {
-    // Without a CSeq sipp cannot tell the answer's transaction by its
-    // method: it is named instead.
-    const bool named = headers.find("CSeq:") == std::string::npos;
-    return std::string(named ? "<send start_txn=\"bad\">" : "<send>") +
-           "<![CDATA[\n\nINVITE sip:alice@[remote_ip]:[remote_port] SIP/2.0\n"
-           "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
-           "From: <sip:far@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]\n"
-           "To: <sip:alice@[remote_ip]:[remote_port]>\nCall-ID: [call_id]\n"
-           "Contact: <sip:far@[local_ip]:[local_port]>\n" +
-           headers + "Content-Type: application/sdp\nContent-Length: " + contentLength +
-           "\n\nv=0\no=far 1 1 IN IP4 [media_ip]\ns=-\nc=IN IP4 [media_ip]\nt=0 0\n"
-           "m=audio [media_port] RTP/AVP 0\na=rtpmap:0 PCMU/8000\n\n]]></send>\n"
-           "<recv response=\"100\" optional=\"true\" />\n<recv response=\"" +
-           expect + "\"" + (named ? " response_txn=\"bad\"" : "") + " />\n" +
-           (named ? "<send ack_txn=\"bad\"><![CDATA[\n\nACK sip:alice@[remote_ip]:[remote_port] SIP/2.0\n"
-                    "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
-                    "From: <sip:far@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]\n"
-                    "[last_To:]\nCall-ID: [call_id]\nCSeq: 0 ACK\nMax-Forwards: 70\nContent-Length: 0\n\n]]></send>\n"
-                  : "");
+  // One INVITE with the header lines given; the rest is a plain offer. Each
+  // is its own transaction, named, since an answer without a CSeq sipp can
+  // match to the request (there is none, none that can be read, or a number
+  // sipp cannot take) cannot be told apart by its method; and each error
+  // answer is acknowledged, or the client would send it again into the
+  // steps that follow. `ackCSeq` is the CSeq of the answer.
+  struct Case {
+    const char* headers;
+    const char* contentLength;
+    const char* expect;
+    const char* ackCSeq;
   };
-  return invite("CSeq: 7 INVITE\nMax-Forwards: 70\n", "4000", "400") +
-         invite("CSeq: 8 INVITE\nMax-Forwards: 0\n", "[len]", "483") + invite("Max-Forwards: 70\n", "[len]", "400");
+  const Case cases[] = {
+      {"CSeq: 7 INVITE\nMax-Forwards: 70\n", "4000", "400", "7"},            // longer than the datagram
+      {"CSeq: 8 INVITE\nMax-Forwards: 0\n", "[len]", "483", "8"},            // no hops left
+      {"Max-Forwards: 70\n", "[len]", "400", "0"},                           // no CSeq
+      {"CSeq: abc INVITE\nMax-Forwards: 70\n", "[len]", "400", "0"},         // no number
+      {"CSeq: 1\nMax-Forwards: 70\n", "[len]", "400", "0"},                  // no method
+      {"CSeq: 4294967296 INVITE\nMax-Forwards: 70\n", "[len]", "400", "0"},  // beyond 32 bits
+      {"CSeq: 9 INVITE\nMax-Forwards: 70\n", "-5", "400", "9"},
+      {"CSeq: 10 INVITE\nMax-Forwards: 70\n", "abc", "400", "10"},
+      {"CSeq: 11 INVITE\nMax-Forwards: 70\n", "4294967296", "400", "11"},  // 0 modulo 2^32
+  };
+  std::string piece;
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string txn = "bad" + std::to_string(++n);
+    piece += "<send start_txn=\"" + txn +
+             "\"><![CDATA[\n\nINVITE sip:alice@[remote_ip]:[remote_port] SIP/2.0\n"
+             "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
+             "From: <sip:far@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]\n"
+             "To: <sip:alice@[remote_ip]:[remote_port]>\nCall-ID: [call_id]\n"
+             "Contact: <sip:far@[local_ip]:[local_port]>\n" +
+             std::string(c.headers) + "Content-Type: application/sdp\nContent-Length: " + c.contentLength +
+             "\n\nv=0\no=far 1 1 IN IP4 [media_ip]\ns=-\nc=IN IP4 [media_ip]\nt=0 0\n"
+             "m=audio [media_port] RTP/AVP 0\na=rtpmap:0 PCMU/8000\n\n]]></send>\n"
+             "<recv response=\"100\" optional=\"true\" response_txn=\"" +
+             txn + "\" />\n<recv response=\"" + c.expect + "\" response_txn=\"" + txn + "\" />\n<send ack_txn=\"" +
+             txn +
+             "\"><![CDATA[\n\nACK sip:alice@[remote_ip]:[remote_port] SIP/2.0\n"
+             "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"
+             "From: <sip:far@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]\n"
+             "[last_To:]\nCall-ID: [call_id]\nCSeq: " +
+             c.ackCSeq + " ACK\nMax-Forwards: 70\nContent-Length: 0\n\n]]></send>\n";
+  }
+  return piece;
 }
 
 std::string Scenario(const std::string& pieces) {

@@ -19,8 +19,9 @@ std::string HoldUnholdPiece();
 std::string FarEndByePiece();
 std::string OurByePiece();
 std::string UnregisterPiece();
-// INVITEs that break RFC 3261 (no CSeq, a Content-Length beyond the
-// datagram, Max-Forwards 0), each expecting its error answer.
+// INVITEs that break RFC 3261 (no CSeq or one that cannot be read, a
+// CSeq or Content-Length that is not a 32-bit number, a Content-Length
+// beyond the datagram, Max-Forwards 0), each expecting its error answer.
 std::string MalformedInvitesPiece();
 std::string Scenario(const std::string& pieces);
 

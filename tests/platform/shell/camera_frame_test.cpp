@@ -56,7 +56,7 @@ TEST(CameraFrame, ADeviceThatNeverDeliversEndsAtTheLimit) {
   clock.Advance(4999);
   EXPECT_EQ(std::future_status::timeout, capture.wait_for(std::chrono::milliseconds(100)));
   clock.Advance(1);
-  ASSERT_EQ(std::future_status::ready, capture.wait_for(std::chrono::seconds(10)));
+  ASSERT_EQ(std::future_status::ready, capture.wait_for(std::chrono::seconds(60)));
   EXPECT_EQ(FrameResult::kTimedOut, capture.get());
 }
 

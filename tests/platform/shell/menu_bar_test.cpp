@@ -16,6 +16,7 @@
 #include "display/headless_display.h"
 #include "gdi/framebuffer.h"
 #include "shell/input_panel.h"
+#include "shell/input_panel_window.h"
 #include "shell/menu.h"
 #include "shell/menu_bar.h"
 #include "shell/popup_menu.h"
@@ -39,9 +40,11 @@ struct Got {
 class Owner : public core::WindowHandler {
  public:
   std::vector<Got> got;
+  int panel_changes = 0;  // WM_SETTINGCHANGE for the input panel
   bool pass_back_to_focus = false;
   LRESULT HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override {
     if (msg == WM_COMMAND || msg == WM_HOTKEY) got.push_back({msg, wParam, lParam});
+    if (msg == WM_SETTINGCHANGE && wParam == SPI_SETSIPINFO) ++panel_changes;
     if (msg == WM_HOTKEY && pass_back_to_focus && HIWORD(lParam) == VK_TBACK) {
       SHSendBackToFocusWindow(msg, wParam, lParam);
       return 0;
@@ -318,6 +321,99 @@ TEST_F(MenuBar, TheBarFollowsRotationAndIsDrawnInTheStrip) {
   EXPECT_EQ(r.top, 240 - 26);
   EXPECT_EQ(r.right, 320);
   EXPECT_EQ(display::ScreenPixel(160, 240 - 13), RGB(49, 74, 115));
+}
+
+bool PanelUp() {
+  SIPINFO info;
+  SHSipInfo(SPI_GETSIPINFO, 0, &info, 0);
+  return (info.fdwFlags & SIPF_ON) != 0;
+}
+
+// The bar's panel button shows the panel where the bar offers the button and
+// hides it wherever it is up. Shown, it is drawn over the screen right above
+// the strip, takes neither the activation nor the key, and the screen hears
+// of each change as WM_SETTINGCHANGE.
+TEST_F(MenuBar, ThePanelButtonShowsAndHidesTheDrawnInputPanel) {
+  struct Case {
+    const char* what;
+    DWORD flags;
+    bool shows;
+  };
+  const Case cases[] = {{"a bar with the button", SHCMBF_HMENU, true},
+                        {"a bar without it", SHCMBF_HMENU | SHCMBF_HIDESIPBUTTON, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    core::ResetPlatformForTests();
+    gdi::ResetScreen();
+    Owner owner;
+    HWND dlg = Screen(&owner);
+    ASSERT_NE(Bar(dlg, 160, c.flags), nullptr);
+    display::Settle();
+    const COLORREF screen = display::ScreenPixel(0, 250);
+    Press(VK_TINPUTPANEL);
+    display::Settle();
+    EXPECT_EQ(PanelUp(), c.shows);
+    EXPECT_EQ(owner.panel_changes, c.shows ? 1 : 0);
+    if (!c.shows) {
+      EXPECT_EQ(display::ScreenPixel(0, 250), screen);
+      // Put up another way, the button still takes it down.
+      SipShowIM(SIPF_ON);
+      display::Settle();
+      ASSERT_TRUE(PanelUp());
+    }
+    HWND panel = shell::InputPanelWindow();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(IsWindowVisible(panel));
+    RECT r;
+    GetWindowRect(panel, &r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.right, 240);
+    EXPECT_EQ(r.bottom, 320 - 26);
+    EXPECT_EQ(r.top, 320 - 26 - kInputPanelHeight);
+    // Drawn in front of the screen: its top edge, the panel between the
+    // keys, a white key.
+    EXPECT_EQ(display::ScreenPixel(120, r.top), RGB(24, 37, 58));
+    EXPECT_EQ(display::ScreenPixel(0, 250), RGB(206, 212, 222));
+    EXPECT_EQ(display::ScreenPixel(4, r.top + 4), RGB(255, 255, 255));
+    EXPECT_EQ(display::ScreenPixel(120, 320 - 13), RGB(49, 74, 115)) << "the strip stays below it";
+    EXPECT_EQ(GetActiveWindow(), dlg);
+
+    owner.panel_changes = 0;
+    Press(VK_TINPUTPANEL);
+    display::Settle();
+    EXPECT_FALSE(PanelUp());
+    EXPECT_FALSE(IsWindowVisible(panel));
+    EXPECT_EQ(owner.panel_changes, 1);
+    EXPECT_EQ(display::ScreenPixel(0, 250), screen);
+    EXPECT_TRUE(owner.got.empty()) << "the button is no soft key";
+  }
+}
+
+TEST_F(MenuBar, TheInputPanelFollowsRotationAndLeavesAnOpenPopupMenuAlone) {
+  Owner owner;
+  HWND dlg = Screen(&owner);
+  Bar(dlg, 195);
+  Press(VK_TSOFT2);
+  ASSERT_NE(shell::ActivePopupMenu(), nullptr);
+  Press(VK_TINPUTPANEL);
+  EXPECT_FALSE(PanelUp()) << "the panel would cover the popup menu";
+  ASSERT_NE(shell::ActivePopupMenu(), nullptr);
+  Press(VK_TBACK);
+  ASSERT_EQ(shell::ActivePopupMenu(), nullptr);
+
+  Press(VK_TINPUTPANEL);
+  ASSERT_TRUE(PanelUp());
+  core::RotateScreen();
+  display::Settle();
+  RECT r;
+  GetWindowRect(shell::InputPanelWindow(), &r);
+  EXPECT_EQ(r.right, 320);
+  EXPECT_EQ(r.bottom, 240 - 26);
+  EXPECT_EQ(r.top, 240 - 26 - kInputPanelHeight);
+  EXPECT_EQ(display::ScreenPixel(0, r.top + 30), RGB(206, 212, 222));
+  SIPINFO info;
+  SHSipInfo(SPI_GETSIPINFO, 0, &info, 0);
+  EXPECT_TRUE(EqualRect(&r, &info.rcSipRect));
 }
 
 TEST(InputPanel, StateIsKeptAndAChangeIsAnnounced) {

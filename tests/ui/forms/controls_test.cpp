@@ -22,6 +22,7 @@
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/input_edit.h"
+#include "ui/palette.h"
 #include "ui/text_label.h"
 #include "ui/title_bar.h"
 
@@ -47,7 +48,6 @@ class Parent : public core::WindowHandler {
   }
 };
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 class Controls : public ::testing::Test {
  protected:

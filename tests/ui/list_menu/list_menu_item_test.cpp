@@ -4,18 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "afx/cdc.h"
 #include "core/platform_reset.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "ui/list_menu_item.h"
+#include "ui/palette.h"
 #include "ui/screen_metrics.h"
 
 namespace {
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr int kW = 200;
 constexpr int kH = 60;
 
@@ -228,6 +229,58 @@ TEST_F(ListMenuItemTest, TheArgumentIsDrawnAtTheRightWhenAsked) {
   EXPECT_GT(Count(kBlack, right), 10);
   EXPECT_EQ(item.GetText(), CString(u"Lobby"));
   EXPECT_EQ(item.GetArgument(), CString(u"(12/50)"));
+}
+
+// A hostile count from the server keeps its width at the right; the name is
+// shortened with its ellipsis into what is left and never drawn under the
+// count, selected or not.
+TEST_F(ListMenuItemTest, AWideArgumentKeepsItsPlaceAndTheTextIsShortenedBeforeIt) {
+  // A row as wide as a landscape screen's, for room to spare beside the count.
+  constexpr int kRight = 315;
+  CBitmap wide;
+  wide.CreateBitmap(kRight + 5, kH, 1, 32, nullptr);
+  dc_.SelectObject(&wide);
+  const CString count(u"(2147483647/2147483647)");
+  const int countLeft = kRight - dc_.GetTextExtent(count).cx;
+  ASSERT_GT(countLeft, 60) << "the fixture's row must leave the name some room";
+  const auto draw = [&](const CString& name, int selected) {
+    const CRect all(0, 0, kRight + 5, kH);
+    dc_.FillSolidRect(&all, kRed);
+    MenuItemData d = Data(name, MENU_ICON_ROOM);
+    d.rect.right = kRight;
+    d.argument = count;
+    d.showArgument = 1;
+    ListMenuItem item;
+    SetupMenuItem(&item, RECT{}, d, selected);
+    item.Draw(&dc_, 0, kH);
+    std::vector<COLORREF> pixels;
+    for (int y = 10; y < 30; ++y) {
+      for (int x = countLeft; x < kRight; ++x) pixels.push_back(dc_.GetPixel(x, y));
+    }
+    return pixels;
+  };
+  for (int selected : {0, 1}) {
+    SCOPED_TRACE(selected);
+    const std::vector<COLORREF> alone = draw(u"A", selected);
+    for (const CString& name : {CString(u"Lobby of the longest room name anyone ever chose"),
+                                CString(u"WWWWWWWWWWWWiiiiiiiiiiiiiiiiiiiiiiiiiii")}) {
+      EXPECT_EQ(alone, draw(name, selected)) << "the count is drawn as it is beside a short name";
+      EXPECT_EQ(Count(kBlack, CRect(countLeft - 2, 10, countLeft, 30)), 0) << "a gap before the count";
+      EXPECT_GT(Count(kBlack, CRect(19, 10, countLeft - 2, 30)), 10) << "the name is drawn";
+    }
+  }
+  dc_.SelectObject(&bitmap_);
+  // However the widths mix, the shortened text and its ellipsis fit.
+  for (const CString& text :
+       {CString(u"WWWWWWWWWWiiiiiiiiiiiiiiiiiiiiii"), CString(u"iiiiiiiiiiiiiiiiWWWWWWWWWWWWWW")}) {
+    for (int width : {12, 30, 60, 100}) {
+      const CString shortened = ListMenuItem::ShortenText(&dc_, text, width);
+      EXPECT_EQ(shortened.Right(3), CString(u"...")) << width;
+      if (shortened.GetLength() > 3) {
+        EXPECT_LE(dc_.GetTextExtent(shortened).cx, width) << width;
+      }
+    }
+  }
 }
 
 }  // namespace

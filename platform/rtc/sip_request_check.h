@@ -1,0 +1,36 @@
+#pragma once
+
+// What the agent checks in a request before the SIP stack acts on it. The
+// stack's parser lets some faults through (numbers it reads modulo 2^32 or
+// as 0) and drops other requests without an answer (a CSeq it cannot read);
+// RFC 3261 wants 400 for both.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+struct sip_msg;
+
+namespace rtc {
+
+struct SipRefusal {
+  std::uint16_t status;
+  const char* reason;
+  // The request has no CSeq to copy: the answer carries "CSeq: 0 <method>"
+  // so that the sender can still match it.
+  bool noCSeq = false;
+};
+
+// The answer an INVITE the stack decoded gets instead of being taken, if
+// any: no CSeq, a CSeq that is not exactly "<32-bit number> <the request's
+// method>", a Content-Length that is not a 32-bit number or is more than
+// the datagram holds (400); Max-Forwards 0 (483).
+std::optional<SipRefusal> CheckInvite(const sip_msg* msg);
+
+// A datagram the stack's parser refused. When it is a request whose fault is
+// its CSeq (no number, no method), the request decoded without its CSeq
+// lines, to be answered 400 (a mem object: mem_deref it); otherwise null
+// (dropped, as the stack drops it). Responses and ACKs are never answered.
+sip_msg* DecodeWithoutCSeq(const std::uint8_t* data, std::size_t size);
+
+}  // namespace rtc
