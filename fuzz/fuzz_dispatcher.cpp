@@ -7,8 +7,10 @@
 // the incoming queue stays within its bounds, and the screen's tabs and
 // chats stay in step.
 //
-// Input: a mode byte (bit 0: HTTP routing; bit 1: a contact list screen is
-// open), then the packet stream.
+// Input: a mode byte (bit 0: HTTP routing; bits 1 and 2 both set: a contact
+// list screen is open), then the packet stream. The screen is made and
+// destroyed for each input that opens it, which costs many times the rest
+// of an input, so a quarter of the inputs open it rather than a half.
 
 #include <chrono>
 #include <condition_variable>
@@ -112,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The real contact list screen, with its own chat views: forwarded
   // presence, messages and group chat openings reach its handlers.
   std::unique_ptr<CContactsDlg> contacts;
-  if (data[0] & 2) {
+  if ((data[0] & 6) == 6) {
     contacts = std::make_unique<CContactsDlg>(&main);
     if (!contacts->Create(IDD_CONTACTS, &main)) std::abort();
     world->closer.screen = contacts->GetSafeHwnd();

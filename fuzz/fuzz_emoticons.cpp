@@ -3,8 +3,8 @@
 // registered, the GIF converted into the cache). Whatever the record, no
 // file is written outside the cache folder, a picture called stored loads
 // through the client's own BMP reader, the tables match what was accepted
-// (never more codes than the store's limit), and finding codes in a text
-// gives pieces that add up to it.
+// (never more codes than the store's limit), and finding the codes of a
+// small list in a text gives pieces that add up to it.
 //
 // Input: pieces separated by 0x00 bytes. The first byte chooses a list
 // (odd) or a record (even); a list takes two pieces (main codes, alias
@@ -95,13 +95,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (outside > 1) std::abort();
     if (outside == 1 && !std::filesystem::exists(root / "Windows" / "Zintu")) std::abort();
   }
-  // Every code the tables hold can be found in a text made of codes, and
-  // the pieces of that text add up to it.
+  // The tables stay within the store's limit and every entry is keyed by
+  // its own code.
   if (store.aliases().size() > static_cast<std::size_t>(kMaxEmoticonCodes)) std::abort();
+  for (const auto& [code, entry] : store.aliases()) {
+    if (code != entry.key) std::abort();
+  }
+  // Every code of a small list can be found in a text made of its codes,
+  // and the pieces of that text add up to it. The matcher is built from
+  // the whole list on each call, so a full list of 2,048 codes would make
+  // each input many times slower without reaching more of the reader; the
+  // matcher's own work on long lists is a benchmark and a unit test.
+  constexpr std::size_t kMatchedCodes = 32;
   std::vector<CString> codes;
   CString text;
   for (const auto& [code, entry] : store.aliases()) {
-    if (code != entry.key) std::abort();
+    if (codes.size() == kMatchedCodes) break;
     codes.push_back(code);
     text += code;
     text += u' ';
@@ -112,6 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     length += piece.text.GetLength();
   }
   if (length != text.GetLength()) std::abort();
-  (void)store.FindHotKeyEmoticons(text);
+  if (store.aliases().size() <= kMatchedCodes) (void)store.FindHotKeyEmoticons(text);
   return 0;
 }

@@ -50,30 +50,19 @@ bool SessionAlive() {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CAuthenAccDlg, CStackedDialog)
-ON_COMMAND(ID_CONTINUE_CONTINUE, &CAuthenAccDlg::OnContinue)
+BEGIN_MESSAGE_MAP(CAuthenAccDlg, CFormDialog)
 // The hardware Back key and a lost session both arrive as IDCANCEL.
 ON_COMMAND(IDCANCEL, &CAuthenAccDlg::OnBackKey)
-ON_WM_KEYDOWN()
-ON_MESSAGE(WM_FIELD_ACTIVATED, &CAuthenAccDlg::OnFieldActivated)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &CAuthenAccDlg::OnProgressCancelled)
-ON_MESSAGE(WM_PACKET_ARRIVED, &CAuthenAccDlg::OnPacketArrived)
-ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CAuthenAccDlg::CAuthenAccDlg(CWnd* parent) : CStackedDialog(IDD_ACTIVATE_ACCOUNT, parent) {}
+CAuthenAccDlg::CAuthenAccDlg(CWnd* parent) : CFormDialog(IDD_ACTIVATE_ACCOUNT, parent) {}
 
 CAuthenAccDlg::~CAuthenAccDlg() = default;
 
 BOOL CAuthenAccDlg::OnInitDialog() {
-  CStackedDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
+  CFormDialog::OnInitDialog();
   BuildForm();
   return TRUE;
-}
-
-BOOL CAuthenAccDlg::PreTranslateMessage(MSG* msg) {
-  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
 }
 
 void CAuthenAccDlg::BuildForm() {
@@ -112,8 +101,8 @@ CTextLabel* CAuthenAccDlg::GetTextLabel() const { return static_cast<CTextLabel*
 
 // ---- Keys and commands -----------------------------------------------------------------------
 
-void CAuthenAccDlg::RunFocusedAction() {
-  switch (m_form.FocusIndex()) {
+void CAuthenAccDlg::ActOnRow(int row, ActedBy) {
+  switch (row) {
     case ITEM_ENTER_CODE:
       EnterCode();
       break;
@@ -128,11 +117,6 @@ void CAuthenAccDlg::RunFocusedAction() {
   }
 }
 
-void CAuthenAccDlg::OnContinue() {
-  // The progress window's own bar covers this one while a request runs.
-  if (!m_form.IsBusy()) RunFocusedAction();
-}
-
 void CAuthenAccDlg::OnBackKey() {
   // A lost session closes every screen: end as closed, not as postponed.
   if (!SessionAlive()) {
@@ -142,16 +126,6 @@ void CAuthenAccDlg::OnBackKey() {
   }
   if (m_form.IsBusy()) return;
   RemindLater();
-}
-
-void CAuthenAccDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  m_form.OnKey(ch, [this] { RunFocusedAction(); });
-  CStackedDialog::OnKeyDown(ch, repeat, flags);
-}
-
-LRESULT CAuthenAccDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
-  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { RunFocusedAction(); });
-  return 0;
 }
 
 // ---- Actions ---------------------------------------------------------------------------------
@@ -189,36 +163,19 @@ void CAuthenAccDlg::RemindLater() {
 
 // ---- Replies ---------------------------------------------------------------------------------
 
-LRESULT CAuthenAccDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  CTransport* transport = GetTransport();
-  if (!transport) return 0;
-  const short type = static_cast<short>(wParam);
-  if (type != PKT_ERROR && type != PKT_OK) return 0;
-  std::vector<CPacket> packets;
-  // Nothing taken: another message already handled this reply, or it
-  // answers a code given up.
-  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, packets)) return 0;
-  m_form.Request().Clear();
-  CloseProgress();
+bool CAuthenAccDlg::IsReplyType(short type) const { return type == PKT_ERROR || type == PKT_OK; }
+
+void CAuthenAccDlg::ReplyArrived(short type, std::vector<CPacket>& packets) {
   if (type == PKT_ERROR) {
     // The screen stays for another try.
     ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), ErrorText(packets.front()), MESSAGE_BOX_ERROR,
                    IDR_MENU_BACK);
-    return 0;
+    return;
   }
   ShowMessageBox(this, res::LoadStringResource(IDS_SUCCESS), ReplyText(packets.front()), MESSAGE_BOX_INFO,
                  IDR_MENU_BACK);
   // A session lost under the box has closed this screen already.
   if (m_hWnd && SessionAlive()) OnOK();
-  return 0;
-}
-
-LRESULT CAuthenAccDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  // The code stays waited for: a late answer is still shown.
-  m_form.SetBusy(false);
-  return 0;
 }
 
 void CAuthenAccDlg::CloseProgress() { m_form.CloseProgress(); }
-
-void CAuthenAccDlg::OnPaint() { m_form.FillBackground(); }

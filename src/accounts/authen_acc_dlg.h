@@ -11,16 +11,17 @@
 // hardware Back key counts as "Remind me later", so leaving the screen
 // never forgets that activation is still due.
 
+#include <vector>
+
 #include "afx/cstring.h"
+#include "ui/form_dialog.h"
 #include "ui/form_item.h"
-#include "ui/form_screen.h"
-#include "ui/stacked_dialog.h"
 
 class CInputBox;
 class CProgressDlg;
 class CTextLabel;
 
-class CAuthenAccDlg : public CStackedDialog {
+class CAuthenAccDlg : public CFormDialog {
  public:
   enum Item { ITEM_TEXT = 0, ITEM_ENTER_CODE = 1, ITEM_RESEND = 2, ITEM_REMIND_LATER = 3, ITEM_COUNT = 4 };
   static constexpr UINT kTitleBarId = 780;
@@ -34,34 +35,26 @@ class CAuthenAccDlg : public CStackedDialog {
   ~CAuthenAccDlg() override;
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   void EnterCode();
   void OpenResendDialog();
   void RemindLater();
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_form.FocusIndex(); }
-  bool IsBusy() const { return m_form.IsBusy(); }
-  CProgressDlg* GetProgress() const { return m_form.Progress(); }
-  CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
   CTextLabel* GetTextLabel() const;
 
  protected:
-  afx_msg void OnContinue();
+  // The hardware Back key and a lost session both arrive as IDCANCEL.
   afx_msg void OnBackKey();
-  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
-  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnPaint();
+  // The form keeps its layout: only the white background.
+  void OnPaint() override { m_form.FillBackground(); }
 
   DECLARE_MESSAGE_MAP()
 
  private:
+  void ActOnRow(int row, ActedBy by) override;
+  bool IsReplyType(short type) const override;
+  void ReplyArrived(short type, std::vector<CPacket>& replies) override;
   void BuildForm();
-  void RunFocusedAction();
   void CloseProgress();
-
-  CFormScreen m_form{*this};
 };

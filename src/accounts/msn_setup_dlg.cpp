@@ -49,34 +49,16 @@ void ShowError(CWnd* parent, LPCTSTR text) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CMSNSetupDlg, CStackedDialog)
-ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CMSNSetupDlg::OnContinue)
-ON_COMMAND(ID_BACKCONTINUE_BACK, &CMSNSetupDlg::OnBack)
-ON_COMMAND(ID_BACK_BACK, &CMSNSetupDlg::OnBack)
-ON_WM_HOTKEY()
-ON_WM_KEYDOWN()
-ON_MESSAGE(WM_FIELD_ACTIVATED, &CMSNSetupDlg::OnFieldActivated)
-ON_MESSAGE(WM_PACKET_ARRIVED, &CMSNSetupDlg::OnPacketArrived)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &CMSNSetupDlg::OnProgressCancelled)
-ON_WM_TIMER()
-ON_WM_PAINT()
-END_MESSAGE_MAP()
-
-CMSNSetupDlg::CMSNSetupDlg(CWnd* parent) : CStackedDialog(IDD_IM_SETUP, parent, DIALOG_KIND_NORMAL) {}
+CMSNSetupDlg::CMSNSetupDlg(CWnd* parent) : CFormDialog(IDD_IM_SETUP, parent, DIALOG_KIND_NORMAL) {
+  UseReplyTimer(kReplyTimer, kReplyTimeoutMs);
+}
 
 CMSNSetupDlg::~CMSNSetupDlg() = default;
 
 BOOL CMSNSetupDlg::OnInitDialog() {
-  CStackedDialog::OnInitDialog();  // puts the screen on the open-dialog stack
-  HideDoneButton(m_hWnd, 0);
+  CFormDialog::OnInitDialog();
   BuildForm();
   return TRUE;
-}
-
-BOOL CMSNSetupDlg::PreTranslateMessage(MSG* msg) {
-  // Enter, Back and the direction keys reach this screen's key handler
-  // through the focused control instead of the dialog manager.
-  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
 }
 
 // ---- Form ----------------------------------------------------------------------------------
@@ -135,12 +117,6 @@ void CMSNSetupDlg::BuildForm() {
   m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);
 }
 
-RECT CMSNSetupDlg::GetItemRect(int index) const {
-  if (index < 0 || index >= ITEM_COUNT) return RECT{};
-  const FormItem& item = m_form.Row(index);
-  return RECT{item.left, item.top, item.right, item.bottom};
-}
-
 CString CMSNSetupDlg::EditText(int index) const {
   auto* box = static_cast<CInputBox*>(m_form.RowControl(index));
   return box ? box->GetText() : CString();
@@ -151,31 +127,8 @@ CString CMSNSetupDlg::GetPasswordText() const { return EditText(ITEM_PASSWORD); 
 
 // ---- Keys and commands ------------------------------------------------------------------------
 
-void CMSNSetupDlg::OnContinue() {
-  if (!m_form.IsBusy() && m_form.FocusIndex() == ITEM_SAVE) Save();
-}
-
-void CMSNSetupDlg::OnBack() {
-  // While the request is out the answer decides; a lost session still
-  // closes the screen through IDCANCEL, which is not routed here.
-  if (m_form.IsBusy()) return;
-  OnCancel();
-}
-
-void CMSNSetupDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
-}
-
-void CMSNSetupDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  m_form.OnKey(ch, [this] {
-    if (m_form.FocusIndex() == ITEM_SAVE) Save();
-  });
-  CStackedDialog::OnKeyDown(ch, repeat, flags);
-}
-
-LRESULT CMSNSetupDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
-  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { Save(); });
-  return 0;
+void CMSNSetupDlg::ActOnRow(int row, ActedBy) {
+  if (row == ITEM_SAVE) Save();
 }
 
 // ---- Saving ------------------------------------------------------------------------------------
@@ -224,21 +177,12 @@ void CMSNSetupDlg::SendAccounts() {
     ShowConnectionError(this);
     return;
   }
-  m_timer.Start();
+  Timer().Start();
 }
 
-LRESULT CMSNSetupDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  CTransport* transport = GetTransport();
-  if (!transport) return 0;
-  const short type = static_cast<short>(wParam);
-  if (type != PKT_ERROR && type != PKT_OK) return 0;
-  std::vector<CPacket> rows;
-  // Nothing taken: another message already handled this answer, or it
-  // answers an older save.
-  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, rows)) return 0;
-  m_form.Request().Clear();
-  m_form.CloseProgress();
-  m_timer.Stop();
+bool CMSNSetupDlg::IsReplyType(short type) const { return type == PKT_ERROR || type == PKT_OK; }
+
+void CMSNSetupDlg::ReplyArrived(short type, std::vector<CPacket>& rows) {
   if (type == PKT_ERROR) {
     // The block keeps the typed values and the enabled byte: they go again
     // with the next save of any gateway.
@@ -249,23 +193,4 @@ LRESULT CMSNSetupDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
     if (gateway && session) session->SetImConfigured(gateway->slot, true);
     OnOK();
   }
-  return 0;
 }
-
-LRESULT CMSNSetupDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  m_form.SetBusy(false);
-  return 0;
-}
-
-void CMSNSetupDlg::OnTimer(UINT_PTR id) {
-  if (m_timer.IsThis(id)) {
-    // The gateway is slow: give the form back, say nothing. A late answer
-    // is still acted on.
-    m_form.CloseProgress();
-    m_timer.Stop();
-    return;
-  }
-  CStackedDialog::OnTimer(id);
-}
-
-void CMSNSetupDlg::OnPaint() { m_form.PaintBackground(FALSE); }

@@ -12,16 +12,16 @@
 // on the open-dialog stack, so a lost session also closes it with IDCANCEL;
 // an opener tells the two apart by looking at the session.
 
+#include <vector>
+
 #include "afx/cstring.h"
+#include "ui/form_dialog.h"
 #include "ui/form_item.h"
-#include "ui/form_screen.h"
-#include "ui/reply_timer.h"
-#include "ui/stacked_dialog.h"
 
 class CInputBox;
 class CProgressDlg;
 
-class CMSNSetupDlg : public CStackedDialog {
+class CMSNSetupDlg : public CFormDialog {
  public:
   enum Item {
     ITEM_USERNAME_LABEL = 0,
@@ -50,49 +50,30 @@ class CMSNSetupDlg : public CStackedDialog {
   void SetIm(UINT imStringId) { m_imStringId = static_cast<int>(imStringId); }
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   void Save();
 
   // ---- For tests ----
   int GetImStringId() const { return m_imStringId; }
-  int GetFocusIndex() const { return m_form.FocusIndex(); }
-  bool IsBusy() const { return m_form.IsBusy(); }
   bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
-  bool IsTimerRunning() const { return m_timer.IsRunning(); }
-  CProgressDlg* GetProgress() const { return m_form.Progress(); }
-  CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
-  // The row's rectangle in client coordinates, as the form keeps it.
-  RECT GetItemRect(int index) const;
+  bool IsTimerRunning() const { return Timer().IsRunning(); }
   CString GetTitle() const { return m_title; }
   CString GetUserText() const;
   CString GetPasswordText() const;
 
- protected:
-  afx_msg void OnContinue();
-  afx_msg void OnBack();
-  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
-  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
-  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnPaint();
-
-  DECLARE_MESSAGE_MAP()
-
  private:
+  void ActOnRow(int row, ActedBy by) override;
+  bool IsReplyType(short type) const override;
+  void ReplyArrived(short type, std::vector<CPacket>& replies) override;
   void BuildForm();
   void ReadEdits();
   void StoreAccount();
   void SendAccounts();
   CString EditText(int index) const;
 
-  CFormScreen m_form{*this};
   // The texts as last read from the edits (the stored values at start).
   CString m_userName;
   CString m_password;
   CString m_title;
   int m_imStringId = 0;
-  ReplyTimer m_timer{*this, kReplyTimer, kReplyTimeoutMs};
 };

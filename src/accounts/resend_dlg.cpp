@@ -44,31 +44,16 @@ int IntroHeight(CDC* dc, const CString& intro) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CReSendDlg, CStackedDialog)
-ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CReSendDlg::OnContinue)
-ON_COMMAND(ID_BACKCONTINUE_BACK, &CReSendDlg::OnBack)
-ON_WM_HOTKEY()
-ON_WM_KEYDOWN()
-ON_MESSAGE(WM_FIELD_ACTIVATED, &CReSendDlg::OnFieldActivated)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &CReSendDlg::OnProgressCancelled)
-ON_MESSAGE(WM_PACKET_ARRIVED, &CReSendDlg::OnPacketArrived)
-ON_WM_TIMER()
-ON_WM_PAINT()
-END_MESSAGE_MAP()
-
-CReSendDlg::CReSendDlg(CWnd* parent) : CStackedDialog(IDD_RESEND_CODE, parent) {}
+CReSendDlg::CReSendDlg(CWnd* parent) : CFormDialog(IDD_RESEND_CODE, parent) {
+  UseReplyTimer(kReplyTimer, kReplyTimeoutMs);
+}
 
 CReSendDlg::~CReSendDlg() = default;
 
 BOOL CReSendDlg::OnInitDialog() {
-  CStackedDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
+  CFormDialog::OnInitDialog();
   BuildForm();
   return TRUE;
-}
-
-BOOL CReSendDlg::PreTranslateMessage(MSG* msg) {
-  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
 }
 
 void CReSendDlg::BuildForm() {
@@ -115,29 +100,8 @@ CString CReSendDlg::GetMobileText() const {
 
 // ---- Keys and commands -----------------------------------------------------------------------
 
-void CReSendDlg::OnContinue() {
-  if (!m_form.IsBusy() && m_form.FocusIndex() == ITEM_CONTINUE) SendResendRequest();
-}
-
-void CReSendDlg::OnBack() {
-  if (m_form.IsBusy()) return;
-  OnCancel();
-}
-
-void CReSendDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
-}
-
-void CReSendDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  m_form.OnKey(ch, [this] {
-    if (m_form.FocusIndex() == ITEM_CONTINUE) SendResendRequest();
-  });
-  CStackedDialog::OnKeyDown(ch, repeat, flags);
-}
-
-LRESULT CReSendDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
-  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { SendResendRequest(); });
-  return 0;
+void CReSendDlg::ActOnRow(int row, ActedBy) {
+  if (row == ITEM_CONTINUE) SendResendRequest();
 }
 
 // ---- The request -----------------------------------------------------------------------------
@@ -149,61 +113,26 @@ void CReSendDlg::SendResendRequest() {
     return;
   }
   CTransport* transport = GetTransport();
-  OpenProgress();
+  m_form.OpenProgress(kTitle, res::LoadStringResource(IDS_PROCESSING));
   const SendResult queued =
       transport
           ? m_form.Request().Send(*transport, m_hWnd,
                                   [&] { return transport->SendStringPacket(m_hWnd, PKT_RESEND_AUTH_CODE, mobile); })
           : SendResult::kNotConnected;
   if (!queued) {
-    CloseProgress();
+    m_form.CloseProgress();
     ShowConnectionError(this);
     return;
   }
-  m_timer.Start();
+  Timer().Start();
 }
 
-LRESULT CReSendDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  CTransport* transport = GetTransport();
-  if (!transport) return 0;
-  const short type = static_cast<short>(wParam);
-  if (type != PKT_ERROR && type != PKT_OK) return 0;
-  std::vector<CPacket> packets;
-  // Nothing taken: another message already handled this reply, or it
-  // answers a request given up.
-  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, packets)) return 0;
-  m_form.Request().Clear();
-  CloseProgress();
-  m_timer.Stop();
+bool CReSendDlg::IsReplyType(short type) const { return type == PKT_ERROR || type == PKT_OK; }
+
+void CReSendDlg::ReplyArrived(short type, std::vector<CPacket>& replies) {
   if (type == PKT_ERROR) {
-    ShowError(this, ErrorText(packets.front()));
-    return 0;
-  }
-  OnOK();
-  return 0;
-}
-
-LRESULT CReSendDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  // The request stays waited for: a late answer is still acted on.
-  m_timer.Stop();
-  m_form.SetBusy(false);
-  return 0;
-}
-
-void CReSendDlg::OnTimer(UINT_PTR id) {
-  if (m_timer.IsThis(id)) {
-    // No answer in time: give the form back, without a message.
-    CloseProgress();
-    m_timer.Stop();
+    ShowError(this, ErrorText(replies.front()));
     return;
   }
-  CStackedDialog::OnTimer(id);
+  OnOK();
 }
-
-// ---- Progress --------------------------------------------------------------------------------
-
-void CReSendDlg::OpenProgress() { m_form.OpenProgress(kTitle, res::LoadStringResource(IDS_PROCESSING)); }
-
-void CReSendDlg::CloseProgress() { m_form.CloseProgress(); }
-
-void CReSendDlg::OnPaint() { m_form.PaintBackground(FALSE); }

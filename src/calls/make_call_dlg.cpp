@@ -13,21 +13,11 @@
 #include "ui/text_label.h"
 #include "ui/title_bar.h"
 
-BEGIN_MESSAGE_MAP(MakeCallDlg, CStackedDialog)
-ON_WM_KEYDOWN()
-ON_MESSAGE(WM_FIELD_ACTIVATED, &MakeCallDlg::OnFieldActivated)
+BEGIN_MESSAGE_MAP(MakeCallDlg, CFormDialog)
 ON_MESSAGE(WM_POPUP_CONFIRMED, &MakeCallDlg::OnPopupConfirmed)
-ON_COMMAND(ID_BACK_BACK, &MakeCallDlg::OnBack)
-ON_COMMAND(ID_BACKCONTINUE_BACK, &MakeCallDlg::OnBack)
-ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &MakeCallDlg::OnContinue)
-ON_MESSAGE(WM_PACKET_ARRIVED, &MakeCallDlg::OnPacketArrived)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &MakeCallDlg::OnProgressCancelled)
-ON_WM_HOTKEY()
-ON_WM_TIMER()
-ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-MakeCallDlg::MakeCallDlg(CWnd* parent) : CStackedDialog(IDD_MAKE_CALL, parent) {}
+MakeCallDlg::MakeCallDlg(CWnd* parent) : CFormDialog(IDD_MAKE_CALL, parent) {}
 
 MakeCallDlg::~MakeCallDlg() = default;
 
@@ -38,16 +28,9 @@ void MakeCallDlg::SetDestination(LPCTSTR destination) {
 }
 
 BOOL MakeCallDlg::OnInitDialog() {
-  CStackedDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
+  CFormDialog::OnInitDialog();
   CreateForm();
   return TRUE;
-}
-
-BOOL MakeCallDlg::PreTranslateMessage(MSG* msg) {
-  // The form screens' shared filter: Enter, Back and the direction keys go
-  // straight to the focused control, which forwards them to this screen.
-  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
 }
 
 void MakeCallDlg::CreateForm() {
@@ -75,12 +58,6 @@ void MakeCallDlg::CreateForm() {
   m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);
 }
 
-RECT MakeCallDlg::GetItemRect(int index) const {
-  if (index < 0 || index >= ITEM_COUNT) return RECT{};
-  const FormItem& item = m_form.Row(index);
-  return RECT{item.left, item.top, item.right, item.bottom};
-}
-
 CInputBox* MakeCallDlg::Edit(int index) const { return static_cast<CInputBox*>(m_form.RowControl(index)); }
 
 CString MakeCallDlg::GetDestinationText() const {
@@ -95,37 +72,12 @@ CString MakeCallDlg::GetOriginText() const {
 
 // ---- Keys and commands ------------------------------------------------------------------------
 
-void MakeCallDlg::ActivateFocused() {
-  if (m_form.FocusIndex() == ITEM_HELP) {
+void MakeCallDlg::ActOnRow(int row, ActedBy) {
+  if (row == ITEM_HELP) {
     m_callBack.RequestHelp();
-  } else if (m_form.FocusIndex() == ITEM_CALL_NOW) {
+  } else if (row == ITEM_CALL_NOW) {
     m_callBack.Start(GetDestinationText(), GetOriginText());
   }
-}
-
-void MakeCallDlg::OnContinue() {
-  if (!m_form.IsBusy()) ActivateFocused();
-}
-
-void MakeCallDlg::OnBack() {
-  // While a request is out the progress window is in front and its answer
-  // decides; a lost session still closes the form through IDCANCEL.
-  if (m_form.IsBusy()) return;
-  OnCancel();
-}
-
-void MakeCallDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
-}
-
-void MakeCallDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  m_form.OnKey(ch, [this] { ActivateFocused(); });
-  CStackedDialog::OnKeyDown(ch, repeat, flags);
-}
-
-LRESULT MakeCallDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
-  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { ActivateFocused(); });
-  return 0;
 }
 
 // ---- The call-back ------------------------------------------------------------------------------
@@ -140,13 +92,6 @@ LRESULT MakeCallDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-LRESULT MakeCallDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  m_callBack.OnProgressCancelled();
-  return 0;
-}
+void MakeCallDlg::ProgressCancelled() { m_callBack.OnProgressCancelled(); }
 
-void MakeCallDlg::OnTimer(UINT_PTR id) {
-  if (!m_callBack.OnTimer(id)) CStackedDialog::OnTimer(id);
-}
-
-void MakeCallDlg::OnPaint() { m_form.PaintBackground(FALSE); }
+bool MakeCallDlg::TimerElapsed(UINT_PTR id) { return m_callBack.OnTimer(id); }

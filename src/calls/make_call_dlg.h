@@ -12,14 +12,13 @@
 
 #include "afx/cstring.h"
 #include "calls/call_back_sequence.h"
+#include "ui/form_dialog.h"
 #include "ui/form_item.h"
-#include "ui/form_screen.h"
-#include "ui/stacked_dialog.h"
 
 class CInputBox;
 class CProgressDlg;
 
-class MakeCallDlg : public CStackedDialog {
+class MakeCallDlg : public CFormDialog {
  public:
   enum Item {
     ITEM_DESTINATION_LABEL = 0,
@@ -47,40 +46,29 @@ class MakeCallDlg : public CStackedDialog {
   void SetDestination(LPCTSTR destination);
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_form.FocusIndex(); }
   int GetStage() const { return m_callBack.GetStage(); }
-  bool IsBusy() const { return m_form.IsBusy(); }
   bool IsTimerRunning() const { return m_callBack.IsTimerRunning(); }
   bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
-  CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetDestinationText() const;
   CString GetOriginText() const;
-  CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
-  RECT GetItemRect(int index) const;
 
  protected:
-  afx_msg void OnContinue();
-  afx_msg void OnBack();
-  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
-  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
-  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnPopupConfirmed(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnPaint();
+  // The call-back sequence takes the replies, the progress window's
+  // cancel and its timers.
+  LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam) override;
 
   DECLARE_MESSAGE_MAP()
 
  private:
+  void ActOnRow(int row, ActedBy by) override;
+  void ProgressCancelled() override;
+  bool TimerElapsed(UINT_PTR id) override;
   void CreateForm();
-  void ActivateFocused();
   CInputBox* Edit(int index) const;
 
-  CFormScreen m_form{*this};
   CallBackSequence m_callBack{*this, m_form, [this] { OnOK(); }};
   CString m_presetDestination;
 };

@@ -66,24 +66,13 @@ CString Limited(CString text, int max) { return text.GetLength() > max ? text.Le
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CVoIPCallDlg, CStackedDialog)
-ON_WM_KEYDOWN()
-ON_WM_HOTKEY()
-ON_WM_TIMER()
-ON_WM_PAINT()
-ON_MESSAGE(WM_FIELD_ACTIVATED, &CVoIPCallDlg::OnFieldActivated)
+BEGIN_MESSAGE_MAP(CVoIPCallDlg, CFormDialog)
 ON_MESSAGE(WM_CHECKBOX_CLICKED, &CVoIPCallDlg::OnCheckboxClicked)
-ON_MESSAGE(WM_PACKET_ARRIVED, &CVoIPCallDlg::OnPacketArrived)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &CVoIPCallDlg::OnProgressCancelled)
 ON_MESSAGE(WM_POPUP_CONFIRMED, &CVoIPCallDlg::OnPopupConfirmed)
 ON_MESSAGE(WM_VOIP_EVENT, &CVoIPCallDlg::OnVoipEvent)
-ON_COMMAND(ID_BACK_BACK, &CVoIPCallDlg::OnBack)
-ON_COMMAND(ID_BACKCONTINUE_BACK, &CVoIPCallDlg::OnBack)
-ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CVoIPCallDlg::OnContinue)
 END_MESSAGE_MAP()
 
-CVoIPCallDlg::CVoIPCallDlg(CVoipEngine& engine, CWnd* parent)
-    : CStackedDialog(IDD_VOIP_CALL, parent), m_engine(engine) {}
+CVoIPCallDlg::CVoIPCallDlg(CVoipEngine& engine, CWnd* parent) : CFormDialog(IDD_VOIP_CALL, parent), m_engine(engine) {}
 
 CVoIPCallDlg::~CVoIPCallDlg() { m_engine.SetCallForm(nullptr); }
 
@@ -92,15 +81,10 @@ void CVoIPCallDlg::SetDestination(LPCTSTR destination) {
 }
 
 BOOL CVoIPCallDlg::OnInitDialog() {
-  CStackedDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
+  CFormDialog::OnInitDialog();
   m_engine.SetCallForm(m_hWnd);
   CreateForm();
   return TRUE;
-}
-
-BOOL CVoIPCallDlg::PreTranslateMessage(MSG* msg) {
-  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
 }
 
 void CVoIPCallDlg::CreateForm() {
@@ -151,9 +135,8 @@ bool CVoIPCallDlg::IsItemFocusable(int index) const {
 
 // ---- Keys ---------------------------------------------------------------------------------------
 
-void CVoIPCallDlg::ActivateFocused() {
-  if (m_form.IsBusy()) return;
-  switch (m_form.FocusIndex()) {
+void CVoIPCallDlg::ActOnRow(int row, ActedBy) {
+  switch (row) {
     case ITEM_HELP:
       RequestHelp();
       break;
@@ -168,32 +151,11 @@ void CVoIPCallDlg::ActivateFocused() {
   }
 }
 
-void CVoIPCallDlg::OnContinue() { ActivateFocused(); }
-
-void CVoIPCallDlg::OnBack() {
-  if (m_form.IsBusy()) return;
-  OnCancel();
-}
-
 void CVoIPCallDlg::OnCancel() {
-  m_timer.Stop();
+  m_connectTimer.Stop();
   m_callBack.StopTimer();
   m_engine.CancelAttempt();
-  CStackedDialog::OnCancel();
-}
-
-void CVoIPCallDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
-}
-
-void CVoIPCallDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  m_form.OnKey(ch, [this] { ActivateFocused(); });
-  CStackedDialog::OnKeyDown(ch, repeat, flags);
-}
-
-LRESULT CVoIPCallDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
-  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { ActivateFocused(); });
-  return 0;
+  CFormDialog::OnCancel();
 }
 
 LRESULT CVoIPCallDlg::OnCheckboxClicked(WPARAM wParam, LPARAM) {
@@ -264,15 +226,14 @@ LRESULT CVoIPCallDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-LRESULT CVoIPCallDlg::OnProgressCancelled(WPARAM, LPARAM) {
+void CVoIPCallDlg::ProgressCancelled() {
   // The wait is given up, its reply (should it come) dropped.
   m_callBack.OnProgressCancelled();
-  if (m_callBackMode) return 0;
+  if (m_callBackMode) return;
   // In VoIP mode the registration or the wait for the call ends too, and
   // its unregistering tries no further server.
-  m_timer.Stop();
+  m_connectTimer.Stop();
   m_engine.CancelAttempt();
-  return 0;
 }
 
 LRESULT CVoIPCallDlg::OnPopupConfirmed(WPARAM wParam, LPARAM) {
@@ -302,11 +263,11 @@ LRESULT CVoIPCallDlg::OnVoipEvent(WPARAM wParam, LPARAM lParam) {
       break;
     case VoipEvent::kCallArrived:
       m_form.CloseProgress();
-      m_timer.Stop();
+      m_connectTimer.Stop();
       break;
     case VoipEvent::kRequestFailed:
       m_form.CloseProgress();
-      m_timer.Stop();
+      m_connectTimer.Stop();
       ShowConnectionError(this);
       break;
     case VoipEvent::kGatewayReply:
@@ -322,7 +283,7 @@ LRESULT CVoIPCallDlg::OnVoipEvent(WPARAM wParam, LPARAM lParam) {
 }
 
 void CVoIPCallDlg::OnGatewayReply(const CPacket& reply, short type) {
-  m_timer.Stop();
+  m_connectTimer.Stop();
   if (type == PKT_ERROR) {
     m_form.CloseProgress();
     ShowError(ErrorText(reply));
@@ -344,14 +305,14 @@ void CVoIPCallDlg::OnGatewayReply(const CPacket& reply, short type) {
   m_confirmed = false;
   m_form.OpenProgress(res::LoadStringResource(IDS_VOIP_CALL), u"Please wait VOIP call... ");
   m_engine.ConfirmOutgoingCall();
-  m_timer.Start();
+  m_connectTimer.Start();
 }
 
-void CVoIPCallDlg::OnTimer(UINT_PTR id) {
-  if (m_callBack.OnTimer(id)) return;
-  if (!m_timer.IsThis(id)) return;
-  m_timer.Stop();
-  if (m_engine.InCall()) return;
+bool CVoIPCallDlg::TimerElapsed(UINT_PTR id) {
+  // Every timer of the form is its own.
+  if (m_callBack.OnTimer(id) || !m_connectTimer.IsThis(id)) return true;
+  m_connectTimer.Stop();
+  if (m_engine.InCall()) return true;
   m_form.CloseProgress();
   m_engine.CancelAttempt();
   CSession* session = GetSession();
@@ -360,6 +321,7 @@ void CVoIPCallDlg::OnTimer(UINT_PTR id) {
                   CString(u" to ") + GetDestinationText(),
               kMaxText);
   ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), text, MESSAGE_BOX_ERROR, IDR_MENU_CLOSE);
+  return true;
 }
 
 void CVoIPCallDlg::ShowError(const CString& text) {
@@ -369,8 +331,6 @@ void CVoIPCallDlg::ShowError(const CString& text) {
 void CVoIPCallDlg::ShowInfo(const CString& text) {
   ShowMessageBox(this, res::LoadStringResource(IDS_VOIP_CALL), text, MESSAGE_BOX_INFO, IDR_MENU_CONTINUE);
 }
-
-void CVoIPCallDlg::OnPaint() { m_form.PaintBackground(FALSE); }
 
 INT_PTR OpenVoIPCallDialog(CWnd* parent, LPCTSTR destination) {
   CSession* session = GetSession();

@@ -15,16 +15,14 @@
 
 #include "afx/cstring.h"
 #include "calls/call_back_sequence.h"
-#include "ui/form_screen.h"
+#include "ui/form_dialog.h"
 #include "ui/popup_answer.h"
-#include "ui/reply_timer.h"
-#include "ui/stacked_dialog.h"
 
 class CInputBox;
 class CProgressDlg;
 class CVoipEngine;
 
-class CVoIPCallDlg : public CStackedDialog {
+class CVoIPCallDlg : public CFormDialog {
  public:
   enum Item {
     ITEM_DESTINATION_LABEL = 0,
@@ -55,42 +53,32 @@ class CVoIPCallDlg : public CStackedDialog {
   void SetDestination(LPCTSTR destination);
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
   void OnCancel() override;
 
   // ---- For tests ----
-  bool IsBusy() const { return m_form.IsBusy(); }
   bool UsesVoip() const { return !m_callBackMode; }
   // Timer 750 (VoIP mode) or 751 (call-back mode) runs.
-  bool IsTimerRunning() const { return m_timer.IsRunning() || m_callBack.IsTimerRunning(); }
+  bool IsTimerRunning() const { return m_connectTimer.IsRunning() || m_callBack.IsTimerRunning(); }
   int GetStage() const { return m_callBack.GetStage(); }
   bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
-  int GetFocusIndex() const { return m_form.FocusIndex(); }
-  CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetDestinationText() const;
   CString GetOriginText() const;
-  CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
   bool IsItemFocusable(int index) const;
 
  protected:
-  afx_msg void OnContinue();
-  afx_msg void OnBack();
-  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
-  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
-  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnCheckboxClicked(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnPopupConfirmed(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnVoipEvent(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnPaint();
+  // The call-back sequence takes the replies (the help's in both modes).
+  LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam) override;
 
   DECLARE_MESSAGE_MAP()
 
  private:
+  void ActOnRow(int row, ActedBy by) override;
+  void ProgressCancelled() override;
+  bool TimerElapsed(UINT_PTR id) override;
   void CreateForm();
-  void ActivateFocused();
   void ToggleUseVoip();
   void SetCallBackMode(bool callBack);
   CString OwnNumber() const;
@@ -103,7 +91,6 @@ class CVoIPCallDlg : public CStackedDialog {
   void ShowInfo(const CString& text);
 
   CVoipEngine& m_engine;
-  CFormScreen m_form{*this};
   // The call-back mode's requests, and the help of both modes.
   CallBackSequence m_callBack{*this, m_form, [this] { OnOK(); }};
   CString m_presetDestination;
@@ -111,7 +98,7 @@ class CVoIPCallDlg : public CStackedDialog {
   bool m_callBackMode = false;
   // The VoIP call's wait for the gateway's call (the call-back's limit is
   // the sequence's); both stop with the form.
-  ReplyTimer m_timer{*this, kConnectTimer, kConnectMs};
+  ReplyTimer m_connectTimer{*this, kConnectTimer, kConnectMs};
   PopupQuestion m_confirmQuestion;
   bool m_confirmed = false;
 };

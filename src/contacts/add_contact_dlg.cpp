@@ -37,21 +37,10 @@ UINT PromptTitle(int row) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CAddContactDlg, CStackedDialog)
-ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CAddContactDlg::OnContinue)
-ON_COMMAND(ID_BACKCONTINUE_BACK, &CAddContactDlg::OnBack)
-ON_WM_KEYDOWN()
-ON_MESSAGE(WM_FIELD_ACTIVATED, &CAddContactDlg::OnFieldActivated)
-ON_MESSAGE(WM_PACKET_ARRIVED, &CAddContactDlg::OnPacketArrived)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &CAddContactDlg::OnProgressCancelled)
-ON_WM_PAINT()
-END_MESSAGE_MAP()
-
-CAddContactDlg::CAddContactDlg(CWnd* parent) : CStackedDialog(IDD_ADD_CONTACT, parent, DIALOG_KIND_NORMAL) {}
+CAddContactDlg::CAddContactDlg(CWnd* parent) : CFormDialog(IDD_ADD_CONTACT, parent, DIALOG_KIND_NORMAL) {}
 
 BOOL CAddContactDlg::OnInitDialog() {
-  CStackedDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
+  CFormDialog::OnInitDialog();
   m_form.CreateTitle(res::LoadStringResource(IDS_ADD_CONTACT), static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
   auto button = [](UINT id, UINT text, int right) {
@@ -72,27 +61,9 @@ BOOL CAddContactDlg::OnInitDialog() {
   return TRUE;
 }
 
-BOOL CAddContactDlg::PreTranslateMessage(MSG* msg) {
-  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
-}
-
-void CAddContactDlg::OnContinue() {
-  if (!m_form.IsBusy()) RunRow(m_form.FocusIndex());
-}
-
 void CAddContactDlg::OnBack() {
   if (m_form.IsBusy()) return;
   OnOK();
-}
-
-void CAddContactDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  m_form.OnKey(ch, [this] { RunRow(m_form.FocusIndex()); });
-  CStackedDialog::OnKeyDown(ch, repeat, flags);
-}
-
-LRESULT CAddContactDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
-  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int row) { RunRow(row); });
-  return 0;
 }
 
 void CAddContactDlg::RunRow(int row) {
@@ -154,14 +125,8 @@ void CAddContactDlg::SendGatewayContact(int row, const CString& userName) {
   }
 }
 
-LRESULT CAddContactDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  if (TakeAddContactReply(this, m_form, wParam, lParam) == AddReplyOutcome::kAdded) OnCancel();
-  return 0;
-}
+bool CAddContactDlg::IsReplyType(short type) const { return IsAddContactReply(type); }
 
-LRESULT CAddContactDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  m_form.SetBusy(false);
-  return 0;
+void CAddContactDlg::ReplyArrived(short type, std::vector<CPacket>& replies) {
+  if (AnswerAddContact(this, type, replies) == AddReplyOutcome::kAdded) OnCancel();
 }
-
-void CAddContactDlg::OnPaint() { m_form.PaintBackground(FALSE); }

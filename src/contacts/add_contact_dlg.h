@@ -6,13 +6,14 @@
 // text entry dialog and sends PKT_ADD_CONTACT itself. End codes: IDCANCEL
 // once a contact was added (here or by a child form), IDOK on Back.
 
+#include <vector>
+
 #include "afx/cstring.h"
-#include "ui/form_screen.h"
-#include "ui/stacked_dialog.h"
+#include "ui/form_dialog.h"
 
 class CProgressDlg;
 
-class CAddContactDlg : public CStackedDialog {
+class CAddContactDlg : public CFormDialog {
  public:
   enum Item {
     ITEM_LABEL = 0,
@@ -37,28 +38,16 @@ class CAddContactDlg : public CStackedDialog {
   explicit CAddContactDlg(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_form.FocusIndex(); }
-  bool IsBusy() const { return m_form.IsBusy(); }
-  CProgressDlg* GetProgress() const { return m_form.Progress(); }
-
- protected:
-  afx_msg void OnContinue();
-  afx_msg void OnBack();
-  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
-  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnPaint();
-
-  DECLARE_MESSAGE_MAP()
 
  private:
+  void ActOnRow(int row, ActedBy) override { RunRow(row); }
+  // Back ends the screen with IDOK; IDCANCEL means a contact was added.
+  void OnBack() override;
+  bool IsReplyType(short type) const override;
+  void ReplyArrived(short type, std::vector<CPacket>& replies) override;
   void RunRow(int row);
   void AskGatewayUser(int row);
   void SendGatewayContact(int row, const CString& userName);
-
-  CFormScreen m_form{*this};
 };

@@ -18,23 +18,10 @@
 #include "ui/message_box.h"
 #include "ui/progress_dlg.h"
 
-BEGIN_MESSAGE_MAP(AddConMPDlg, CStackedDialog)
-ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &AddConMPDlg::OnContinue)
-ON_COMMAND(ID_BACKCONTINUE_BACK, &AddConMPDlg::OnBack)
-ON_COMMAND(ID_BACK_BACK, &AddConMPDlg::OnBack)
-ON_WM_HOTKEY()
-ON_WM_KEYDOWN()
-ON_MESSAGE(WM_FIELD_ACTIVATED, &AddConMPDlg::OnFieldActivated)
-ON_MESSAGE(WM_PACKET_ARRIVED, &AddConMPDlg::OnPacketArrived)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &AddConMPDlg::OnProgressCancelled)
-ON_WM_PAINT()
-END_MESSAGE_MAP()
-
-AddConMPDlg::AddConMPDlg(CWnd* parent) : CStackedDialog(IDD_ADD_MOBILE_CONTACT, parent, DIALOG_KIND_NORMAL) {}
+AddConMPDlg::AddConMPDlg(CWnd* parent) : CFormDialog(IDD_ADD_MOBILE_CONTACT, parent, DIALOG_KIND_NORMAL) {}
 
 BOOL AddConMPDlg::OnInitDialog() {
-  CStackedDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
+  CFormDialog::OnInitDialog();
   m_form.CreateTitle(u"Add Mobile Number Contact", static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
   using R = ContactFormRow;
@@ -52,35 +39,15 @@ BOOL AddConMPDlg::OnInitDialog() {
   return TRUE;
 }
 
-BOOL AddConMPDlg::PreTranslateMessage(MSG* msg) {
-  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
-}
-
 CString AddConMPDlg::GetItemText(int index) const { return m_form.RowText(index); }
 
-void AddConMPDlg::OnContinue() {
-  if (!m_form.IsBusy() && m_form.FocusIndex() == ITEM_CONTINUE) Submit();
+void AddConMPDlg::ActOnRow(int row, ActedBy) {
+  if (row == ITEM_CONTINUE) Submit();
 }
 
 void AddConMPDlg::OnBack() {
   if (m_form.IsBusy()) return;
   OnOK();
-}
-
-void AddConMPDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
-}
-
-void AddConMPDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  m_form.OnKey(ch, [this] {
-    if (m_form.FocusIndex() == ITEM_CONTINUE) Submit();
-  });
-  CStackedDialog::OnKeyDown(ch, repeat, flags);
-}
-
-LRESULT AddConMPDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
-  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { Submit(); });
-  return 0;
 }
 
 void AddConMPDlg::Submit() {
@@ -121,16 +88,8 @@ void AddConMPDlg::ChooseGroupAndSend(const CString& mobile, const CString& name)
   }
 }
 
-LRESULT AddConMPDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  if (TakeAddContactReply(this, m_form, wParam, lParam) == AddReplyOutcome::kAdded) OnCancel();
-  return 0;
-}
+bool AddConMPDlg::IsReplyType(short type) const { return IsAddContactReply(type); }
 
-LRESULT AddConMPDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  // The progress window's own time-out or Back: the form is the user's
-  // again; a late answer is still acted on.
-  m_form.SetBusy(false);
-  return 0;
+void AddConMPDlg::ReplyArrived(short type, std::vector<CPacket>& replies) {
+  if (AnswerAddContact(this, type, replies) == AddReplyOutcome::kAdded) OnCancel();
 }
-
-void AddConMPDlg::OnPaint() { m_form.PaintBackground(FALSE); }

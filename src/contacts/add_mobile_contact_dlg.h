@@ -6,12 +6,13 @@
 // last added contact. End codes: IDCANCEL once the contact was added, IDOK
 // on Back.
 
-#include "ui/form_screen.h"
-#include "ui/stacked_dialog.h"
+#include <vector>
+
+#include "ui/form_dialog.h"
 
 class CProgressDlg;
 
-class AddConMPDlg : public CStackedDialog {
+class AddConMPDlg : public CFormDialog {
  public:
   enum Item {
     ITEM_MOBILE_LABEL = 0,
@@ -31,30 +32,17 @@ class AddConMPDlg : public CStackedDialog {
   explicit AddConMPDlg(CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_form.FocusIndex(); }
-  bool IsBusy() const { return m_form.IsBusy(); }
   bool IsPlainBar() const { return m_form.IsPlainBar(); }
-  CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetItemText(int index) const;
 
- protected:
-  afx_msg void OnContinue();
-  afx_msg void OnBack();
-  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
-  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
-  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnPaint();
-
-  DECLARE_MESSAGE_MAP()
-
  private:
+  void ActOnRow(int row, ActedBy by) override;
+  // Back ends the screen with IDOK; IDCANCEL means a contact was added.
+  void OnBack() override;
+  bool IsReplyType(short type) const override;
+  void ReplyArrived(short type, std::vector<CPacket>& replies) override;
   void Submit();
   void ChooseGroupAndSend(const CString& mobile, const CString& name);
-
-  CFormScreen m_form{*this};
 };

@@ -19,24 +19,14 @@
 #include "ui/message_box.h"
 #include "ui/progress_dlg.h"
 
-BEGIN_MESSAGE_MAP(CAddZintuConDlg, CStackedDialog)
-ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CAddZintuConDlg::OnContinue)
-ON_COMMAND(ID_BACKCONTINUE_BACK, &CAddZintuConDlg::OnBack)
-ON_COMMAND(ID_BACK_BACK, &CAddZintuConDlg::OnBack)
-ON_WM_HOTKEY()
-ON_WM_KEYDOWN()
-ON_MESSAGE(WM_FIELD_ACTIVATED, &CAddZintuConDlg::OnFieldActivated)
+BEGIN_MESSAGE_MAP(CAddZintuConDlg, CFormDialog)
 ON_MESSAGE(WM_CHECKBOX_CLICKED, &CAddZintuConDlg::OnCheckBoxClicked)
-ON_MESSAGE(WM_PACKET_ARRIVED, &CAddZintuConDlg::OnPacketArrived)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &CAddZintuConDlg::OnProgressCancelled)
-ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CAddZintuConDlg::CAddZintuConDlg(CWnd* parent) : CStackedDialog(IDD_ADD_ZINTU_CONTACT, parent, DIALOG_KIND_NORMAL) {}
+CAddZintuConDlg::CAddZintuConDlg(CWnd* parent) : CFormDialog(IDD_ADD_ZINTU_CONTACT, parent, DIALOG_KIND_NORMAL) {}
 
 BOOL CAddZintuConDlg::OnInitDialog() {
-  CStackedDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
+  CFormDialog::OnInitDialog();
   m_form.CreateTitle(res::LoadStringResource(IDS_ADD_ZINTU_CONTACT), static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
   using R = ContactFormRow;
@@ -53,10 +43,6 @@ BOOL CAddZintuConDlg::OnInitDialog() {
   return TRUE;
 }
 
-BOOL CAddZintuConDlg::PreTranslateMessage(MSG* msg) {
-  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
-}
-
 CString CAddZintuConDlg::GetUserText() const {
   auto* box = dynamic_cast<CInputBox*>(m_form.RowControl(ITEM_USER));
   return box ? box->GetText() : CString();
@@ -67,11 +53,10 @@ bool CAddZintuConDlg::IsShareChecked() const {
   return box && box->State().IsChecked();
 }
 
-void CAddZintuConDlg::RunFocused() {
-  if (m_form.IsBusy()) return;
-  if (m_form.FocusIndex() == ITEM_CONTINUE) {
+void CAddZintuConDlg::ActOnRow(int row, ActedBy) {
+  if (row == ITEM_CONTINUE) {
     Submit();
-  } else if (m_form.FocusIndex() == ITEM_SHARE) {
+  } else if (row == ITEM_SHARE) {
     ToggleShare();
   }
 }
@@ -81,25 +66,9 @@ void CAddZintuConDlg::ToggleShare() {
     box->SetCheck(IsShareChecked() ? FALSE : TRUE);
 }
 
-void CAddZintuConDlg::OnContinue() { RunFocused(); }
-
 void CAddZintuConDlg::OnBack() {
   if (m_form.IsBusy()) return;
   OnOK();
-}
-
-void CAddZintuConDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
-}
-
-void CAddZintuConDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  m_form.OnKey(ch, [this] { RunFocused(); });
-  CStackedDialog::OnKeyDown(ch, repeat, flags);
-}
-
-LRESULT CAddZintuConDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
-  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { Submit(); });
-  return 0;
 }
 
 LRESULT CAddZintuConDlg::OnCheckBoxClicked(WPARAM wParam, LPARAM) {
@@ -135,14 +104,8 @@ void CAddZintuConDlg::Submit() {
   }
 }
 
-LRESULT CAddZintuConDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  if (TakeAddContactReply(this, m_form, wParam, lParam) == AddReplyOutcome::kAdded) OnCancel();
-  return 0;
-}
+bool CAddZintuConDlg::IsReplyType(short type) const { return IsAddContactReply(type); }
 
-LRESULT CAddZintuConDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  m_form.SetBusy(false);
-  return 0;
+void CAddZintuConDlg::ReplyArrived(short type, std::vector<CPacket>& replies) {
+  if (AnswerAddContact(this, type, replies) == AddReplyOutcome::kAdded) OnCancel();
 }
-
-void CAddZintuConDlg::OnPaint() { m_form.PaintBackground(FALSE); }

@@ -6,13 +6,14 @@
 // the chat menus open it (the latter with the chat peer's name preset).
 // End codes: IDCANCEL once the contact was added, IDOK on Back.
 
+#include <vector>
+
 #include "afx/cstring.h"
-#include "ui/form_screen.h"
-#include "ui/stacked_dialog.h"
+#include "ui/form_dialog.h"
 
 class CProgressDlg;
 
-class CAddZintuConDlg : public CStackedDialog {
+class CAddZintuConDlg : public CFormDialog {
  public:
   enum Item {
     ITEM_USER_LABEL = 0,
@@ -34,33 +35,24 @@ class CAddZintuConDlg : public CStackedDialog {
   void SetUserName(const CString& userName) { m_presetUserName = userName; }
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_form.FocusIndex(); }
-  bool IsBusy() const { return m_form.IsBusy(); }
   bool IsShareChecked() const;
-  CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetUserText() const;
 
  protected:
-  afx_msg void OnContinue();
-  afx_msg void OnBack();
-  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
-  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
-  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnCheckBoxClicked(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnPaint();
 
   DECLARE_MESSAGE_MAP()
 
  private:
-  void RunFocused();
+  void ActOnRow(int row, ActedBy by) override;
+  // Back ends the screen with IDOK; IDCANCEL means a contact was added.
+  void OnBack() override;
+  bool IsReplyType(short type) const override;
+  void ReplyArrived(short type, std::vector<CPacket>& replies) override;
   void ToggleShare();
   void Submit();
 
-  CFormScreen m_form{*this};
   CString m_presetUserName;
 };

@@ -55,13 +55,4 @@ AddReplyOutcome AnswerAddContact(CWnd* screen, short type, const std::vector<CPa
   }
 }
 
-AddReplyOutcome TakeAddContactReply(CWnd* screen, CFormScreen& form, WPARAM wParam, LPARAM lParam) {
-  CTransport* transport = GetTransport();
-  const short type = static_cast<short>(wParam);
-  if (!transport || (type != PKT_ERROR && type != PKT_OK && type != PKT_CONTACT)) return AddReplyOutcome::kStay;
-  std::vector<CPacket> rows;
-  if (!form.Request().TakeReplies(*transport, screen->m_hWnd, wParam, lParam, rows)) return AddReplyOutcome::kStay;
-  form.Request().Clear();
-  form.CloseProgress();
-  return AnswerAddContact(screen, type, rows);
-}
+bool IsAddContactReply(short type) { return type == PKT_ERROR || type == PKT_OK || type == PKT_CONTACT; }

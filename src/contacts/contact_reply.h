@@ -10,7 +10,6 @@
 #include "core/win_types.h"
 #include "store/contact.h"
 
-class CFormScreen;
 class CPacket;
 class CWnd;
 
@@ -32,16 +31,14 @@ enum class AddReplyOutcome {
   kAdded,  // the contact was added: the screen closes
 };
 
+// The packet types that answer a PKT_ADD_CONTACT.
+bool IsAddContactReply(short type);
+
 // The reply to a PKT_ADD_CONTACT of `screen`, taken from the queue as
 // `rows` (its own replies only): PKT_ERROR shows the gateway's text under
 // "Error"; PKT_OK means added; PKT_CONTACT is stored (StoreAddedContact)
 // and means added, unless it fails its checks, which is shown as an error.
 AddReplyOutcome AnswerAddContact(CWnd* screen, short type, const std::vector<CPacket>& rows);
-
-// An add screen's WM_PACKET_ARRIVED: takes the screen's own replies of
-// that type (others are dropped), ends the wait and the progress window,
-// then answers as AnswerAddContact does. kStay when nothing was its own.
-AddReplyOutcome TakeAddContactReply(CWnd* screen, CFormScreen& form, WPARAM wParam, LPARAM lParam);
 
 // The error box of the contact screens: "Error" with the Back soft key.
 void ShowContactError(CWnd* screen, const CString& text);

@@ -26,24 +26,18 @@ constexpr const char16_t* kTitle = u"Contact Request";
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CContactReqDlg, CStackedDialog)
-ON_COMMAND(ID_CONTINUE_CONTINUE, &CContactReqDlg::OnContinue)
-ON_WM_KEYDOWN()
-ON_MESSAGE(WM_FIELD_ACTIVATED, &CContactReqDlg::OnFieldActivated)
+BEGIN_MESSAGE_MAP(CContactReqDlg, CFormDialog)
 ON_MESSAGE(WM_CHECKBOX_CLICKED, &CContactReqDlg::OnCheckBoxClicked)
-ON_MESSAGE(WM_PACKET_ARRIVED, &CContactReqDlg::OnPacketArrived)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &CContactReqDlg::OnProgressCancelled)
-ON_WM_TIMER()
-ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CContactReqDlg::CContactReqDlg(CWnd* parent) : CStackedDialog(IDD_CONTACT_REQUEST, parent, DIALOG_KIND_NORMAL) {}
+CContactReqDlg::CContactReqDlg(CWnd* parent) : CFormDialog(IDD_CONTACT_REQUEST, parent, DIALOG_KIND_NORMAL) {
+  UseReplyTimer(kRequestTimer, kRequestTimeoutMs);
+}
 
 CContactReqDlg::~CContactReqDlg() = default;
 
 BOOL CContactReqDlg::OnInitDialog() {
-  CStackedDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
+  CFormDialog::OnInitDialog();
   m_form.CreateTitle(kTitle, static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
   using R = ContactFormRow;
@@ -67,19 +61,9 @@ BOOL CContactReqDlg::OnInitDialog() {
   return TRUE;
 }
 
-BOOL CContactReqDlg::PreTranslateMessage(MSG* msg) {
-  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
-}
-
 bool CContactReqDlg::IsChecked(int item) const {
   auto* box = dynamic_cast<CCheckBox*>(m_form.RowControl(item));
   return box && box->State().IsChecked();
-}
-
-RECT CContactReqDlg::GetItemRect(int index) const {
-  if (index < 0 || index >= m_form.RowCount()) return RECT{};
-  const FormItem& item = m_form.Row(index);
-  return RECT{item.left, item.top, item.right, item.bottom};
 }
 
 void CContactReqDlg::Toggle(int item) {
@@ -105,18 +89,6 @@ void CContactReqDlg::RunRow(int row, bool toggleBoxes) {
     default:
       break;
   }
-}
-
-void CContactReqDlg::OnContinue() { RunRow(m_form.FocusIndex(), false); }
-
-void CContactReqDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  m_form.OnKey(ch, [this] { RunRow(m_form.FocusIndex(), true); });
-  CStackedDialog::OnKeyDown(ch, repeat, flags);
-}
-
-LRESULT CContactReqDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
-  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int row) { RunRow(row, false); });
-  return 0;
 }
 
 LRESULT CContactReqDlg::OnCheckBoxClicked(WPARAM wParam, LPARAM) {
@@ -152,7 +124,7 @@ void CContactReqDlg::SendRequest(SendFn send) {
     ShowConnectionError(this);
     return;
   }
-  m_timer.Start();
+  Timer().Start();
 }
 
 void CContactReqDlg::SendAllow(int groupId) {
@@ -174,18 +146,14 @@ void CContactReqDlg::ViewUser() {
   RunPageViewer(this, m_profileUrl);
 }
 
-LRESULT CContactReqDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  CTransport* transport = GetTransport();
-  const short type = static_cast<short>(wParam);
-  if (!transport || (type != PKT_ERROR && type != PKT_OK && type != PKT_CONTACT)) return 0;
-  std::vector<CPacket> rows;
-  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, rows)) return 0;
-  m_form.Request().Clear();
-  m_form.CloseProgress();
-  m_timer.Stop();
+bool CContactReqDlg::IsReplyType(short type) const {
+  return type == PKT_ERROR || type == PKT_OK || type == PKT_CONTACT;
+}
+
+void CContactReqDlg::ReplyArrived(short type, std::vector<CPacket>& rows) {
   if (type == PKT_ERROR) {
     ShowContactError(this, ErrorText(rows.front()));
-    return 0;
+    return;
   }
   if (type == PKT_CONTACT) {
     CSession* session = GetSession();
@@ -199,24 +167,4 @@ LRESULT CContactReqDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
     }
   }
   OnOK();
-  return 0;
 }
-
-LRESULT CContactReqDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  m_timer.Stop();
-  m_form.SetBusy(false);
-  return 0;
-}
-
-void CContactReqDlg::OnTimer(UINT_PTR id) {
-  if (m_timer.IsThis(id)) {
-    // The gateway is slow: the form is the user's again; a late answer is
-    // still acted on.
-    m_form.CloseProgress();
-    m_timer.Stop();
-    return;
-  }
-  CStackedDialog::OnTimer(id);
-}
-
-void CContactReqDlg::OnPaint() { m_form.PaintBackground(FALSE); }

@@ -7,14 +7,14 @@
 // the gateway took the answer; Back leaves the request unanswered
 // (IDCANCEL).
 
+#include <vector>
+
 #include "afx/cstring.h"
-#include "ui/form_screen.h"
-#include "ui/reply_timer.h"
-#include "ui/stacked_dialog.h"
+#include "ui/form_dialog.h"
 
 class CProgressDlg;
 
-class CContactReqDlg : public CStackedDialog {
+class CContactReqDlg : public CFormDialog {
  public:
   enum Item {
     ITEM_TEXT = 0,
@@ -44,29 +44,21 @@ class CContactReqDlg : public CStackedDialog {
   void SetProfileUrl(const CString& url) { m_profileUrl = url; }
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_form.FocusIndex(); }
-  bool IsBusy() const { return m_form.IsBusy(); }
   bool IsChecked(int item) const;
-  bool IsTimerRunning() const { return m_timer.IsRunning(); }
-  CProgressDlg* GetProgress() const { return m_form.Progress(); }
-  RECT GetItemRect(int index) const;
+  bool IsTimerRunning() const { return Timer().IsRunning(); }
 
  protected:
-  afx_msg void OnContinue();
-  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
-  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnCheckBoxClicked(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnPaint();
 
   DECLARE_MESSAGE_MAP()
 
  private:
+  // Enter also ticks or clears the focused check box.
+  void ActOnRow(int row, ActedBy by) override { RunRow(row, by == ActedBy::kEnter); }
+  bool IsReplyType(short type) const override;
+  void ReplyArrived(short type, std::vector<CPacket>& replies) override;
   void RunRow(int row, bool toggleBoxes);
   void Toggle(int item);
   void Allow();
@@ -76,8 +68,6 @@ class CContactReqDlg : public CStackedDialog {
   template <class SendFn>
   void SendRequest(SendFn send);
 
-  CFormScreen m_form{*this};
   CString m_requester;
   CString m_profileUrl;
-  ReplyTimer m_timer{*this, kRequestTimer, kRequestTimeoutMs};
 };

@@ -18,26 +18,18 @@
 #include "ui/message_box.h"
 #include "ui/progress_dlg.h"
 
-BEGIN_MESSAGE_MAP(CInviteFriend, CStackedDialog)
-ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CInviteFriend::OnContinue)
-ON_COMMAND(ID_BACKCONTINUE_BACK, &CInviteFriend::OnBack)
-ON_COMMAND(ID_BACK_BACK, &CInviteFriend::OnBack)
-ON_WM_HOTKEY()
+BEGIN_MESSAGE_MAP(CInviteFriend, CFormDialog)
 ON_WM_KEYDOWN()
-ON_MESSAGE(WM_FIELD_ACTIVATED, &CInviteFriend::OnFieldActivated)
-ON_MESSAGE(WM_PACKET_ARRIVED, &CInviteFriend::OnPacketArrived)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &CInviteFriend::OnProgressCancelled)
-ON_WM_TIMER()
-ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CInviteFriend::CInviteFriend(CWnd* parent) : CStackedDialog(IDD_INVITE_FRIEND, parent, DIALOG_KIND_NORMAL) {}
+CInviteFriend::CInviteFriend(CWnd* parent) : CFormDialog(IDD_INVITE_FRIEND, parent, DIALOG_KIND_NORMAL) {
+  UseReplyTimer(kRequestTimer, kRequestTimeoutMs);
+}
 
 CInviteFriend::~CInviteFriend() = default;
 
 BOOL CInviteFriend::OnInitDialog() {
-  CStackedDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
+  CFormDialog::OnInitDialog();
   m_form.CreateTitle(res::LoadStringResource(IDS_INVITE_FRIEND), static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
   CSession* session = GetSession();
@@ -58,40 +50,18 @@ BOOL CInviteFriend::OnInitDialog() {
   return TRUE;
 }
 
-BOOL CInviteFriend::PreTranslateMessage(MSG* msg) {
-  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
-}
-
 CString CInviteFriend::GetItemText(int index) const { return m_form.RowText(index); }
 
-void CInviteFriend::OnContinue() {
-  if (!m_form.IsBusy() && m_form.FocusIndex() == ITEM_SEND) SendInvitation();
-}
-
-void CInviteFriend::OnBack() {
-  if (m_form.IsBusy()) return;
-  OnCancel();
-}
-
-void CInviteFriend::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
+void CInviteFriend::ActOnRow(int row, ActedBy) {
+  if (row == ITEM_SEND) SendInvitation();
 }
 
 void CInviteFriend::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
   const int before = m_form.FocusIndex();
-  m_form.OnKey(ch, [this] {
-    if (m_form.FocusIndex() == ITEM_SEND) SendInvitation();
-  });
-  // Back up to the mobile number: the text above it scrolls into view too.
+  CFormDialog::OnKeyDown(ch, repeat, flags);
   if (ch == VK_UP && before != ITEM_MOBILE && m_form.FocusIndex() == ITEM_MOBILE && m_form.Row(ITEM_TEXT).top < 0) {
     RevealItemAbove(m_form.UpArrow(), m_form.DownArrow(), m_form.Rows(), m_form.RowCount(), ITEM_TEXT);
   }
-  CStackedDialog::OnKeyDown(ch, repeat, flags);
-}
-
-LRESULT CInviteFriend::OnFieldActivated(WPARAM wParam, LPARAM) {
-  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { SendInvitation(); });
-  return 0;
 }
 
 void CInviteFriend::SendInvitation() {
@@ -122,41 +92,17 @@ void CInviteFriend::SendInvitation() {
     ShowConnectionError(this);
     return;
   }
-  m_timer.Start();
+  Timer().Start();
 }
 
-LRESULT CInviteFriend::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  CTransport* transport = GetTransport();
-  const short type = static_cast<short>(wParam);
-  if (!transport || (type != PKT_ERROR && type != PKT_OK)) return 0;
-  std::vector<CPacket> rows;
-  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, rows)) return 0;
-  m_form.Request().Clear();
-  m_form.CloseProgress();
-  m_timer.Stop();
+bool CInviteFriend::IsReplyType(short type) const { return type == PKT_ERROR || type == PKT_OK; }
+
+void CInviteFriend::ReplyArrived(short type, std::vector<CPacket>& replies) {
   if (type == PKT_ERROR) {
-    ShowContactError(this, ErrorText(rows.front()));
-    return 0;
-  }
-  ShowMessageBox(this, res::LoadStringResource(IDS_SUCCESS), ReplyText(rows.front()), MESSAGE_BOX_INFO,
-                 IDR_MENU_CONTINUE);
-  if (m_hWnd) OnOK();
-  return 0;
-}
-
-LRESULT CInviteFriend::OnProgressCancelled(WPARAM, LPARAM) {
-  m_timer.Stop();
-  m_form.SetBusy(false);
-  return 0;
-}
-
-void CInviteFriend::OnTimer(UINT_PTR id) {
-  if (m_timer.IsThis(id)) {
-    m_form.CloseProgress();
-    m_timer.Stop();
+    ShowContactError(this, ErrorText(replies.front()));
     return;
   }
-  CStackedDialog::OnTimer(id);
+  ShowMessageBox(this, res::LoadStringResource(IDS_SUCCESS), ReplyText(replies.front()), MESSAGE_BOX_INFO,
+                 IDR_MENU_CONTINUE);
+  if (m_hWnd) OnOK();
 }
-
-void CInviteFriend::OnPaint() { m_form.PaintBackground(FALSE); }

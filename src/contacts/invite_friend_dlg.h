@@ -5,13 +5,13 @@
 // sends PKT_INVITE_FRIEND and shows the gateway's answer under "Success".
 // End codes: IDOK after a successful invitation, IDCANCEL on Back.
 
-#include "ui/form_screen.h"
-#include "ui/reply_timer.h"
-#include "ui/stacked_dialog.h"
+#include <vector>
+
+#include "ui/form_dialog.h"
 
 class CProgressDlg;
 
-class CInviteFriend : public CStackedDialog {
+class CInviteFriend : public CFormDialog {
  public:
   enum Item {
     ITEM_TEXT = 0,
@@ -36,31 +36,20 @@ class CInviteFriend : public CStackedDialog {
   ~CInviteFriend() override;
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_form.FocusIndex(); }
-  bool IsBusy() const { return m_form.IsBusy(); }
-  bool IsTimerRunning() const { return m_timer.IsRunning(); }
-  CProgressDlg* GetProgress() const { return m_form.Progress(); }
+  bool IsTimerRunning() const { return Timer().IsRunning(); }
   CString GetItemText(int index) const;
 
  protected:
-  afx_msg void OnContinue();
-  afx_msg void OnBack();
-  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
+  // Back up to the mobile number scrolls the text above it into view too.
   afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
-  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnPaint();
 
   DECLARE_MESSAGE_MAP()
 
  private:
+  void ActOnRow(int row, ActedBy by) override;
+  bool IsReplyType(short type) const override;
+  void ReplyArrived(short type, std::vector<CPacket>& replies) override;
   void SendInvitation();
-
-  CFormScreen m_form{*this};
-  ReplyTimer m_timer{*this, kRequestTimer, kRequestTimeoutMs};
 };

@@ -25,20 +25,11 @@ LPCTSTR WhenGiven(const CString& text) { return text.IsEmpty() ? nullptr : text.
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CViewDetailDlg, CStackedDialog)
-ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CViewDetailDlg::OnContinue)
-ON_COMMAND(ID_BACKCONTINUE_BACK, &CViewDetailDlg::OnBack)
-ON_COMMAND(ID_BACK_BACK, &CViewDetailDlg::OnBack)
-ON_WM_HOTKEY()
-ON_WM_KEYDOWN()
-ON_MESSAGE(WM_FIELD_ACTIVATED, &CViewDetailDlg::OnFieldActivated)
-ON_MESSAGE(WM_PACKET_ARRIVED, &CViewDetailDlg::OnPacketArrived)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &CViewDetailDlg::OnProgressCancelled)
+BEGIN_MESSAGE_MAP(CViewDetailDlg, CFormDialog)
 ON_WM_SETTINGCHANGE()
-ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CViewDetailDlg::CViewDetailDlg(CWnd* parent) : CStackedDialog(IDD_CONTACT_DETAILS, parent, DIALOG_KIND_NORMAL) {}
+CViewDetailDlg::CViewDetailDlg(CWnd* parent) : CFormDialog(IDD_CONTACT_DETAILS, parent, DIALOG_KIND_NORMAL) {}
 
 void CViewDetailDlg::SetContactIds(int contactId, int groupId) {
   m_contactId = contactId;
@@ -58,8 +49,7 @@ void CViewDetailDlg::SetDetails(const CString& displayName, const CString& userN
 }
 
 BOOL CViewDetailDlg::OnInitDialog() {
-  CStackedDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
+  CFormDialog::OnInitDialog();
   m_form.CreateTitle(u"Contact Details", static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
   using R = ContactFormRow;
@@ -97,35 +87,15 @@ BOOL CViewDetailDlg::OnInitDialog() {
   return TRUE;
 }
 
-BOOL CViewDetailDlg::PreTranslateMessage(MSG* msg) {
-  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
-}
-
 CString CViewDetailDlg::GetItemText(int index) const { return m_form.RowText(index); }
 
-void CViewDetailDlg::OnContinue() {
-  if (!m_form.IsBusy() && m_form.FocusIndex() == ITEM_UPDATE) SendUpdate();
+void CViewDetailDlg::ActOnRow(int row, ActedBy) {
+  if (row == ITEM_UPDATE) SendUpdate();
 }
 
 void CViewDetailDlg::OnBack() {
   if (m_form.IsBusy()) return;
   OnOK();
-}
-
-void CViewDetailDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
-}
-
-void CViewDetailDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  m_form.OnKey(ch, [this] {
-    if (m_form.FocusIndex() == ITEM_UPDATE) SendUpdate();
-  });
-  CStackedDialog::OnKeyDown(ch, repeat, flags);
-}
-
-LRESULT CViewDetailDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
-  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { SendUpdate(); });
-  return 0;
 }
 
 void CViewDetailDlg::SendUpdate() {
@@ -177,26 +147,20 @@ void CViewDetailDlg::SendUpdate() {
   }
 }
 
-LRESULT CViewDetailDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  CTransport* transport = GetTransport();
-  const short type = static_cast<short>(wParam);
-  if (!transport || (type != PKT_ERROR && type != PKT_OK && type != PKT_CONTACT)) return 0;
-  std::vector<CPacket> rows;
-  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, rows)) return 0;
-  // Only the contact itself answers an update: an OK alone leaves the
-  // progress window up until the contact comes or the window gives up.
-  if (type == PKT_OK) return 0;
-  m_form.Request().Clear();
-  m_form.CloseProgress();
+bool CViewDetailDlg::IsReplyType(short type) const {
+  return type == PKT_ERROR || type == PKT_OK || type == PKT_CONTACT;
+}
+
+void CViewDetailDlg::ReplyArrived(short type, std::vector<CPacket>& rows) {
   if (type == PKT_ERROR) {
     ShowContactError(this, ErrorText(rows.front()));
-    return 0;
+    return;
   }
   CContact contact;
   CSession* session = GetSession();
   if (!ContactFromReply(rows.front(), &contact)) {
     ShowContactError(this, contact_checks::kBadReply);
-    return 0;
+    return;
   }
   if (session) {
     session->Contacts().UpdateIdentities(contact.m_id, contact.m_displayName, contact.m_userName,
@@ -204,17 +168,9 @@ LRESULT CViewDetailDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
                                          contact.m_aimId);
   }
   OnCancel();
-  return 0;
-}
-
-LRESULT CViewDetailDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  m_form.SetBusy(false);
-  return 0;
 }
 
 void CViewDetailDlg::OnSettingChange(UINT flags, LPCTSTR section) {
-  CStackedDialog::OnSettingChange(flags, section);
+  CFormDialog::OnSettingChange(flags, section);
   m_form.OnSettingChange(flags);
 }
-
-void CViewDetailDlg::OnPaint() { m_form.PaintBackground(FALSE); }

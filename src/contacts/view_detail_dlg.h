@@ -6,13 +6,15 @@
 // user name is shown, not edited). The PKT_CONTACT reply updates the
 // contact store. End codes: IDCANCEL once updated, IDOK on Back.
 
+#include <vector>
+
 #include "afx/cstring.h"
-#include "ui/form_screen.h"
-#include "ui/stacked_dialog.h"
+#include "net/packet_types.h"
+#include "ui/form_dialog.h"
 
 class CProgressDlg;
 
-class CViewDetailDlg : public CStackedDialog {
+class CViewDetailDlg : public CFormDialog {
  public:
   // Rows; each row's control id is its index.
   enum Item {
@@ -44,31 +46,26 @@ class CViewDetailDlg : public CStackedDialog {
                   const CString& msnId, const CString& yahooId, const CString& gtalkId, const CString& aimId);
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_form.FocusIndex(); }
-  bool IsBusy() const { return m_form.IsBusy(); }
-  CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetItemText(int index) const;
 
  protected:
-  afx_msg void OnContinue();
-  afx_msg void OnBack();
-  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
-  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
-  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
   afx_msg void OnSettingChange(UINT flags, LPCTSTR section);
-  afx_msg void OnPaint();
 
   DECLARE_MESSAGE_MAP()
 
  private:
+  void ActOnRow(int row, ActedBy by) override;
+  // Back ends the screen with IDOK; IDCANCEL means the contact was updated.
+  void OnBack() override;
+  bool IsReplyType(short type) const override;
+  // Only the contact itself answers an update: an OK alone leaves the
+  // progress window up until the contact comes or the window gives up.
+  bool EndsWait(short type) const override { return type != PKT_OK; }
+  void ReplyArrived(short type, std::vector<CPacket>& replies) override;
   void SendUpdate();
 
-  CFormScreen m_form{*this};
   int m_contactId = -1;
   int m_groupId = -1;
   CString m_displayName;

@@ -14,19 +14,18 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "afx/cstring.h"
 #include "net/send_result.h"
-#include "ui/form_screen.h"
-#include "ui/reply_timer.h"
-#include "ui/stacked_dialog.h"
+#include "ui/form_dialog.h"
 
 class CInputBox;
 class CPacket;
 class CProgressDlg;
 class CTransport;
 
-class CRoomNameFormDlg : public CStackedDialog {
+class CRoomNameFormDlg : public CFormDialog {
  public:
   enum Item { ITEM_LABEL = 0, ITEM_NAME = 1, ITEM_ACTION = 2, ITEM_HELP = 3, ITEM_COUNT = 4 };
 
@@ -49,16 +48,11 @@ class CRoomNameFormDlg : public CStackedDialog {
   ~CRoomNameFormDlg() override;
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_form.FocusIndex(); }
-  bool IsBusy() const { return m_form.IsBusy(); }
-  bool IsTimerRunning() const { return m_timer.IsRunning(); }
+  bool IsTimerRunning() const { return Timer().IsRunning(); }
   bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
-  CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetNameText() const;
-  RECT GetItemRect(int index) const;
 
  protected:
   // Where the rows go, in Item order (the create form measures its label).
@@ -75,24 +69,15 @@ class CRoomNameFormDlg : public CStackedDialog {
   void RequestHelp();
   void ShowError(const CString& text);
   const Setup& GetSetup() const { return m_setup; }
-  CFormScreen& Form() { return m_form; }
-
-  afx_msg void OnContinue();
-  afx_msg void OnBack();
-  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
-  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
-  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnPaint();
-
-  DECLARE_MESSAGE_MAP()
 
  private:
-  void ActivateFocused(bool fromContinue);
+  void ActOnRow(int row, ActedBy by) override;
+  bool IsReplyType(short type) const override;
+  void ReplyArrived(short type, std::vector<CPacket>& replies) override;
+  // A wait given up, or answered by nothing in time, is over: a late reply
+  // is dropped.
+  void ProgressCancelled() override;
+  void ReplyTimedOut() override;
 
   Setup m_setup;
-  CFormScreen m_form{*this};
-  ReplyTimer m_timer{*this, m_setup.timerId, m_setup.timeoutMs};
 };

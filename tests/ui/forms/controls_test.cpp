@@ -48,7 +48,6 @@ class Parent : public core::WindowHandler {
   }
 };
 
-
 class Controls : public ::testing::Test {
  protected:
   void SetUp() override {
