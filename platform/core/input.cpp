@@ -5,6 +5,7 @@
 #include "core/message.h"
 #include "core/thread_state.h"
 #include "core/window.h"
+#include "core/window_impl.h"
 
 namespace core {
 namespace {
@@ -37,7 +38,8 @@ void InjectKey(UINT vk, KeyState state) {
   if (vk == VK_TBACK) {
     // Back without an override closes the active dialog.
     if (state == KeyState::Down) {
-      if (HWND active = GetActiveWindow()) PostMessage(active, WM_COMMAND, IDCANCEL, 0);
+      HWND active = GetActiveWindow();
+      if (active && detail::CanTakeKeys(active)) PostMessage(active, WM_COMMAND, IDCANCEL, 0);
     }
     return;
   }

@@ -98,12 +98,14 @@ std::unordered_set<HWND> FilterSet(HWND filter) {
 }
 
 // The target of queued keyboard input: the focus window if this thread owns
-// it, else this thread's active window; nullptr drops the message.
+// it, else this thread's active window; nullptr drops the message. A window
+// whose top-level window is hidden or disabled never gets a key.
 HWND InputTarget(DWORD thread_id) {
   HWND focus = GetFocus();
-  if (focus && GetWindowThreadProcessId(focus, nullptr) == thread_id) return focus;
+  if (focus && GetWindowThreadProcessId(focus, nullptr) == thread_id && core::detail::CanTakeKeys(focus)) return focus;
   HWND active = GetActiveWindow();
-  if (active && GetWindowThreadProcessId(active, nullptr) == thread_id) return active;
+  if (active && GetWindowThreadProcessId(active, nullptr) == thread_id && core::detail::CanTakeKeys(active))
+    return active;
   return nullptr;
 }
 

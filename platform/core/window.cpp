@@ -383,22 +383,34 @@ bool OwnedByLocked(const Window& w, HWND owner) {
   return false;
 }
 
-// A disabled top-level window has a modal window over it: activating it
-// activates the topmost shown window it owns that can take the keys, so
-// the keys always go to the window the user sees on top. Any other window
-// is activated as it is.
+// A top-level window that can be active: shown, enabled, alive, and not a
+// soft-key strip.
+bool CanActivateLocked(const Window& w) {
+  return !w.destroying && !w.destroyed && w.parent == nullptr && (w.style & WS_VISIBLE) && !(w.style & WS_DISABLED) &&
+         !(w.ex_style & WS_EX_NOACTIVATE);
+}
+
+// Activation never lands on a hidden or disabled top-level window. A
+// disabled one has a modal window over it: the topmost shown, enabled window
+// it owns is activated instead. Otherwise (a hidden window, or a disabled one
+// with nothing of its own on show) the topmost shown, enabled top-level
+// window of its thread is; nullptr when there is none. A hidden window gets
+// the activation when it is shown.
 HWND ActivationTargetLocked(HWND root) {
   Window* w = LookupLocked(root);
-  if (!w || !(w->style & WS_DISABLED)) return root;
+  if (!w) return nullptr;
+  if (CanActivateLocked(*w)) return root;
+  if (w->style & WS_DISABLED) {
+    for (HWND h : Wm().top_level) {
+      Window* t = LookupLocked(h);
+      if (t && h != root && CanActivateLocked(*t) && OwnedByLocked(*t, root)) return h;
+    }
+  }
   for (HWND h : Wm().top_level) {
     Window* t = LookupLocked(h);
-    if (!t || h == root || t->destroying || !(t->style & WS_VISIBLE) || (t->style & WS_DISABLED) ||
-        (t->ex_style & WS_EX_NOACTIVATE)) {
-      continue;
-    }
-    if (OwnedByLocked(*t, root)) return h;
+    if (t && h != root && t->thread_id == w->thread_id && CanActivateLocked(*t)) return h;
   }
-  return root;
+  return nullptr;
 }
 
 // What is left of the window in z-order terms for activation after it is
@@ -1253,14 +1265,15 @@ HWND SetFocus(HWND hwnd) {
       root = RootLocked(hwnd);
     }
   }
-  if (hwnd && GetActiveWindow() != root) {
+  if (hwnd && (GetActiveWindow() != root || !core::detail::CanTakeKeys(root))) {
     SetActiveWindow(root);
     // Activation may have put the focus somewhere already.
     Lock lock(Wm().mutex);
     if (Wm().focus == hwnd) return old;
     if (Wm().active != root) {
-      // A modal window over the root kept the activation: the keys stay
-      // with it, and the root's focus comes back here when it is active.
+      // The root is hidden or has a modal window over it: the keys stay
+      // with the active window, and the root's focus comes back here when
+      // it is activated.
       if (Window* r = LookupLocked(root)) r->last_focus = hwnd;
       return nullptr;
     }
@@ -1605,6 +1618,13 @@ std::vector<HWND> GetTopLevelWindowsAbove(HWND hwnd) {
   }
   std::reverse(out.begin(), out.end());
   return out;
+}
+
+bool detail::CanTakeKeys(HWND hwnd) {
+  Lock lock(Wm().mutex);
+  if (!hwnd || !LookupLocked(hwnd)) return false;
+  Window* root = LookupLocked(RootLocked(hwnd));
+  return root && CanActivateLocked(*root);
 }
 
 bool TakeUpdateRect(HWND hwnd, RECT* rect, bool* erase) {

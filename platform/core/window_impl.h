@@ -96,6 +96,9 @@ void BeginPaintDispatch(HWND hwnd, std::uint64_t* serial);
 void EndPaintDispatch(HWND hwnd, std::uint64_t serial);
 // True when the window is visible together with all its ancestors.
 bool ReallyVisibleLocked(const Window& w);
+// True when the window's top-level window is shown, enabled and can be
+// active: only such a window takes keys and activation.
+bool CanTakeKeys(HWND hwnd);
 
 // Drops the windows of an ending thread without sending anything.
 void ForgetWindowsOfThread(ThreadState& state);

@@ -29,6 +29,12 @@ constexpr COLORREF kOpenKey = RGB(255, 204, 102);
 constexpr COLORREF kOpenKeyText = RGB(0, 0, 0);
 constexpr int kTextInset = 6;
 
+// Only a window whose top-level window is shown and enabled takes keys.
+bool TakesKeys(HWND hwnd) {
+  HWND root = GetAncestor(hwnd, GA_ROOT);
+  return root && IsWindowVisible(root) && IsWindowEnabled(root);
+}
+
 class Bar;
 
 struct Bars {
@@ -156,8 +162,10 @@ class Bar final : public core::WindowHandler, public std::enable_shared_from_thi
 
   void SoftKey(int index) {
     if (index < 0 || index >= static_cast<int>(keys_.size())) return;
-    // A bar whose menu was destroyed still shows its keys but does nothing.
-    if (!IsMenu(menu_)) return;
+    // A bar whose menu was destroyed still shows its keys but does nothing;
+    // so does the bar of a window that is hidden or disabled (a modal window
+    // over it) by the time the key arrives.
+    if (!IsMenu(menu_) || !TakesKeys(owner_)) return;
     const shell::MenuItemView& key = keys_[static_cast<std::size_t>(index)];
     if (key.grayed) return;
     if (key.popup) {
@@ -181,7 +189,8 @@ class Bar final : public core::WindowHandler, public std::enable_shared_from_thi
       SetTimer(hwnd, kHoldTimer, shell::kBackHoldMs, nullptr);
       if (notify) NotifyBack(0);
       if (!no_default) {
-        if (HWND active = GetActiveWindow()) PostMessage(active, WM_COMMAND, IDCANCEL, 0);
+        HWND active = GetActiveWindow();
+        if (active && TakesKeys(active)) PostMessage(active, WM_COMMAND, IDCANCEL, 0);
       }
     } else {
       const bool was_down = back_down_;
@@ -283,7 +292,11 @@ bool ShellKeyFilter(UINT vk, core::KeyState state) {
     return true;
   }
   if (!shell_key) return false;
-  std::shared_ptr<Bar> bar = BarOfRoot(GetActiveWindow());
+  // An active window that is hidden or disabled takes no keys: its bar
+  // neither (the keys are dropped).
+  HWND active = GetActiveWindow();
+  if (active && !TakesKeys(active)) return true;
+  std::shared_ptr<Bar> bar = BarOfRoot(active);
   if (!bar) return false;
   if (vk == VK_TBACK) {
     if (!bar->BackOverridden()) return false;

@@ -437,3 +437,30 @@ TEST(InputPanel, StateIsKeptAndAChangeIsAnnounced) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuBar, ADisabledWindowsBarTakesNoKeys) {
+  // A window left active while a modal window over it disabled it: its soft
+  // keys and Back do nothing, even a key already queued when it was disabled.
+  Owner owner;
+  HWND dlg = Screen(&owner);
+  Bar(dlg, 195);
+  EnableWindow(dlg, FALSE);
+  ASSERT_EQ(GetActiveWindow(), dlg);
+  Press(VK_TSOFT1);
+  Press(VK_TBACK);
+  EXPECT_TRUE(owner.Commands().empty());
+
+  EnableWindow(dlg, TRUE);
+  core::InjectKeyPress(VK_TSOFT1);
+  EnableWindow(dlg, FALSE);
+  core::PumpPending();
+  EXPECT_TRUE(owner.Commands().empty());
+
+  EnableWindow(dlg, TRUE);
+  Press(VK_TSOFT1);
+  EXPECT_EQ(owner.Commands(), std::vector<WPARAM>{411});
+}
+
+}  // namespace
