@@ -37,8 +37,9 @@ run_one() {
     return 0
   fi
   # Given files, libFuzzer runs each of them once and stops.
-  local files=()
-  while IFS= read -r -d '' f; do files+=("$f"); done < <(find "$corpus" -type f -print0 | sort -z)
+  local files=() folders=("$corpus")
+  [ -d "$reproducers" ] && folders+=("$reproducers")
+  while IFS= read -r -d '' f; do files+=("$f"); done < <(find "${folders[@]}" -type f -print0 | sort -z)
   if "$target" -timeout=30 -rss_limit_mb=4096 "${files[@]}" >"$logs/$name.log" 2>&1; then
     echo "== $name: ${#files[@]} inputs, clean"
   else
