@@ -22,6 +22,8 @@
 #include <mutex>
 #include <vector>
 
+#include "afx/cdc.h"
+#include "afx/cwnd.h"
 #include "app/main_dlg.h"
 #include "contacts/contacts_dlg.h"
 #include "core/clock.h"
@@ -156,5 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   main.ResetSession();
   RegistryWipe();
   Pump();
+  // The thread would free the class layer's temporary wrappers when idle;
+  // this pump never idles. Freed here, an input frees all it took, and
+  // libFuzzer does not run it twice more with a leak check.
+  CDC::DeleteTempMap();
+  CGdiObject::DeleteTempMap();
+  CWnd::DeleteTempMap();
   return 0;
 }
