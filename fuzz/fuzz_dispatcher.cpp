@@ -36,8 +36,10 @@
 #include "registry/registry_admin.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "shell/menu_bar.h"
 #include "support/scratch_folder.h"
 #include "ui/app_messages.h"
+#include "ui/form_layout.h"
 
 namespace {
 
@@ -151,7 +153,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Back to a fresh session for the next input.
   world->closer.screen = nullptr;
-  if (contacts && contacts->m_hWnd) contacts->DestroyWindow();
+  if (contacts && contacts->m_hWnd) {
+    // The screen loads its soft-key menu as its own (SHCMBF_HMENU) and does
+    // not free it when it goes (its bar goes first, as an owned window);
+    // the harness frees it, or every input that opens the screen would look
+    // like a leak to libFuzzer and be run twice more with a leak check.
+    DestroySoftKeyMenu(SHFindMenuBar(contacts->m_hWnd));
+    contacts->DestroyWindow();
+  }
   contacts.reset();
   main.Session().SetContactsWindow(nullptr);
   for (int tick = 0; tick < 3; ++tick) main.Session().Transport().AgeIncomingPackets();
