@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The screen loads its soft-key menu as its own (SHCMBF_HMENU) and does
     // not free it when it goes (its bar goes first, as an owned window);
     // the harness frees it, or every input that opens the screen would look
-    // like a leak to libFuzzer and be run twice more with a leak check.
+    // like a leak to libFuzzer: run again, then a whole-heap leak check.
     DestroySoftKeyMenu(SHFindMenuBar(contacts->m_hWnd));
     contacts->DestroyWindow();
   }
@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Pump();
   // The thread would free the class layer's temporary wrappers when idle;
   // this pump never idles. Freed here, an input frees all it took, and
-  // libFuzzer does not run it twice more with a leak check.
+  // libFuzzer neither runs it again nor checks the whole heap for leaks.
   CDC::DeleteTempMap();
   CGdiObject::DeleteTempMap();
   CWnd::DeleteTempMap();

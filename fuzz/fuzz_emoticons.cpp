@@ -54,8 +54,9 @@ std::size_t FilesUnder(const std::filesystem::path& folder) {
 
 // Every input starts from an empty device: no registry, no cache. The
 // device is emptied after each input too, so that an input frees all it
-// took: libFuzzer runs an input whose allocations outlive it twice more
-// with a leak check, which would triple the cost of most inputs.
+// took: libFuzzer runs an input whose allocations outlive it once more
+// and, if they still do, checks the whole heap for leaks, which costs more
+// than the input.
 void EmptyDevice(const std::filesystem::path& root) {
   RegistryWipe();
   std::error_code ec;
