@@ -5,6 +5,7 @@
 
 #include "afx/cdc.h"
 #include "afx/cdialog.h"
+#include "afx/cstring_list.h"
 #include "core/message.h"
 #include "res/resource_ids.h"
 #include "shell/input_panel.h"

@@ -23,7 +23,8 @@
 //     ...
 //   };
 //   OnInitDialog: m_form.CreateTitle(...); m_form.CreateArrows(...);
-//     rows through m_form.Make<T>() and m_form.Row(i); m_form.SetSoftKeyMenus(...);
+//     rows through m_form.AddRows(table) (ui/form_row.h), or m_form.Make<T>() and
+//     m_form.Row(i); m_form.SetSoftKeyMenus(...);
 //     m_form.SetActsAt(...); m_form.StartFocus(i);
 //   PreTranslateMessage: return m_form.FilterKey(msg) ? TRUE : Base::PreTranslateMessage(msg);
 //   OnHotKey: m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
@@ -35,7 +36,6 @@
 #include <vector>
 
 #include "afx/cstring.h"
-#include "afx/cstring_list.h"
 #include "core/win_types.h"
 #include "net/pending_request.h"
 #include "ui/form_item.h"
