@@ -45,13 +45,15 @@ int PlaceFromTop(CWnd& parent, FormRow& row, int top) {
   const int left = row.rect.left;
   int height = 0;
   switch (row.widget) {
-    case RowWidget::kLabel:
-    case RowWidget::kLines: {
+    case RowWidget::kLabel: {
       RECT bounds{};
       WrapLines(parent, row.text, left, top, row.rect.right - left, &bounds, nullptr);
       height = std::max(kLabelLineHeight, static_cast<int>(bounds.bottom) - top);
       break;
     }
+    case RowWidget::kLines:
+      height = kLabelLineHeight * std::max(1, static_cast<int>(row.lines.size()));
+      break;
     case RowWidget::kCheckBox: {
       // A check box keeps its lines when the screen turns (only labels and
       // edits follow the new width), so one that spans the form is broken

@@ -5,7 +5,8 @@
 // is clipped. The rows give their left and right edges (Across); this
 // gives their tops and bottoms:
 //  - a label is as tall as its text wrapped to the row's width (one line
-//    at least);
+//    at least); one whose text was broken into lines beforehand (LinesRow)
+//    a line for each;
 //  - a check box is one line tall plus a line for each further line its
 //    caption wraps to, and keeps those lines (they stay as they are when
 //    the screen turns, so a box across the form is wrapped for the

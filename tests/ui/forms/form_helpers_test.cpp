@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "afx/cstring_list.h"
 #include "afx/cwnd.h"
 #include "core/platform_reset.h"
 #include "core/screen.h"
@@ -299,12 +300,16 @@ TEST_F(FormHelpers, RelayoutAfterRotationMovesEditsLabelsAndArrows) {
 
 // Rows laid from the top down: each as tall as its text (a long label over
 // several lines, a check box across the form broken for the narrower side
-// of a landscape screen and keeping its lines), the gaps after labels and
+// of a landscape screen and keeping its lines, a label broken into lines
+// beforehand a line for each), the gaps after labels and
 // other rows unless a row names its own, a hidden row taking no room.
 TEST_F(FormHelpers, RowsLaidTopDownAreAsTallAsTheirText) {
   core::SetScreenSize(320, 240);
   const CString longText(
       u"A text long enough to need more than one line on any screen this form is ever shown on, and then some.");
+  CStringList brokenLines;
+  brokenLines.AddTail(u"Broken by");
+  brokenLines.AddTail(u"the screen");
   const std::vector<FormRow> table = {
       LabelRow(Across(5), u"One line"),
       LabelRow(Across(4), longText),
@@ -313,9 +318,10 @@ TEST_F(FormHelpers, RowsLaidTopDownAreAsTallAsTheirText) {
       LabelRow(Across(5), u"Not shown").Hidden(),
       CheckBoxRow(3, Across(5), longText, false),
       CheckBoxRow(4, Across(5, 100), u"Short", true),
+      LinesRow(Across(5), u"Broken by the screen", brokenLines),
   };
   const std::vector<FormRow> rows = LayRowsTopDown(parent_, table);
-  ASSERT_EQ(rows.size(), 7u);
+  ASSERT_EQ(rows.size(), 8u);
   auto rect = [&rows](std::size_t i) { return CRect(rows[i].rect); };
   EXPECT_EQ(rect(0), CRect(5, kFormRowsTop, GetFormWidth(), kFormRowsTop + kLabelLineHeight));
   EXPECT_GT(rect(1).Height(), kLabelLineHeight);
@@ -331,6 +337,7 @@ TEST_F(FormHelpers, RowsLaidTopDownAreAsTallAsTheirText) {
   EXPECT_EQ(rect(5).Height(), kCheckBoxLineHeight * static_cast<int>(rows[5].lines.size()));
   EXPECT_EQ(rect(6), CRect(5, rect(5).bottom + 5, 100, rect(5).bottom + 5 + kCheckBoxLineHeight));
   EXPECT_TRUE(rows[6].lines.empty()) << "one line: drawn as a plain box";
+  EXPECT_EQ(rect(7), CRect(5, rect(6).bottom + 5, 288, rect(6).bottom + 5 + 2 * kLabelLineHeight)) << "a line each";
 }
 
 TEST_F(FormHelpers, SoftKeyBarWithTheBackKeyOverridden) {
