@@ -1,7 +1,6 @@
 #include "store/contact_store.h"
 
 #include <algorithm>
-#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -98,13 +97,21 @@ void CContactStore::InsertMany(std::vector<CContact> records) {
     }
   }
 
+  // The list's download comes in many batches: the arrays and the id hash
+  // grow by half again at least, so the batches of a long list do not copy
+  // and rehash everything before them each time.
   const std::size_t total = order_.size() + records.size();
-  records_.reserve(total);
-  keys_.reserve(total);
-  live_.reserve(total);
+  const auto grow = [total](auto& v) {
+    if (v.capacity() < total) v.reserve(std::max(total, v.capacity() + v.capacity() / 2));
+  };
+  grow(records_);
+  grow(keys_);
+  grow(live_);
   names_.reserve(names_.size() + nameChars);
   texts_.reserve(texts_.size() + textChars);
-  byId_.reserve(total);
+  if (static_cast<float>(byId_.bucket_count()) * byId_.max_load_factor() < static_cast<float>(total)) {
+    byId_.reserve(std::max(total, byId_.size() + byId_.size() / 2));
+  }
   std::vector<SlotIndex> added;
   added.reserve(records.size());
   for (CContact& c : records) {
@@ -122,10 +129,22 @@ void CContactStore::InsertMany(std::vector<CContact> records) {
     order_ = std::move(added);
     return;
   }
-  std::vector<SlotIndex> merged;
-  merged.reserve(total);
-  std::merge(order_.begin(), order_.end(), added.begin(), added.end(), std::back_inserter(merged), less);
-  order_ = std::move(merged);
+  // Merged in place from the back, each new record's place found by binary
+  // search and the records behind it moved as one block: a batch costs its
+  // own searches and one pass of moves, not a comparison for every record
+  // in the store. Of two equal keys the one already in the store stays
+  // first, as std::merge does.
+  grow(order_);
+  auto from = static_cast<std::ptrdiff_t>(order_.size());
+  auto to = static_cast<std::ptrdiff_t>(total);
+  order_.resize(total);
+  for (auto next = added.rbegin(); next != added.rend(); ++next) {
+    const auto place = std::upper_bound(order_.begin(), order_.begin() + from, *next, less) - order_.begin();
+    std::move_backward(order_.begin() + place, order_.begin() + from, order_.begin() + to);
+    to -= from - place;
+    from = place;
+    order_[static_cast<std::size_t>(--to)] = *next;
+  }
 }
 
 int CContactStore::RemoveById(int id) {
