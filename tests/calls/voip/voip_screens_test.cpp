@@ -167,6 +167,50 @@ TEST_F(VoipScreensTest, IncomingCallIsAcceptedHeldAndHungUpByKeys) {
   EXPECT_FALSE(main->Session().Voip()->IsBusy());
 }
 
+// A tap on a button does what Continue does on it: Hold toggles, Hangup
+// ends the call and the window with it.
+TEST_F(VoipScreensTest, TappedButtonsHoldAndHangUp) {
+  ASSERT_TRUE(main->Session().Voip()->IsInitialized());
+  OfferReady();
+  auto session = std::make_shared<FakeSession>();
+  const auto tap = [](VoIPRTCDlg* window, int item) {
+    CWnd* button = window->GetItemControl(item);
+    ASSERT_NE(button, nullptr);
+    button->SendMessage(WM_LBUTTONUP, 0, 0);
+  };
+  CString caption;
+
+  dialog_test::Script script;
+  script
+      .Then([&] {
+        script.Continue();
+        rtc->Arrive(session);
+      })
+      .Then([&] {
+        auto* prompt = dialog_test::FindOne<CAcceptDlg>();
+        ASSERT_NE(prompt, nullptr);
+        Press(prompt, VK_RETURN);
+      })
+      .Then([&] {
+        auto* window = dialog_test::FindOne<VoIPRTCDlg>();
+        ASSERT_NE(window, nullptr);
+        tap(window, VoIPRTCDlg::ITEM_HOLD);
+        caption = window->GetHoldCaption();
+        tap(window, VoIPRTCDlg::ITEM_HANGUP);
+      });
+  script.Start();
+  ASSERT_TRUE(PollUntil([&] {
+    Pump();
+    return script.Done();
+  }));
+  Pump();
+
+  EXPECT_EQ(session->holds, std::vector<bool>{true});
+  EXPECT_EQ(caption, u"UnHold");
+  EXPECT_EQ(session->terminations, std::vector<rtc::TerminateReason>{rtc::TerminateReason::kNormal});
+  EXPECT_EQ(dialog_test::FindOne<VoIPRTCDlg>(), nullptr);
+}
+
 TEST_F(VoipScreensTest, RejectedPromptTurnsTheCallDown) {
   OfferReady();
   bool rang = false;
