@@ -82,6 +82,21 @@ class VoipScreensTest : public dispatch_test::DispatcherTest {
     Handle(*ok);
   }
 
+  // A call arrives (the prompt's loop runs the later steps) and Enter
+  // accepts it.
+  void AcceptArrivingCall(dialog_test::Script& script, const std::shared_ptr<FakeSession>& session) {
+    script
+        .Then([this, &script, session] {
+          script.Continue();
+          rtc->Arrive(session);
+        })
+        .Then([] {
+          auto* prompt = dialog_test::FindOne<CAcceptDlg>();
+          ASSERT_NE(prompt, nullptr);
+          Press(prompt, VK_RETURN);
+        });
+  }
+
   // The VoIP call form opened (its loop runs the later steps), then "Call
   // Now" pressed in VoIP mode.
   void OpenFormAndCallNow(dialog_test::Script& script) {
@@ -181,23 +196,14 @@ TEST_F(VoipScreensTest, TappedButtonsHoldAndHangUp) {
   CString caption;
 
   dialog_test::Script script;
-  script
-      .Then([&] {
-        script.Continue();
-        rtc->Arrive(session);
-      })
-      .Then([&] {
-        auto* prompt = dialog_test::FindOne<CAcceptDlg>();
-        ASSERT_NE(prompt, nullptr);
-        Press(prompt, VK_RETURN);
-      })
-      .Then([&] {
-        auto* window = dialog_test::FindOne<VoIPRTCDlg>();
-        ASSERT_NE(window, nullptr);
-        tap(window, VoIPRTCDlg::ITEM_HOLD);
-        caption = window->GetHoldCaption();
-        tap(window, VoIPRTCDlg::ITEM_HANGUP);
-      });
+  AcceptArrivingCall(script, session);
+  script.Then([&] {
+    auto* window = dialog_test::FindOne<VoIPRTCDlg>();
+    ASSERT_NE(window, nullptr);
+    tap(window, VoIPRTCDlg::ITEM_HOLD);
+    caption = window->GetHoldCaption();
+    tap(window, VoIPRTCDlg::ITEM_HANGUP);
+  });
   script.Start();
   ASSERT_TRUE(PollUntil([&] {
     Pump();
