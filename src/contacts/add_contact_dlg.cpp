@@ -55,7 +55,7 @@ BOOL CAddContactDlg::OnInitDialog() {
       button(kGtalkId, IDS_GATEWAY_GOOGLE_TALK, 80),
       button(kAimId, IDS_GATEWAY_AIM, 40),
   };
-  m_form.AddRows(LayRowsTopDown(*this, rows));
+  m_form.AddRowsTopDown(rows);
   m_form.UpdateArrows();
   m_form.StartFocus(ITEM_ZINTU);
   // Every row acts: the bar keeps Back and Continue.

@@ -31,7 +31,7 @@ BOOL AddConMPDlg::OnInitDialog() {
       EditRow(kNameEditId, Across(4), CString(), INPUT_TEXT),
       ButtonRow(kContinueId, Across(4, 56), res::LoadStringResource(IDS_CONTINUE)),
   };
-  m_form.AddRows(LayRowsTopDown(*this, rows));
+  m_form.AddRowsTopDown(rows);
   m_form.UpdateArrows();
   m_form.StartFocus(ITEM_MOBILE);
   m_form.SetLockedWhileBusy({ITEM_MOBILE, ITEM_NAME});

@@ -35,7 +35,7 @@ BOOL CAddZintuConDlg::OnInitDialog() {
       CheckBoxRow(kShareId, Across(6), res::LoadStringResource(IDS_SHARE_MOBILE), false),
       ButtonRow(kContinueId, Across(4, 58), res::LoadStringResource(IDS_CONTINUE)),
   };
-  m_form.AddRows(LayRowsTopDown(*this, rows));
+  m_form.AddRowsTopDown(rows);
   m_form.UpdateArrows();
   m_form.StartFocus(ITEM_USER);
   m_form.SetLockedWhileBusy({ITEM_USER});

@@ -52,7 +52,7 @@ BOOL CContactReqDlg::OnInitDialog() {
       checkBox(kAddBackId, u"Add " + m_requester + u" to my contact list", true),
       checkBox(kShareId, u"Share my mobile number with " + m_requester, false),
   };
-  m_form.AddRows(LayRowsTopDown(*this, rows));
+  m_form.AddRowsTopDown(rows);
   m_form.UpdateArrows();
   m_form.StartFocus(ITEM_ALLOW);
   // One soft key, "Continue ", runs the focused button; the Back key leaves

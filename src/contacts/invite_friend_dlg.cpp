@@ -42,7 +42,7 @@ BOOL CInviteFriend::OnInitDialog() {
       EditRow(kNameEditId, Across(4), ownName, INPUT_TEXT),
       ButtonRow(kSendId, Across(6, 85), res::LoadStringResource(IDS_INVITE_FRIEND)),
   };
-  m_form.AddRows(LayRowsTopDown(*this, rows));
+  m_form.AddRowsTopDown(rows);
   m_form.UpdateArrows();
   m_form.StartFocus(ITEM_MOBILE);
   m_form.SetLockedWhileBusy({ITEM_MOBILE, ITEM_NAME});

@@ -70,7 +70,7 @@ BOOL CViewDetailDlg::OnInitDialog() {
       EditRow(ITEM_AIM, Across(4), m_aimId, INPUT_TEXT),
       ButtonRow(ITEM_UPDATE, Across(6, 60), u"Update"),
   };
-  m_form.AddRows(LayRowsTopDown(*this, rows));
+  m_form.AddRowsTopDown(rows);
   m_form.UpdateArrows();
   m_form.StartFocus(ITEM_NAME);
   m_form.SetLockedWhileBusy({ITEM_NAME, ITEM_MOBILE, ITEM_MSN, ITEM_YAHOO, ITEM_GTALK, ITEM_AIM});

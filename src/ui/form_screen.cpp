@@ -122,6 +122,46 @@ void CFormScreen::AddRows(const std::vector<FormRow>& rows) {
   SetRowIds(std::move(ids));
 }
 
+void CFormScreen::AddRowsTopDown(std::vector<FormRow> rows, int top) {
+  m_flow = std::move(rows);
+  m_flowTop = top;
+  const std::vector<FormRow> laid = LayRowsTopDown(m_owner, m_flow, top);
+  if (!laid.empty()) m_flowFirstTop = static_cast<int>(laid.front().rect.top);
+  AddRows(laid);
+}
+
+void CFormScreen::RelayTopDown() {
+  if (m_flow.empty() || static_cast<int>(m_flow.size()) != RowCount()) return;
+  // How far the form is scrolled (0 or less).
+  int offset = m_rows.front().top - m_flowFirstTop;
+  const std::vector<FormRow> laid = LayRowsTopDown(m_owner, m_flow, m_flowTop);
+  // Nothing left blank below the last row while rows are hidden above...
+  const int bottom = GetScreenH() - GetMenuH() - GetCaptionH();
+  offset = std::max(offset, std::min(0, bottom - static_cast<int>(laid.back().rect.bottom)));
+  // ...and the focused row in view, its top first when it is taller than the view.
+  if (m_focus >= 0 && m_focus < RowCount() && !laid[static_cast<std::size_t>(m_focus)].hidden) {
+    const RECT& focused = laid[static_cast<std::size_t>(m_focus)].rect;
+    if (focused.bottom + offset > bottom) offset = bottom - static_cast<int>(focused.bottom);
+    if (focused.top + offset < m_flowTop) offset = m_flowTop - static_cast<int>(focused.top);
+  }
+  offset = std::min(offset, 0);
+  for (int i = 0; i < RowCount(); ++i) {
+    RECT r = laid[static_cast<std::size_t>(i)].rect;
+    OffsetRect(&r, 0, offset);
+    FormItem& item = Row(i);
+    item.left = r.left;
+    item.top = r.top;
+    item.right = r.right;
+    item.bottom = r.bottom;
+    if (!item.control || !item.control->m_hWnd) continue;
+    item.control->MoveWindow(&r, TRUE);
+    if (auto* box = dynamic_cast<CInputBox*>(item.control)) box->LayoutEdit();  // an edit's field follows
+  }
+  m_flowFirstTop = static_cast<int>(laid.front().rect.top);
+  PlaceScrollArrows(m_upArrow, m_downArrow);
+  UpdateArrows();
+}
+
 RECT CFormScreen::PlaceRow(int index, FormItemKind kind, int left, int top, int right, int bottom, CWnd* control) {
   FormItem& item = Row(index);
   item.kind = kind;
@@ -321,7 +361,11 @@ void CFormScreen::FitToInputPanel() {
 void CFormScreen::PaintBackground(BOOL fullWidthLabels) {
   const int orientation = GetScreenOrientation();
   if (orientation != m_orientation) {
-    RelayoutFormItems(m_upArrow, m_downArrow, m_rows.data(), RowCount(), fullWidthLabels);
+    if (m_flow.empty()) {
+      RelayoutFormItems(m_upArrow, m_downArrow, m_rows.data(), RowCount(), fullWidthLabels);
+    } else {
+      RelayTopDown();
+    }
     m_orientation = orientation;
     if (m_followsPanel) ApplyInputPanel();
   }

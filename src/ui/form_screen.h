@@ -38,6 +38,7 @@
 #include "afx/cstring.h"
 #include "core/win_types.h"
 #include "net/pending_request.h"
+#include "ui/form_flow.h"
 #include "ui/form_item.h"
 #include "ui/form_layout.h"
 #include "ui/form_row.h"
@@ -95,6 +96,10 @@ class CFormScreen {
   // creates each control, places its row and takes the entries' ids as the
   // rows' control ids (SetRowIds).
   void AddRows(const std::vector<FormRow>& rows);
+  // The same for a table laid from the top down (LayRowsTopDown, with its
+  // rows' Across edges): the form keeps the table, and when the screen
+  // turns it lays the rows again at the new width (see PaintBackground).
+  void AddRowsTopDown(std::vector<FormRow> rows, int top = kFormRowsTop);
   // Places row `index` and gives back its rectangle.
   RECT PlaceRow(int index, FormItemKind kind, int left, int top, int right, int bottom, CWnd* control = nullptr);
   CWnd* RowControl(int index) const;
@@ -171,7 +176,12 @@ class CFormScreen {
   void FitToInputPanel();
 
   // ---- Layout and paint ----------------------------------------------------------------------------
-  // After a rotation the rows take the new width; a white background.
+  // After a rotation the rows take the new width; a white background. A
+  // form laid from the top down (AddRowsTopDown) is laid again: its labels
+  // are measured at the new width and the rows below them move, so no text
+  // is cut off; the form keeps how far it was scrolled as far as the new
+  // layout allows, and the focused row stays in view. Other forms give
+  // their edits and labels the new right edge (RelayoutFormItems).
   void PaintBackground(BOOL fullWidthLabels);
   // Only the white background, for forms that keep their layout.
   void FillBackground();
@@ -180,11 +190,18 @@ class CFormScreen {
   void CreateBar(UINT menu);
   // Places the down arrow for the panel's state and fits the rows to it.
   void ApplyInputPanel();
+  // Lays the table kept by AddRowsTopDown again for the present screen.
+  void RelayTopDown();
 
   CDialog& m_owner;
   std::vector<std::unique_ptr<CWnd>> m_controls;
   std::unique_ptr<CProgressDlg> m_progress;
   std::vector<FormItem> m_rows;
+  // A form laid from the top down: its table as the screen gave it, where
+  // it starts, and the top its first row was laid at (before scrolling).
+  std::vector<FormRow> m_flow;
+  int m_flowTop = kFormRowsTop;
+  int m_flowFirstTop = kFormRowsTop;
   std::vector<int> m_lockedRows;
   std::vector<int> m_rowIds;
   CInputBox* m_upArrow = nullptr;

@@ -38,6 +38,9 @@
 #include "messaging/search_room_dlg.h"
 #include "res/resource_ids.h"
 #include "ui/dialogs/dialog_test_support.h"
+#include "ui/form_dialog.h"
+#include "ui/screen_metrics.h"
+#include "ui/text_label.h"
 #include "voip/voip_engine.h"
 
 namespace {
@@ -463,6 +466,144 @@ TEST_F(FormRowsPlace, RequestCheckBoxesStayWholeWhenTurnedToPortrait) {
     EXPECT_LE(r.right, 216);
   }
   form->DestroyWindow();
+}
+
+// The pixels a label needs to draw its text whole: its lines, or its text
+// word-wrapped as the label draws it (one pixel in) at its present width.
+int NeededHeight(CTextLabel& label) {
+  if (label.GetLineCount() > 0) return label.GetLineCount() * 17;
+  RECT client{};
+  label.GetClientRect(&client);
+  CClientDC dc(&label);
+  CFont font;
+  const LOGFONT lf = MakeToolkitLogFont(FontWeight::Normal, FontUnderline::No);
+  font.CreateFontIndirect(&lf);
+  CFont* old = dc.SelectObject(&font);
+  RECT need{0, 0, client.right - 1, 0};
+  dc.DrawText(
+      label.GetText(), &need,
+      label.IsWrapped() ? (DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX) : (DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX));
+  dc.SelectObject(old);
+  return static_cast<int>(need.bottom);
+}
+
+void Pump() {
+  MSG msg;
+  while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
+}
+
+void PaintAll(CDialog& form) {
+  form.Invalidate();
+  form.UpdateWindow();
+  for (HWND h : core::AllWindows()) {
+    if (!::IsChild(form.m_hWnd, h) || ::GetParent(h) != form.m_hWnd || !::IsWindowVisible(h)) continue;
+    ::InvalidateRect(h, nullptr, TRUE);
+    ::UpdateWindow(h);  // a label or a check box grows to its widest line when painted
+  }
+  Pump();
+}
+
+// The forms laid from the top down, turned either way once open: every
+// label is as tall as its text needs at its new width, no row runs into the
+// next, and the form stands as one opened in the new orientation would.
+TEST_F(FormRowsPlace, TopDownFormsLaidAgainWhenTheScreenTurns) {
+  struct Turn {
+    const char* name;
+    MakeForm make;
+    UINT templateId;
+    bool fromLandscape;
+  };
+  const Turn turns[] = {
+      {"request, landscape to portrait", RequestForm, IDD_CONTACT_REQUEST, true},
+      {"request, portrait to landscape", RequestForm, IDD_CONTACT_REQUEST, false},
+      {"invite, landscape to portrait", Make<CInviteFriend>, IDD_INVITE_FRIEND, true},
+      {"invite, portrait to landscape", Make<CInviteFriend>, IDD_INVITE_FRIEND, false},
+  };
+  auto setScreen = [](bool landscape) { core::SetScreenSize(landscape ? 320 : 240, landscape ? 240 : 320); };
+  for (const Turn& t : turns) {
+    SCOPED_TRACE(t.name);
+    CVoipEngine engine{VoipHost{}};
+    setScreen(!t.fromLandscape);
+    std::unique_ptr<CDialog> fresh = t.make(engine);
+    ASSERT_TRUE(fresh->Create(t.templateId, nullptr));
+    fresh->ShowWindow(SW_SHOW);
+    PaintAll(*fresh);
+    const std::vector<Placed> expected = WindowsOf(*fresh);
+    fresh->DestroyWindow();
+
+    setScreen(t.fromLandscape);
+    std::unique_ptr<CDialog> form = t.make(engine);
+    ASSERT_TRUE(form->Create(t.templateId, nullptr));
+    form->ShowWindow(SW_SHOW);
+    PaintAll(*form);
+    setScreen(!t.fromLandscape);
+    PaintAll(*form);
+
+    int rowsAbove = 0;  // the bottom of the row above
+    int index = 0;
+    for (HWND h : core::AllWindows()) {
+      if (!::IsChild(form->m_hWnd, h) || ::GetParent(h) != form->m_hWnd) continue;
+      // The title and the two arrows come first; the rows follow in order.
+      if (index++ < 3 || !::IsWindowVisible(h)) continue;
+      RECT r{};
+      ::GetWindowRect(h, &r);
+      SCOPED_TRACE(::GetDlgCtrlID(h));
+      EXPECT_GE(r.top, rowsAbove);
+      rowsAbove = static_cast<int>(r.bottom);
+      if (auto* label = dynamic_cast<CTextLabel*>(CWnd::FromHandle(h))) {
+        EXPECT_GE(r.bottom - r.top, NeededHeight(*label)) << "clipped: " << label->GetText();
+      }
+    }
+    EXPECT_EQ(expected, WindowsOf(*form));
+    form->DestroyWindow();
+  }
+}
+
+// A request scrolled to a row further down, then turned: the focused row
+// stays wholly in view, and the form is scrolled only while rows would
+// otherwise be left out below (no blank below the last row while rows are
+// hidden above it).
+TEST_F(FormRowsPlace, TurnedTopDownFormKeepsTheFocusInView) {
+  struct Turn {
+    bool fromLandscape;
+    int downs;  // Down presses from Allow
+  };
+  const Turn turns[] = {{true, 4}, {true, 3}, {true, 0}, {false, 4}, {false, 2}};
+  for (const Turn& t : turns) {
+    SCOPED_TRACE(std::string(t.fromLandscape ? "from landscape" : "from portrait") + ", downs " +
+                 std::to_string(t.downs));
+    core::SetScreenSize(t.fromLandscape ? 320 : 240, t.fromLandscape ? 240 : 320);
+    CVoipEngine engine{VoipHost{}};
+    std::unique_ptr<CDialog> made = RequestForm(engine);
+    auto* form = dynamic_cast<CFormDialog*>(made.get());
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->Create(IDD_CONTACT_REQUEST, nullptr));
+    form->ShowWindow(SW_SHOW);
+    PaintAll(*form);
+    for (int i = 0; i < t.downs; ++i) form->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+    PaintAll(*form);
+    const int focus = form->GetFocusIndex();
+    ASSERT_EQ(1 + t.downs, focus);
+    core::SetScreenSize(t.fromLandscape ? 240 : 320, t.fromLandscape ? 320 : 240);
+    PaintAll(*form);
+
+    EXPECT_EQ(focus, form->GetFocusIndex());
+    const int viewBottom = GetScreenH() - GetMenuH() - GetCaptionH();
+    const RECT focused = form->GetItemRect(focus);
+    EXPECT_GE(focused.top, 20);
+    EXPECT_LE(focused.bottom, viewBottom);
+    const RECT first = form->GetItemRect(0);
+    const RECT last = form->GetItemRect(5);
+    EXPECT_LE(first.top, 20);
+    if (first.top < 20) {
+      EXPECT_GE(last.bottom, viewBottom);
+    }
+    // The windows stand where the rows say.
+    RECT shown{};
+    ::GetWindowRect(form->GetItemControl(focus)->m_hWnd, &shown);
+    EXPECT_EQ(focused.top + GetCaptionH(), shown.top);
+    form->DestroyWindow();
+  }
 }
 
 }  // namespace
