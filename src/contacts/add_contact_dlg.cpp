@@ -5,7 +5,6 @@
 #include "contacts/add_mobile_contact_dlg.h"
 #include "contacts/add_zintu_contact_dlg.h"
 #include "contacts/contact_checks.h"
-#include "contacts/contact_form_rows.h"
 #include "contacts/contact_reply.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
@@ -15,6 +14,7 @@
 #include "session/session.h"
 #include "ui/app_messages.h"
 #include "ui/edit_dialog.h"
+#include "ui/form_flow.h"
 #include "ui/form_layout.h"
 #include "ui/message_box.h"
 #include "ui/progress_dlg.h"
@@ -44,18 +44,20 @@ BOOL CAddContactDlg::OnInitDialog() {
   m_form.CreateTitle(res::LoadStringResource(IDS_ADD_CONTACT), static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
   auto button = [](UINT id, UINT text, int right) {
-    return ContactFormRow{FORM_BUTTON, static_cast<int>(id), 6, right, 18, 5, res::LoadStringResource(text)};
+    return ButtonRow(id, Across(6, right), res::LoadStringResource(text));
   };
-  const std::vector<ContactFormRow> rows = {
-      {FORM_LABEL, kUnaddressedId, 4, ContactFormRow::kFormRight, 17, 3, res::LoadStringResource(IDS_TYPE_OF_CONTACT)},
-      button(kZintuId, IDS_APP_NAME, 49),
+  const std::vector<FormRow> rows = {
+      LabelRow(Across(4), res::LoadStringResource(IDS_TYPE_OF_CONTACT)),
+      button(kZintuId, IDS_APP_NAME, 49).StartsFocused(),
       button(kMobileId, IDS_MOBILE_NUMBER, 94),
       button(kMsnId, IDS_GATEWAY_MSN, 38),
       button(kYahooId, IDS_GATEWAY_YAHOO, 50),
       button(kGtalkId, IDS_GATEWAY_GOOGLE_TALK, 80),
       button(kAimId, IDS_GATEWAY_AIM, 40),
   };
-  BuildContactFormRows(m_form, this, rows, ITEM_ZINTU);
+  m_form.AddRows(LayRowsTopDown(*this, rows));
+  m_form.UpdateArrows();
+  m_form.StartFocus(ITEM_ZINTU);
   // Every row acts: the bar keeps Back and Continue.
   m_form.SetSoftKeyMenus(IDR_MENU_BACK_CONTINUE, IDR_MENU_BACK_CONTINUE, BackKey::kCancels);
   return TRUE;

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "contacts/contact_checks.h"
-#include "contacts/contact_form_rows.h"
 #include "contacts/contact_reply.h"
 #include "contacts/group_chooser.h"
 #include "net/packet.h"
@@ -13,6 +12,7 @@
 #include "res/resources.h"
 #include "session/session.h"
 #include "ui/app_messages.h"
+#include "ui/form_flow.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
@@ -24,15 +24,16 @@ BOOL AddConMPDlg::OnInitDialog() {
   CFormDialog::OnInitDialog();
   m_form.CreateTitle(u"Add Mobile Number Contact", static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
-  using R = ContactFormRow;
-  const std::vector<ContactFormRow> rows = {
-      {FORM_LABEL, kUnaddressedId, 5, R::kFormRight, 17, 3, res::LoadStringResource(IDS_MOBILE_NUMBER)},
-      {FORM_EDIT, static_cast<int>(kMobileEditId), 4, R::kFormRight, 24, 5, CString(), INPUT_NUMBER},
-      {FORM_LABEL, kUnaddressedId, 5, R::kFormRight, 17, 3, res::LoadStringResource(IDS_DISPLAY_NAME)},
-      {FORM_EDIT, static_cast<int>(kNameEditId), 4, R::kFormRight, 24, 5, CString(), INPUT_TEXT},
-      {FORM_BUTTON, static_cast<int>(kContinueId), 4, 56, 18, 5, res::LoadStringResource(IDS_CONTINUE)},
+  const std::vector<FormRow> rows = {
+      LabelRow(Across(5), res::LoadStringResource(IDS_MOBILE_NUMBER)),
+      EditRow(kMobileEditId, Across(4), CString(), INPUT_NUMBER, Caret::kHere),
+      LabelRow(Across(5), res::LoadStringResource(IDS_DISPLAY_NAME)),
+      EditRow(kNameEditId, Across(4), CString(), INPUT_TEXT),
+      ButtonRow(kContinueId, Across(4, 56), res::LoadStringResource(IDS_CONTINUE)),
   };
-  BuildContactFormRows(m_form, this, rows, ITEM_MOBILE);
+  m_form.AddRows(LayRowsTopDown(*this, rows));
+  m_form.UpdateArrows();
+  m_form.StartFocus(ITEM_MOBILE);
   m_form.SetLockedWhileBusy({ITEM_MOBILE, ITEM_NAME});
   m_form.SetActsAt([](int index) { return index == ITEM_CONTINUE; });
   m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "contacts/contact_checks.h"
-#include "contacts/contact_form_rows.h"
 #include "contacts/contact_reply.h"
 #include "contacts/group_chooser.h"
 #include "net/packet.h"
@@ -14,6 +13,7 @@
 #include "session/session.h"
 #include "ui/app_messages.h"
 #include "ui/check_box.h"
+#include "ui/form_flow.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
@@ -29,14 +29,15 @@ BOOL CAddZintuConDlg::OnInitDialog() {
   CFormDialog::OnInitDialog();
   m_form.CreateTitle(res::LoadStringResource(IDS_ADD_ZINTU_CONTACT), static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
-  using R = ContactFormRow;
-  std::vector<ContactFormRow> rows = {
-      {FORM_LABEL, kUnaddressedId, 5, R::kFormRight, 17, 3, res::LoadStringResource(IDS_ZINTU_USERNAME)},
-      {FORM_EDIT, static_cast<int>(kUserEditId), 4, R::kFormRight, 24, 5, m_presetUserName, INPUT_TEXT},
-      {FORM_CHECKBOX, static_cast<int>(kShareId), 6, R::kFormRight, 18, 5, res::LoadStringResource(IDS_SHARE_MOBILE)},
-      {FORM_BUTTON, static_cast<int>(kContinueId), 4, 58, 18, 5, res::LoadStringResource(IDS_CONTINUE)},
+  const std::vector<FormRow> rows = {
+      LabelRow(Across(5), res::LoadStringResource(IDS_ZINTU_USERNAME)),
+      EditRow(kUserEditId, Across(4), m_presetUserName, INPUT_TEXT, Caret::kHere),
+      CheckBoxRow(kShareId, Across(6), res::LoadStringResource(IDS_SHARE_MOBILE), false),
+      ButtonRow(kContinueId, Across(4, 58), res::LoadStringResource(IDS_CONTINUE)),
   };
-  BuildContactFormRows(m_form, this, rows, ITEM_USER);
+  m_form.AddRows(LayRowsTopDown(*this, rows));
+  m_form.UpdateArrows();
+  m_form.StartFocus(ITEM_USER);
   m_form.SetLockedWhileBusy({ITEM_USER});
   m_form.SetActsAt([](int index) { return index == ITEM_CONTINUE; });
   m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);

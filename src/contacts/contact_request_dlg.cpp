@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "contacts/contact_form_rows.h"
 #include "contacts/contact_reply.h"
 #include "contacts/contacts_launch.h"
 #include "contacts/group_chooser.h"
@@ -15,6 +14,7 @@
 #include "session/session.h"
 #include "ui/app_messages.h"
 #include "ui/check_box.h"
+#include "ui/form_flow.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
@@ -40,21 +40,21 @@ BOOL CContactReqDlg::OnInitDialog() {
   CFormDialog::OnInitDialog();
   m_form.CreateTitle(kTitle, static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
-  using R = ContactFormRow;
-  auto button = [](UINT id, const char16_t* text, int right) {
-    return ContactFormRow{FORM_BUTTON, static_cast<int>(id), 5, right, 18, 5, CString(text)};
+  auto button = [](UINT id, const char16_t* text, int right) { return ButtonRow(id, Across(5, right), text); };
+  auto checkBox = [](UINT id, const CString& caption, bool checked) {
+    return CheckBoxRow(id, Across(5), caption, checked).GapBelow(3);
   };
-  const std::vector<ContactFormRow> rows = {
-      {FORM_LABEL, kUnaddressedId, 4, R::kFormRight, 0, 3, m_requester + u" has added you to his/her contact list."},
-      button(kAllowId, u"Allow", 50),
+  const std::vector<FormRow> rows = {
+      LabelRow(Across(4), m_requester + u" has added you to his/her contact list."),
+      button(kAllowId, u"Allow", 50).StartsFocused(),
       button(kRejectId, u"Reject", 57),
       button(kViewUserId, u"View User", 72),
-      {FORM_CHECKBOX, static_cast<int>(kAddBackId), 5, R::kFormRight, 18, 3,
-       u"Add " + m_requester + u" to my contact list", INPUT_TEXT, true},
-      {FORM_CHECKBOX, static_cast<int>(kShareId), 5, R::kFormRight, 18, 3,
-       u"Share my mobile number with " + m_requester, INPUT_TEXT, false},
+      checkBox(kAddBackId, u"Add " + m_requester + u" to my contact list", true),
+      checkBox(kShareId, u"Share my mobile number with " + m_requester, false),
   };
-  BuildContactFormRows(m_form, this, rows, ITEM_ALLOW);
+  m_form.AddRows(LayRowsTopDown(*this, rows));
+  m_form.UpdateArrows();
+  m_form.StartFocus(ITEM_ALLOW);
   // One soft key, "Continue ", runs the focused button; the Back key leaves
   // the request for later.
   m_form.SetSoftKeyMenus(IDR_MENU_CONTINUE, IDR_MENU_CONTINUE, BackKey::kCancels);

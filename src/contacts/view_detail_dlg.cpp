@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "contacts/contact_checks.h"
-#include "contacts/contact_form_rows.h"
 #include "contacts/contact_reply.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
@@ -13,6 +12,7 @@
 #include "res/resources.h"
 #include "session/session.h"
 #include "ui/app_messages.h"
+#include "ui/form_flow.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
@@ -52,33 +52,27 @@ BOOL CViewDetailDlg::OnInitDialog() {
   CFormDialog::OnInitDialog();
   m_form.CreateTitle(u"Contact Details", static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
-  using R = ContactFormRow;
-  auto label = [](int id, const char16_t* text, int left = 5) {
-    return ContactFormRow{FORM_LABEL, id, left, R::kFormRight, 17, 3, CString(text)};
-  };
-  auto edit = [](int id, const CString& text, int type = INPUT_TEXT) {
-    return ContactFormRow{FORM_EDIT, id, 4, R::kFormRight, 24, 5, text, type};
-  };
-  ContactFormRow user = edit(ITEM_USER, m_userName);
-  user.framed = true;
-  const std::vector<ContactFormRow> rows = {
+  auto label = [](int id, const char16_t* text, int left = 5) { return LabelRow(Across(left), CString(text), id); };
+  const std::vector<FormRow> rows = {
       label(ITEM_NAME_LABEL, u"Display Name"),
-      edit(ITEM_NAME, m_displayName),
+      EditRow(ITEM_NAME, Across(4), m_displayName, INPUT_TEXT, Caret::kHere),
       label(ITEM_USER_LABEL, u"zintu Username"),
-      user,
+      FramedRow(ITEM_USER, Across(4), m_userName),
       label(ITEM_MOBILE_LABEL, u"Mobile Number"),
-      edit(ITEM_MOBILE, m_mobileNumber, INPUT_NUMBER),
+      EditRow(ITEM_MOBILE, Across(4), m_mobileNumber, INPUT_NUMBER),
       label(ITEM_MSN_LABEL, u"MSN Username"),
-      edit(ITEM_MSN, m_msnId),
+      EditRow(ITEM_MSN, Across(4), m_msnId, INPUT_TEXT),
       label(ITEM_YAHOO_LABEL, u"Yahoo! ID", 6),
-      edit(ITEM_YAHOO, m_yahooId),
+      EditRow(ITEM_YAHOO, Across(4), m_yahooId, INPUT_TEXT),
       label(ITEM_GTALK_LABEL, u"Gtalk Username"),
-      edit(ITEM_GTALK, m_gtalkId),
+      EditRow(ITEM_GTALK, Across(4), m_gtalkId, INPUT_TEXT),
       label(ITEM_AIM_LABEL, u"AIM Username"),
-      edit(ITEM_AIM, m_aimId),
-      {FORM_BUTTON, ITEM_UPDATE, 6, 60, 18, 5, CString(u"Update")},
+      EditRow(ITEM_AIM, Across(4), m_aimId, INPUT_TEXT),
+      ButtonRow(ITEM_UPDATE, Across(6, 60), u"Update"),
   };
-  BuildContactFormRows(m_form, this, rows, ITEM_NAME);
+  m_form.AddRows(LayRowsTopDown(*this, rows));
+  m_form.UpdateArrows();
+  m_form.StartFocus(ITEM_NAME);
   m_form.SetLockedWhileBusy({ITEM_NAME, ITEM_MOBILE, ITEM_MSN, ITEM_YAHOO, ITEM_GTALK, ITEM_AIM});
   m_form.SetActsAt([](int index) { return index == ITEM_UPDATE; });
   m_form.SetSoftKeyMenus(IDR_MENU_BACK, IDR_MENU_BACK_CONTINUE);

@@ -5,6 +5,7 @@
 
 #include "afx/cdc.h"
 #include "afx/cdialog.h"
+#include "afx/cstring_list.h"
 #include "core/message.h"
 #include "res/resource_ids.h"
 #include "shell/input_panel.h"
@@ -85,6 +86,12 @@ void CFormScreen::AddRows(const std::vector<FormRow>& rows) {
         auto* box = Make<CCheckBox>();
         CreateCheckBox(box, PlaceRow(index, row.kind, r.left, r.top, r.right, r.bottom, box), &m_owner, row.id,
                        row.text, row.checked ? TRUE : FALSE, row.focused ? TRUE : FALSE, style);
+        if (!row.lines.empty()) {
+          CStringList lines;
+          for (const CString& line : row.lines) lines.AddTail(line);
+          box->SetMultiLine(TRUE);
+          box->SetLines(lines);
+        }
         break;
       }
       case RowWidget::kButton: {

@@ -23,7 +23,8 @@
 //     ...
 //   };
 //   OnInitDialog: m_form.CreateTitle(...); m_form.CreateArrows(...);
-//     rows through m_form.Make<T>() and m_form.Row(i); m_form.SetSoftKeyMenus(...);
+//     rows through m_form.AddRows(table) (ui/form_row.h), or m_form.Make<T>() and
+//     m_form.Row(i); m_form.SetSoftKeyMenus(...);
 //     m_form.SetActsAt(...); m_form.StartFocus(i);
 //   PreTranslateMessage: return m_form.FilterKey(msg) ? TRUE : Base::PreTranslateMessage(msg);
 //   OnHotKey: m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
@@ -35,11 +36,11 @@
 #include <vector>
 
 #include "afx/cstring.h"
-#include "afx/cstring_list.h"
 #include "core/win_types.h"
 #include "net/pending_request.h"
 #include "ui/form_item.h"
 #include "ui/form_layout.h"
+#include "ui/form_row.h"
 
 class CDialog;
 struct MSG;
@@ -47,75 +48,6 @@ class CInputBox;
 class CProgressDlg;
 class CTitleBar;
 class CWnd;
-
-// The control a row of a form's row table creates.
-enum class RowWidget {
-  kLabel,     // CTextLabel, wrapped text
-  kEdit,      // CInputBox in edit mode, with a starting text
-  kCheckBox,  // CCheckBox with its caption
-  kButton,    // CInputBox in button mode
-  kFramed,    // CInputBox as a framed label showing its text: focusable, not editable
-  kLines      // CTextLabel showing its text in the lines it was broken into beforehand
-};
-
-// One row of a form's row table (CFormScreen::AddRows): what it creates,
-// where (client coordinates), with which control id and text. The row's
-// kind is what the focus and the scrolling see: an edit shown but not
-// edited is a FORM_LABEL row.
-struct FormRow {
-  FormItemKind kind;
-  RowWidget widget;
-  int id;
-  RECT rect;
-  CString text;
-  bool focused = false;             // starts focused: an edit with the caret, a button or check box highlighted
-  bool checked = false;             // a check box that starts ticked
-  int inputType = 0;                // an edit's INPUT_* type
-  bool lowerCase = false;           // an edit that turns what is typed to lower case
-  bool hidden = false;              // made but not shown (its rectangle takes no room)
-  std::vector<CString> lines = {};  // a kLines row's lines
-
-  // An edit row the focus passes over: its text is shown, not edited.
-  FormRow& ShownNotEdited() {
-    kind = FORM_LABEL;
-    return *this;
-  }
-  FormRow& LowerCase() {
-    lowerCase = true;
-    return *this;
-  }
-  FormRow& Hidden() {
-    hidden = true;
-    return *this;
-  }
-  // A button or check box that starts with the focus look.
-  FormRow& StartsFocused() {
-    focused = true;
-    return *this;
-  }
-};
-
-// Whether an edit row starts with the caret.
-enum class Caret { kNone, kHere };
-
-inline FormRow LabelRow(RECT rect, const CString& text, int id = kUnaddressedId) {
-  return {FORM_LABEL, RowWidget::kLabel, id, rect, text};
-}
-// A label whose text the screen broke into lines itself (to measure it).
-inline FormRow LinesRow(RECT rect, const CString& text, const CStringList& lines, int id = kUnaddressedId) {
-  FormRow row{FORM_LABEL, RowWidget::kLines, id, rect, text};
-  for (const CString& line : lines) row.lines.push_back(line);
-  return row;
-}
-inline FormRow EditRow(UINT id, RECT rect, const CString& text, int inputType, Caret caret = Caret::kNone) {
-  return {FORM_EDIT, RowWidget::kEdit, static_cast<int>(id), rect, text, caret == Caret::kHere, false, inputType};
-}
-inline FormRow CheckBoxRow(UINT id, RECT rect, const CString& caption, bool checked) {
-  return {FORM_CHECKBOX, RowWidget::kCheckBox, static_cast<int>(id), rect, caption, false, checked};
-}
-inline FormRow ButtonRow(UINT id, RECT rect, const CString& text) {
-  return {FORM_BUTTON, RowWidget::kButton, static_cast<int>(id), rect, text};
-}
 
 // Which of the screen's two soft-key menus the bar shows.
 enum class SoftKeyBar { kPlain, kActing };

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "afx/cstring_list.h"
 #include "afx/cwnd.h"
 #include "core/platform_reset.h"
 #include "core/screen.h"
@@ -15,6 +16,7 @@
 #include "res/resources.h"
 #include "shell/menu_bar.h"
 #include "ui/check_box.h"
+#include "ui/form_flow.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/input_edit.h"
@@ -294,6 +296,48 @@ TEST_F(FormHelpers, RelayoutAfterRotationMovesEditsLabelsAndArrows) {
   up_.GetWindowRect(&r);
   parent_.ScreenToClient(&r);
   EXPECT_EQ(r.left, 307);
+}
+
+// Rows laid from the top down: each as tall as its text (a long label over
+// several lines, a check box across the form broken for the narrower side
+// of a landscape screen and keeping its lines, a label broken into lines
+// beforehand a line for each), the gaps after labels and
+// other rows unless a row names its own, a hidden row taking no room.
+TEST_F(FormHelpers, RowsLaidTopDownAreAsTallAsTheirText) {
+  core::SetScreenSize(320, 240);
+  const CString longText(
+      u"A text long enough to need more than one line on any screen this form is ever shown on, and then some.");
+  CStringList brokenLines;
+  brokenLines.AddTail(u"Broken by");
+  brokenLines.AddTail(u"the screen");
+  const std::vector<FormRow> table = {
+      LabelRow(Across(5), u"One line"),
+      LabelRow(Across(4), longText),
+      EditRow(1, Across(4), u"", INPUT_TEXT),
+      ButtonRow(2, Across(6, 60), u"Go").GapBelow(9),
+      LabelRow(Across(5), u"Not shown").Hidden(),
+      CheckBoxRow(3, Across(5), longText, false),
+      CheckBoxRow(4, Across(5, 100), u"Short", true),
+      LinesRow(Across(5), u"Broken by the screen", brokenLines),
+  };
+  const std::vector<FormRow> rows = LayRowsTopDown(parent_, table);
+  ASSERT_EQ(rows.size(), 8u);
+  auto rect = [&rows](std::size_t i) { return CRect(rows[i].rect); };
+  EXPECT_EQ(rect(0), CRect(5, kFormRowsTop, GetFormWidth(), kFormRowsTop + kLabelLineHeight));
+  EXPECT_GT(rect(1).Height(), kLabelLineHeight);
+  EXPECT_EQ(rect(1).top, rect(0).bottom + 3);
+  EXPECT_EQ(rect(1).right, 288);
+  EXPECT_EQ(rect(2), CRect(4, rect(1).bottom + 3, 288, rect(1).bottom + 3 + kEditRowHeight));
+  EXPECT_EQ(rect(3), CRect(6, rect(2).bottom + 5, 60, rect(2).bottom + 5 + kButtonRowHeight));
+  EXPECT_EQ(rect(4), CRect(5, rect(3).bottom + 9, 288, rect(3).bottom + 9)) << "hidden: no room, no gap";
+  // Broken for the portrait width, so that it shows whole when turned.
+  EXPECT_EQ(rect(5).top, rect(4).bottom);
+  EXPECT_EQ(rect(5).right, 216);
+  EXPECT_GT(rows[5].lines.size(), 1u);
+  EXPECT_EQ(rect(5).Height(), kCheckBoxLineHeight * static_cast<int>(rows[5].lines.size()));
+  EXPECT_EQ(rect(6), CRect(5, rect(5).bottom + 5, 100, rect(5).bottom + 5 + kCheckBoxLineHeight));
+  EXPECT_TRUE(rows[6].lines.empty()) << "one line: drawn as a plain box";
+  EXPECT_EQ(rect(7), CRect(5, rect(6).bottom + 5, 288, rect(6).bottom + 5 + 2 * kLabelLineHeight)) << "a line each";
 }
 
 TEST_F(FormHelpers, SoftKeyBarWithTheBackKeyOverridden) {

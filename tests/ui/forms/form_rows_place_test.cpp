@@ -5,10 +5,11 @@
 // connection-type, room-name and resend forms and the VoIP call window give
 // their rows fixed or measured rectangles (the IM form of a gateway other
 // than MSN makes its hint row hidden and without room; an explanation broken
-// into lines beforehand keeps its lines); the contact forms flow theirs (a
-// request's check boxes wrap over several lines, the details' user name is a
-// framed row). Forms whose rows follow the screen's width are checked in
-// both orientations.
+// into lines beforehand keeps its lines); the contact forms are laid from the
+// top down (a request's label and check boxes and the invitation's hint wrap
+// over several lines, the details' user name is a framed row, a check box
+// across the form keeps the narrower width in landscape). Forms whose rows
+// follow the screen's width are checked in both orientations.
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,11 @@
 #include "accounts/msn_setup_dlg.h"
 #include "accounts/resend_dlg.h"
 #include "calls/voip_rtc_dlg.h"
+#include "contacts/add_contact_dlg.h"
+#include "contacts/add_mobile_contact_dlg.h"
+#include "contacts/add_zintu_contact_dlg.h"
 #include "contacts/contact_request_dlg.h"
+#include "contacts/invite_friend_dlg.h"
 #include "contacts/view_detail_dlg.h"
 #include "core/screen.h"
 #include "core/window.h"
@@ -343,6 +348,80 @@ TEST_F(FormRowsPlace, EveryWindowWhereTheLayoutPutsIt) {
         {12, 1, 5, 338, 216, 355},
         {13, 1, 4, 358, 216, 382},
         {14, 1, 6, 387, 64, 405}}},
+      {"add contact, portrait",
+       false,
+       Make<CAddContactDlg>,
+       IDD_ADD_CONTACT,
+       {{650, 1, 0, 24, 240, 44},
+        {657, 0, 227, 53, 235, 57},
+        {658, 0, 227, 261, 235, 265},
+        {-1, 1, 4, 44, 216, 61},
+        {651, 1, 6, 64, 49, 82},
+        {652, 1, 6, 87, 119, 105},
+        {653, 1, 6, 110, 46, 128},
+        {654, 1, 6, 133, 61, 151},
+        {655, 1, 6, 156, 94, 174},
+        {656, 1, 6, 179, 40, 197}}},
+      {"add mobile contact, portrait",
+       false,
+       Make<AddConMPDlg>,
+       IDD_ADD_MOBILE_CONTACT,
+       {{770, 1, 0, 24, 240, 44},
+        {774, 0, 227, 53, 235, 57},
+        {775, 0, 227, 261, 235, 265},
+        {-1, 1, 5, 44, 216, 61},
+        {773, 1, 4, 64, 216, 88},
+        {-1, 1, 5, 93, 216, 110},
+        {772, 1, 4, 113, 216, 137},
+        {771, 1, 4, 142, 74, 160}}},
+      {"add own-network contact, portrait",
+       false,
+       Make<CAddZintuConDlg>,
+       IDD_ADD_ZINTU_CONTACT,
+       {{640, 1, 0, 24, 240, 44},
+        {644, 0, 227, 53, 235, 57},
+        {645, 0, 227, 261, 235, 265},
+        {-1, 1, 5, 44, 216, 61},
+        {642, 1, 4, 64, 216, 88},
+        {643, 1, 6, 93, 216, 111},
+        {641, 1, 4, 116, 74, 134}}},
+      {"add own-network contact, landscape",
+       true,
+       Make<CAddZintuConDlg>,
+       IDD_ADD_ZINTU_CONTACT,
+       {{640, 1, 0, 24, 320, 44},
+        {644, 0, 307, 53, 315, 57},
+        {645, 0, 307, 181, 315, 185},
+        {-1, 1, 5, 44, 288, 61},
+        {642, 1, 4, 64, 288, 88},
+        {643, 1, 6, 93, 216, 111},
+        {641, 1, 4, 116, 74, 134}}},
+      {"invite, portrait",
+       false,
+       Make<CInviteFriend>,
+       IDD_INVITE_FRIEND,
+       {{640, 1, 0, 24, 240, 44},
+        {644, 0, 227, 53, 235, 57},
+        {645, 0, 227, 261, 235, 265},
+        {-1, 1, 4, 44, 216, 95},
+        {-1, 1, 5, 100, 216, 117},
+        {641, 1, 4, 120, 216, 144},
+        {-1, 1, 5, 149, 216, 166},
+        {642, 1, 4, 169, 216, 193},
+        {643, 1, 6, 198, 101, 216}}},
+      {"invite, landscape",
+       true,
+       Make<CInviteFriend>,
+       IDD_INVITE_FRIEND,
+       {{640, 1, 0, 24, 320, 44},
+        {644, 0, 307, 53, 315, 57},
+        {645, 1, 307, 181, 315, 185},
+        {-1, 1, 4, 44, 288, 95},
+        {-1, 1, 5, 100, 288, 117},
+        {641, 1, 4, 120, 288, 144},
+        {-1, 1, 5, 149, 288, 166},
+        {642, 1, 4, 169, 288, 193},
+        {643, 1, 6, 198, 101, 216}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
