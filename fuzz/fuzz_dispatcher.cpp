@@ -22,6 +22,8 @@
 #include <mutex>
 #include <vector>
 
+#include "afx/cdc.h"
+#include "afx/cwnd.h"
 #include "app/main_dlg.h"
 #include "contacts/contacts_dlg.h"
 #include "core/clock.h"
@@ -34,8 +36,10 @@
 #include "registry/registry_admin.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "shell/menu_bar.h"
 #include "support/scratch_folder.h"
 #include "ui/app_messages.h"
+#include "ui/form_layout.h"
 
 namespace {
 
@@ -149,12 +153,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Back to a fresh session for the next input.
   world->closer.screen = nullptr;
-  if (contacts && contacts->m_hWnd) contacts->DestroyWindow();
+  if (contacts && contacts->m_hWnd) {
+    // The screen loads its soft-key menu as its own (SHCMBF_HMENU) and does
+    // not free it when it goes (its bar goes first, as an owned window);
+    // the harness frees it, or every input that opens the screen would look
+    // like a leak to libFuzzer: run again, then a whole-heap leak check.
+    DestroySoftKeyMenu(SHFindMenuBar(contacts->m_hWnd));
+    contacts->DestroyWindow();
+  }
   contacts.reset();
   main.Session().SetContactsWindow(nullptr);
   for (int tick = 0; tick < 3; ++tick) main.Session().Transport().AgeIncomingPackets();
   main.ResetSession();
   RegistryWipe();
   Pump();
+  // The thread would free the class layer's temporary wrappers when idle;
+  // this pump never idles. Freed here, an input frees all it took, and
+  // libFuzzer neither runs it again nor checks the whole heap for leaks.
+  CDC::DeleteTempMap();
+  CGdiObject::DeleteTempMap();
+  CWnd::DeleteTempMap();
   return 0;
 }

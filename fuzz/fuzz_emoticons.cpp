@@ -52,22 +52,18 @@ std::size_t FilesUnder(const std::filesystem::path& folder) {
   return n;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::filesystem::path root = [] {
-    const std::filesystem::path r = fuzz_support::ScratchFolder("zintu-fuzz-emoticons");
-    std::filesystem::remove_all(r);
-    std::filesystem::create_directories(r);
-    device_root::SetRoot(r);
-    return r;
-  }();
-  if (size == 0) return 0;
-  // Every input starts from an empty device: no registry, no cache.
+// Every input starts from an empty device: no registry, no cache. The
+// device is emptied after each input too, so that an input frees all it
+// took: libFuzzer runs an input whose allocations outlive it once more
+// and, if they still do, checks the whole heap for leaks, which costs more
+// than the input.
+void EmptyDevice(const std::filesystem::path& root) {
   RegistryWipe();
   std::error_code ec;
   std::filesystem::remove_all(root / "Windows", ec);
+}
 
+void Run(const std::filesystem::path& root, const std::uint8_t* data, std::size_t size) {
   // The real BMP reader, the one the chat views draw with: a picture the
   // store calls stored must load.
   EmoticonStore store(EmoticonBitmapLoader::Platform());
@@ -122,5 +118,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (length != text.GetLength()) std::abort();
   if (store.aliases().size() <= kMatchedCodes) (void)store.FindHotKeyEmoticons(text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::filesystem::path root = [] {
+    const std::filesystem::path r = fuzz_support::ScratchFolder("zintu-fuzz-emoticons");
+    std::filesystem::remove_all(r);
+    std::filesystem::create_directories(r);
+    device_root::SetRoot(r);
+    return r;
+  }();
+  if (size == 0) return 0;
+  EmptyDevice(root);
+  Run(root, data, size);
+  EmptyDevice(root);
   return 0;
 }

@@ -104,7 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!transport.SendPacket(CPacket(e.type, screen))) break;
     // The exchange (and any login answer it queued) is over when nothing
     // waits or is on its way; each answer past the script fails to open.
-    while (transport.IsSending()) std::this_thread::yield();
+    // The harness sleeps between looks rather than spinning: a spin takes
+    // the processor the send thread runs the exchange on.
+    while (transport.IsSending()) std::this_thread::sleep_for(std::chrono::microseconds(50));
     Drain(transport);
   }
   // Every packet queued was announced before the exchange ended, and taken.

@@ -13,8 +13,9 @@ jobs=${FUZZ_JOBS:-1}
 # reach its own limits where an input can (the packet limit of 153600 bytes
 # plus the gateway's fields, the 2,048 emoticon codes, a key path 512 names
 # deep, a picture's header and first rows), short enough that each run stays
-# quick. Inputs longer than that (big reproducers kept in fuzz/corpus/) are
-# cut to it here; the test suite replays them whole (FuzzCorpus.*).
+# quick. Seeds (fuzz/corpus/) longer than that are cut to it here; big
+# reproducers are no seeds at all (fuzz/reproducers/: every input grown from
+# one would be as big) and the test suite replays them whole (FuzzCorpus.*).
 max_len() {
   case "$1" in
     # Pages: the parser's run of bare '<' and the layout's bound of shown

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a build folder once over the inputs kept
-# for it in fuzz/corpus/<target>/: a regression run of the seeds and of every
-# input that once broke a reader, not a search for new ones.
+# for it in fuzz/corpus/<target>/ (its seeds) and fuzz/reproducers/<target>/
+# (big inputs that once broke a reader): a regression run of the seeds and of
+# every input that once broke a reader, not a search for new ones.
 #   scripts/fuzz_corpus.sh BUILD
 # Targets run side by side (FUZZ_JOBS, the number of processors by default).
 # A target without a corpus folder fails the run: every target keeps at
@@ -26,17 +27,19 @@ logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
 run_one() {
-  local target=$1 name corpus
+  local target=$1 name corpus reproducers
   name=$(basename "$target")
   corpus="$root/fuzz/corpus/$name"
+  reproducers="$root/fuzz/reproducers/$name"
   if [ ! -d "$corpus" ] || [ -z "$(ls -A "$corpus")" ]; then
     echo "== $name: FAILED, no inputs in fuzz/corpus/$name"
     touch "$logs/failed"
     return 0
   fi
   # Given files, libFuzzer runs each of them once and stops.
-  local files=()
-  while IFS= read -r -d '' f; do files+=("$f"); done < <(find "$corpus" -type f -print0 | sort -z)
+  local files=() folders=("$corpus")
+  [ -d "$reproducers" ] && folders+=("$reproducers")
+  while IFS= read -r -d '' f; do files+=("$f"); done < <(find "${folders[@]}" -type f -print0 | sort -z)
   if "$target" -timeout=30 -rss_limit_mb=4096 "${files[@]}" >"$logs/$name.log" 2>&1; then
     echo "== $name: ${#files[@]} inputs, clean"
   else

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <variant>
 
 #include "core/device_root.h"
@@ -23,8 +24,12 @@ struct PixelResource {
   std::vector<std::uint32_t> pixels;
 };
 
+// A registered bitmap: a BMP file's bytes or ready pixels. Shared, so a load
+// takes it from the table without copying its pixels.
+using BitmapResource = std::variant<std::vector<std::uint8_t>, PixelResource>;
+
 struct Resources {
-  std::map<UINT, std::variant<std::vector<std::uint8_t>, PixelResource>> bitmaps;
+  std::map<UINT, std::shared_ptr<const BitmapResource>> bitmaps;
   ImageLimits limits;
 };
 
@@ -72,12 +77,12 @@ ImageError Decode(std::span<const std::uint8_t> data, long long maxPixels, Decod
 }  // namespace
 
 void RegisterBitmapResource(UINT id, std::vector<std::uint8_t> bmpFile) {
-  R().Lock()->bitmaps[id] = std::move(bmpFile);
+  R().Lock()->bitmaps[id] = std::make_shared<const BitmapResource>(std::move(bmpFile));
 }
 
 void RegisterBitmapPixels(UINT id, int width, int height, std::vector<std::uint32_t> pixels) {
   if (width < 1 || height < 1 || pixels.size() != static_cast<std::size_t>(width) * height) return;
-  R().Lock()->bitmaps[id] = PixelResource{width, height, std::move(pixels)};
+  R().Lock()->bitmaps[id] = std::make_shared<const BitmapResource>(PixelResource{width, height, std::move(pixels)});
 }
 
 void ClearBitmapResources() { R().Lock()->bitmaps.clear(); }
@@ -113,19 +118,19 @@ using namespace gdi;
 HBITMAP LoadBitmap(HINSTANCE, LPCTSTR name) {
   if (!IS_INTRESOURCE(name)) return nullptr;
   const UINT id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name));
-  std::variant<std::vector<std::uint8_t>, PixelResource> res;
+  std::shared_ptr<const BitmapResource> res;
   {
     auto images = R().Lock();
     auto it = images->bitmaps.find(id);
     if (it == images->bitmaps.end()) return nullptr;
     res = it->second;
   }
-  if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&res)) {
+  if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(res.get())) {
     DecodedImage img;
     if (DecodeBmp(*bytes, kMaxBitmapPixels, img) != BmpError::None) return nullptr;
     return FromDecoded(img);
   }
-  const auto& p = std::get<PixelResource>(res);
+  const auto& p = std::get<PixelResource>(*res);
   return CreateBitmapFromPixels(p.width, p.height, p.pixels.data());
 }
 

@@ -158,7 +158,15 @@ class Registry {
     return names.size();
   }
 
+  // The key an open handle names, found by the folded path the handle
+  // keeps (no copy, no fold: values are read one by one through a handle).
   Key* KeyOfHandle(HKEY key) {
+    if (key != HKEY_LOCAL_MACHINE && key != HKEY_CURRENT_USER) {
+      auto handle = handles_.find(reinterpret_cast<std::uintptr_t>(key));
+      if (handle == handles_.end()) return nullptr;
+      auto found = keys_.find(handle->second);
+      if (found != keys_.end()) return &found->second;
+    }
     std::u16string path;
     if (!Resolve(key, {}, &path)) return nullptr;
     return FindKey(path);

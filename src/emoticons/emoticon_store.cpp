@@ -154,7 +154,26 @@ void EmoticonStore::LoadEmoticonAliases(const CString& list) {
 void EmoticonStore::LoadEmoticonBitmaps(const CString& list) {
   DeleteAllBitmaps();
   const std::vector<CString> codes = DistinctCodes(list, 0, [](const CString&) { return false; });
-  const std::vector<CString> names = ReadEmoticonAliases(codes);
+  // The names of codes the alias table holds are the ones just read from
+  // the registry (it is loaded first, and a stored picture updates both);
+  // only the others are looked up.
+  std::vector<CString> names(codes.size());
+  std::vector<std::size_t> unknown;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const auto alias = m_emoticonAliasMap.find(codes[i]);
+    if (alias != m_emoticonAliasMap.end()) {
+      names[i] = alias->second.name;
+    } else {
+      unknown.push_back(i);
+    }
+  }
+  if (!unknown.empty()) {
+    std::vector<CString> asked;
+    asked.reserve(unknown.size());
+    for (std::size_t i : unknown) asked.push_back(codes[i]);
+    const std::vector<CString> read = ReadEmoticonAliases(asked);
+    for (std::size_t k = 0; k < unknown.size(); ++k) names[unknown[k]] = read[k];
+  }
   for (std::size_t i = 0; i < codes.size(); ++i) {
     const CString& name = names[i];
     // The first load of a name stands; loading it again would only make a
