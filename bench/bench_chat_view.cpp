@@ -20,6 +20,7 @@
 #include "messaging/chat.h"
 #include "messaging/chat_window_manager.h"
 #include "res/resources.h"
+#include "support/chat_texts.h"
 #include "ui/chat_tab_bar.h"
 #include "ui/screen_metrics.h"
 
@@ -27,16 +28,7 @@ namespace {
 
 constexpr int kMessages = 1000;
 
-CString MessageText(int i) {
-  static const char* const kTexts[] = {
-      "hi there :)",
-      "are you coming tonight? we meet at the usual place at eight, bring the pictures ;)",
-      "ok",
-      "look at http://community.example.com/pages/profile?id=123456&view=full when you have a minute",
-      "see you :) :) bye",
-  };
-  return CString::FromUtf8(std::string(kTexts[i % 5]) + " #" + std::to_string(i));
-}
+using bench_support::ChatText;
 
 class Host : public CWnd {
  public:
@@ -68,7 +60,7 @@ void BM_ChatViewAddAndPaint(benchmark::State& state) {
     r.sender = u"alice";
     r.peer = u"me";
     r.messageKind = CHAT_MESSAGE_TEXT;
-    r.text = MessageText(i);
+    r.text = ChatText(i);
     r.emoticonKeys = u":) ;)";
     records.push_back(r);
   }
@@ -97,7 +89,7 @@ BENCHMARK(BM_ChatViewAddAndPaint)->Unit(benchmark::kMillisecond);
 void BM_PlainLogDrawTextBaseline(benchmark::State& state) {
   core::ResetPlatformForTests();
   std::vector<CString> texts;
-  for (int i = 0; i < kMessages; ++i) texts.push_back(u"alice: " + MessageText(i));
+  for (int i = 0; i < kMessages; ++i) texts.push_back(u"alice: " + ChatText(i));
   for (auto _ : state) {
     CDC dc;
     dc.CreateCompatibleDC(nullptr);

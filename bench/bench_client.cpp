@@ -73,6 +73,7 @@
 #include "store/contact_store.h"
 #include "store/settings_store.h"
 #include "support/app_driver.h"
+#include "support/chat_texts.h"
 #include "support/ratio_table.h"
 #include "ui/chat_tab_bar.h"
 
@@ -102,18 +103,6 @@ constexpr int kKeyGapMs = 25;
 constexpr int kIdleSeconds = 60;
 // The chat typed into holds this many messages from the contact first.
 constexpr int kChatMessages = 1000;
-
-// The contact's messages: short and long lines, links and emoticons.
-CString ChatText(int i) {
-  static const char* const kTexts[] = {
-      "hi there :)",
-      "are you coming tonight? we meet at the usual place at eight, bring the pictures ;)",
-      "ok",
-      "look at http://community.example.com/pages/profile?id=123456&view=full when you have a minute",
-      "see you :) :) bye",
-  };
-  return CString::FromUtf8(std::string(kTexts[i % 5]) + " #" + std::to_string(i));
-}
 
 // ---- The application under the driver -----------------------------------------------------
 
@@ -495,7 +484,7 @@ int ChildKeys(const std::string& program, int contacts, bool window, int stream)
                        message.peer = u"demo";
                        message.messageKind = CHAT_MESSAGE_TEXT;
                        for (int i = 0; i < kChatMessages; ++i) {
-                         message.text = ChatText(i);
+                         message.text = bench_support::ChatText(i);
                          screen->RouteIncomingMessage(message, i + 1 == kChatMessages);
                          ++routed;
                        }

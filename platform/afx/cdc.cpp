@@ -1,17 +1,16 @@
 #include "afx/cdc.h"
 
 #include "core/event_source.h"
+#include "core/guarded.h"
 
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 
 namespace {
 
 // Wrappers that own their handle, for SelectObject to hand back.
-std::mutex g_permanentMutex;
-std::unordered_map<HGDIOBJ, CGdiObject*>& Permanent() {
-  static std::unordered_map<HGDIOBJ, CGdiObject*> map;
+Guarded<std::unordered_map<HGDIOBJ, CGdiObject*>>& Permanent() {
+  static Guarded<std::unordered_map<HGDIOBJ, CGdiObject*>> map;
   return map;
 }
 
@@ -52,8 +51,7 @@ BOOL CGdiObject::Attach(HGDIOBJ object) {
   if (!object) return FALSE;
   if (m_hObject) DeleteObject();
   m_hObject = object;
-  std::lock_guard lock(g_permanentMutex);
-  Permanent()[object] = this;
+  (*Permanent().Lock())[object] = this;
   return TRUE;
 }
 
@@ -61,9 +59,9 @@ HGDIOBJ CGdiObject::Detach() {
   HGDIOBJ h = m_hObject;
   m_hObject = nullptr;
   if (h) {
-    std::lock_guard lock(g_permanentMutex);
-    auto it = Permanent().find(h);
-    if (it != Permanent().end() && it->second == this) Permanent().erase(it);
+    auto permanent = Permanent().Lock();
+    auto it = permanent->find(h);
+    if (it != permanent->end() && it->second == this) permanent->erase(it);
   }
   return h;
 }
@@ -109,9 +107,9 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ object) {
 void CGdiObject::DeleteTempMap() { t_objects.Clear(); }
 
 CGdiObject* CGdiObject::FindPermanent(HGDIOBJ object) {
-  std::lock_guard lock(g_permanentMutex);
-  auto it = Permanent().find(object);
-  return it == Permanent().end() ? nullptr : it->second;
+  auto permanent = Permanent().Lock();
+  auto it = permanent->find(object);
+  return it == permanent->end() ? nullptr : it->second;
 }
 
 void CGdiObject::AddTemporary(HGDIOBJ object, CGdiObject* wrapper) {

@@ -3,11 +3,11 @@
 #include "afx/cedit_control.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "afx/cwinapp.h"
 #include "core/event_source.h"
+#include "core/guarded.h"
 #include "core/screen.h"
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
@@ -21,13 +21,8 @@ namespace {
 
 // The modal dialogs whose loops run, on every thread. An owner stays
 // disabled while any of them is over it, whichever of them disabled it.
-struct RunningModals {
-  std::mutex mutex;
-  std::vector<CDialog*> dialogs;
-};
-
-RunningModals& Modals() {
-  static RunningModals modals;
+Guarded<std::vector<CDialog*>>& Modals() {
+  static Guarded<std::vector<CDialog*>> modals;
   return modals;
 }
 
@@ -40,9 +35,8 @@ CDialog::CDialog(UINT template_id, CWnd* parent) : m_nIDTemplate(template_id), m
 CDialog::~CDialog() { ForgetModal(); }
 
 void CDialog::ForgetModal() {
-  std::lock_guard lock(Modals().mutex);
-  auto& v = Modals().dialogs;
-  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  auto modals = Modals().Lock();
+  modals->erase(std::remove(modals->begin(), modals->end(), this), modals->end());
 }
 
 void CDialog::GiveOwnerBack() {
@@ -51,8 +45,8 @@ void CDialog::GiveOwnerBack() {
   {
     // Another modal dialog still over the same owner keeps it disabled
     // and enables it when it ends.
-    std::lock_guard lock(Modals().mutex);
-    for (CDialog* other : Modals().dialogs) {
+    auto modals = Modals().Lock();
+    for (CDialog* other : *modals) {
       if (other != this && other->modal_owner_ == modal_owner_ && other->modal_running_ && !other->end_requested_) {
         other->owner_disabled_ = true;
         return;
@@ -120,10 +114,7 @@ INT_PTR CDialog::DoModal() {
     owner_disabled_ = true;
   }
   modal_running_ = true;
-  {
-    std::lock_guard lock(Modals().mutex);
-    Modals().dialogs.push_back(this);
-  }
+  Modals().Lock()->push_back(this);
   bool focus_default = true;
   std::shared_ptr<bool> alive = alive_;
   if (!CreateDialogWindow(owner, &focus_default)) {

@@ -11,6 +11,7 @@
 #include "afx/cedit_messages.h"
 #include "afx/cedit_model.h"
 #include "afx/cedit_view.h"
+#include "core/guarded.h"
 #include "core/platform_reset.h"
 #include "core/window.h"
 #include "gdi/paint.h"
@@ -387,42 +388,38 @@ LRESULT EditControl::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
 // The state of every edit window. Reset with the platform, whose reset
 // forgets windows without destroying them.
 struct Registry {
-  std::mutex mutex;
   std::unordered_map<HWND, std::shared_ptr<EditControl>> controls;
 };
 
-Registry& Controls() {
-  static Registry registry;
+Guarded<Registry>& Controls() {
+  static Guarded<Registry> registry;
   return registry;
 }
 
-void ForgetControls() {
-  std::lock_guard lock(Controls().mutex);
-  Controls().controls.clear();
-}
+void ForgetControls() { Controls().Lock()->controls.clear(); }
 
 std::shared_ptr<EditControl> Find(HWND hwnd) {
-  std::lock_guard lock(Controls().mutex);
-  auto it = Controls().controls.find(hwnd);
-  return it == Controls().controls.end() ? nullptr : it->second;
+  auto edits = Controls().Lock();
+  auto it = edits->controls.find(hwnd);
+  return it == edits->controls.end() ? nullptr : it->second;
 }
 
 }  // namespace
 
 LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
-    std::lock_guard lock(Controls().mutex);
-    Controls().controls[hwnd] = std::make_shared<EditControl>(hwnd);
+    auto edits = Controls().Lock();
+    edits->controls[hwnd] = std::make_shared<EditControl>(hwnd);
     return DefWindowProc(hwnd, msg, wParam, lParam);
   }
   if (msg == WM_NCDESTROY) {
     std::shared_ptr<EditControl> gone;
     {
-      std::lock_guard lock(Controls().mutex);
-      auto it = Controls().controls.find(hwnd);
-      if (it != Controls().controls.end()) {
+      auto edits = Controls().Lock();
+      auto it = edits->controls.find(hwnd);
+      if (it != edits->controls.end()) {
         gone = std::move(it->second);
-        Controls().controls.erase(it);
+        edits->controls.erase(it);
       }
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -441,8 +438,7 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     DefWindowProc(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(length));
     control->Handle(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    std::lock_guard lock(Controls().mutex);
-    Controls().controls[hwnd] = control;
+    Controls().Lock()->controls[hwnd] = control;
   }
   return control->Handle(msg, wParam, lParam);
 }

@@ -1,26 +1,24 @@
 #include "afx/dialog_template.h"
 
 #include <map>
-#include <mutex>
 
+#include "core/guarded.h"
 #include "core/resources.h"
 
 namespace afx {
 namespace {
 
-std::mutex g_mutex;
-std::map<UINT, DialogTemplate>& Templates() {
-  static std::map<UINT, DialogTemplate> templates;
+Guarded<std::map<UINT, DialogTemplate>>& Templates() {
+  static Guarded<std::map<UINT, DialogTemplate>> templates;
   return templates;
 }
 // The default font's average character width and height.
-SIZE g_base_units{6, 13};
+Guarded<SIZE> g_base_units(SIZE{6, 13});
 
 }  // namespace
 
 void RegisterDialogTemplate(UINT id, DialogTemplate dialog_template) {
-  std::lock_guard lock(g_mutex);
-  Templates()[id] = std::move(dialog_template);
+  (*Templates().Lock())[id] = std::move(dialog_template);
 }
 
 namespace {
@@ -46,9 +44,9 @@ DialogTemplate FromResource(const core::DialogTemplate& resource) {
 
 DialogTemplate FindDialogTemplate(UINT id) {
   {
-    std::lock_guard lock(g_mutex);
-    auto it = Templates().find(id);
-    if (it != Templates().end()) return it->second;
+    auto templates = Templates().Lock();
+    auto it = templates->find(id);
+    if (it != templates->end()) return it->second;
   }
   // Not registered here: the program's resource table may hold it (with the
   // controls of the few templates that have any).
@@ -56,20 +54,11 @@ DialogTemplate FindDialogTemplate(UINT id) {
   return DialogTemplate{};
 }
 
-void ClearDialogTemplates() {
-  std::lock_guard lock(g_mutex);
-  Templates().clear();
-}
+void ClearDialogTemplates() { Templates().Lock()->clear(); }
 
-void SetDialogBaseUnits(int x, int y) {
-  std::lock_guard lock(g_mutex);
-  g_base_units = SIZE{x, y};
-}
+void SetDialogBaseUnits(int x, int y) { *g_base_units.Lock() = SIZE{x, y}; }
 
-SIZE GetDialogBaseUnits() {
-  std::lock_guard lock(g_mutex);
-  return g_base_units;
-}
+SIZE GetDialogBaseUnits() { return *g_base_units.Lock(); }
 
 }  // namespace afx
 

@@ -41,13 +41,10 @@ SYSTEMTIME FromEpochMs(std::int64_t ms) {
   return FromTm(tm, static_cast<int>(ms % 1000));
 }
 
-struct ClockSlot {
-  std::mutex mutex;
-  std::shared_ptr<Clock> clock = std::make_shared<RealClock>();
-};
-
-ClockSlot& Slot() {
-  static ClockSlot* slot = new ClockSlot;  // never destroyed: threads may read it at exit
+// The installed clock.
+Guarded<std::shared_ptr<Clock>>& Slot() {
+  // Never destroyed: threads may read it at exit.
+  static auto* slot = new Guarded<std::shared_ptr<Clock>>(std::make_shared<RealClock>());
   return *slot;
 }
 
@@ -73,7 +70,7 @@ SYSTEMTIME RealClock::LocalTime() const {
 }
 
 VirtualClock::VirtualClock(std::uint64_t start_ms, SYSTEMTIME start_local)
-    : now_ms_(start_ms), local_epoch_ms_(ToEpochMs(start_local)) {}
+    : state_(State{start_ms, ToEpochMs(start_local), {}, 0}) {}
 
 SYSTEMTIME VirtualClock::DefaultStartTime() {
   SYSTEMTIME st;
@@ -85,104 +82,82 @@ SYSTEMTIME VirtualClock::DefaultStartTime() {
   return st;
 }
 
-std::uint64_t VirtualClock::NowMs() const {
-  std::lock_guard lock(mutex_);
-  return now_ms_;
-}
+std::uint64_t VirtualClock::NowMs() const { return state_.Lock()->now_ms; }
 
-SYSTEMTIME VirtualClock::LocalTime() const {
-  std::lock_guard lock(mutex_);
-  return FromEpochMs(local_epoch_ms_);
-}
+SYSTEMTIME VirtualClock::LocalTime() const { return FromEpochMs(state_.Lock()->local_epoch_ms); }
 
 void VirtualClock::Advance(std::uint64_t ms) {
   {
-    std::lock_guard lock(mutex_);
-    now_ms_ += ms;
-    local_epoch_ms_ += static_cast<std::int64_t>(ms);
+    auto s = state_.Lock();
+    s->now_ms += ms;
+    s->local_epoch_ms += static_cast<std::int64_t>(ms);
   }
   WakeAllThreads();
 }
 
 bool VirtualClock::AdvanceToNextDeadline() {
   {
-    std::lock_guard lock(mutex_);
-    if (deadlines_.empty()) return false;
-    std::uint64_t next = *std::min_element(deadlines_.begin(), deadlines_.end());
-    if (next > now_ms_) {
-      local_epoch_ms_ += static_cast<std::int64_t>(next - now_ms_);
-      now_ms_ = next;
+    auto s = state_.Lock();
+    if (s->deadlines.empty()) return false;
+    std::uint64_t next = *std::min_element(s->deadlines.begin(), s->deadlines.end());
+    if (next > s->now_ms) {
+      s->local_epoch_ms += static_cast<std::int64_t>(next - s->now_ms);
+      s->now_ms = next;
     }
   }
   WakeAllThreads();
   return true;
 }
 
-void VirtualClock::SetLocalTime(const SYSTEMTIME& local) {
-  std::lock_guard lock(mutex_);
-  local_epoch_ms_ = ToEpochMs(local);
-}
+void VirtualClock::SetLocalTime(const SYSTEMTIME& local) { state_.Lock()->local_epoch_ms = ToEpochMs(local); }
 
-std::size_t VirtualClock::TimedWaiters() const {
-  std::lock_guard lock(mutex_);
-  return deadlines_.size();
-}
+std::size_t VirtualClock::TimedWaiters() const { return state_.Lock()->deadlines.size(); }
 
 bool VirtualClock::AwaitTimedWaiters(std::size_t n, unsigned real_timeout_ms) const {
-  std::unique_lock lock(mutex_);
-  return waiters_changed_.wait_for(lock, std::chrono::milliseconds(real_timeout_ms),
-                                   [&] { return deadlines_.size() >= n; });
+  return state_.Lock().WaitFor(waiters_changed_, std::chrono::milliseconds(real_timeout_ms),
+                               [&](const State& s) { return s.deadlines.size() >= n; });
 }
 
 std::uint64_t VirtualClock::NextDeadline() const {
-  std::lock_guard lock(mutex_);
-  if (deadlines_.empty()) return kNoDeadline;
-  return *std::min_element(deadlines_.begin(), deadlines_.end());
+  auto s = state_.Lock();
+  if (s->deadlines.empty()) return kNoDeadline;
+  return *std::min_element(s->deadlines.begin(), s->deadlines.end());
 }
 
 bool VirtualClock::AdvanceShortOfDeadlines(std::uint64_t ms, unsigned real_timeout_ms) {
   std::uint64_t target = 0;
   {
-    std::lock_guard lock(mutex_);
-    target = waits_entered_ + deadlines_.size();
-    now_ms_ += ms;
-    local_epoch_ms_ += static_cast<std::int64_t>(ms);
+    auto s = state_.Lock();
+    target = s->waits_entered + s->deadlines.size();
+    s->now_ms += ms;
+    s->local_epoch_ms += static_cast<std::int64_t>(ms);
   }
   WakeAllThreads();
-  std::unique_lock lock(mutex_);
-  return waiters_changed_.wait_for(lock, std::chrono::milliseconds(real_timeout_ms),
-                                   [&] { return waits_entered_ >= target; });
+  return state_.Lock().WaitFor(waiters_changed_, std::chrono::milliseconds(real_timeout_ms),
+                               [&](const State& s) { return s.waits_entered >= target; });
 }
 
 void VirtualClock::EnterTimedWait(std::uint64_t deadline) {
-  std::lock_guard lock(mutex_);
-  deadlines_.push_back(deadline);
-  ++waits_entered_;
+  auto s = state_.Lock();
+  s->deadlines.push_back(deadline);
+  ++s->waits_entered;
   waiters_changed_.notify_all();
 }
 
 void VirtualClock::LeaveTimedWait(std::uint64_t deadline) {
-  std::lock_guard lock(mutex_);
-  auto it = std::find(deadlines_.begin(), deadlines_.end(), deadline);
-  if (it != deadlines_.end()) deadlines_.erase(it);
+  auto s = state_.Lock();
+  auto it = std::find(s->deadlines.begin(), s->deadlines.end(), deadline);
+  if (it != s->deadlines.end()) s->deadlines.erase(it);
   waiters_changed_.notify_all();
 }
 
-std::shared_ptr<Clock> CurrentClock() {
-  auto& slot = Slot();
-  std::lock_guard lock(slot.mutex);
-  return slot.clock;
-}
+std::shared_ptr<Clock> CurrentClock() { return *Slot().Lock(); }
 
 std::uint64_t NowMs() { return CurrentClock()->NowMs(); }
 
 void InstallClock(std::shared_ptr<Clock> clock) {
   if (!clock) clock = std::make_shared<RealClock>();
-  {
-    auto& slot = Slot();
-    std::lock_guard lock(slot.mutex);
-    slot.clock = std::move(clock);
-  }
+  *Slot().Lock() = std::move(clock);
   WakeAllThreads();
 }
 

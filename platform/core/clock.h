@@ -16,9 +16,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "core/guarded.h"
 #include "core/win_types.h"
 
 namespace core {
@@ -89,12 +89,14 @@ class VirtualClock final : public Clock {
   void LeaveTimedWait(std::uint64_t deadline);
 
  private:
-  mutable std::mutex mutex_;
+  struct State {
+    std::uint64_t now_ms = 0;
+    std::int64_t local_epoch_ms = 0;       // local wall time at now_ms, in ms since 1970 (as if UTC)
+    std::vector<std::uint64_t> deadlines;  // one per blocked timed wait
+    std::uint64_t waits_entered = 0;       // timed waits begun so far
+  };
+  Guarded<State> state_;
   mutable std::condition_variable waiters_changed_;
-  std::uint64_t now_ms_;
-  std::int64_t local_epoch_ms_;           // local wall time at now_ms_, in ms since 1970 (as if UTC)
-  std::vector<std::uint64_t> deadlines_;  // one per blocked timed wait
-  std::uint64_t waits_entered_ = 0;       // timed waits begun so far
 };
 
 // The installed clock (the real one unless a test installed another).

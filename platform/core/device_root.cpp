@@ -5,16 +5,16 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
 
+#include "core/guarded.h"
+
 namespace device_root {
 namespace {
 
-std::mutex g_mutex;
-std::optional<std::filesystem::path> g_root;  // guarded by g_mutex
+Guarded<std::optional<std::filesystem::path>> g_root;
 std::atomic<std::uint64_t> g_generation{1};
 
 std::filesystem::path DefaultRoot() {
@@ -90,9 +90,9 @@ std::filesystem::path Root() {
   std::filesystem::path root;
   std::uint64_t generation = 0;
   {
-    std::lock_guard lock(g_mutex);
-    if (!g_root) g_root = DefaultRoot();
-    root = *g_root;
+    auto stored = g_root.Lock();
+    if (!*stored) *stored = DefaultRoot();
+    root = **stored;
     generation = g_generation.load();
   }
   EnsurePrivateFolder(root);
@@ -101,18 +101,12 @@ std::filesystem::path Root() {
 }
 
 void SetRoot(const std::filesystem::path& folder) {
-  {
-    std::lock_guard lock(g_mutex);
-    g_root = folder;
-  }
+  *g_root.Lock() = folder;
   g_generation.fetch_add(1);
 }
 
 void ResetRoot() {
-  {
-    std::lock_guard lock(g_mutex);
-    g_root.reset();
-  }
+  g_root.Lock()->reset();
   g_generation.fetch_add(1);
 }
 

@@ -8,7 +8,16 @@
 //   Guarded<Queue> m_queue;
 //   { auto q = m_queue.Lock(); q->push_back(p); }  // locked here only
 //   m_queue.With([&](Queue& q) { return q.size(); });
+//
+// A condition variable waits through the access, with a predicate on the
+// value; the lock is released while it sleeps and held again when it
+// returns:
+//
+//   auto q = m_queue.Lock();
+//   q.Wait(m_changed, [](const Queue& v) { return !v.empty(); });
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -21,8 +30,16 @@ class Guarded {
     Access(std::mutex& m, V& value) : m_lock(m), m_value(&value) {}
     V* operator->() const { return m_value; }
     V& operator*() const { return *m_value; }
-    // The held lock, for a condition variable's wait.
-    std::unique_lock<std::mutex>& Lock() { return m_lock; }
+    // Blocks on `cv` until `ready(value)` holds, checked with the lock held.
+    template <class Pred>
+    void Wait(std::condition_variable& cv, Pred ready) {
+      cv.wait(m_lock, [&] { return ready(*m_value); });
+    }
+    // The same, for at most `timeout`: false when it ran out first.
+    template <class Rep, class Period, class Pred>
+    bool WaitFor(std::condition_variable& cv, const std::chrono::duration<Rep, Period>& timeout, Pred ready) {
+      return cv.wait_for(m_lock, timeout, [&] { return ready(*m_value); });
+    }
 
    private:
     std::unique_lock<std::mutex> m_lock;

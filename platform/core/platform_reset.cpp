@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/guarded.h"
 #include "core/thread_state.h"
 #include "core/window_impl.h"
 
@@ -15,26 +16,20 @@ void ResetInputForTests();
 
 namespace {
 
-std::mutex g_mutex;
-std::vector<ResetHandler>& Handlers() {
-  static std::vector<ResetHandler> handlers;
+Guarded<std::vector<ResetHandler>>& Handlers() {
+  static Guarded<std::vector<ResetHandler>> handlers;
   return handlers;
 }
 
 }  // namespace
 
 void AddResetHandler(ResetHandler handler) {
-  std::lock_guard lock(g_mutex);
-  auto& h = Handlers();
-  if (std::find(h.begin(), h.end(), handler) == h.end()) h.push_back(handler);
+  auto h = Handlers().Lock();
+  if (std::find(h->begin(), h->end(), handler) == h->end()) h->push_back(handler);
 }
 
 void ResetPlatformForTests() {
-  std::vector<ResetHandler> handlers;
-  {
-    std::lock_guard lock(g_mutex);
-    handlers = Handlers();
-  }
+  const std::vector<ResetHandler> handlers = *Handlers().Lock();
   for (auto h : handlers) h();
   detail::ForgetAllWindows();
   auto self = detail::Current();

@@ -2,19 +2,19 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <set>
+
+#include "core/guarded.h"
 
 namespace core {
 namespace {
 
 struct Registry {
-  std::mutex mutex;
   ResourceTable table;
 };
 
-Registry& R() {
-  static Registry r;
+Guarded<Registry>& R() {
+  static Guarded<Registry> r;
   return r;
 }
 
@@ -47,36 +47,27 @@ bool RegisterResources(const ResourceTable& table) {
   if (!IdsUnique(table.strings) || !IdsUnique(table.menus) || !IdsUnique(table.dialogs) || !IdsUnique(table.icons)) {
     return false;
   }
-  std::lock_guard lock(R().mutex);
-  R().table = table;
+  auto registry = R().Lock();
+  registry->table = table;
   return true;
 }
 
-void ResetResources() {
-  std::lock_guard lock(R().mutex);
-  R().table = ResourceTable{};
-}
+void ResetResources() { R().Lock()->table = ResourceTable{}; }
 
 std::optional<std::u16string_view> FindStringResource(UINT id) {
-  std::lock_guard lock(R().mutex);
-  const StringResource* s = FindById(R().table.strings, id);
+  auto registry = R().Lock();
+  const StringResource* s = FindById(registry->table.strings, id);
   if (!s) return std::nullopt;
   return s->text;
 }
 
-const MenuResource* FindMenuResource(UINT id) {
-  std::lock_guard lock(R().mutex);
-  return FindById(R().table.menus, id);
-}
+const MenuResource* FindMenuResource(UINT id) { return FindById(R().Lock()->table.menus, id); }
 
-const DialogTemplate* FindDialogTemplate(UINT id) {
-  std::lock_guard lock(R().mutex);
-  return FindById(R().table.dialogs, id);
-}
+const DialogTemplate* FindDialogTemplate(UINT id) { return FindById(R().Lock()->table.dialogs, id); }
 
 std::span<const std::uint8_t> FindIconResource(UINT id) {
-  std::lock_guard lock(R().mutex);
-  const IconResource* icon = FindById(R().table.icons, id);
+  auto registry = R().Lock();
+  const IconResource* icon = FindById(registry->table.icons, id);
   if (!icon) return {};
   return icon->bmp;
 }

@@ -1,26 +1,21 @@
 #include "core/screen.h"
 
-#include <mutex>
-
+#include "core/guarded.h"
 #include "core/message.h"
 #include "core/window.h"
 
 namespace core {
 namespace {
 
-std::mutex g_mutex;
-ScreenMetrics g_metrics;
+Guarded<ScreenMetrics> g_metrics;
 
 }  // namespace
 
-ScreenMetrics GetScreenMetrics() {
-  std::lock_guard lock(g_mutex);
-  return g_metrics;
-}
+ScreenMetrics GetScreenMetrics() { return *g_metrics.Lock(); }
 
 SIZE GetScreenSize() {
-  std::lock_guard lock(g_mutex);
-  return SIZE{g_metrics.width, g_metrics.height};
+  auto metrics = g_metrics.Lock();
+  return SIZE{metrics->width, metrics->height};
 }
 
 RECT GetWorkArea() {
@@ -30,10 +25,10 @@ RECT GetWorkArea() {
 
 void SetScreenSize(int width, int height) {
   {
-    std::lock_guard lock(g_mutex);
-    if (g_metrics.width == width && g_metrics.height == height) return;
-    g_metrics.width = width;
-    g_metrics.height = height;
+    auto metrics = g_metrics.Lock();
+    if (metrics->width == width && metrics->height == height) return;
+    metrics->width = width;
+    metrics->height = height;
   }
   RECT work = GetWorkArea();
   // Every full-screen top-level window follows the screen, owned dialogs
@@ -57,9 +52,6 @@ void RotateScreen() {
   SetScreenSize(s.cy, s.cx);
 }
 
-void ResetScreenForTests() {
-  std::lock_guard lock(g_mutex);
-  g_metrics = ScreenMetrics{};
-}
+void ResetScreenForTests() { *g_metrics.Lock() = ScreenMetrics{}; }
 
 }  // namespace core

@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "core/device_root.h"
+#include "core/guarded.h"
 
 namespace {
 
@@ -44,24 +44,27 @@ class KeyStore {
 
   // The device key, made on first use. nullopt when it cannot be had.
   std::optional<Key> Get() {
-    std::lock_guard lock(mutex_);
+    auto held = held_.Lock();
     std::uint64_t generation = device_root::Generation();
-    if (key_ && generation == generation_) return key_;
-    Forget();
-    generation_ = generation;
-    key_ = ReadOrCreate();
-    return key_;
+    if (held->key && generation == held->generation) return held->key;
+    Forget(*held);
+    held->generation = generation;
+    held->key = ReadOrCreate();
+    return held->key;
   }
 
-  void Reset() {
-    std::lock_guard lock(mutex_);
-    Forget();
-  }
+  void Reset() { Forget(*held_.Lock()); }
 
  private:
-  void Forget() {
-    if (key_) SecureZeroBytes(key_->data(), key_->size());
-    key_.reset();
+  // The key as read, for the device root of `generation`.
+  struct Held {
+    std::optional<Key> key;
+    std::uint64_t generation = 0;
+  };
+
+  static void Forget(Held& held) {
+    if (held.key) SecureZeroBytes(held.key->data(), held.key->size());
+    held.key.reset();
   }
 
   static std::optional<Key> ReadOrCreate() {
@@ -140,9 +143,7 @@ class KeyStore {
     return key;
   }
 
-  std::mutex mutex_;
-  std::optional<Key> key_;
-  std::uint64_t generation_ = 0;
+  Guarded<Held> held_;
 };
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/guarded.h"
+
 namespace gdi {
 namespace {
 
@@ -53,33 +55,36 @@ FallbackFiles& Fallbacks();
 class FallbackFiles {
  public:
   std::string For(char32_t cp) {
-    std::lock_guard lock(mutex_);
-    auto it = known_.find(cp);
-    if (it != known_.end()) return it->second;
-    std::string file = Ask(cp);
-    known_.emplace(cp, file);
+    auto state = state_.Lock();
+    auto it = state->known.find(cp);
+    if (it != state->known.end()) return it->second;
+    std::string file = Ask(*state, cp);
+    state->known.emplace(cp, file);
     return file;
   }
 
-  void Reset() {
-    std::lock_guard lock(mutex_);
-    known_.clear();
-  }
+  void Reset() { state_.Lock()->known.clear(); }
 
   // At exit: fontconfig's own memory goes back (and no lookup follows).
   void Finish() {
-    std::lock_guard lock(mutex_);
-    if (started_) FcFini();
-    started_ = false;
-    finished_ = true;
+    auto state = state_.Lock();
+    if (state->started) FcFini();
+    state->started = false;
+    state->finished = true;
   }
 
  private:
-  std::string Ask(char32_t cp) {
-    if (finished_) return {};
-    if (!started_) {
+  struct State {
+    std::unordered_map<char32_t, std::string> known;
+    bool started = false;   // fontconfig initialised by us
+    bool finished = false;  // the process is ending
+  };
+
+  static std::string Ask(State& state, char32_t cp) {
+    if (state.finished) return {};
+    if (!state.started) {
       if (!FcInit()) return {};
-      started_ = true;
+      state.started = true;
       std::atexit([] { Fallbacks().Finish(); });
     }
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
@@ -108,10 +113,7 @@ class FallbackFiles {
     return file;
   }
 
-  std::mutex mutex_;
-  std::unordered_map<char32_t, std::string> known_;
-  bool started_ = false;   // fontconfig initialised by us
-  bool finished_ = false;  // the process is ending
+  Guarded<State> state_;
 };
 
 FallbackFiles& Fallbacks() {
@@ -284,9 +286,8 @@ class FontFace {
 
 namespace {
 
-std::mutex g_facesMutex;
-std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>>& Faces() {
-  static std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>> faces;
+Guarded<std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>>>& Faces() {
+  static Guarded<std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>>> faces;
   return faces;
 }
 
@@ -365,8 +366,8 @@ FontPtr RealizeFont(const LOGFONT& logical) {
   const int cell = CellHeightOf(logical);
   std::shared_ptr<FontFace> face;
   {
-    std::lock_guard lock(g_facesMutex);
-    auto& slot = Faces()[{file, cell}];
+    auto faces = Faces().Lock();
+    auto& slot = (*faces)[{file, cell}];
     if (!slot) slot = std::make_shared<FontFace>(file, cell);
     face = slot;
   }
@@ -385,10 +386,7 @@ LOGFONT DefaultLogFont() {
 GlyphCacheStats GetGlyphCacheStats() { return GlyphCacheStats{g_hits.load(), g_misses.load()}; }
 
 void ResetFontCache() {
-  {
-    std::lock_guard lock(g_facesMutex);
-    Faces().clear();
-  }
+  Faces().Lock()->clear();
   Fallbacks().Reset();
   g_hits = 0;
   g_misses = 0;

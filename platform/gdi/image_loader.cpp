@@ -4,10 +4,10 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <variant>
 
 #include "core/device_root.h"
+#include "core/guarded.h"
 #include "gdi/bmp_reader.h"
 #include "gdi/gdi_state.h"
 #include "gdi/gif_reader.h"
@@ -29,13 +29,12 @@ struct PixelResource {
 using BitmapResource = std::variant<std::vector<std::uint8_t>, PixelResource>;
 
 struct Resources {
-  std::mutex mutex;
   std::map<UINT, std::shared_ptr<const BitmapResource>> bitmaps;
   ImageLimits limits;
 };
 
-Resources& R() {
-  static Resources r;
+Guarded<Resources>& R() {
+  static Guarded<Resources> r;
   return r;
 }
 
@@ -78,30 +77,19 @@ ImageError Decode(std::span<const std::uint8_t> data, long long maxPixels, Decod
 }  // namespace
 
 void RegisterBitmapResource(UINT id, std::vector<std::uint8_t> bmpFile) {
-  std::lock_guard lock(R().mutex);
-  R().bitmaps[id] = std::make_shared<const BitmapResource>(std::move(bmpFile));
+  R().Lock()->bitmaps[id] = std::make_shared<const BitmapResource>(std::move(bmpFile));
 }
 
 void RegisterBitmapPixels(UINT id, int width, int height, std::vector<std::uint32_t> pixels) {
   if (width < 1 || height < 1 || pixels.size() != static_cast<std::size_t>(width) * height) return;
-  std::lock_guard lock(R().mutex);
-  R().bitmaps[id] = std::make_shared<const BitmapResource>(PixelResource{width, height, std::move(pixels)});
+  R().Lock()->bitmaps[id] = std::make_shared<const BitmapResource>(PixelResource{width, height, std::move(pixels)});
 }
 
-void ClearBitmapResources() {
-  std::lock_guard lock(R().mutex);
-  R().bitmaps.clear();
-}
+void ClearBitmapResources() { R().Lock()->bitmaps.clear(); }
 
-ImageLimits GetImageLimits() {
-  std::lock_guard lock(R().mutex);
-  return R().limits;
-}
+ImageLimits GetImageLimits() { return R().Lock()->limits; }
 
-void SetImageLimits(const ImageLimits& limits) {
-  std::lock_guard lock(R().mutex);
-  R().limits = limits;
-}
+void SetImageLimits(const ImageLimits& limits) { R().Lock()->limits = limits; }
 
 HBITMAP CreateBitmapFromPixels(int width, int height, const std::uint32_t* pixels) {
   if (width < 1 || height < 1 || !pixels) return nullptr;
@@ -132,9 +120,9 @@ HBITMAP LoadBitmap(HINSTANCE, LPCTSTR name) {
   const UINT id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name));
   std::shared_ptr<const BitmapResource> res;
   {
-    std::lock_guard lock(R().mutex);
-    auto it = R().bitmaps.find(id);
-    if (it == R().bitmaps.end()) return nullptr;
+    auto images = R().Lock();
+    auto it = images->bitmaps.find(id);
+    if (it == images->bitmaps.end()) return nullptr;
     res = it->second;
   }
   if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(res.get())) {

@@ -5,8 +5,9 @@
 #include <sys/socket.h>
 
 #include <map>
-#include <mutex>
 #include <utility>
+
+#include "core/guarded.h"
 
 namespace {
 
@@ -14,14 +15,13 @@ constexpr std::uint32_t kSyntheticBase = 0x7F4D0000;  // 127.77.0.0
 constexpr std::uint32_t kSyntheticMask = 0xFFFF0000;
 
 struct ResolverState {
-  std::mutex mutex;
   bool enabled = false;
   std::map<std::string, std::uint32_t> hosts;  // lower-case name -> synthetic address
   std::map<std::pair<std::uint32_t, std::uint16_t>, std::uint16_t> ports;
 };
 
-ResolverState& State() {
-  static ResolverState state;
+Guarded<ResolverState>& State() {
+  static Guarded<ResolverState> state;
   return state;
 }
 
@@ -48,48 +48,39 @@ std::string Dotted(std::uint32_t address) {
 
 }  // namespace
 
-void NetResolverSetOverride(bool enabled) {
-  std::lock_guard lock(State().mutex);
-  State().enabled = enabled;
-}
+void NetResolverSetOverride(bool enabled) { State().Lock()->enabled = enabled; }
 
-bool NetResolverOverrideEnabled() {
-  std::lock_guard lock(State().mutex);
-  return State().enabled;
-}
+bool NetResolverOverrideEnabled() { return State().Lock()->enabled; }
 
 void NetResolverMap(const std::string& host, std::uint16_t port, std::uint16_t loopbackPort) {
-  auto& s = State();
-  std::lock_guard lock(s.mutex);
+  auto s = State().Lock();
   const std::string key = Lower(host);
-  auto it = s.hosts.find(key);
+  auto it = s->hosts.find(key);
   std::uint32_t address;
-  if (it == s.hosts.end()) {
-    address = kSyntheticBase + 1 + static_cast<std::uint32_t>(s.hosts.size());
-    s.hosts.emplace(key, address);
+  if (it == s->hosts.end()) {
+    address = kSyntheticBase + 1 + static_cast<std::uint32_t>(s->hosts.size());
+    s->hosts.emplace(key, address);
   } else {
     address = it->second;
   }
-  s.ports[{address, port}] = loopbackPort;
+  s->ports[{address, port}] = loopbackPort;
 }
 
 void NetResolverReset() {
-  auto& s = State();
-  std::lock_guard lock(s.mutex);
-  s.enabled = false;
-  s.hosts.clear();
-  s.ports.clear();
+  auto s = State().Lock();
+  s->enabled = false;
+  s->hosts.clear();
+  s->ports.clear();
 }
 
 std::optional<std::uint32_t> NetResolveAddress(const std::string& host) {
   if (host.empty()) return std::nullopt;
   if (auto dotted = ParseDotted(host)) return dotted;
   {
-    auto& s = State();
-    std::lock_guard lock(s.mutex);
-    if (s.enabled) {
-      auto it = s.hosts.find(Lower(host));
-      if (it == s.hosts.end()) return std::nullopt;
+    auto s = State().Lock();
+    if (s->enabled) {
+      auto it = s->hosts.find(Lower(host));
+      if (it == s->hosts.end()) return std::nullopt;
       return it->second;
     }
   }
@@ -105,10 +96,9 @@ std::optional<std::uint32_t> NetResolveAddress(const std::string& host) {
 
 bool NetRedirectConnect(std::uint32_t& address, std::uint16_t& port) {
   if ((address & kSyntheticMask) != kSyntheticBase) return true;
-  auto& s = State();
-  std::lock_guard lock(s.mutex);
-  auto it = s.ports.find({address, port});
-  if (it == s.ports.end()) return false;
+  auto s = State().Lock();
+  auto it = s->ports.find({address, port});
+  if (it == s->ports.end()) return false;
   address = INADDR_LOOPBACK;
   port = it->second;
   return true;

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/guarded.h"
 #include "core/utf.h"
 #include "inet/http_transfer.h"
 
@@ -87,16 +88,16 @@ using Object = std::variant<std::shared_ptr<Session>, std::shared_ptr<Connection
 class HandleTable {
  public:
   HINTERNET Add(Object object) {
-    std::lock_guard<std::mutex> g(mutex_);
-    std::uintptr_t id = next_++;
-    objects_.emplace(id, std::move(object));
+    auto table = table_.Lock();
+    std::uintptr_t id = table->next++;
+    table->objects.emplace(id, std::move(object));
     return reinterpret_cast<HINTERNET>(id);
   }
   template <typename T>
   std::shared_ptr<T> Find(HINTERNET handle, DWORD& error) {
-    std::lock_guard<std::mutex> g(mutex_);
-    auto it = objects_.find(reinterpret_cast<std::uintptr_t>(handle));
-    if (it == objects_.end()) {
+    auto table = table_.Lock();
+    auto it = table->objects.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (it == table->objects.end()) {
       error = ERROR_INVALID_HANDLE;
       return nullptr;
     }
@@ -105,17 +106,17 @@ class HandleTable {
     return nullptr;
   }
   bool Remove(HINTERNET handle, Object& removed) {
-    std::lock_guard<std::mutex> g(mutex_);
-    auto it = objects_.find(reinterpret_cast<std::uintptr_t>(handle));
-    if (it == objects_.end()) return false;
+    auto table = table_.Lock();
+    auto it = table->objects.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (it == table->objects.end()) return false;
     removed = std::move(it->second);
-    objects_.erase(it);
+    table->objects.erase(it);
     return true;
   }
   Timeouts* TimeoutsOf(HINTERNET handle, std::shared_ptr<void>& keep) {
-    std::lock_guard<std::mutex> g(mutex_);
-    auto it = objects_.find(reinterpret_cast<std::uintptr_t>(handle));
-    if (it == objects_.end()) return nullptr;
+    auto table = table_.Lock();
+    auto it = table->objects.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (it == table->objects.end()) return nullptr;
     return std::visit(
         [&](auto& p) -> Timeouts* {
           keep = p;
@@ -125,9 +126,11 @@ class HandleTable {
   }
 
  private:
-  std::mutex mutex_;
-  std::uintptr_t next_ = 0x1000;
-  std::map<std::uintptr_t, Object> objects_;
+  struct Table {
+    std::uintptr_t next = 0x1000;
+    std::map<std::uintptr_t, Object> objects;
+  };
+  Guarded<Table> table_;
 };
 
 HandleTable& Handles() {

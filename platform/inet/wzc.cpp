@@ -2,23 +2,23 @@
 
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "core/guarded.h"
+
 namespace {
 
 struct DeviceTable {
-  std::mutex mutex;
   std::shared_ptr<WzcDriver> driver = std::make_shared<SystemWzcDriver>();
   // Open handles keep the driver they were opened on.
   std::map<std::uintptr_t, std::shared_ptr<WzcDriver>> open;
   std::uintptr_t next = 0x5A000;  // never zero, never reused within a run
 };
 
-DeviceTable& Table() {
-  static DeviceTable table;
+Guarded<DeviceTable>& Table() {
+  static Guarded<DeviceTable> table;
   return table;
 }
 
@@ -55,23 +55,19 @@ BOOL SystemWzcDriver::Control(DWORD code, void* buffer, DWORD size, DWORD* bytes
   return TRUE;
 }
 
-void WzcInstallDriver(std::shared_ptr<WzcDriver> driver) {
-  std::lock_guard lock(Table().mutex);
-  Table().driver = std::move(driver);
-}
+void WzcInstallDriver(std::shared_ptr<WzcDriver> driver) { Table().Lock()->driver = std::move(driver); }
 
 void WzcResetDriver() { WzcInstallDriver(std::make_shared<SystemWzcDriver>()); }
 
 HANDLE DeviceOpen(LPCTSTR name, DWORD, DWORD, DWORD, DWORD) {
-  DeviceTable& table = Table();
-  std::lock_guard lock(table.mutex);
-  if (!name || std::u16string_view(name) != u"ZCF1:" || !table.driver) {
+  auto table = Table().Lock();
+  if (!name || std::u16string_view(name) != u"ZCF1:" || !table->driver) {
     SetLastError(ERROR_DEVICE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  std::uintptr_t id = table.next;
-  table.next += 4;
-  table.open[id] = table.driver;
+  std::uintptr_t id = table->next;
+  table->next += 4;
+  table->open[id] = table->driver;
   return reinterpret_cast<HANDLE>(id);
 }
 
@@ -79,10 +75,9 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, void* inBuffer, DWORD inSize, vo
                      DWORD* bytesReturned, void*) {
   std::shared_ptr<WzcDriver> driver;
   {
-    DeviceTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    auto it = table.open.find(reinterpret_cast<std::uintptr_t>(device));
-    if (it != table.open.end()) driver = it->second;
+    auto table = Table().Lock();
+    auto it = table->open.find(reinterpret_cast<std::uintptr_t>(device));
+    if (it != table->open.end()) driver = it->second;
   }
   if (!driver) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -100,9 +95,8 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, void* inBuffer, DWORD inSize, vo
 }
 
 BOOL DeviceClose(HANDLE device) {
-  DeviceTable& table = Table();
-  std::lock_guard lock(table.mutex);
-  if (table.open.erase(reinterpret_cast<std::uintptr_t>(device)) == 0) {
+  auto table = Table().Lock();
+  if (table->open.erase(reinterpret_cast<std::uintptr_t>(device)) == 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "core/device_root.h"
+#include "core/guarded.h"
 #include "registry/registry_admin.h"
 #include "registry/registry_file.h"
 
@@ -44,14 +44,13 @@ std::u16string_view ViewOf(LPCTSTR s) { return s ? std::u16string_view(s) : std:
 
 class Registry {
  public:
-  static Registry& Instance() {
-    static Registry registry;
+  // The one registry; its methods are reached only through its lock.
+  static Guarded<Registry>& Instance() {
+    static Guarded<Registry> registry;
     return registry;
   }
 
-  std::mutex mutex;
-
-  // Reloads when the device root changed. Call with the mutex held.
+  // Reloads when the device root changed.
   void EnsureLoaded() {
     std::uint64_t generation = device_root::Generation();
     if (status_.state != RegistryLoadState::NotLoaded && generation == generation_) return;
@@ -346,37 +345,34 @@ class Registry {
 
 LONG RegOpenKeyEx(HKEY key, LPCTSTR subKey, DWORD, REGSAM, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
-  Registry& reg = Registry::Instance();
-  std::lock_guard lock(reg.mutex);
-  reg.EnsureLoaded();
+  auto reg = Registry::Instance().Lock();
+  reg->EnsureLoaded();
   std::u16string path;
-  if (!reg.Resolve(key, ViewOf(subKey), &path)) return ERROR_INVALID_HANDLE;
-  if (!reg.FindKey(path)) return ERROR_FILE_NOT_FOUND;
-  *result = reg.NewHandle(path);
+  if (!reg->Resolve(key, ViewOf(subKey), &path)) return ERROR_INVALID_HANDLE;
+  if (!reg->FindKey(path)) return ERROR_FILE_NOT_FOUND;
+  *result = reg->NewHandle(path);
   return ERROR_SUCCESS;
 }
 
 LONG RegCreateKeyEx(HKEY key, LPCTSTR subKey, DWORD, LPTSTR, DWORD, REGSAM, void*, PHKEY result, LPDWORD disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
-  Registry& reg = Registry::Instance();
-  std::lock_guard lock(reg.mutex);
-  reg.EnsureLoaded();
+  auto reg = Registry::Instance().Lock();
+  reg->EnsureLoaded();
   std::u16string path;
-  if (!reg.Resolve(key, ViewOf(subKey), &path)) return ERROR_INVALID_HANDLE;
-  bool created = reg.CreateKey(path);
-  LONG saved = created ? reg.SaveAfterChangeTo(*reg.FindKey(path)) : ERROR_SUCCESS;
+  if (!reg->Resolve(key, ViewOf(subKey), &path)) return ERROR_INVALID_HANDLE;
+  bool created = reg->CreateKey(path);
+  LONG saved = created ? reg->SaveAfterChangeTo(*reg->FindKey(path)) : ERROR_SUCCESS;
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-  *result = reg.NewHandle(path);
+  *result = reg->NewHandle(path);
   // The key exists in memory either way; a failed save is still reported.
   return saved;
 }
 
 LONG RegQueryValueEx(HKEY key, LPCTSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
   if (data && !size) return ERROR_INVALID_PARAMETER;
-  Registry& reg = Registry::Instance();
-  std::lock_guard lock(reg.mutex);
-  reg.EnsureLoaded();
-  Key* k = reg.KeyOfHandle(key);
+  auto reg = Registry::Instance().Lock();
+  reg->EnsureLoaded();
+  Key* k = reg->KeyOfHandle(key);
   if (!k) return ERROR_INVALID_HANDLE;
   auto it = k->values.find(Fold(ViewOf(valueName)));
   if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
@@ -401,35 +397,32 @@ LONG RegSetValueEx(HKEY key, LPCTSTR valueName, DWORD, DWORD type, const BYTE* d
   std::u16string_view name = ViewOf(valueName);
   if (name.size() > 16383 || device_root::FromUtf8(device_root::ToUtf8(name)) != name)
     return ERROR_INVALID_PARAMETER;  // bad UTF-16 could not be saved faithfully
-  Registry& reg = Registry::Instance();
-  std::lock_guard lock(reg.mutex);
-  reg.EnsureLoaded();
-  Key* k = reg.KeyOfHandle(key);
+  auto reg = Registry::Instance().Lock();
+  reg->EnsureLoaded();
+  Key* k = reg->KeyOfHandle(key);
   if (!k) return ERROR_INVALID_HANDLE;
   Value& v = k->values[Fold(name)];
   if (v.name.empty()) v.name = name;
   v.type = type;
   v.data.assign(data, data + size);
-  return reg.SaveAfterChangeTo(*k);
+  return reg->SaveAfterChangeTo(*k);
 }
 
 LONG RegDeleteValue(HKEY key, LPCTSTR valueName) {
-  Registry& reg = Registry::Instance();
-  std::lock_guard lock(reg.mutex);
-  reg.EnsureLoaded();
-  Key* k = reg.KeyOfHandle(key);
+  auto reg = Registry::Instance().Lock();
+  reg->EnsureLoaded();
+  Key* k = reg->KeyOfHandle(key);
   if (!k) return ERROR_INVALID_HANDLE;
   if (k->values.erase(Fold(ViewOf(valueName))) == 0) return ERROR_FILE_NOT_FOUND;
-  return reg.SaveAfterChangeTo(*k);
+  return reg->SaveAfterChangeTo(*k);
 }
 
 LONG RegEnumValue(HKEY key, DWORD index, LPTSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type, LPBYTE data,
                   LPDWORD size) {
   if (!name || !nameChars || (data && !size)) return ERROR_INVALID_PARAMETER;
-  Registry& reg = Registry::Instance();
-  std::lock_guard lock(reg.mutex);
-  reg.EnsureLoaded();
-  Key* k = reg.KeyOfHandle(key);
+  auto reg = Registry::Instance().Lock();
+  reg->EnsureLoaded();
+  Key* k = reg->KeyOfHandle(key);
   if (!k) return ERROR_INVALID_HANDLE;
   if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
   auto it = k->values.begin();
@@ -452,26 +445,24 @@ LONG RegEnumValue(HKEY key, DWORD index, LPTSTR name, LPDWORD nameChars, LPDWORD
 LONG RegQueryInfoKey(HKEY key, LPTSTR keyClass, LPDWORD classChars, LPDWORD, LPDWORD subKeys, LPDWORD maxSubKeyChars,
                      LPDWORD maxClassChars, LPDWORD values, LPDWORD maxValueNameChars, LPDWORD maxValueBytes,
                      LPDWORD securityBytes, void*) {
-  Registry& reg = Registry::Instance();
-  std::lock_guard lock(reg.mutex);
-  reg.EnsureLoaded();
-  Key* k = reg.KeyOfHandle(key);
+  auto reg = Registry::Instance().Lock();
+  reg->EnsureLoaded();
+  Key* k = reg->KeyOfHandle(key);
   if (!k) return ERROR_INVALID_HANDLE;
   if (keyClass && classChars && *classChars > 0) keyClass[0] = u'\0';
   for (LPDWORD zero : {classChars, maxSubKeyChars, maxClassChars, maxValueNameChars, maxValueBytes, securityBytes}) {
     if (zero) *zero = 0;
   }
-  if (subKeys) *subKeys = static_cast<DWORD>(reg.CountSubKeys(*k));
+  if (subKeys) *subKeys = static_cast<DWORD>(reg->CountSubKeys(*k));
   if (values) *values = static_cast<DWORD>(k->values.size());
   return ERROR_SUCCESS;
 }
 
 LONG RegCloseKey(HKEY key) {
   if (key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER) return ERROR_SUCCESS;
-  Registry& reg = Registry::Instance();
-  std::lock_guard lock(reg.mutex);
-  reg.EnsureLoaded();
-  return reg.CloseHandle(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  auto reg = Registry::Instance().Lock();
+  reg->EnsureLoaded();
+  return reg->CloseHandle(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 HRESULT RegistryGetDWORD(HKEY root, LPCTSTR subKey, LPCTSTR valueName, DWORD* data) {
@@ -493,35 +484,30 @@ HRESULT RegistryGetDWORD(HKEY root, LPCTSTR subKey, LPCTSTR valueName, DWORD* da
 // ---- administration ----
 
 RegistryStatus RegistryGetStatus() {
-  Registry& reg = Registry::Instance();
-  std::lock_guard lock(reg.mutex);
-  reg.EnsureLoaded();
-  return reg.status();
+  auto reg = Registry::Instance().Lock();
+  reg->EnsureLoaded();
+  return reg->status();
 }
 
 std::filesystem::path RegistryFilePath() {
-  Registry& reg = Registry::Instance();
-  std::lock_guard lock(reg.mutex);
-  return reg.FilePath();
+  auto reg = Registry::Instance().Lock();
+  return reg->FilePath();
 }
 
 void RegistryReset() {
-  Registry& reg = Registry::Instance();
-  std::lock_guard lock(reg.mutex);
-  reg.Clear();
-  reg.SetSaveFailedHandler(nullptr);
+  auto reg = Registry::Instance().Lock();
+  reg->Clear();
+  reg->SetSaveFailedHandler(nullptr);
 }
 
 void RegistryWipe() {
-  Registry& reg = Registry::Instance();
-  std::lock_guard lock(reg.mutex);
-  reg.ClearAndDeleteFile();
+  auto reg = Registry::Instance().Lock();
+  reg->ClearAndDeleteFile();
 }
 
 unsigned long RegistrySaveCount() {
-  Registry& reg = Registry::Instance();
-  std::lock_guard lock(reg.mutex);
-  return reg.saveCount();
+  auto reg = Registry::Instance().Lock();
+  return reg->saveCount();
 }
 
 namespace {
@@ -554,10 +540,9 @@ LONG RegistrySeedBinary(HKEY root, LPCTSTR subKey, LPCTSTR valueName, const std:
 LONG RegistrySetStateDWORD(LPCTSTR subKey, LPCTSTR valueName, DWORD value) {
   std::u16string path;
   {
-    Registry& reg = Registry::Instance();
-    std::lock_guard lock(reg.mutex);
-    reg.EnsureLoaded();
-    if (!reg.Resolve(HKEY_LOCAL_MACHINE, ViewOf(subKey), &path)) return ERROR_INVALID_PARAMETER;
+    auto reg = Registry::Instance().Lock();
+    reg->EnsureLoaded();
+    if (!reg->Resolve(HKEY_LOCAL_MACHINE, ViewOf(subKey), &path)) return ERROR_INVALID_PARAMETER;
     if (!IsVolatile(Fold(path))) return ERROR_INVALID_PARAMETER;
   }
   return RegistrySeedDWORD(HKEY_LOCAL_MACHINE, subKey, valueName, value);
@@ -566,10 +551,9 @@ LONG RegistrySetStateDWORD(LPCTSTR subKey, LPCTSTR valueName, DWORD value) {
 // ---- batches and save failures ----
 
 RegistrySaveBatch::RegistrySaveBatch() {
-  Registry& reg = Registry::Instance();
-  std::lock_guard lock(reg.mutex);
-  reg.EnsureLoaded();
-  reg.BeginBatch();
+  auto reg = Registry::Instance().Lock();
+  reg->EnsureLoaded();
+  reg->BeginBatch();
 }
 
 RegistrySaveBatch::~RegistrySaveBatch() { End(); }
@@ -577,13 +561,11 @@ RegistrySaveBatch::~RegistrySaveBatch() { End(); }
 LONG RegistrySaveBatch::End() {
   if (ended_) return ERROR_SUCCESS;
   ended_ = true;
-  Registry& reg = Registry::Instance();
-  std::lock_guard lock(reg.mutex);
-  return reg.EndBatch();
+  auto reg = Registry::Instance().Lock();
+  return reg->EndBatch();
 }
 
 void RegistrySetSaveFailedHandler(std::function<void(LONG)> handler) {
-  Registry& reg = Registry::Instance();
-  std::lock_guard lock(reg.mutex);
-  reg.SetSaveFailedHandler(std::move(handler));
+  auto reg = Registry::Instance().Lock();
+  reg->SetSaveFailedHandler(std::move(handler));
 }

@@ -51,17 +51,18 @@ AudioPort::~AudioPort() {
 
 void AudioPort::Play(const std::int16_t* samples, std::size_t count) {
   if (!m_playback) return;
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_toSpeaker.insert(m_toSpeaker.end(), samples, samples + count);
-  while (m_toSpeaker.size() > kMaxQueued) m_toSpeaker.pop_front();
+  auto queued = m_samples.Lock();
+  queued->toSpeaker.insert(queued->toSpeaker.end(), samples, samples + count);
+  while (queued->toSpeaker.size() > kMaxQueued) queued->toSpeaker.pop_front();
 }
 
 std::vector<std::int16_t> AudioPort::TakeFrame() {
   std::vector<std::int16_t> frame(kFrameSamples, 0);
-  std::lock_guard<std::mutex> lock(m_mutex);
-  const std::size_t n = std::min<std::size_t>(kFrameSamples, m_fromMicrophone.size());
-  std::copy_n(m_fromMicrophone.begin(), n, frame.begin());
-  m_fromMicrophone.erase(m_fromMicrophone.begin(), m_fromMicrophone.begin() + static_cast<std::ptrdiff_t>(n));
+  auto queued = m_samples.Lock();
+  std::deque<std::int16_t>& from = queued->fromMicrophone;
+  const std::size_t n = std::min<std::size_t>(kFrameSamples, from.size());
+  std::copy_n(from.begin(), n, frame.begin());
+  from.erase(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n));
   return frame;
 }
 
@@ -88,10 +89,11 @@ void AudioPort::OnPlayback(void* self, std::uint8_t* stream, int len) {
     port->FillRing(out, want);
     return;
   }
-  std::lock_guard<std::mutex> lock(port->m_mutex);
-  const std::size_t n = std::min(want, port->m_toSpeaker.size());
-  std::copy_n(port->m_toSpeaker.begin(), n, out);
-  port->m_toSpeaker.erase(port->m_toSpeaker.begin(), port->m_toSpeaker.begin() + static_cast<std::ptrdiff_t>(n));
+  auto queued = port->m_samples.Lock();
+  std::deque<std::int16_t>& to = queued->toSpeaker;
+  const std::size_t n = std::min(want, to.size());
+  std::copy_n(to.begin(), n, out);
+  to.erase(to.begin(), to.begin() + static_cast<std::ptrdiff_t>(n));
   std::fill(out + n, out + want, std::int16_t{0});
 }
 
@@ -99,9 +101,10 @@ void AudioPort::OnCapture(void* self, std::uint8_t* stream, int len) {
   auto* port = static_cast<AudioPort*>(self);
   const auto* in = reinterpret_cast<const std::int16_t*>(stream);
   const std::size_t count = static_cast<std::size_t>(len) / sizeof(std::int16_t);
-  std::lock_guard<std::mutex> lock(port->m_mutex);
-  port->m_fromMicrophone.insert(port->m_fromMicrophone.end(), in, in + count);
-  while (port->m_fromMicrophone.size() > kMaxQueued) port->m_fromMicrophone.pop_front();
+  auto queued = port->m_samples.Lock();
+  std::deque<std::int16_t>& from = queued->fromMicrophone;
+  from.insert(from.end(), in, in + count);
+  while (from.size() > kMaxQueued) from.pop_front();
 }
 
 }  // namespace rtc

@@ -10,8 +10,9 @@
 
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <vector>
+
+#include "core/guarded.h"
 
 namespace rtc {
 
@@ -46,9 +47,11 @@ class AudioPort {
   bool m_sdlAudio = false;
   Use m_use = Use::kCall;
   std::uint64_t m_ringSample = 0;  // samples of the ring played so far
-  std::mutex m_mutex;
-  std::deque<std::int16_t> m_toSpeaker;
-  std::deque<std::int16_t> m_fromMicrophone;
+  struct Samples {
+    std::deque<std::int16_t> toSpeaker;
+    std::deque<std::int16_t> fromMicrophone;
+  };
+  Guarded<Samples> m_samples;
 };
 
 }  // namespace rtc

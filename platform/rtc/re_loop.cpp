@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include "core/guarded.h"
 #include "rtc/re_include.h"
 
 namespace rtc {
@@ -49,13 +50,13 @@ struct ReLoop::Impl {
 };
 
 namespace {
-std::mutex g_loopMutex;
-std::weak_ptr<ReLoop> g_loop;
+// Held while a loop starts, so that two callers never start two.
+Guarded<std::weak_ptr<ReLoop>> g_loop;
 }  // namespace
 
 std::shared_ptr<ReLoop> ReLoop::Acquire() {
-  std::lock_guard<std::mutex> lock(g_loopMutex);
-  if (auto loop = g_loop.lock()) return loop;
+  auto current = g_loop.Lock();
+  if (auto loop = current->lock()) return loop;
   std::shared_ptr<ReLoop> loop(new ReLoop());
   loop->m_impl = std::make_unique<Impl>();
   Impl* impl = loop->m_impl.get();
@@ -68,7 +69,7 @@ std::shared_ptr<ReLoop> ReLoop::Acquire() {
     return nullptr;
   }
   wait.unlock();
-  g_loop = loop;
+  *current = loop;
   return loop;
 }
 

@@ -5,8 +5,8 @@
 // UI thread; that window hands the queued events, in order, to the sink.
 
 #include <deque>
-#include <mutex>
 
+#include "core/guarded.h"
 #include "core/window.h"
 #include "rtc/rtc_client.h"
 
@@ -20,7 +20,7 @@ class RtcEventPump final : private core::WindowHandler {
   RtcEventPump(const RtcEventPump&) = delete;
   RtcEventPump& operator=(const RtcEventPump&) = delete;
 
-  bool Valid() const { return m_hwnd != nullptr; }
+  bool Valid() const { return m_queue.Lock()->hwnd != nullptr; }
   // UI thread: destroys the window; later events are dropped.
   void Close();
   // UI thread.
@@ -33,11 +33,13 @@ class RtcEventPump final : private core::WindowHandler {
   LRESULT HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
   void Deliver();
 
-  HWND m_hwnd = nullptr;
+  struct Queue {
+    HWND hwnd = nullptr;
+    std::deque<RtcEvent> events;
+    long filter = 0;
+  };
   IRTCEventNotification* m_sink = nullptr;
-  std::mutex m_mutex;
-  std::deque<RtcEvent> m_events;
-  long m_filter = 0;
+  Guarded<Queue> m_queue;
 };
 
 }  // namespace rtc

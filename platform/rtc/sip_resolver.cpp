@@ -4,13 +4,12 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
-#include <mutex>
+#include "core/guarded.h"
 
 namespace rtc {
 namespace {
 
-std::mutex g_resolverMutex;
-SipResolver g_resolver;
+Guarded<SipResolver> g_resolver;
 
 bool SystemResolve(const std::string& host, std::string* ip) {
   addrinfo hints{};
@@ -29,17 +28,10 @@ bool SystemResolve(const std::string& host, std::string* ip) {
 }  // namespace
 
 bool ResolveSipHost(const std::string& host, std::string* ip) {
-  SipResolver resolver;
-  {
-    std::lock_guard<std::mutex> lock(g_resolverMutex);
-    resolver = g_resolver;
-  }
+  const SipResolver resolver = *g_resolver.Lock();
   return resolver ? resolver(host, ip) : SystemResolve(host, ip);
 }
 
-void SetSipResolver(SipResolver resolver) {
-  std::lock_guard<std::mutex> lock(g_resolverMutex);
-  g_resolver = std::move(resolver);
-}
+void SetSipResolver(SipResolver resolver) { *g_resolver.Lock() = std::move(resolver); }
 
 }  // namespace rtc

@@ -11,13 +11,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
 
 #include "afx/cstring.h"
 #include "core/device_root.h"
+#include "core/guarded.h"
 #include "shell/camera_frame.h"
 
 namespace shell {
@@ -26,9 +26,12 @@ namespace {
 constexpr const char16_t* kPictureFolder = u"\\My Documents\\My Picture";
 constexpr DWORD kMaxSide = 4096;  // no device delivers more; a bound for the buffer
 
-std::mutex g_lock;
-std::string g_device = "/dev/video0";
-CameraCaptureFn g_capture;
+// The device to capture from, and the stand-in a test installed.
+struct Source {
+  std::string device = "/dev/video0";
+  CameraCaptureFn capture;
+};
+Guarded<Source> g_source;
 
 // Closes the device however the capture ends.
 class Device {
@@ -112,20 +115,11 @@ bool SavePicture(const CString& folder, const std::vector<std::uint8_t>& bmp, CS
 
 }  // namespace
 
-void SetCameraDevice(std::string path) {
-  std::lock_guard lock(g_lock);
-  g_device = std::move(path);
-}
+void SetCameraDevice(std::string path) { g_source.Lock()->device = std::move(path); }
 
-std::string GetCameraDevice() {
-  std::lock_guard lock(g_lock);
-  return g_device;
-}
+std::string GetCameraDevice() { return g_source.Lock()->device; }
 
-void SetCameraCaptureForTests(CameraCaptureFn capture) {
-  std::lock_guard lock(g_lock);
-  g_capture = std::move(capture);
-}
+void SetCameraCaptureForTests(CameraCaptureFn capture) { g_source.Lock()->capture = std::move(capture); }
 
 }  // namespace shell
 
@@ -133,11 +127,7 @@ HRESULT SHCameraCapture(SHCAMERACAPTURE* capture) {
   if (!capture || capture->cbSize < sizeof(SHCAMERACAPTURE) || capture->Mode != CAMERACAPTURE_MODE_STILL) {
     return E_INVALIDARG;
   }
-  shell::CameraCaptureFn standIn;
-  {
-    std::lock_guard lock(shell::g_lock);
-    standIn = shell::g_capture;
-  }
+  const shell::CameraCaptureFn standIn = shell::g_source.Lock()->capture;
   if (standIn) return standIn(capture);
   const std::string path = shell::GetCameraDevice();
   if (path.empty()) return kCameraDisabled;

@@ -1,10 +1,10 @@
 #include "shell/caption_strip.h"
 
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 #include "core/clock.h"
+#include "core/guarded.h"
 #include "core/screen.h"
 #include "gdi/gdi.h"
 #include "gdi/paint.h"
@@ -18,27 +18,19 @@ constexpr COLORREF kStripColour = RGB(24, 37, 58);
 constexpr COLORREF kStripText = RGB(255, 255, 255);
 constexpr int kMargin = 4;
 
-std::mutex g_mutex;
-std::u16string& CaptionName() {
-  static std::u16string name;
+Guarded<std::u16string>& CaptionName() {
+  static Guarded<std::u16string> name;
   return name;
 }
 
 }  // namespace
 
-void SetCaptionName(const char16_t* name) {
-  std::lock_guard lock(g_mutex);
-  CaptionName() = name ? name : u"";
-}
+void SetCaptionName(const char16_t* name) { *CaptionName().Lock() = name ? name : u""; }
 
 void DrawCaptionStrip() {
   const core::ScreenMetrics m = core::GetScreenMetrics();
   if (m.caption_height <= 0) return;
-  std::u16string name;
-  {
-    std::lock_guard lock(g_mutex);
-    name = CaptionName();
-  }
+  const std::u16string name = *CaptionName().Lock();
   SYSTEMTIME now;
   GetLocalTime(&now);
   char clock[16];

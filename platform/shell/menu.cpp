@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "core/guarded.h"
 #include "core/platform_reset.h"
 #include "core/resources.h"
 
@@ -18,20 +19,16 @@ struct Item {
 };
 
 struct Menus {
-  std::mutex mutex;
   std::unordered_map<std::uintptr_t, std::vector<Item>> menus;
   std::uintptr_t next = 0x7000;
 };
 
-Menus& Registry() {
-  static Menus m;
+Guarded<Menus>& Registry() {
+  static Guarded<Menus> m;
   return m;
 }
 
-void ForgetMenus() {
-  std::lock_guard lock(Registry().mutex);
-  Registry().menus.clear();
-}
+void ForgetMenus() { Registry().Lock()->menus.clear(); }
 
 void ForgetMenusOnReset() {
   static std::once_flag once;
@@ -40,15 +37,15 @@ void ForgetMenusOnReset() {
 
 std::uintptr_t Key(HMENU m) { return reinterpret_cast<std::uintptr_t>(m); }
 
-HMENU BuildLocked(std::span<const core::MenuResourceItem> items) {
-  Menus& r = Registry();
+// The helpers below work on the menus as the caller holds them locked.
+HMENU BuildLocked(Menus& r, std::span<const core::MenuResourceItem> items) {
   std::vector<Item> built;
   for (const auto& it : items) {
     Item item;
     item.command = it.command;
     item.text.assign(it.text);
     item.flags = it.flags;
-    if (it.IsPopup()) item.popup = BuildLocked(it.popup);
+    if (it.IsPopup()) item.popup = BuildLocked(r, it.popup);
     built.push_back(std::move(item));
   }
   const std::uintptr_t id = r.next;
@@ -57,23 +54,23 @@ HMENU BuildLocked(std::span<const core::MenuResourceItem> items) {
   return reinterpret_cast<HMENU>(id);
 }
 
-void DestroyLocked(HMENU menu) {
-  auto it = Registry().menus.find(Key(menu));
-  if (it == Registry().menus.end()) return;
+void DestroyLocked(Menus& r, HMENU menu) {
+  auto it = r.menus.find(Key(menu));
+  if (it == r.menus.end()) return;
   std::vector<Item> items = std::move(it->second);
-  Registry().menus.erase(it);
+  r.menus.erase(it);
   for (const Item& i : items) {
-    if (i.popup) DestroyLocked(i.popup);
+    if (i.popup) DestroyLocked(r, i.popup);
   }
 }
 
-std::vector<Item>* FindLocked(HMENU menu) {
-  auto it = Registry().menus.find(Key(menu));
-  return it == Registry().menus.end() ? nullptr : &it->second;
+std::vector<Item>* FindLocked(Menus& r, HMENU menu) {
+  auto it = r.menus.find(Key(menu));
+  return it == r.menus.end() ? nullptr : &it->second;
 }
 
-Item* ItemLocked(HMENU menu, UINT item, UINT flags) {
-  std::vector<Item>* items = FindLocked(menu);
+Item* ItemLocked(Menus& r, HMENU menu, UINT item, UINT flags) {
+  std::vector<Item>* items = FindLocked(r, menu);
   if (!items) return nullptr;
   if (flags & MF_BYPOSITION) return item < items->size() ? &(*items)[item] : nullptr;
   for (Item& i : *items) {
@@ -88,43 +85,43 @@ HMENU LoadMenu(HINSTANCE, UINT id) {
   ForgetMenusOnReset();
   const core::MenuResource* res = core::FindMenuResource(id);
   if (!res) return nullptr;
-  std::lock_guard lock(Registry().mutex);
-  return BuildLocked(res->items);
+  auto menus = Registry().Lock();
+  return BuildLocked(*menus, res->items);
 }
 
 BOOL DestroyMenu(HMENU menu) {
-  std::lock_guard lock(Registry().mutex);
-  if (!FindLocked(menu)) return FALSE;
-  DestroyLocked(menu);
+  auto menus = Registry().Lock();
+  if (!FindLocked(*menus, menu)) return FALSE;
+  DestroyLocked(*menus, menu);
   return TRUE;
 }
 
 BOOL IsMenu(HMENU menu) {
-  std::lock_guard lock(Registry().mutex);
-  return FindLocked(menu) ? TRUE : FALSE;
+  auto menus = Registry().Lock();
+  return FindLocked(*menus, menu) ? TRUE : FALSE;
 }
 
 int GetMenuItemCount(HMENU menu) {
-  std::lock_guard lock(Registry().mutex);
-  auto* items = FindLocked(menu);
+  auto menus = Registry().Lock();
+  auto* items = FindLocked(*menus, menu);
   return items ? static_cast<int>(items->size()) : -1;
 }
 
 UINT GetMenuItemID(HMENU menu, int pos) {
-  std::lock_guard lock(Registry().mutex);
-  Item* i = pos < 0 ? nullptr : ItemLocked(menu, static_cast<UINT>(pos), MF_BYPOSITION);
+  auto menus = Registry().Lock();
+  Item* i = pos < 0 ? nullptr : ItemLocked(*menus, menu, static_cast<UINT>(pos), MF_BYPOSITION);
   return i && !i->popup ? i->command : static_cast<UINT>(-1);
 }
 
 HMENU GetSubMenu(HMENU menu, int pos) {
-  std::lock_guard lock(Registry().mutex);
-  Item* i = pos < 0 ? nullptr : ItemLocked(menu, static_cast<UINT>(pos), MF_BYPOSITION);
+  auto menus = Registry().Lock();
+  Item* i = pos < 0 ? nullptr : ItemLocked(*menus, menu, static_cast<UINT>(pos), MF_BYPOSITION);
   return i ? i->popup : nullptr;
 }
 
 int GetMenuString(HMENU menu, UINT item, LPTSTR buffer, int max, UINT flags) {
-  std::lock_guard lock(Registry().mutex);
-  Item* i = ItemLocked(menu, item, flags);
+  auto menus = Registry().Lock();
+  Item* i = ItemLocked(*menus, menu, item, flags);
   if (!i) return 0;
   if (!buffer || max <= 0) return static_cast<int>(i->text.size());
   const int n = std::min<int>(static_cast<int>(i->text.size()), max - 1);
@@ -134,8 +131,8 @@ int GetMenuString(HMENU menu, UINT item, LPTSTR buffer, int max, UINT flags) {
 }
 
 UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) {
-  std::lock_guard lock(Registry().mutex);
-  Item* i = ItemLocked(menu, item, flags);
+  auto menus = Registry().Lock();
+  Item* i = ItemLocked(*menus, menu, item, flags);
   if (!i) return static_cast<UINT>(-1);
   const UINT old = i->flags & MF_GRAYED;
   i->flags = (i->flags & ~MF_GRAYED) | (flags & MF_GRAYED);
@@ -145,8 +142,8 @@ UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) {
 namespace shell {
 
 std::optional<std::vector<MenuItemView>> MenuItems(HMENU menu) {
-  std::lock_guard lock(Registry().mutex);
-  auto* items = FindLocked(menu);
+  auto menus = Registry().Lock();
+  auto* items = FindLocked(*menus, menu);
   if (!items) return std::nullopt;
   std::vector<MenuItemView> out;
   for (const Item& i : *items) {
@@ -157,8 +154,8 @@ std::optional<std::vector<MenuItemView>> MenuItems(HMENU menu) {
 
 HMENU CreateMenuFromItems(std::span<const core::MenuResourceItem> items) {
   ForgetMenusOnReset();
-  std::lock_guard lock(Registry().mutex);
-  return BuildLocked(items);
+  auto menus = Registry().Lock();
+  return BuildLocked(*menus, items);
 }
 
 }  // namespace shell

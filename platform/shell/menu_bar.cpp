@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/guarded.h"
 #include "core/input.h"
 #include "core/platform_reset.h"
 #include "core/window.h"
@@ -37,13 +38,10 @@ bool TakesKeys(HWND hwnd) {
 
 class Bar;
 
-struct Bars {
-  std::mutex mutex;
-  std::vector<std::shared_ptr<Bar>> bars;
-};
+using Bars = std::vector<std::shared_ptr<Bar>>;
 
-Bars& AllBars() {
-  static Bars b;
+Guarded<Bars>& AllBars() {
+  static Guarded<Bars> b;
   return b;
 }
 
@@ -76,8 +74,8 @@ class Bar final : public core::WindowHandler, public std::enable_shared_from_thi
   HWND Owner() const { return owner_; }
   HMENU Menu() const { return menu_; }
   bool BackOverridden() const {
-    std::lock_guard lock(mutex_);
-    return notify_back_ || no_default_back_;
+    auto back = back_.Lock();
+    return back->notify || back->no_default;
   }
   const std::vector<shell::MenuItemView>& Keys() const { return keys_; }
   // The bar offers the input panel's button (no SHCMBF_HIDESIPBUTTON).
@@ -129,9 +127,8 @@ class Bar final : public core::WindowHandler, public std::enable_shared_from_thi
         return 0;
       case WM_NCDESTROY: {
         if (owns_menu_ && menu_) DestroyMenu(menu_);
-        std::lock_guard lock(AllBars().mutex);
-        auto& v = AllBars().bars;
-        v.erase(std::remove(v.begin(), v.end(), self), v.end());
+        auto bars = AllBars().Lock();
+        bars->erase(std::remove(bars->begin(), bars->end(), self), bars->end());
         break;
       }
       default:
@@ -154,9 +151,9 @@ class Bar final : public core::WindowHandler, public std::enable_shared_from_thi
   LRESULT OverrideKey(UINT vk, UINT flags) {
     if (vk != VK_TBACK) return FALSE;  // only the Back key can be overridden here
     const UINT mask = LOWORD(flags), value = HIWORD(flags);
-    std::lock_guard lock(mutex_);
-    if (mask & SHMBOF_NODEFAULT) no_default_back_ = (value & SHMBOF_NODEFAULT) != 0;
-    if (mask & SHMBOF_NOTIFY) notify_back_ = (value & SHMBOF_NOTIFY) != 0;
+    auto back = back_.Lock();
+    if (mask & SHMBOF_NODEFAULT) back->no_default = (value & SHMBOF_NODEFAULT) != 0;
+    if (mask & SHMBOF_NOTIFY) back->notify = (value & SHMBOF_NOTIFY) != 0;
     return TRUE;
   }
 
@@ -178,12 +175,7 @@ class Bar final : public core::WindowHandler, public std::enable_shared_from_thi
   }
 
   void BackKey(bool down) {
-    bool notify, no_default;
-    {
-      std::lock_guard lock(mutex_);
-      notify = notify_back_;
-      no_default = no_default_back_;
-    }
+    const auto [notify, no_default] = *back_.Lock();
     if (down) {
       back_down_ = true;
       SetTimer(hwnd, kHoldTimer, shell::kBackHoldMs, nullptr);
@@ -236,17 +228,20 @@ class Bar final : public core::WindowHandler, public std::enable_shared_from_thi
   const bool panel_button_;
   std::vector<shell::MenuItemView> keys_;
   HFONT font_ = nullptr;
-  mutable std::mutex mutex_;
-  bool notify_back_ = false;
-  bool no_default_back_ = false;
+  // The Back key's override (SHCMBM_OVERRIDEKEY), asked from the key filter.
+  struct BackOverride {
+    bool notify = false;
+    bool no_default = false;
+  };
+  Guarded<BackOverride> back_;
   bool back_down_ = false;
   int open_key_ = -1;
   bool hidden_with_owner_ = false;
 };
 
 std::shared_ptr<Bar> FindBar(HWND hwnd) {
-  std::lock_guard lock(AllBars().mutex);
-  for (auto& b : AllBars().bars) {
+  auto bars = AllBars().Lock();
+  for (auto& b : *bars) {
     if (b->hwnd == hwnd) return b;
   }
   return nullptr;
@@ -254,8 +249,8 @@ std::shared_ptr<Bar> FindBar(HWND hwnd) {
 
 std::shared_ptr<Bar> BarOfRoot(HWND root) {
   if (!root) return nullptr;
-  std::lock_guard lock(AllBars().mutex);
-  for (auto it = AllBars().bars.rbegin(); it != AllBars().bars.rend(); ++it) {
+  auto bars = AllBars().Lock();
+  for (auto it = bars->rbegin(); it != bars->rend(); ++it) {
     if ((*it)->Root() == root && IsWindow((*it)->hwnd)) return *it;
   }
   return nullptr;
@@ -307,10 +302,7 @@ bool ShellKeyFilter(UINT vk, core::KeyState state) {
   return true;
 }
 
-void ForgetBars() {
-  std::lock_guard lock(AllBars().mutex);
-  AllBars().bars.clear();
-}
+void ForgetBars() { AllBars().Lock()->clear(); }
 
 // The bar of info->hwndParent with that menu (null: no keys); the menu is
 // destroyed when no bar can be made, and with the bar when it owns it.
@@ -320,17 +312,13 @@ BOOL CreateBar(SHMENUBARINFO* info, HMENU menu, bool owns_menu) {
   // A window has one bar: a new one replaces the old.
   if (HWND old = SHFindMenuBar(info->hwndParent)) DestroyWindow(old);
   auto bar = std::make_shared<Bar>(info->hwndParent, menu, owns_menu, !(info->dwFlags & SHCMBF_HIDESIPBUTTON));
-  {
-    std::lock_guard lock(AllBars().mutex);
-    AllBars().bars.push_back(bar);
-  }
+  AllBars().Lock()->push_back(bar);
   const RECT strip = StripRect();
   bar->hwnd = core::CreateWindowWithHandler(bar.get(), WS_EX_NOACTIVATE, nullptr, u"", WS_POPUP, strip, bar->Root(), 0,
                                             nullptr);
   if (!bar->hwnd) {
-    std::lock_guard lock(AllBars().mutex);
-    auto& v = AllBars().bars;
-    v.erase(std::remove(v.begin(), v.end(), bar), v.end());
+    auto bars = AllBars().Lock();
+    bars->erase(std::remove(bars->begin(), bars->end(), bar), bars->end());
     if (menu) DestroyMenu(menu);
     return FALSE;
   }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/guarded.h"
 #include "core/platform_reset.h"
 #include "core/window.h"
 #include "gdi/gdi.h"
@@ -169,25 +170,21 @@ class Popup final : public core::WindowHandler, public std::enable_shared_from_t
 };
 
 struct State {
-  std::mutex mutex;
   std::shared_ptr<Popup> open;
 };
 
-State& Current() {
-  static State s;
+Guarded<State>& Current() {
+  static Guarded<State> s;
   return s;
 }
 
-void Forget() {
-  std::lock_guard lock(Current().mutex);
-  Current().open.reset();
-}
+void Forget() { Current().Lock()->open.reset(); }
 
 void Popup::Close() {
   auto self = shared_from_this();
   {
-    std::lock_guard lock(Current().mutex);
-    if (Current().open == self) Current().open.reset();
+    auto current = Current().Lock();
+    if (current->open == self) current->open.reset();
   }
   const HWND window = hwnd;
   hwnd = nullptr;
@@ -210,26 +207,20 @@ HWND OpenPopupMenu(HMENU menu, HWND notify, PopupSide side) {
   popup->hwnd = core::CreateWindowWithHandler(popup.get(), 0, nullptr, u"", WS_POPUP, popup->Layout(),
                                               GetAncestor(notify, GA_ROOT), 0, nullptr);
   if (!popup->hwnd) return nullptr;
-  {
-    std::lock_guard lock(Current().mutex);
-    Current().open = popup;
-  }
+  { Current().Lock()->open = popup; }
   ShowWindow(popup->hwnd, SW_SHOW);
   SetFocus(popup->hwnd);
   return popup->hwnd;
 }
 
 HWND ActivePopupMenu() {
-  std::lock_guard lock(Current().mutex);
-  return Current().open && IsWindow(Current().open->hwnd) ? Current().open->hwnd : nullptr;
+  auto current = Current().Lock();
+  return current->open && IsWindow(current->open->hwnd) ? current->open->hwnd : nullptr;
 }
 
 void ClosePopupMenu() {
   std::shared_ptr<Popup> open;
-  {
-    std::lock_guard lock(Current().mutex);
-    open = Current().open;
-  }
+  { open = Current().Lock()->open; }
   if (open) open->Close();
 }
 
@@ -238,8 +229,8 @@ void ClosePopupMenuLater() {
 }
 
 int PopupMenuSelection() {
-  std::lock_guard lock(Current().mutex);
-  return Current().open ? Current().open->Selection() : -1;
+  auto current = Current().Lock();
+  return current->open ? current->open->Selection() : -1;
 }
 
 }  // namespace shell

@@ -34,10 +34,7 @@ ShutdownWatch::ShutdownWatch(DWORD uiThread, bool takeSignals, std::uint64_t lim
 }
 
 ShutdownWatch::~ShutdownWatch() {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_stop = true;
-  }
+  m_state.Lock()->stop = true;
   SetEvent(m_wake);
   m_deadlineThread.join();
   if (m_signalThread.joinable()) {
@@ -51,9 +48,9 @@ ShutdownWatch::~ShutdownWatch() {
 void ShutdownWatch::OnSignal(int signal) {
   int count = 0;
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_stop) return;
-    count = ++m_signals;
+    auto state = m_state.Lock();
+    if (state->stop) return;
+    count = ++state->signals;
   }
   if (count > 1) {
     // Told twice: no more waiting for the tear-down.
@@ -69,10 +66,10 @@ void ShutdownWatch::Ending(int code) { Arm(code); }
 
 void ShutdownWatch::Arm(int code) {
   {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_code = code;
-    if (m_deadline != 0) return;
-    m_deadline = core::NowMs() + m_limitMs;
+    auto state = m_state.Lock();
+    state->code = code;
+    if (state->deadline != 0) return;
+    state->deadline = core::NowMs() + m_limitMs;
   }
   SetEvent(m_wake);
 }
@@ -83,13 +80,13 @@ void ShutdownWatch::RunDeadline() {
     int code = 0;
     bool due = false;
     {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_stop) return;
-      if (m_deadline != 0) {
+      auto state = m_state.Lock();
+      if (state->stop) return;
+      if (state->deadline != 0) {
         const std::uint64_t now = core::NowMs();
-        due = now >= m_deadline;
-        code = m_code;
-        if (!due) timeout = static_cast<DWORD>(m_deadline - now);
+        due = now >= state->deadline;
+        code = state->code;
+        if (!due) timeout = static_cast<DWORD>(state->deadline - now);
       }
     }
     if (due) {
@@ -105,10 +102,7 @@ void ShutdownWatch::RunSignals() {
   for (;;) {
     int signal = 0;
     if (sigwait(&set, &signal) != 0) continue;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_stop) return;
-    }
+    if (m_state.Lock()->stop) return;
     OnSignal(signal);
   }
 }

@@ -16,9 +16,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 
+#include "core/guarded.h"
 #include "core/win_types.h"
 
 class ShutdownWatch {
@@ -50,11 +50,13 @@ class ShutdownWatch {
   const DWORD m_uiThread;
   const std::uint64_t m_limitMs;
   EndProcess m_end;
-  std::mutex m_mutex;
-  std::uint64_t m_deadline = 0;  // 0: none yet
-  int m_code = 0;
-  int m_signals = 0;
-  bool m_stop = false;
+  struct State {
+    std::uint64_t deadline = 0;  // 0: none yet
+    int code = 0;
+    int signals = 0;
+    bool stop = false;
+  };
+  Guarded<State> m_state;
   HANDLE m_wake = nullptr;
   std::thread m_deadlineThread;
   bool m_takeSignals = false;

@@ -5,9 +5,9 @@
 #include "net/transport.h"
 
 #include <map>
-#include <mutex>
 
 #include "core/clock.h"
+#include "core/guarded.h"
 #include "core/message.h"
 #include "core/window.h"
 #include "net/http_link.h"
@@ -18,9 +18,8 @@ namespace {
 
 // The thread timer's callback has no context argument: it finds its
 // transport here.
-std::mutex g_timerLock;
-std::map<UINT_PTR, CTransport*>& TimerOwners() {
-  static std::map<UINT_PTR, CTransport*> owners;
+Guarded<std::map<UINT_PTR, CTransport*>>& TimerOwners() {
+  static Guarded<std::map<UINT_PTR, CTransport*>> owners;
   return owners;
 }
 
@@ -60,10 +59,7 @@ bool CTransport::Init() {
     m_ageingTimer = 0;
     return fail();
   }
-  {
-    std::lock_guard lock(g_timerLock);
-    TimerOwners()[m_ageingTimer] = this;
-  }
+  TimerOwners().Lock()->insert_or_assign(m_ageingTimer, this);
   m_running = true;
   m_sendThread = core::Thread([this] { SendThread(); });
   return true;
@@ -84,8 +80,7 @@ void CTransport::Shutdown() {
   // 2. Now only this thread is left.
   if (m_ageingTimer) {
     KillTimer(nullptr, m_ageingTimer);
-    std::lock_guard lock(g_timerLock);
-    TimerOwners().erase(m_ageingTimer);
+    TimerOwners().Lock()->erase(m_ageingTimer);
     m_ageingTimer = 0;
   }
   m_requests.Clear();
@@ -223,9 +218,9 @@ void CTransport::TakePackets(HWND window, short type, short id, std::vector<CPac
 void CTransport::AgeIncomingPackets() { m_requests.AgeIncoming(static_cast<LONG>(kAgeingPeriodMs)); }
 
 void CTransport::AgeingTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
-  std::lock_guard lock(g_timerLock);
-  auto it = TimerOwners().find(id);
-  if (it != TimerOwners().end()) it->second->AgeIncomingPackets();
+  auto owners = TimerOwners().Lock();
+  auto it = owners->find(id);
+  if (it != owners->end()) it->second->AgeIncomingPackets();
 }
 
 void CTransport::QueueForWindow(CPacket packet, HWND window) {

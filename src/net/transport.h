@@ -22,7 +22,8 @@
 // the connection receives (control packets, then the window's queue) and
 // owns the ageing timer. Lock order where two are held at once: the
 // connection's before the queue's (a close ends the reply wait), the
-// queue's before the downloader's (the hand-over). Nothing else nests.
+// queue's before the downloader's (the hand-over), the timer owners' before
+// the queue's (ageing). Nothing else nests.
 //
 // Threads: the caller's (UI) thread, the send thread, the receive thread,
 // the download thread and one connect thread per Connect. Workers reach

@@ -64,6 +64,10 @@ int CContactStore::ContainsUserName(const CString& userName) {
 
 void CContactStore::Insert(CContact contact) {
   std::lock_guard lock(m_lock);
+  InsertLocked(std::move(contact));
+}
+
+void CContactStore::InsertLocked(CContact contact) {
   const std::size_t position = Place(std::move(contact));
   const SlotIndex slot = order_[position];
   if (IsHeaderAt(slot) || keys_[slot].section != 0) return;
@@ -75,6 +79,10 @@ void CContactStore::Insert(CContact contact) {
 
 void CContactStore::InsertMany(std::vector<CContact> records) {
   std::lock_guard lock(m_lock);
+  InsertManyLocked(std::move(records));
+}
+
+void CContactStore::InsertManyLocked(std::vector<CContact> records) {
   // Without a possible replacement, inserting one by one gives every record
   // the place its key says, so sorting the keys once is the same.
   std::unordered_set<int> ids;
@@ -87,7 +95,7 @@ void CContactStore::InsertMany(std::vector<CContact> records) {
     const bool clash = header ? headersByGroupId_.contains(c.m_groupId) || !batchHeaders.insert(c.m_groupId).second
                               : byId_.contains(c.m_id) || !ids.insert(c.m_id).second;
     if (clash) {
-      for (CContact& record : records) Insert(std::move(record));
+      for (CContact& record : records) InsertLocked(std::move(record));
       return;
     }
     nameChars += static_cast<std::size_t>(header ? c.m_groupName.GetLength() : c.m_displayName.GetLength());
@@ -171,7 +179,7 @@ void CContactStore::MoveToGroup(int id, int newGroupId) {
   CContact contact = ContactAt(slot);
   contact.m_groupId = newGroupId;
   Erase(PositionOf(slot));
-  Insert(std::move(contact));
+  InsertLocked(std::move(contact));
 }
 
 int CContactStore::UpdatePresence(int id, int presence, int msnPresence, int yahooPresence, int aimPresence,
@@ -194,7 +202,7 @@ int CContactStore::UpdatePresence(int id, int presence, int msnPresence, int yah
   contact.RecomputePrimary();
   const int changed = contact.m_shownPresence != before ? 1 : 0;
   Erase(PositionOf(slot));
-  Insert(std::move(contact));
+  InsertLocked(std::move(contact));
   return changed;
 }
 
@@ -218,7 +226,7 @@ void CContactStore::UpdateIdentities(int id, const CString& displayName, const C
   }
   contact.RecomputePrimary();
   Erase(PositionOf(slot));
-  Insert(std::move(contact));
+  InsertLocked(std::move(contact));
 }
 
 void CContactStore::RemoveNetwork(int network) {
@@ -258,11 +266,15 @@ void CContactStore::RemoveNetwork(int network) {
     Unindex(slot);
     FreeSlot(slot);
   }
-  for (CContact& contact : moved) Insert(std::move(contact));
+  for (CContact& contact : moved) InsertLocked(std::move(contact));
 }
 
 void CContactStore::RenameGroup(int groupId, const CString& name) {
   std::lock_guard lock(m_lock);
+  RenameGroupLocked(groupId, name);
+}
+
+void CContactStore::RenameGroupLocked(int groupId, const CString& name) {
   // An empty name would turn the header into a contact.
   if (groupId == -1 || name.IsEmpty()) return;
   const SlotIndex header = FirstHeaderOf(groupId);
@@ -270,18 +282,18 @@ void CContactStore::RenameGroup(int groupId, const CString& name) {
   CContact renamed = ContactAt(header);
   renamed.m_groupName = name;
   std::vector<CContact> run = TakeHeaderRun(PositionOf(header));
-  Insert(std::move(renamed));
-  for (CContact& contact : run) Insert(std::move(contact));
+  InsertLocked(std::move(renamed));
+  for (CContact& contact : run) InsertLocked(std::move(contact));
 }
 
 bool CContactStore::ApplyGroup(const CContact& header) {
   std::lock_guard lock(m_lock);
   if (!header.IsGroupHeader()) return false;
   if (FirstHeaderOf(header.m_groupId) != kNone) {
-    RenameGroup(header.m_groupId, header.m_groupName);
+    RenameGroupLocked(header.m_groupId, header.m_groupName);
     return false;
   }
-  Insert(header);
+  InsertLocked(header);
   return true;
 }
 
@@ -295,13 +307,13 @@ void CContactStore::ApplyGroups(std::vector<CContact> headers) {
       // Seen earlier in this batch: renamed before it goes in.
       fresh[seen->second].m_groupName = header.m_groupName;
     } else if (FirstHeaderOf(header.m_groupId) != kNone) {
-      RenameGroup(header.m_groupId, header.m_groupName);
+      RenameGroupLocked(header.m_groupId, header.m_groupName);
     } else {
       freshByGroup.emplace(header.m_groupId, fresh.size());
       fresh.push_back(std::move(header));
     }
   }
-  if (!fresh.empty()) InsertMany(std::move(fresh));
+  if (!fresh.empty()) InsertManyLocked(std::move(fresh));
 }
 
 void CContactStore::Clear() {

@@ -6,8 +6,10 @@
 // group has no header follow at the end, in the order they came. Equal
 // names keep the newest first. Records go in and out by value.
 //
-// Every operation takes the store's recursive lock, so any thread may use
-// it; copies handed out stay valid after the lock is released.
+// Every public operation takes the store's lock, so any thread may use it;
+// copies handed out stay valid after the lock is released. An operation
+// that does another's work calls its *Locked form, which expects the lock
+// held: the lock is never taken twice.
 //
 // Inside, the records sit in slots that do not move, with one vector of
 // slot numbers in display order. A slot keeps a record's numbers only; its
@@ -86,6 +88,11 @@ class CContactStore {
   static int GetPrimaryNetwork(CContact contact) { return PrimaryNetworkOf(contact); }
 
  private:
+  // Insert, InsertMany and RenameGroup for a caller that holds m_lock.
+  void InsertLocked(CContact contact);
+  void InsertManyLocked(std::vector<CContact> records);
+  void RenameGroupLocked(int groupId, const CString& name);
+
   // A record's place in the display order. The names are spans of names_.
   struct Key {
     std::int64_t headerOrder = 0;  // the header's tie-break (newest first)
@@ -160,7 +167,7 @@ class CContactStore {
   SlotIndex FirstOfGroup(int groupId) const;
   void CompactNames();
 
-  std::recursive_mutex m_lock;
+  std::mutex m_lock;
   // Per slot: the record, its key, whether it is in use.
   std::vector<Record> records_;
   std::vector<Key> keys_;

@@ -4,8 +4,9 @@
 // open: for every call it provisions a profile for one of the service's SIP
 // servers, registers, tells the gateway it is ready (or asks it for the
 // call), takes the call the gateway's side then places, and unregisters when
-// the call or the attempt ends. It belongs to the main dialog, runs on the
-// UI thread and is the RTC client's event sink.
+// the call or the attempt ends. The session owns it (the main dialog makes
+// it and hands it over); it runs on the UI thread and is the RTC client's
+// event sink.
 //
 // What it needs from the application (the main window for its timers and
 // the gateway's replies, the transport, the session's account, the screen

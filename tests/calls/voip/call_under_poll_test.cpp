@@ -9,11 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "app/dispatcher/dispatcher_fixture.h"
 #include "calls/accept_dlg.h"
 #include "calls/voip_rtc_dlg.h"
 #include "contacts/contact_request_dlg.h"
@@ -26,8 +24,8 @@
 #include "ui/list_menu_dlg.h"
 #include "ui/message_box_dlg.h"
 #include "ui/message_box_popup.h"
-#include "voip/voip_client_factory.h"
 #include "voip/voip_engine.h"
+#include "voip_fixture.h"
 
 namespace voip_test {
 namespace {
@@ -102,19 +100,12 @@ const Case kCases[] = {
     {"HangUpUnderTheRequestBoxClosedByEnter", CallEnd::kUnderTheRequest, BoxClose::kEnter},
 };
 
-class CallUnderPollTest : public dispatch_test::DispatcherTest, public ::testing::WithParamInterface<Case> {
+class CallUnderPollTest : public VoipSessionTest, public ::testing::WithParamInterface<Case> {
  protected:
+  CallUnderPollTest() : VoipSessionTest(u"demo") {}
   void SetUp() override {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    SetRtcClientFactory([this] { return std::make_unique<FakeRtcClient>(rtc); });
-    DispatcherTest::SetUp();
-    gw.Script(PKT_VOIP_READY, {});
-    gw.Script(PKT_VOIP_CALL, {});
+    VoipSessionTest::SetUp();
     gw.Script(PKT_ALLOW_CONTACT_REQUEST, {});
-    LoginReply reply;
-    reply.sipServerList = u"1:10.0.0.5;";
-    main->Session().SignIn(u"demo", u"pw", reply);
-    main->Session().SetWifiPresent(true);
     // Two groups: Allow asks which one.
     Store().Insert(GroupHeader(0, u"Friends"));
     Store().Insert(GroupHeader(1, u"Family"));
@@ -122,8 +113,7 @@ class CallUnderPollTest : public dispatch_test::DispatcherTest, public ::testing
   void TearDown() override {
     list.reset();
     watchedLogin.reset();
-    DispatcherTest::TearDown();
-    SetRtcClientFactory(nullptr);
+    VoipSessionTest::TearDown();
   }
 
   // The offer is taken, registered and answered ready by the gateway; the
@@ -222,7 +212,6 @@ class CallUnderPollTest : public dispatch_test::DispatcherTest, public ::testing
     EXPECT_EQ(watchedLogin->commands, 0) << "the login screen's soft keys took a key during the session";
   }
 
-  std::shared_ptr<FakeRtcState> rtc = std::make_shared<FakeRtcState>();
   std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
   std::unique_ptr<WatchedLogin> watchedLogin;
   std::unique_ptr<CContactsDlg> list;

@@ -1,16 +1,14 @@
 // The prompt, the call window and the VoIP call form, headless and driven by
 // keys sent to the screen in front (this fixture has no active top-level
-// window for injected input) and by its soft keys: the main
-// dialog's own engine over a scripted RTC client takes an offer from the
-// test gateway, the prompt is answered with the action key, the call is
-// held from the call window, hung up, and the disconnection box closed.
+// window for injected input) and by its soft keys: the session's engine
+// over a scripted RTC client takes an offer from the test gateway, the
+// prompt is answered with the action key, the call is held from the call
+// window, hung up, and the disconnection box closed.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
-#include "app/dispatcher/dispatcher_fixture.h"
 #include "calls/accept_dlg.h"
 #include "calls/voip_call_dlg.h"
 #include "calls/voip_rtc_dlg.h"
@@ -28,8 +26,8 @@
 #include "ui/message_box.h"
 #include "ui/message_box_dlg.h"
 #include "ui/progress_dlg.h"
-#include "voip/voip_client_factory.h"
 #include "voip/voip_engine.h"
+#include "voip_fixture.h"
 
 namespace voip_test {
 namespace {
@@ -48,24 +46,12 @@ void SetSystemState(LPCTSTR keyName, LPCTSTR valueName, DWORD value) {
 // A key press as the screen receives it from its focused control.
 void Press(CWnd* screen, UINT vk) { screen->SendMessage(WM_KEYDOWN, vk, 0); }
 
-class VoipScreensTest : public dispatch_test::DispatcherTest {
+class VoipScreensTest : public VoipSessionTest {
  protected:
+  VoipScreensTest() : VoipSessionTest(u"alice") {}
   void SetUp() override {
-    // The ring goes to SDL's silent driver.
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    SetRtcClientFactory([this] { return std::make_unique<FakeRtcClient>(rtc); });
-    DispatcherTest::SetUp();
-    gw.Script(PKT_VOIP_READY, {});
-    gw.Script(PKT_VOIP_CALL, {});
-    LoginReply reply;
-    reply.sipServerList = u"1:10.0.0.5;";
-    main->Session().SignIn(u"alice", u"pw", reply);
-    main->Session().SetWifiPresent(true);
+    VoipSessionTest::SetUp();
     OpenScreen();
-  }
-  void TearDown() override {
-    DispatcherTest::TearDown();
-    SetRtcClientFactory(nullptr);
   }
 
   // The offer is taken, registered and answered ready by the gateway.
@@ -113,8 +99,6 @@ class VoipScreensTest : public dispatch_test::DispatcherTest {
           Press(form, VK_RETURN);
         });
   }
-
-  std::shared_ptr<FakeRtcState> rtc = std::make_shared<FakeRtcState>();
 };
 
 TEST_F(VoipScreensTest, IncomingCallIsAcceptedHeldAndHungUpByKeys) {
@@ -286,13 +270,8 @@ TEST_F(VoipScreensTest, OutgoingCallFromTheFormIsConfirmedAnsweredAndHungUp) {
       .Then([&] {
         replyOk(1, "Free call. Continue?");
         // Once the reply is announced, the next step queued behind it runs
-        // inside the "Confirm" box it opens. The announcement is waited for
-        // itself: the network thread queues the packet before it posts it.
-        ASSERT_TRUE(PollUntil([&] {
-          MSG m;
-          return PeekMessage(&m, Main(), WM_PACKET_ARRIVED, WM_PACKET_ARRIVED, PM_NOREMOVE) &&
-                 static_cast<WORD>(m.lParam) == static_cast<WORD>(lastReplyId);
-        }));
+        // inside the "Confirm" box it opens.
+        ASSERT_TRUE(WaitForPacketArrived(lastReplyId));
         script.Continue();
       })
       .Then([&] {
@@ -450,11 +429,7 @@ TEST_F(VoipScreensTest, BackInConfirmUnregistersAndKeepsTheFormInVoipMode) {
         ASSERT_TRUE(ok) << error;
         ASSERT_TRUE(gw.SendUnsolicited(*ok));
         // The next step runs inside the "Confirm" box the reply opens.
-        ASSERT_TRUE(PollUntil([&] {
-          MSG m;
-          return PeekMessage(&m, Main(), WM_PACKET_ARRIVED, WM_PACKET_ARRIVED, PM_NOREMOVE) &&
-                 static_cast<WORD>(m.lParam) == static_cast<WORD>(replyId);
-        }));
+        ASSERT_TRUE(WaitForPacketArrived(replyId));
         script.Continue();
       })
       .Then([&] {
