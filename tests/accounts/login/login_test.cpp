@@ -406,11 +406,15 @@ TEST_F(LoginTest, AGatewaySignInThatTimesOutOverHttpLogsTheSessionOut) {
   ASSERT_TRUE(UseHttpGateway());
   gw.Script(PKT_IM_SIGN_IN, {});  // no answer
   auto steps = SignIn(u"demo", u"demo", {CLoginDialog::ITEM_YAHOO});
+  // Time jumps only once the sign-in's exchange is over: a jump while it is
+  // still on its way (a loaded machine) would run out the exchange's own
+  // wait too, and the session would be lost rather than logged out.
   steps.push_back(Expect(
-      "Connecting to Yahoo!",
-      [] {
+      "Connecting to Yahoo!, the sign-in's exchange over",
+      [this] {
         CProgressDlg* p = LoginProgress();
-        return p && p->GetText() == CString(u"Connecting to Yahoo!");
+        return p && p->GetText() == CString(u"Connecting to Yahoo!") && gw.WaitForRequest(PKT_IM_SIGN_IN, 0) &&
+               !GetMainDlg()->Session().Transport().IsSending();
       },
       [this] { clock->Advance(CProgressDlg::TimeoutFor(LoginProgress()->GetRequestType())); }));
   steps.push_back(Expect(
