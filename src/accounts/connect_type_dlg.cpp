@@ -72,16 +72,9 @@ CConnectTypeDlg::~CConnectTypeDlg() {
 }
 
 BOOL CConnectTypeDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
+  CFormDialog::OnInitDialog();
   BuildForm();
   return TRUE;
-}
-
-BOOL CConnectTypeDlg::PreTranslateMessage(MSG* msg) {
-  // Enter and the direction keys go straight to this screen's key handler
-  // (through the focused button, which forwards them).
-  return m_form.FilterKey(msg) ? TRUE : CDialog::PreTranslateMessage(msg);
 }
 
 void CConnectTypeDlg::BuildForm() {

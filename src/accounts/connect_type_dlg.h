@@ -35,7 +35,6 @@ class CConnectTypeDlg : public CConnectionTestDlg {
   ~CConnectTypeDlg() override;
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
   // The background is painted whole in OnPaint.
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
 
@@ -53,11 +52,11 @@ class CConnectTypeDlg : public CConnectionTestDlg {
   afx_msg void OnExit();
   afx_msg void OnContinueFirstRun();
   afx_msg void OnContinue();
-  afx_msg void OnBack();
+  void OnBack() override;
   afx_msg void OnBackKey();
   afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
   afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnPaint();
+  void OnPaint() override;
   void SaveTestedConnection() override;
   void EndAfterWelcome() override;
 

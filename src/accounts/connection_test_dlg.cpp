@@ -8,20 +8,20 @@
 #include "ui/app_messages.h"
 #include "ui/message_box.h"
 
-BEGIN_MESSAGE_MAP(CConnectionTestDlg, CDialog)
+BEGIN_MESSAGE_MAP(CConnectionTestDlg, CFormDialog)
 ON_MESSAGE(WM_GATEWAY_CONNECTED, &CConnectionTestDlg::OnGatewayConnected)
 ON_MESSAGE(WM_GATEWAY_LOST, &CConnectionTestDlg::OnGatewayLost)
 ON_MESSAGE(WM_PING_ANSWERED, &CConnectionTestDlg::OnPingAnswered)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &CConnectionTestDlg::OnProgressCancelled)
-ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CConnectionTestDlg::CConnectionTestDlg(UINT templateId, CWnd* parent, UINT_PTR timerId, UINT progressTitle,
                                        UINT progressText)
-    : CDialog(templateId, parent),
+    : CFormDialog(templateId, parent, DIALOG_KIND_NORMAL, Stacking::kOffStack),
       m_progressTitle(progressTitle),
-      m_progressText(progressText),
-      m_timer(*this, timerId, kTestTimeoutMs) {}
+      m_progressText(progressText) {
+  // The connection and then the ping's answer are waited for.
+  UseReplyTimer(timerId, kTestTimeoutMs);
+}
 
 void CConnectionTestDlg::StartTcp(const CString& host, int port) {
   CSession* session = GetSession();
@@ -32,7 +32,7 @@ void CConnectionTestDlg::StartTcp(const CString& host, int port) {
   transport.SetNotifyWindow(m_hWnd);
   transport.SetMode(TRANSPORT_TCP);
   transport.Connect(host, port);
-  m_timer.Restart();
+  Timer().Restart();
 }
 
 void CConnectionTestDlg::StartHttp() {
@@ -48,7 +48,7 @@ void CConnectionTestDlg::StartHttp() {
     Fail(false);
     return;
   }
-  m_timer.Restart();
+  Timer().Restart();
 }
 
 bool CConnectionTestDlg::SendPing() {
@@ -58,18 +58,18 @@ bool CConnectionTestDlg::SendPing() {
 
 LRESULT CConnectionTestDlg::OnGatewayConnected(WPARAM, LPARAM) {
   if (m_passed) return 0;
-  m_timer.Stop();
+  Timer().Stop();
   if (!SendPing()) {
     Fail(true);
     return 0;
   }
-  m_timer.Restart();
+  Timer().Restart();
   return 0;
 }
 
 LRESULT CConnectionTestDlg::OnGatewayLost(WPARAM, LPARAM) {
   if (m_passed) return 0;
-  m_timer.Stop();
+  Timer().Stop();
   CSession* session = GetSession();
   Fail(session && session->ConnectType() == TRANSPORT_TCP);
   return 0;
@@ -79,7 +79,7 @@ LRESULT CConnectionTestDlg::OnPingAnswered(WPARAM, LPARAM) {
   CSession* session = GetSession();
   if (!session || m_passed) return 0;
   m_passed = true;
-  m_timer.Stop();
+  Timer().Stop();
   m_form.CloseProgress();
   if (session->ConnectType() == TRANSPORT_TCP) session->Transport().CloseSocket();
   SaveTestedConnection();
@@ -96,23 +96,8 @@ LRESULT CConnectionTestDlg::OnPingAnswered(WPARAM, LPARAM) {
   return 0;
 }
 
-LRESULT CConnectionTestDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  // Only the wait ends: a connection that still comes up is pinged, and an
-  // answer that still comes is taken.
-  m_form.SetBusy(false);
-  m_timer.Stop();
-  return 0;
-}
-
-void CConnectionTestDlg::OnTimer(UINT_PTR id) {
-  if (!m_timer.IsThis(id)) {
-    CDialog::OnTimer(id);
-    return;
-  }
-  // No answer in time. The socket is left as it is: an answer that still
-  // comes is taken.
-  m_timer.Stop();
-  m_form.CloseProgress();
+void CConnectionTestDlg::ReplyTimedOut() {
+  CFormDialog::ReplyTimedOut();
   ShowConnectionError(this);
 }
 

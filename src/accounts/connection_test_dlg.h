@@ -15,24 +15,13 @@
 // Back leaves it up for another test), later the screen ends with IDCANCEL.
 // A late connection or a second answer after the pass is not another one.
 
-#include "afx/cdialog.h"
 #include "afx/cstring.h"
 #include "core/win_types.h"
-#include "ui/form_screen.h"
-#include "ui/reply_timer.h"
+#include "ui/form_dialog.h"
 
-class CProgressDlg;
-
-class CConnectionTestDlg : public CDialog {
+class CConnectionTestDlg : public CFormDialog {
  public:
   static constexpr UINT kTestTimeoutMs = 30000;
-
-  // ---- For tests ----
-  int GetFocusIndex() const { return m_form.FocusIndex(); }
-  bool IsBusy() const { return m_form.IsBusy(); }
-  bool IsTimerRunning() const { return m_timer.IsRunning(); }
-  CProgressDlg* GetProgress() const { return m_form.Progress(); }
-  CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
 
  protected:
   // The progress window's title and text are string ids.
@@ -50,13 +39,13 @@ class CConnectionTestDlg : public CDialog {
   afx_msg LRESULT OnGatewayConnected(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnGatewayLost(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnPingAnswered(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnTimer(UINT_PTR id);
+  // No answer in time: the error. The socket is left as it is: an answer
+  // that still comes is taken. (Cancelling the progress window ends only
+  // the wait, as on every form: a connection that still comes up is
+  // pinged, and an answer that still comes is taken.)
+  void ReplyTimedOut() override;
 
   DECLARE_MESSAGE_MAP()
-
- protected:
-  CFormScreen m_form{*this};
 
  private:
   bool SendPing();
@@ -65,7 +54,5 @@ class CConnectionTestDlg : public CDialog {
 
   UINT m_progressTitle;
   UINT m_progressText;
-  // The connection and then the ping's answer are waited for.
-  ReplyTimer m_timer;
   bool m_passed = false;
 };

@@ -30,42 +30,29 @@ CString Text(UINT id) { return res::LoadStringResource(id); }
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CForgotDetailDlg, CDialog)
-ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CForgotDetailDlg::OnContinue)
-ON_COMMAND(ID_BACKCONTINUE_BACK, &CForgotDetailDlg::OnBack)
-ON_COMMAND(ID_BACK_BACK, &CForgotDetailDlg::OnBack)
+BEGIN_MESSAGE_MAP(CForgotDetailDlg, CFormDialog)
 // IDCANCEL means "sent" to the login screen; only the reply may end the
 // screen that way.
 ON_COMMAND(IDCANCEL, &CForgotDetailDlg::OnBack)
-ON_WM_HOTKEY()
-ON_WM_KEYDOWN()
-ON_MESSAGE(WM_FIELD_ACTIVATED, &CForgotDetailDlg::OnFieldActivated)
 ON_MESSAGE(WM_GATEWAY_CONNECTED, &CForgotDetailDlg::OnGatewayConnected)
 ON_MESSAGE(WM_GATEWAY_LOST, &CForgotDetailDlg::OnGatewayLost)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &CForgotDetailDlg::OnProgressCancelled)
-ON_MESSAGE(WM_PACKET_ARRIVED, &CForgotDetailDlg::OnPacketArrived)
-ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CForgotDetailDlg::CForgotDetailDlg(CWnd* parent) : CDialog(IDD_FORGOT_DETAILS, parent) {}
+CForgotDetailDlg::CForgotDetailDlg(CWnd* parent)
+    : CFormDialog(IDD_FORGOT_DETAILS, parent, DIALOG_KIND_NORMAL, Stacking::kOffStack) {}
 
 CForgotDetailDlg::~CForgotDetailDlg() = default;
 
 BOOL CForgotDetailDlg::OnInitDialog() {
-  CDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
+  CFormDialog::OnInitDialog();
   BuildForm();
   return TRUE;
 }
 
-BOOL CForgotDetailDlg::PreTranslateMessage(MSG* msg) {
-  // Every message goes straight to its window, as on the registration
-  // screen.
-  return m_form.FilterKey(msg) ? TRUE : CDialog::PreTranslateMessage(msg);
-}
-
 void CForgotDetailDlg::BuildForm() {
   const int formRight = GetFormWidth();
+  // Every message goes straight to its window, as on the registration
+  // screen.
   m_form.SetKeyFilter(KeyFilter::kEveryMessage);
   m_form.CreateTitle(Text(IDS_FORGOT_DETAILS));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
@@ -110,27 +97,11 @@ CString CForgotDetailDlg::GetMobileText() const {
 
 // ---- Keys and commands ------------------------------------------------------------------------
 
-void CForgotDetailDlg::OnContinue() {
-  if (!m_form.IsBusy()) SendRequest();
-}
+void CForgotDetailDlg::ActOnRow(int, ActedBy) { SendRequest(); }
 
 void CForgotDetailDlg::OnBack() {
   if (m_form.IsBusy()) return;
   OnOK();
-}
-
-void CForgotDetailDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
-}
-
-void CForgotDetailDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  m_form.OnKey(ch, [this] { SendRequest(); });
-  CDialog::OnKeyDown(ch, repeat, flags);
-}
-
-LRESULT CForgotDetailDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
-  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { SendRequest(); });
-  return 0;
 }
 
 // ---- The request ------------------------------------------------------------------------------
@@ -187,27 +158,18 @@ LRESULT CForgotDetailDlg::OnGatewayLost(WPARAM, LPARAM) {
   return 0;
 }
 
-LRESULT CForgotDetailDlg::OnProgressCancelled(WPARAM, LPARAM) {
+void CForgotDetailDlg::ProgressCancelled() {
   // A reply to a request already sent is still acted on.
   m_awaitingConnection = false;
-  m_form.SetBusy(false);
-  return 0;
+  CFormDialog::ProgressCancelled();
 }
 
-LRESULT CForgotDetailDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  CTransport* transport = GetTransport();
-  if (!transport) return 0;
-  std::vector<CPacket> replies;
-  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, replies)) return 0;
-  m_form.Request().Clear();
-  m_form.CloseProgress();
-  const short type = static_cast<short>(wParam);
+void CForgotDetailDlg::ReplyArrived(short type, std::vector<CPacket>& replies) {
   if (type == PKT_ERROR) {
     ShowAccountError(this, ErrorText(replies.front()));
   } else if (type == PKT_OK) {
     CDialog::OnCancel();  // sent; no message of its own
   }
-  return 0;
 }
 
 void CForgotDetailDlg::Fail(bool closeSocket) {

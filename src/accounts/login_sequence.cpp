@@ -13,6 +13,7 @@
 // session is never taken for the user's answer.
 
 #include <bit>
+#include <cstdint>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -71,6 +72,11 @@ const ImGateway* GatewayByString(UINT stringId) {
 
 // Contacts collected from the list's rows before they go into the store.
 constexpr std::size_t kContactBatch = 2048;
+// The most contact rows taken from the transport at once. Rows wait there in
+// their compact wire form and take several times the room once decoded: a
+// UI thread thousands of rows behind takes them a few hundred at a time
+// (every row posted its own message, so the later messages take the rest).
+constexpr std::size_t kContactRowsPerTake = 256;
 
 int HandledCount(int done) { return std::popcount(static_cast<unsigned>(done)); }
 
@@ -214,7 +220,7 @@ LRESULT CLoginDialog::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   const short type = static_cast<short>(wParam);
   const short id = static_cast<short>(LOWORD(lParam));
   std::vector<CPacket> rows;
-  transport->TakePackets(m_hWnd, type, id, rows);
+  transport->TakePackets(m_hWnd, type, id, rows, type == PKT_CONTACT ? kContactRowsPerTake : SIZE_MAX);
   // Nothing taken: another message already handled these rows.
   if (rows.empty()) return 0;
 

@@ -40,16 +40,9 @@ int ValidPort(const CString& text) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CManualDialog, CConnectionTestDlg)
-ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CManualDialog::OnContinue)
-ON_COMMAND(ID_BACKCONTINUE_BACK, &CManualDialog::OnBack)
-ON_COMMAND(ID_BACK_BACK, &CManualDialog::OnBack)
 // IDCANCEL is this screen's "tested and saved"; nothing but the screen
 // itself may end it that way (the Back key is overridden here anyway).
 ON_COMMAND(IDCANCEL, &CManualDialog::OnBack)
-ON_WM_HOTKEY()
-ON_WM_KEYDOWN()
-ON_MESSAGE(WM_FIELD_ACTIVATED, &CManualDialog::OnFieldActivated)
-ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CManualDialog::CManualDialog(CWnd* parent)
@@ -58,14 +51,9 @@ CManualDialog::CManualDialog(CWnd* parent)
 CManualDialog::~CManualDialog() = default;
 
 BOOL CManualDialog::OnInitDialog() {
-  CDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
+  CFormDialog::OnInitDialog();
   BuildForm();
   return TRUE;
-}
-
-BOOL CManualDialog::PreTranslateMessage(MSG* msg) {
-  return m_form.FilterKey(msg) ? TRUE : CDialog::PreTranslateMessage(msg);
 }
 
 void CManualDialog::BuildForm() {
@@ -103,29 +91,13 @@ CString CManualDialog::GetPortText() const { return EditText(ITEM_PORT); }
 
 // ---- Keys and commands ------------------------------------------------------------------------
 
-void CManualDialog::OnContinue() {
-  if (!m_form.IsBusy() && m_form.FocusIndex() == ITEM_CONNECT) TestConnection();
+void CManualDialog::ActOnRow(int row, ActedBy) {
+  if (row == ITEM_CONNECT) TestConnection();
 }
 
 void CManualDialog::OnBack() {
   if (m_form.IsBusy()) return;
   OnOK();
-}
-
-void CManualDialog::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
-}
-
-void CManualDialog::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  m_form.OnKey(ch, [this] {
-    if (m_form.FocusIndex() == ITEM_CONNECT) TestConnection();
-  });
-  CDialog::OnKeyDown(ch, repeat, flags);
-}
-
-LRESULT CManualDialog::OnFieldActivated(WPARAM wParam, LPARAM) {
-  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { TestConnection(); });
-  return 0;
 }
 
 // ---- The test -------------------------------------------------------------------------------
@@ -158,5 +130,3 @@ void CManualDialog::SaveTestedConnection() {
   WriteServerAndPort(session->Host(), session->Port());
   WriteConnectType(TRANSPORT_TCP);
 }
-
-void CManualDialog::OnPaint() { m_form.PaintBackground(FALSE); }

@@ -35,7 +35,6 @@ class CManualDialog : public CConnectionTestDlg {
   ~CManualDialog() override;
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   void TestConnection();
 
@@ -45,12 +44,9 @@ class CManualDialog : public CConnectionTestDlg {
   CString GetPortText() const;
 
  protected:
-  afx_msg void OnContinue();
-  afx_msg void OnBack();
-  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
-  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
-  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnPaint();
+  // Enter, Continue or a tap on Connect tests.
+  void ActOnRow(int row, ActedBy by) override;
+  void OnBack() override;
   void SaveTestedConnection() override;
 
   DECLARE_MESSAGE_MAP()

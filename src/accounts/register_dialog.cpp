@@ -68,41 +68,25 @@ CString Text(UINT id) { return res::LoadStringResource(id); }
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CRegisterDialog, CDialog)
-ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CRegisterDialog::OnContinue)
-ON_COMMAND(ID_BACKCONTINUE_BACK, &CRegisterDialog::OnBack)
-ON_COMMAND(ID_BACK_BACK, &CRegisterDialog::OnBack)
+BEGIN_MESSAGE_MAP(CRegisterDialog, CFormDialog)
 // IDCANCEL means "registered" to the openers; only a reply may end the
 // screen that way.
 ON_COMMAND(IDCANCEL, &CRegisterDialog::OnBack)
-ON_WM_HOTKEY()
-ON_WM_KEYDOWN()
-ON_MESSAGE(WM_FIELD_ACTIVATED, &CRegisterDialog::OnFieldActivated)
 ON_MESSAGE(WM_CHECKBOX_CLICKED, &CRegisterDialog::OnCheckboxClicked)
 ON_MESSAGE(WM_GATEWAY_CONNECTED, &CRegisterDialog::OnGatewayConnected)
 ON_MESSAGE(WM_GATEWAY_LOST, &CRegisterDialog::OnGatewayLost)
 ON_MESSAGE(WM_PING_ANSWERED, &CRegisterDialog::OnPingAnswered)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &CRegisterDialog::OnProgressCancelled)
-ON_MESSAGE(WM_PACKET_ARRIVED, &CRegisterDialog::OnPacketArrived)
-ON_WM_TIMER()
-ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CRegisterDialog::CRegisterDialog(CWnd* parent) : CDialog(IDD_REGISTER, parent) {}
+CRegisterDialog::CRegisterDialog(CWnd* parent)
+    : CFormDialog(IDD_REGISTER, parent, DIALOG_KIND_NORMAL, Stacking::kOffStack) {}
 
 CRegisterDialog::~CRegisterDialog() = default;
 
 BOOL CRegisterDialog::OnInitDialog() {
-  CDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
+  CFormDialog::OnInitDialog();
   BuildForm();
   return TRUE;
-}
-
-BOOL CRegisterDialog::PreTranslateMessage(MSG* msg) {
-  // Every message goes straight to its window: Enter, Back and the
-  // direction keys reach the focused control, which forwards them here.
-  return m_form.FilterKey(msg) ? TRUE : CDialog::PreTranslateMessage(msg);
 }
 
 CString CRegisterDialog::AgreementCaption() {
@@ -114,6 +98,8 @@ CString CRegisterDialog::AgreementCaption() {
 
 void CRegisterDialog::BuildForm() {
   const int formRight = GetFormWidth();
+  // Every message goes straight to its window: Enter, Back and the
+  // direction keys reach the focused control, which forwards them here.
   m_form.SetKeyFilter(KeyFilter::kEveryMessage);
   m_form.SetRowCount(ITEM_COUNT);
   m_form.CreateTitle(Text(IDS_REGISTRATION));
@@ -207,27 +193,11 @@ bool CRegisterDialog::IsAgreementChecked() const {
 
 // ---- Keys and commands ------------------------------------------------------------------------
 
-void CRegisterDialog::OnContinue() {
-  if (!m_form.IsBusy()) Submit();
-}
+void CRegisterDialog::ActOnRow(int, ActedBy) { Submit(); }
 
 void CRegisterDialog::OnBack() {
   if (m_form.IsBusy()) return;
   OnOK();  // nothing saved
-}
-
-void CRegisterDialog::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
-}
-
-void CRegisterDialog::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  m_form.OnKey(ch, [this] { Submit(); });
-  CDialog::OnKeyDown(ch, repeat, flags);
-}
-
-LRESULT CRegisterDialog::OnFieldActivated(WPARAM wParam, LPARAM) {
-  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int) { Submit(); });
-  return 0;
 }
 
 LRESULT CRegisterDialog::OnCheckboxClicked(WPARAM wParam, LPARAM) {
@@ -334,22 +304,14 @@ LRESULT CRegisterDialog::OnPingAnswered(WPARAM, LPARAM) {
   return 0;
 }
 
-LRESULT CRegisterDialog::OnProgressCancelled(WPARAM, LPARAM) {
-  // The request timer keeps running: a reply that never comes is still
-  // reported once its 30 s are up.
-  m_form.SetBusy(false);
-  return 0;
+bool CRegisterDialog::EndsWait(short type) const {
+  return type == PKT_ERROR || type == PKT_OK || type == PKT_HELP_TEXT;
 }
 
-LRESULT CRegisterDialog::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  CTransport* transport = GetTransport();
-  if (!transport) return 0;
-  const short type = static_cast<short>(wParam);
-  std::vector<CPacket> replies;
-  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, replies)) return 0;
-  CloseProgress();
+void CRegisterDialog::PartReplyArrived(short, std::vector<CPacket>&) { CloseProgress(); }
+
+void CRegisterDialog::ReplyArrived(short type, std::vector<CPacket>& replies) {
   const CPacket& reply = replies.front();
-  if (type == PKT_ERROR || type == PKT_OK || type == PKT_HELP_TEXT) m_form.Request().Clear();
   switch (type) {
     case PKT_ERROR:
       m_timer.Stop();
@@ -370,7 +332,6 @@ LRESULT CRegisterDialog::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return 0;
 }
 
 void CRegisterDialog::OnRegistered(const CString& text) {
@@ -390,16 +351,14 @@ void CRegisterDialog::OnRegistered(const CString& text) {
   CDialog::OnCancel();
 }
 
-void CRegisterDialog::OnTimer(UINT_PTR id) {
-  if (m_timer.IsThis(id)) {
-    m_timer.Stop();
-    m_pending = Request::kNone;
-    m_form.Request().Clear();
-    CloseProgress();
-    ShowConnectionError(this);
-    return;
-  }
-  CDialog::OnTimer(id);
+bool CRegisterDialog::TimerElapsed(UINT_PTR id) {
+  if (!m_timer.IsThis(id)) return false;
+  m_timer.Stop();
+  m_pending = Request::kNone;
+  m_form.Request().Clear();
+  CloseProgress();
+  ShowConnectionError(this);
+  return true;
 }
 
 // ---- Progress -------------------------------------------------------------------------------
@@ -407,5 +366,3 @@ void CRegisterDialog::OnTimer(UINT_PTR id) {
 void CRegisterDialog::OpenProgress(LPCTSTR text) { m_form.OpenProgress(Text(IDS_REGISTRATION), text); }
 
 void CRegisterDialog::CloseProgress() { m_form.CloseProgress(); }
-
-void CRegisterDialog::OnPaint() { m_form.PaintBackground(FALSE); }

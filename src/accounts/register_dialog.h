@@ -8,17 +8,18 @@
 // End codes: IDCANCEL once the gateway registered the account (the login
 // settings then hold it), IDOK on Back. Not on the open-dialog stack.
 
-#include "afx/cdialog.h"
+#include <vector>
+
 #include "afx/cstring.h"
+#include "ui/form_dialog.h"
 #include "ui/form_item.h"
-#include "ui/form_screen.h"
 #include "ui/reply_timer.h"
 
 class CCheckBox;
 class CInputBox;
 class CProgressDlg;
 
-class CRegisterDialog : public CDialog {
+class CRegisterDialog : public CFormDialog {
  public:
   // Form items; each item's control id is its index.
   enum Item {
@@ -47,7 +48,6 @@ class CRegisterDialog : public CDialog {
   ~CRegisterDialog() override;
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   // Enter, Continue, Submit and Help?: connects, then sends what the
   // focused button asks for.
@@ -58,31 +58,27 @@ class CRegisterDialog : public CDialog {
   static CString AgreementCaption();
 
   // ---- For tests ----
-  int GetFocusIndex() const { return m_form.FocusIndex(); }
-  bool IsBusy() const { return m_form.IsBusy(); }
   bool IsBackOnlyBar() const { return m_form.IsPlainBar(); }
   bool IsTimerRunning() const { return m_timer.IsRunning(); }
-  CProgressDlg* GetProgress() const { return m_form.Progress(); }
-  CWnd* GetItemControl(int index) const { return m_form.RowControl(index); }
   const FormItem& GetItem(int index) const { return m_form.Row(index); }
   CString GetItemText(int index) const;
   bool IsAgreementChecked() const;
   int GetAgreementLineCount() const { return m_agreementLines; }
 
  protected:
-  afx_msg void OnContinue();
-  afx_msg void OnBack();
-  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
-  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
-  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
+  void ActOnRow(int row, ActedBy by) override;
+  void OnBack() override;
+  // A reply that does not end the wait still closes the progress window.
+  bool EndsWait(short type) const override;
+  void PartReplyArrived(short type, std::vector<CPacket>& replies) override;
+  void ReplyArrived(short type, std::vector<CPacket>& replies) override;
+  // The request timer is the screen's own: it limits the connection and
+  // then the reply, and a cancelled progress window leaves it running.
+  bool TimerElapsed(UINT_PTR id) override;
   afx_msg LRESULT OnCheckboxClicked(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnGatewayConnected(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnGatewayLost(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnPingAnswered(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnTimer(UINT_PTR id);
-  afx_msg void OnPaint();
 
   DECLARE_MESSAGE_MAP()
 
@@ -94,7 +90,6 @@ class CRegisterDialog : public CDialog {
   CInputBox* Edit(int index) const;
   CCheckBox* Agreement() const;
 
-  CFormScreen m_form{*this};
   ReplyTimer m_timer{*this, kRequestTimer, kRequestTimeoutMs};
   int m_agreementLines = 1;
   // What the user asked for when the TCP connection was started; sent once

@@ -21,40 +21,13 @@
 #include "ui/message_box.h"
 #include "ui/progress_dlg.h"
 
-BEGIN_MESSAGE_MAP(CSignIMDlg, CStackedDialog)
-ON_COMMAND(ID_BACKSELECT_SELECT, &CSignIMDlg::OnSelect)
-ON_COMMAND(ID_BACKSELECT_BACK, &CSignIMDlg::OnBack)
-ON_WM_HOTKEY()
-ON_WM_KEYDOWN()
-ON_WM_LBUTTONUP()
-ON_MESSAGE(WM_PACKET_ARRIVED, &CSignIMDlg::OnPacketArrived)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &CSignIMDlg::OnProgressCancelled)
-ON_WM_TIMER()
-ON_WM_ERASEBKGND()
-ON_WM_PAINT()
-END_MESSAGE_MAP()
-
-CSignIMDlg::CSignIMDlg(CWnd* parent) : CStackedDialog(IDD_SIGN_IM, parent, DIALOG_KIND_NORMAL) {
-  m_list.SetRows({u"Sign In", u"Sign Out", u"Add/Edit IM", u"Remove IM"});
-  m_list.SetSeparatorBefore(ACTION_EDIT);
+CSignIMDlg::CSignIMDlg(CWnd* parent) : CImPopupDlg(IDD_SIGN_IM, parent) {
+  List().SetRows({u"Sign In", u"Sign Out", u"Add/Edit IM", u"Remove IM"});
+  List().SetSeparatorBefore(ACTION_EDIT);
+  UseReplyTimer(kReplyTimer, kReplyTimeoutMs);
 }
 
-CSignIMDlg::~CSignIMDlg() { m_progress.reset(); }
-
-BOOL CSignIMDlg::OnInitDialog() {
-  CStackedDialog::OnInitDialog();
-  ImPopupList::PlaceWindow(*this);
-  HideDoneButton(m_hWnd, 0);
-  // The Back key reaches the popup as WM_HOTKEY and leaves it as the Back
-  // soft key does.
-  HWND bar = CreateSoftKeyBar(m_hWnd, IDR_MENU_BACK_SELECT, 20);
-  if (bar) OverrideBackKey(bar);
-  return TRUE;
-}
-
-BOOL CSignIMDlg::PreTranslateMessage(MSG* msg) {
-  return DispatchFormKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
-}
+CSignIMDlg::~CSignIMDlg() = default;
 
 const ImGateway* CSignIMDlg::Gateway() const { return FindImGateway(m_imStringId); }
 
@@ -66,38 +39,13 @@ bool CSignIMDlg::IsConfigured() const {
 
 // ---- Keys ------------------------------------------------------------------------------------
 
-void CSignIMDlg::OnSelect() {
-  if (!m_busy) RunSelected();
-}
-
 void CSignIMDlg::OnBack() {
-  if (m_busy) return;
+  if (IsBusy()) return;
   OnOK();
 }
 
-void CSignIMDlg::OnHotKey(UINT, UINT, UINT vk) {
-  if (vk == VK_TBACK) OnBack();
-}
-
-void CSignIMDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  if (m_busy) return;
-  if (ch == VK_RETURN) {
-    RunSelected();
-  } else if (!m_list.StepOnKey(*this, ch)) {
-    CStackedDialog::OnKeyDown(ch, repeat, flags);
-  }
-}
-
-void CSignIMDlg::OnLButtonUp(UINT, CPoint point) {
-  const int row = m_list.HitTest(point);
-  if (row < 0) return;
-  m_list.SetSelection(row);
-  Invalidate(FALSE);
-  if (!m_busy) RunSelected();
-}
-
 void CSignIMDlg::RunSelected() {
-  switch (m_list.GetSelection()) {
+  switch (GetSelection()) {
     case ACTION_SIGN_IN:
       SignIn();
       break;
@@ -115,34 +63,6 @@ void CSignIMDlg::RunSelected() {
 
 // ---- Requests ------------------------------------------------------------------------------------
 
-void CSignIMDlg::OpenProgress(const CString& title, const CString& text) {
-  m_progress = std::make_unique<CProgressDlg>(this);
-  m_busy = true;
-  m_progress->SetModeless(1);
-  m_progress->Create(IDD_PROGRESS, this);
-  m_progress->SetTitle(title);
-  m_progress->SetText(text);
-}
-
-void CSignIMDlg::CloseProgress() {
-  CloseModelessProgress(m_progress.get());
-  m_busy = false;
-}
-
-template <class SendFn>
-void CSignIMDlg::SendRequest(const CString& title, const CString& text, SendFn send) {
-  CSession* session = GetSession();
-  if (!session) return;
-  OpenProgress(title, text);
-  CTransport& transport = session->Transport();
-  if (!m_request.Send(transport, m_hWnd, [&] { return send(transport); })) {
-    CloseProgress();
-    ShowConnectionError(this);
-    return;
-  }
-  m_timer.Start();
-}
-
 void CSignIMDlg::SignIn() {
   const ImGateway* gateway = Gateway();
   if (!gateway) return;
@@ -156,10 +76,11 @@ void CSignIMDlg::SignOut() {
   const ImGateway* gateway = Gateway();
   if (!gateway) return;
   m_signOutPending = true;
-  SendRequest(res::LoadStringResource(IDS_DISCONNECT), gateway->signOutText, [&](CTransport& transport) {
-    return transport.SendImSignInOut(m_hWnd, PKT_IM_SIGN_OUT, gateway->network, 0, 0);
-  });
-  if (!m_busy) m_signOutPending = false;
+  if (!SendRequest(res::LoadStringResource(IDS_DISCONNECT), gateway->signOutText, [&](CTransport& transport) {
+        return transport.SendImSignInOut(m_hWnd, PKT_IM_SIGN_OUT, gateway->network, 0, 0);
+      })) {
+    m_signOutPending = false;
+  }
 }
 
 void CSignIMDlg::EditAccount() {
@@ -198,9 +119,10 @@ void CSignIMDlg::RemoveAccount() {
   account.password.Empty();
   account.enabled = 1;
   m_removePending = true;
-  SendRequest(u"IM Details", res::LoadStringResource(IDS_PROCESSING),
-              [&](CTransport& transport) { return transport.SendImAccounts(m_hWnd, &session->ImAccounts()); });
-  if (!m_busy) RestoreRemovedAccount();
+  if (!SendRequest(u"IM Details", res::LoadStringResource(IDS_PROCESSING),
+                   [&](CTransport& transport) { return transport.SendImAccounts(m_hWnd, &session->ImAccounts()); })) {
+    RestoreRemovedAccount();
+  }
 }
 
 void CSignIMDlg::RestoreRemovedAccount() {
@@ -220,7 +142,7 @@ void CSignIMDlg::RestoreRemovedAccount() {
 void CSignIMDlg::OpenSetupDialog() {
   RunImSetupScreen(this, static_cast<UINT>(m_imStringId));
   if (!m_hWnd) return;
-  m_list.SetSelection(0);
+  List().SetSelection(0);
   ImPopupList::PlaceWindow(*this);
   Invalidate(FALSE);
 }
@@ -251,31 +173,27 @@ void CSignIMDlg::ReadImAccounts(const CPacket& reply) {
   session->SetImDetailsLoaded();
 }
 
-LRESULT CSignIMDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  CTransport* transport = GetTransport();
-  const short type = static_cast<short>(wParam);
-  if (!transport || (type != PKT_ERROR && type != PKT_OK && type != PKT_IM_ACCOUNTS)) return 0;
-  std::vector<CPacket> rows;
-  if (!m_request.TakeReplies(*transport, m_hWnd, wParam, lParam, rows)) return 0;
-  m_request.Clear();
-  m_timer.Stop();
-  CloseProgress();
+bool CSignIMDlg::IsReplyType(short type) const {
+  return type == PKT_ERROR || type == PKT_OK || type == PKT_IM_ACCOUNTS;
+}
+
+void CSignIMDlg::ReplyArrived(short type, std::vector<CPacket>& rows) {
   CSession* session = GetSession();
   const ImGateway* gateway = Gateway();
   if (type == PKT_ERROR) {
     RestoreRemovedAccount();
     m_signOutPending = false;
     ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), ErrorText(rows.front()), MESSAGE_BOX_ERROR, IDR_MENU_BACK);
-    return 0;
+    return;
   }
   if (type == PKT_IM_ACCOUNTS) {
     ReadImAccounts(rows.front());
     OpenSetupDialog();
-    return 0;
+    return;
   }
   if (!m_removePending && !m_signOutPending) {
     OnCancel();  // signed in
-    return 0;
+    return;
   }
   if (m_removePending && session && gateway) {
     session->SetImConfigured(gateway->slot, false);
@@ -292,39 +210,33 @@ LRESULT CSignIMDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   m_removePending = false;
   m_signOutPending = false;
   Invalidate(FALSE);
-  return 0;
 }
 
 // The wait ended without an answer (Back on the progress window, or its
 // time limit): the request is dropped, so a late answer is not taken, and
 // nothing stays marked for the next request to act on.
 void CSignIMDlg::AbandonRequest() {
-  m_timer.Stop();
-  m_request.Clear();
+  WaitedRequest().Clear();
   RestoreRemovedAccount();
   m_signOutPending = false;
 }
 
-LRESULT CSignIMDlg::OnProgressCancelled(WPARAM, LPARAM) {
+void CSignIMDlg::ProgressCancelled() {
   AbandonRequest();
-  m_busy = false;
-  return 0;
+  CImPopupDlg::ProgressCancelled();
 }
 
-void CSignIMDlg::OnTimer(UINT_PTR id) {
-  if (m_timer.IsThis(id)) {
-    AbandonRequest();
-    CloseProgress();
-    return;
-  }
-  CStackedDialog::OnTimer(id);
+void CSignIMDlg::ReplyTimedOut() {
+  AbandonRequest();
+  CloseProgressWindow();
 }
 
-BOOL CSignIMDlg::OnEraseBkgnd(CDC*) { return TRUE; }
+CString CSignIMDlg::Title() const {
+  const ImGateway* gateway = Gateway();
+  return gateway ? CString(gateway->name) : CString();
+}
 
 void CSignIMDlg::OnPaint() {
-  ImPopupList::PlaceWindow(*this);
-  const ImGateway* gateway = Gateway();
-  m_list.SetGreyRow(IsConfigured() ? -1 : ACTION_REMOVE);
-  m_list.Paint(*this, gateway ? CString(gateway->name) : CString());
+  List().SetGreyRow(IsConfigured() ? -1 : ACTION_REMOVE);
+  CImPopupDlg::OnPaint();
 }

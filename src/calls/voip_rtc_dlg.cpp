@@ -39,16 +39,11 @@ int WrappedHeight(CWnd* window, const CString& text, int width) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(VoIPRTCDlg, CStackedDialog)
-ON_WM_KEYDOWN()
-ON_WM_HOTKEY()
-ON_WM_PAINT()
-ON_MESSAGE(WM_FIELD_ACTIVATED, &VoIPRTCDlg::OnFieldActivated)
+BEGIN_MESSAGE_MAP(VoIPRTCDlg, CFormDialog)
 ON_MESSAGE(WM_VOIP_EVENT, &VoIPRTCDlg::OnVoipEvent)
-ON_COMMAND(ID_CONTINUE_CONTINUE, &VoIPRTCDlg::OnContinue)
 END_MESSAGE_MAP()
 
-VoIPRTCDlg::VoIPRTCDlg(CVoipEngine& engine, CWnd* parent) : CStackedDialog(IDD_VOIP_STATUS, parent), m_engine(engine) {
+VoIPRTCDlg::VoIPRTCDlg(CVoipEngine& engine, CWnd* parent) : CFormDialog(IDD_VOIP_STATUS, parent), m_engine(engine) {
   m_engine.SetCallWindowOpen(true);
 }
 
@@ -58,15 +53,10 @@ VoIPRTCDlg::~VoIPRTCDlg() {
 }
 
 BOOL VoIPRTCDlg::OnInitDialog() {
-  CStackedDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
+  CFormDialog::OnInitDialog();
   m_engine.SetCallWindow(m_hWnd);
   CreateForm();
   return TRUE;
-}
-
-BOOL VoIPRTCDlg::PreTranslateMessage(MSG* msg) {
-  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
 }
 
 void VoIPRTCDlg::CreateForm() {
@@ -138,41 +128,12 @@ void VoIPRTCDlg::HangUp(bool close) {
   if (close) OnOK();
 }
 
-void VoIPRTCDlg::OnContinue() {
-  if (m_form.FocusIndex() == ITEM_HOLD) {
+void VoIPRTCDlg::ActOnRow(int row, ActedBy by) {
+  if (row == ITEM_HOLD) {
     ToggleHold();
-  } else if (m_form.FocusIndex() == ITEM_HANGUP) {
-    HangUp(true);
+  } else if (row == ITEM_HANGUP) {
+    HangUp(by != ActedBy::kEnter);
   }
-}
-
-void VoIPRTCDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  // Back never ends the call by itself: the call goes on behind whatever
-  // the user goes back to only through Hangup.
-  m_form.OnBackHotKey(id, modifiers, vk, [] {});
-}
-
-void VoIPRTCDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
-  m_form.OnKey(ch, [this] {
-    if (m_form.FocusIndex() == ITEM_HOLD) {
-      ToggleHold();
-    } else if (m_form.FocusIndex() == ITEM_HANGUP) {
-      // The window stays until the disconnection is told.
-      HangUp(false);
-    }
-  });
-  CStackedDialog::OnKeyDown(ch, repeat, flags);
-}
-
-LRESULT VoIPRTCDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
-  m_form.OnFieldActivated(static_cast<int>(wParam), [this](int id) {
-    if (id == static_cast<int>(kHoldId)) {
-      ToggleHold();
-    } else if (id == static_cast<int>(kHangupId)) {
-      HangUp(true);
-    }
-  });
-  return 0;
 }
 
 LRESULT VoIPRTCDlg::OnVoipEvent(WPARAM wParam, LPARAM) {

@@ -7,12 +7,11 @@
 // ends the window. Back leaves the call as it is: only Hangup ends it.
 
 #include "afx/cstring.h"
-#include "ui/form_screen.h"
-#include "ui/stacked_dialog.h"
+#include "ui/form_dialog.h"
 
 class CVoipEngine;
 
-class VoIPRTCDlg : public CStackedDialog {
+class VoIPRTCDlg : public CFormDialog {
  public:
   enum Item { ITEM_HOLD_TIP = 0, ITEM_HOLD = 1, ITEM_HANGUP_TIP = 2, ITEM_HANGUP = 3, ITEM_COUNT = 4 };
   static constexpr UINT kTitleBarId = 688;
@@ -25,21 +24,21 @@ class VoIPRTCDlg : public CStackedDialog {
   ~VoIPRTCDlg() override;
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
 
   // ---- For tests ----
   const CString& GetStatus() const { return m_status; }
   bool IsHeld() const { return m_held; }
   CString GetHoldCaption() const;
-  int GetFocusIndex() const { return m_form.FocusIndex(); }
 
  protected:
-  afx_msg void OnContinue();
-  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
-  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
-  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
+  // Hold toggles; Hangup ends the call, and with Continue or a tap the
+  // window too (after Enter it stays until the disconnection is told).
+  void ActOnRow(int row, ActedBy by) override;
+  // Back never ends the call by itself: the call goes on behind whatever
+  // the user goes back to only through Hangup.
+  void OnBack() override {}
+  void OnPaint() override;
   afx_msg LRESULT OnVoipEvent(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnPaint();
 
   DECLARE_MESSAGE_MAP()
 
@@ -52,7 +51,6 @@ class VoIPRTCDlg : public CStackedDialog {
   void ShowDisconnected();
 
   CVoipEngine& m_engine;
-  CFormScreen m_form{*this};
   CString m_status;
   bool m_held = false;
   bool m_disconnectedShown = false;

@@ -62,8 +62,6 @@ MainMenuMode MainMenuModeFor(int image) {
 }
 
 BEGIN_MESSAGE_MAP(CMainMenuDlg, CListMenuDlg)
-ON_MESSAGE(WM_PACKET_ARRIVED, &CMainMenuDlg::OnPacketArrived)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &CMainMenuDlg::OnProgressCancelled)
 ON_MESSAGE(CMainMenuDlg::kRunStartCommand, &CMainMenuDlg::OnRunStartCommand)
 END_MESSAGE_MAP()
 
@@ -448,11 +446,7 @@ void CMainMenuDlg::DeleteGroup() {
 
 // ---- Replies -------------------------------------------------------------------------------------------
 
-LRESULT CMainMenuDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  CPacket reply;
-  if (m_request.TakeReply(wParam, lParam, &reply)) OnReply(reply);
-  return 0;
-}
+void CMainMenuDlg::ReplyArrived(short, std::vector<CPacket>& replies) { OnReply(replies.front()); }
 
 void CMainMenuDlg::OnReply(const CPacket& reply) {
   switch (reply.GetType()) {
@@ -498,21 +492,4 @@ void CMainMenuDlg::OnGroupReply(const CPacket& reply) {
   CString argument;
   argument.Format(u"%d;%s", groupId, static_cast<LPCTSTR>(name));
   EndWithResult(m_action, argument);
-}
-
-LRESULT CMainMenuDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  // The wait is given up (by the user or its time-out): a late reply is
-  // dropped and the menu stays open.
-  m_request.Close();
-  return 0;
-}
-
-void CMainMenuDlg::OnOK() {
-  m_request.Close();
-  CListMenuDlg::OnOK();
-}
-
-void CMainMenuDlg::OnCancel() {
-  m_request.Close();
-  CListMenuDlg::OnCancel();
 }

@@ -15,8 +15,9 @@
 // The node the menu acts on is taken when the menu opens and kept: the
 // result names its id, so the screen never applies it to another node.
 
+#include <vector>
+
 #include "afx/cstring.h"
-#include "contacts/menu_request.h"
 #include "store/contact.h"
 #include "store/settings_store.h"
 #include "ui/list_menu_dlg.h"
@@ -59,22 +60,18 @@ class CMainMenuDlg : public CListMenuDlg {
   void SetStartCommand(const CString& command) { m_startCommand = command; }
 
   BOOL OnInitDialog() override;
-  void OnOK() override;
-  void OnCancel() override;
 
   // ---- State, for the opener and tests ----
   MainMenuMode GetMode() const { return m_mode; }
   // The item data of the node the menu acts on (-1 for none).
   int GetNodeData() const { return m_nodeData; }
-  bool IsWaiting() const { return m_request.IsOpen(); }
 
-  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnRunStartCommand(WPARAM wParam, LPARAM lParam);
 
  protected:
   void BuildItems() override;
   void RunSelectedItem() override;
+  void ReplyArrived(short type, std::vector<CPacket>& replies) override;
 
   DECLARE_MESSAGE_MAP()
 
@@ -125,7 +122,7 @@ class CMainMenuDlg : public CListMenuDlg {
   template <class SendFn>
   bool Request(const CString& action, const CString& title, const CString& text, SendFn send) {
     m_action = action;
-    return m_request.Send(title, text, send);
+    return SendRequest(title, text, send);
   }
   void OnReply(const CPacket& reply);
   void OnGroupReply(const CPacket& reply);
@@ -142,7 +139,6 @@ class CMainMenuDlg : public CListMenuDlg {
   CString m_nodeText;
   CContact m_contact;
   bool m_contactFound = false;
-  // The request waited for and the action it belongs to.
-  MenuRequest m_request{Menu(), *this};
+  // The action of the request waited for.
   CString m_action;
 };

@@ -46,8 +46,6 @@ int ReadOnOffPassword() { return ReadPasswordSetting(); }
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPopupMenuDlg, CListMenuDlg)
-ON_MESSAGE(WM_PACKET_ARRIVED, &CPopupMenuDlg::OnPacketArrived)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &CPopupMenuDlg::OnProgressCancelled)
 ON_COMMAND(ID_BACKUNBLOCK_BACK, &CPopupMenuDlg::OnBackOtherCommand)
 ON_COMMAND(ID_BACKUNBLOCK_UNBLOCK, &CPopupMenuDlg::OnUnblockCommand)
 ON_COMMAND(ID_BACKFINISH_BACK, &CPopupMenuDlg::OnBackOtherCommand)
@@ -172,8 +170,8 @@ void CPopupMenuDlg::RunSelectedItem() {
 void CPopupMenuDlg::OnPresenceSelect() {
   const int code = PresenceCodeFor(Menu().GetItemText(Menu().GetSelection()));
   if (code == 0) return;
-  m_request.Send(u"Presence", u"Change Presence",
-                 [&](CTransport& transport) { return transport.SendSetPresence(m_hWnd, code); });
+  SendRequest(u"Presence", u"Change Presence",
+              [&](CTransport& transport) { return transport.SendSetPresence(m_hWnd, code); });
   if (!m_hWnd) return;
   // The reply is not awaited: it finds no window and ages out of the queue.
   OnOK();
@@ -219,16 +217,16 @@ void CPopupMenuDlg::ToggleSetting(int index, int (*read)(), LONG (*write)(int)) 
 }
 
 void CPopupMenuDlg::RequestBlockedUsers() {
-  m_request.Send(res::LoadStringResource(IDS_BLOCKED_USERS), res::LoadStringResource(IDS_RETRIEVING_INFO),
-                 [&](CTransport& transport) { return transport.SendGetBlockList(m_hWnd); });
+  SendRequest(res::LoadStringResource(IDS_BLOCKED_USERS), res::LoadStringResource(IDS_RETRIEVING_INFO),
+              [&](CTransport& transport) { return transport.SendGetBlockList(m_hWnd); });
 }
 
 void CPopupMenuDlg::Unblock() {
   const int s = Menu().GetSelection();
   if (s < 0 || s >= Menu().GetCount()) return;
   const CString name = Menu().GetItemText(s);
-  m_request.Send(u"UnBlocked Users", CString(u"Unblocking ") + name,
-                 [&](CTransport& transport) { return transport.SendBlockUser(m_hWnd, name, BLOCK_USER_UNBLOCK); });
+  SendRequest(u"UnBlocked Users", CString(u"Unblocking ") + name,
+              [&](CTransport& transport) { return transport.SendBlockUser(m_hWnd, name, BLOCK_USER_UNBLOCK); });
 }
 
 void CPopupMenuDlg::OnUnblockCommand() {
@@ -240,9 +238,8 @@ void CPopupMenuDlg::OnFinishCommand() { OnSelectCommand(); }
 
 void CPopupMenuDlg::OnBackOtherCommand() { OnBack(); }
 
-LRESULT CPopupMenuDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  CPacket reply;
-  if (!m_request.TakeReply(wParam, lParam, &reply)) return 0;
+void CPopupMenuDlg::ReplyArrived(short, std::vector<CPacket>& replies) {
+  const CPacket& reply = replies.front();
   switch (reply.GetType()) {
     case PKT_ERROR:
       ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), ErrorText(reply), MESSAGE_BOX_ERROR, IDR_MENU_BACK);
@@ -265,13 +262,6 @@ LRESULT CPopupMenuDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return 0;
-}
-
-LRESULT CPopupMenuDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  // The user gave up the wait (or it timed out): a late reply is dropped.
-  m_request.Close();
-  return 0;
 }
 
 void CPopupMenuDlg::ShowBlockList(const std::vector<CString>& names) {
@@ -311,15 +301,4 @@ void CPopupMenuDlg::OnBack() {
     return;
   }
   OnCancel();
-}
-
-void CPopupMenuDlg::OnOK() {
-  // No progress window outlives the menu or stays on the open-dialog stack.
-  m_request.Close();
-  CListMenuDlg::OnOK();
-}
-
-void CPopupMenuDlg::OnCancel() {
-  m_request.Close();
-  CListMenuDlg::OnCancel();
 }

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "afx/cstring.h"
-#include "contacts/menu_request.h"
 #include "ui/list_menu_dlg.h"
 
 class CPacket;
@@ -49,14 +48,11 @@ class CPopupMenuDlg : public CListMenuDlg {
   int AddGroupItems(CContactStore& store);
 
   BOOL OnInitDialog() override;
-  void OnOK() override;
-  void OnCancel() override;
 
   // ---- State, for tests ----
   PopupMenuMode GetMode() const { return m_mode; }
   int GetSubListLevel() const { return m_subListLevel; }
   const CString& GetOpenedItem() const { return m_openedItem; }
-  bool IsWaiting() const { return m_request.IsOpen(); }
 
   // The presence code sent for a presence item's text; 0 for other texts.
   static int PresenceCodeFor(const CString& text);
@@ -64,8 +60,6 @@ class CPopupMenuDlg : public CListMenuDlg {
   // at a ";" at the very start of what is left, or when no ";" follows.
   static std::vector<CString> CutBlockList(const CString& list);
 
-  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
   afx_msg void OnUnblockCommand();
   afx_msg void OnFinishCommand();
   afx_msg void OnBackOtherCommand();
@@ -74,6 +68,7 @@ class CPopupMenuDlg : public CListMenuDlg {
   void BuildItems() override;
   void RunSelectedItem() override;
   void OnBack() override;
+  void ReplyArrived(short type, std::vector<CPacket>& replies) override;
 
   DECLARE_MESSAGE_MAP()
 
@@ -94,5 +89,4 @@ class CPopupMenuDlg : public CListMenuDlg {
   int m_subListLevel = 0;
   CString m_openedItem;
   HWND m_bar = nullptr;
-  MenuRequest m_request{Menu(), *this};
 };

@@ -84,13 +84,8 @@ void ShowError(CWnd* parent, const CString& text) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CChatRoomMenuDlg, CListMenuDlg)
-ON_MESSAGE(WM_PACKET_ARRIVED, &CChatRoomMenuDlg::OnPacketArrived)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &CChatRoomMenuDlg::OnMenuProgressCancelled)
-ON_WM_TIMER()
-END_MESSAGE_MAP()
-
 CChatRoomMenuDlg::CChatRoomMenuDlg(CWnd* parent) : CListMenuDlg(parent, IDD_CHAT_ROOM_MENU) {
+  UseReplyTimer(kReplyTimer, kReplyTimeoutMs);
   SetPageOpener([](CWnd* owner, const CString& address) { OpenPageViewer(owner, address); });
 }
 
@@ -100,16 +95,11 @@ CChatRoomMenuDlg::~CChatRoomMenuDlg() = default;
 
 void CChatRoomMenuDlg::OnOK() {
   m_ended = true;
-  m_timer.Stop();
-  m_request.Clear();
-  if (Menu().IsBusy()) Menu().CloseProgress();
   CListMenuDlg::OnOK();
 }
 
 void CChatRoomMenuDlg::OnCancel() {
   m_ended = true;
-  m_timer.Stop();
-  m_request.Clear();
   CListMenuDlg::OnCancel();
 }
 
@@ -369,8 +359,9 @@ void CChatRoomMenuDlg::OnGroupChatMenuSelect(const CString& text) {
   } else if (text == kInsertEmoticon) {
     EndWithAction(text);
   } else if (text == kCloseChat) {
-    SendRequest(kLeaveGroupChat, kLeavingGroupChat, false,
-                [&](CTransport& t) { return t.SendStringPacket(m_hWnd, PKT_LEAVE_GROUP_CHAT, m_name); });
+    SendRequest(
+        kLeaveGroupChat, kLeavingGroupChat,
+        [&](CTransport& t) { return t.SendStringPacket(m_hWnd, PKT_LEAVE_GROUP_CHAT, m_name); }, ReplyLimit::kUntimed);
   }
 }
 
@@ -385,7 +376,7 @@ void CChatRoomMenuDlg::OnRoomMenuSelect(const CString& text) {
         EndWithResult(kPrivateChat, text);
       }
     } else if (m_action == kKickUser) {
-      SendRequest(kKickUser, kKickRequest, true, [&](CTransport& t) { return t.SendKickUser(m_hWnd, text, m_name); });
+      SendRequest(kKickUser, kKickRequest, [&](CTransport& t) { return t.SendKickUser(m_hWnd, text, m_name); });
     } else if (m_action == kInsertUsername) {
       EndWithResult(kInsertUsername, text);
     }
@@ -397,8 +388,9 @@ void CChatRoomMenuDlg::OnRoomMenuSelect(const CString& text) {
   } else if (text == kInsertEmoticon) {
     EndWithAction(text);
   } else if (text == kLeaveRoom) {
-    SendRequest(kLeaveRoom, res::LoadStringResource(IDS_PROCESSING), false,
-                [&](CTransport& t) { return t.SendStringPacket(m_hWnd, PKT_LEAVE_ROOM, m_name); });
+    SendRequest(
+        kLeaveRoom, res::LoadStringResource(IDS_PROCESSING),
+        [&](CTransport& t) { return t.SendStringPacket(m_hWnd, PKT_LEAVE_ROOM, m_name); }, ReplyLimit::kUntimed);
   }
 }
 
@@ -427,14 +419,17 @@ void CChatRoomMenuDlg::ConfirmBlockUser(const CString& user) {
   const INT_PTR answer =
       ShowMessageBox(this, res::LoadStringResource(IDS_BLOCK_USER), text, MESSAGE_BOX_INFO, IDR_MENU_BACK_CONTINUE);
   if (answer != IDOK || m_ended) return;
-  SendRequest(res::LoadStringResource(IDS_BLOCK_USER), res::LoadStringResource(IDS_PROCESSING), false,
-              [&](CTransport& t) { return t.SendBlockUser(m_hWnd, user, BLOCK_USER_BLOCK); });
+  SendRequest(
+      res::LoadStringResource(IDS_BLOCK_USER), res::LoadStringResource(IDS_PROCESSING),
+      [&](CTransport& t) { return t.SendBlockUser(m_hWnd, user, BLOCK_USER_BLOCK); }, ReplyLimit::kUntimed);
 }
 
 void CChatRoomMenuDlg::SendPhotoFrom(const CString& choice) {
   if (choice == kFromScrapbook) {
-    SendRequest(kMyScrapbook, res::LoadStringResource(IDS_RETRIEVING_INFO), false,
-                [&](CTransport& t) { return t.SendGetPageUrl(m_hWnd, PAGE_KIND_SCRAPBOOK_LIST, nullptr); });
+    SendRequest(
+        kMyScrapbook, res::LoadStringResource(IDS_RETRIEVING_INFO),
+        [&](CTransport& t) { return t.SendGetPageUrl(m_hWnd, PAGE_KIND_SCRAPBOOK_LIST, nullptr); },
+        ReplyLimit::kUntimed);
     return;
   }
   CString path;
@@ -453,29 +448,10 @@ void CChatRoomMenuDlg::SendPhotoFrom(const CString& choice) {
 
 // ---- Requests ---------------------------------------------------------------------------------------
 
-template <class SendFn>
-void CChatRoomMenuDlg::SendRequest(const CString& title, const CString& text, bool timed, SendFn send) {
-  Menu().OpenProgress();
-  if (CProgressDlg* progress = Menu().GetProgress()) {
-    progress->SetTitle(title);
-    progress->SetText(text);
-  }
-  CTransport* transport = GetTransport();
-  const SendResult queued =
-      transport ? m_request.Send(*transport, m_hWnd, [&] { return send(*transport); }) : SendResult::kNotConnected;
-  if (!queued) {
-    m_request.Clear();
-    Menu().CloseProgress();
-    ShowConnectionError(this);
-    return;
-  }
-  if (timed) m_timer.Restart();
-}
-
 void CChatRoomMenuDlg::RequestFirstRooms() {
   m_action.Empty();
   m_received.clear();
-  SendRequest(res::LoadStringResource(IDS_CHAT_ROOMS), kRetrieving, true,
+  SendRequest(res::LoadStringResource(IDS_CHAT_ROOMS), kRetrieving,
               [&](CTransport& t) { return t.SendGetRooms(m_hWnd, nullptr, -1, u""); });
 }
 
@@ -483,42 +459,47 @@ void CChatRoomMenuDlg::RequestRoomsPage(int page) {
   m_received.clear();
   Menu().StartList();
   const CString search = m_search;
-  SendRequest(res::LoadStringResource(IDS_CHAT_ROOMS), kRetrieving, true, [&](CTransport& t) {
+  SendRequest(res::LoadStringResource(IDS_CHAT_ROOMS), kRetrieving, [&](CTransport& t) {
     return t.SendGetRooms(m_hWnd, search.IsEmpty() ? nullptr : static_cast<LPCTSTR>(search), page, nullptr);
   });
 }
 
 void CChatRoomMenuDlg::JoinRoom(const CString& room) {
-  SendRequest(res::LoadStringResource(IDS_CHAT_ROOMS), kJoining, true,
+  SendRequest(res::LoadStringResource(IDS_CHAT_ROOMS), kJoining,
               [&](CTransport& t) { return t.SendStringPacket(m_hWnd, PKT_JOIN_ROOM, room); });
 }
 
 void CChatRoomMenuDlg::ViewUserProfile(const CString& user) {
-  SendRequest(kViewProfile, kRetrieving, false,
-              [&](CTransport& t) { return t.SendGetPageUrl(m_hWnd, PAGE_KIND_USER_PROFILE, user); });
+  SendRequest(
+      kViewProfile, kRetrieving, [&](CTransport& t) { return t.SendGetPageUrl(m_hWnd, PAGE_KIND_USER_PROFILE, user); },
+      ReplyLimit::kUntimed);
 }
 
 void CChatRoomMenuDlg::RequestRoomParticipants(const CString& room, const CString& title) {
-  SendRequest(title, kRetrieving, false,
-              [&](CTransport& t) { return t.SendStringPacket(m_hWnd, PKT_GET_ROOM_USERS, room); });
+  SendRequest(
+      title, kRetrieving, [&](CTransport& t) { return t.SendStringPacket(m_hWnd, PKT_GET_ROOM_USERS, room); },
+      ReplyLimit::kUntimed);
 }
 
 void CChatRoomMenuDlg::RequestGroupChatParticipants(const CString& id) {
-  SendRequest(res::LoadStringResource(IDS_GROUP_CHAT), kRetrieving, false,
-              [&](CTransport& t) { return t.SendStringPacket(m_hWnd, PKT_GET_GROUP_CHAT_USERS, id); });
+  SendRequest(
+      res::LoadStringResource(IDS_GROUP_CHAT), kRetrieving,
+      [&](CTransport& t) { return t.SendStringPacket(m_hWnd, PKT_GET_GROUP_CHAT_USERS, id); }, ReplyLimit::kUntimed);
 }
 
 void CChatRoomMenuDlg::InviteUser(const CString& peer, const CString& invitee, const CString& groupChatId) {
-  SendRequest(kInviteUser, kInviting, false, [&](CTransport& t) {
-    return t.SendGroupChatInvite(m_hWnd, peer.IsEmpty() ? nullptr : static_cast<LPCTSTR>(peer), invitee,
-                                 groupChatId.IsEmpty() ? nullptr : static_cast<LPCTSTR>(groupChatId));
-  });
+  SendRequest(
+      kInviteUser, kInviting,
+      [&](CTransport& t) {
+        return t.SendGroupChatInvite(m_hWnd, peer.IsEmpty() ? nullptr : static_cast<LPCTSTR>(peer), invitee,
+                                     groupChatId.IsEmpty() ? nullptr : static_cast<LPCTSTR>(groupChatId));
+      },
+      ReplyLimit::kUntimed);
 }
 
 // ---- Replies ------------------------------------------------------------------------------------------
 
-LRESULT CChatRoomMenuDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  const short type = static_cast<short>(wParam);
+bool CChatRoomMenuDlg::IsReplyType(short type) const {
   switch (type) {
     case PKT_ERROR:
     case PKT_OK:
@@ -527,33 +508,30 @@ LRESULT CChatRoomMenuDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
     case PKT_ROOM_USERS:
     case PKT_GROUP_CHAT_OPENED:
     case PKT_GROUP_CHAT_USERS:
-      break;
+      return true;
     default:
-      return 0;
+      return false;
   }
-  CTransport* transport = GetTransport();
-  std::vector<CPacket> rows;
-  // Only the replies to the request waited for: a late answer to a
-  // cancelled or timed-out request is dropped.
-  if (!transport || !m_request.TakeReplies(*transport, m_hWnd, wParam, lParam, rows)) return 0;
-  if (type == PKT_ROOM) {
-    // Rows of the page being received; the page count ends the wait.
-    for (const CPacket& row : rows) {
-      if (m_received.size() >= room_replies::kMaxRows) break;
-      if (const Decoded<RoomRow> room = DecodeRoomRow(row)) m_received.push_back(*room);
-    }
-    return 0;
+}
+
+bool CChatRoomMenuDlg::EndsWait(short type) const { return type != PKT_ROOM; }
+
+void CChatRoomMenuDlg::PartReplyArrived(short, std::vector<CPacket>& rows) {
+  // Rows of the page being received; the page count ends the wait.
+  for (const CPacket& row : rows) {
+    if (m_received.size() >= room_replies::kMaxRows) break;
+    if (const Decoded<RoomRow> room = DecodeRoomRow(row)) m_received.push_back(*room);
   }
-  m_request.Clear();
-  m_timer.Stop();
-  const CPacket& reply = rows.front();
+}
+
+void CChatRoomMenuDlg::ReplyArrived(short type, std::vector<CPacket>& replies) {
+  const CPacket& reply = replies.front();
   switch (type) {
     case PKT_ERROR:
-      Menu().CloseProgress();
       if (m_action == kLeaveRoom || m_action == kCloseChat) {
         // The tab goes whatever the gateway says: the user asked to leave.
         EndWithAction(kLeaveRoom);
-        return 0;
+        return;
       }
       ShowError(this, ErrorText(reply));
       // A rooms list that never got its first page still offers the first
@@ -564,7 +542,6 @@ LRESULT CChatRoomMenuDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
       }
       break;
     case PKT_OK:
-      Menu().CloseProgress();
       OnOkReply(reply);
       break;
     case PKT_ROOM_PAGES:
@@ -572,11 +549,9 @@ LRESULT CChatRoomMenuDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
       break;
     case PKT_ROOM_USERS:
     case PKT_GROUP_CHAT_USERS:
-      Menu().CloseProgress();
       if (const Decoded<CString> names = DecodeNameList(reply)) ShowParticipants(*names);
       break;
     case PKT_GROUP_CHAT_OPENED: {
-      Menu().CloseProgress();
       const Decoded<GroupChatOpenedRecord> opened = DecodeGroupChatOpened(reply);
       CString id = opened ? opened->groupChatId : CString();
       if (id.GetLength() > room_replies::kMaxName) id = CString();
@@ -591,7 +566,6 @@ LRESULT CChatRoomMenuDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return 0;
 }
 
 void CChatRoomMenuDlg::OnRoomPages(const CPacket& reply) {
@@ -602,7 +576,6 @@ void CChatRoomMenuDlg::OnRoomPages(const CPacket& reply) {
     return;
   }
   m_pages = *pages;
-  Menu().CloseProgress();
   if (m_pages == 0) {
     m_received.clear();
     ShowError(this, kNoRooms);
@@ -648,31 +621,20 @@ void CChatRoomMenuDlg::OnOkReply(const CPacket& reply) {
 }
 
 void CChatRoomMenuDlg::FailRequest() {
-  m_request.Clear();
-  m_timer.Stop();
-  Menu().CloseProgress();
+  EndWait();
   ShowConnectionError(this);
   if (!m_ended && AtFirstLevel()) OnOK();
 }
 
 bool CChatRoomMenuDlg::AtFirstLevel() const { return m_mode == CHAT_MENU_ROOMS ? m_page == 0 : m_level == 0; }
 
-void CChatRoomMenuDlg::OnTimer(UINT_PTR id) {
-  if (m_timer.IsThis(id)) {
-    FailRequest();
-    return;
-  }
-  CListMenuDlg::OnTimer(id);
-}
+void CChatRoomMenuDlg::ReplyTimedOut() { FailRequest(); }
 
-LRESULT CChatRoomMenuDlg::OnMenuProgressCancelled(WPARAM, LPARAM) {
+void CChatRoomMenuDlg::ProgressCancelled() {
   // The wait is given up; its answer, should it come, is dropped.
-  m_request.Clear();
-  m_timer.Stop();
-  Menu().CloseProgress();
+  CListMenuDlg::ProgressCancelled();
   m_received.clear();
   if (m_pages == 0 && !m_ended) OnCancel();
-  return 0;
 }
 
 // ---- Back ----------------------------------------------------------------------------------------------

@@ -24,9 +24,7 @@
 
 #include "afx/cstring.h"
 #include "messaging/room_replies.h"
-#include "net/pending_request.h"
 #include "ui/list_menu_dlg.h"
-#include "ui/reply_timer.h"
 
 class CTransport;
 
@@ -69,19 +67,20 @@ class CChatRoomMenuDlg : public CListMenuDlg {
   const CString& GetChosenAction() const { return m_action; }
   const CString& GetSearchText() const { return m_search; }
   const CString& GetTitle() const { return m_shownTitle; }
-  bool IsTimerRunning() const { return m_timer.IsRunning(); }
-  bool IsWaiting() const { return m_request.IsOpen(); }
 
  protected:
   void BuildItems() override;
   void RunSelectedItem() override;
   void OnBack() override;
 
-  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnMenuProgressCancelled(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnTimer(UINT_PTR id);
-
-  DECLARE_MESSAGE_MAP()
+  // ---- The wait ----
+  bool IsReplyType(short type) const override;
+  // The rows of a rooms page come before the page count that ends the wait.
+  bool EndsWait(short type) const override;
+  void PartReplyArrived(short type, std::vector<CPacket>& replies) override;
+  void ReplyArrived(short type, std::vector<CPacket>& replies) override;
+  void ProgressCancelled() override;
+  void ReplyTimedOut() override;
 
  private:
   // ---- Lists ----
@@ -109,8 +108,6 @@ class CChatRoomMenuDlg : public CListMenuDlg {
   void SendPhotoFrom(const CString& choice);
 
   // ---- Requests ----
-  template <class SendFn>
-  void SendRequest(const CString& title, const CString& text, bool timed, SendFn send);
   void RequestFirstRooms();
   void RequestRoomsPage(int page);
   void JoinRoom(const CString& room);
@@ -138,8 +135,6 @@ class CChatRoomMenuDlg : public CListMenuDlg {
   // The participants shown in a sub-list (the typed private chat name is
   // checked against them).
   std::vector<CString> m_participants;
-  CPendingRequest m_request;
-  ReplyTimer m_timer{*this, kReplyTimer, kReplyTimeoutMs};
   // OnOK or OnCancel ran: nothing more is done once a nested screen returns.
   bool m_ended = false;
 };

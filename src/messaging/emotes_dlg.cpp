@@ -29,18 +29,15 @@ constexpr COLORREF kDashed = 0xCCCCCC;
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CEmotesDlg, CStackedDialog)
-ON_WM_PAINT()
+BEGIN_MESSAGE_MAP(CEmotesDlg, CFormDialog)
 ON_WM_ERASEBKGND()
 ON_WM_LBUTTONUP()
-ON_MESSAGE(WM_PACKET_ARRIVED, &CEmotesDlg::OnPacketArrived)
-ON_MESSAGE(WM_FIELD_ACTIVATED, &CEmotesDlg::OnFieldActivated)
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CEmotesDlg::OnScrollArrow)
 ON_COMMAND(ID_CLOSEINSERT_CLOSE, &CEmotesDlg::OnClose)
 ON_COMMAND(ID_CLOSEINSERT_INSERT, &CEmotesDlg::OnInsert)
-ON_WM_HOTKEY()
 END_MESSAGE_MAP()
 
-CEmotesDlg::CEmotesDlg(CWnd* parent) : CStackedDialog(IDD_EMOTICONS, parent) { m_orientation = GetScreenOrientation(); }
+CEmotesDlg::CEmotesDlg(CWnd* parent) : CFormDialog(IDD_EMOTICONS, parent) { m_orientation = GetScreenOrientation(); }
 
 EmoticonStore* CEmotesDlg::Emoticons() const {
   if (m_store) return m_store;
@@ -51,8 +48,7 @@ EmoticonStore* CEmotesDlg::Emoticons() const {
 // ---- Opening and layout ------------------------------------------------------------------------
 
 BOOL CEmotesDlg::OnInitDialog() {
-  CStackedDialog::OnInitDialog();  // puts the picker on the open-dialog stack
-  HideDoneButton(m_hWnd, FALSE);
+  CFormDialog::OnInitDialog();  // puts the picker on the open-dialog stack
   m_form.SetSoftKeyMenus(IDR_MENU_CLOSE_INSERT, IDR_MENU_CLOSE_INSERT);
 
   m_upArrow = m_form.Make<CInputBox>();
@@ -155,28 +151,19 @@ void CEmotesDlg::RequestNextEmoticon() {
   const CString word = m_pendingCodes.front();
   m_pendingCodes.erase(m_pendingCodes.begin());
   --m_pendingCount;
-  CTransport* transport = GetTransport();
-  // Waited for by its number: only its reply asks for the next picture.
-  if (!transport || !m_form.Request().Send(*transport, m_hWnd, [&] {
-        return transport->SendStringPacket(m_hWnd, PKT_GET_EMOTICON, word);
-      })) {
-    ShowConnectionError(this);
-  }
+  // Waited for by its number, with no progress window: only its reply asks
+  // for the next picture.
+  QueueRequest([&](CTransport& transport) { return transport.SendStringPacket(m_hWnd, PKT_GET_EMOTICON, word); });
 }
 
-LRESULT CEmotesDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  CTransport* transport = GetTransport();
-  if (!transport) return 0;
-  const short type = static_cast<short>(wParam);
-  if (type != PKT_ERROR && type != PKT_EMOTICON) return 0;
-  std::vector<CPacket> packets;
-  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, packets)) return 0;
-  m_form.Request().Clear();
+bool CEmotesDlg::IsReplyType(short type) const { return type == PKT_ERROR || type == PKT_EMOTICON; }
+
+void CEmotesDlg::ReplyArrived(short type, std::vector<CPacket>& packets) {
   if (type == PKT_ERROR) {
     // The chain ends here.
     ShowMessageBox(this, res::LoadStringResource(IDS_ERROR), ErrorText(packets.front()), MESSAGE_BOX_ERROR,
                    IDR_MENU_BACK);
-    return 0;
+    return;
   }
   if (EmoticonStore* store = Emoticons()) StoreEmoticonReplies(*store, packets);
   for (const CPacket& packet : packets) {
@@ -191,7 +178,6 @@ LRESULT CEmotesDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
   }
   RequestNextEmoticon();
   if (m_pendingCount % 2 == 0) Invalidate(FALSE);
-  return 0;
 }
 
 // ---- Keys and commands -------------------------------------------------------------------------
@@ -243,7 +229,8 @@ BOOL CEmotesDlg::PreTranslateMessage(MSG* msg) {
       Invalidate(FALSE);
     }
   }
-  return CStackedDialog::PreTranslateMessage(msg);
+  // The grid's keys are its own: the form's key filter is not used.
+  return CWaitingDialog::PreTranslateMessage(msg);
 }
 
 void CEmotesDlg::ScrollUp() {
@@ -263,7 +250,7 @@ void CEmotesDlg::ScrollDown() {
   Invalidate(FALSE);
 }
 
-LRESULT CEmotesDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
+LRESULT CEmotesDlg::OnScrollArrow(WPARAM wParam, LPARAM) {
   if (wParam == kUpArrowId)
     ScrollUp();
   else if (wParam == kDownArrowId)
@@ -292,19 +279,16 @@ CString CEmotesDlg::SelectedCode() const {
 void CEmotesDlg::OnOK() {
   // The result is what is selected now, not what the last paint showed.
   if (m_result) *m_result = SelectedCode();
-  CStackedDialog::OnOK();
+  CFormDialog::OnOK();
 }
 
 void CEmotesDlg::OnCancel() {
   if (m_result) m_result->Empty();
-  CStackedDialog::OnCancel();
+  CFormDialog::OnCancel();
 }
 
 void CEmotesDlg::OnClose() { OnCancel(); }
 
-void CEmotesDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnCancel(); });
-}
 void CEmotesDlg::OnInsert() { OnOK(); }
 
 // ---- Painting ----------------------------------------------------------------------------------

@@ -19,13 +19,12 @@
 #include <vector>
 
 #include "afx/cstring.h"
-#include "ui/form_screen.h"
-#include "ui/stacked_dialog.h"
+#include "ui/form_dialog.h"
 
 class CInputBox;
 class EmoticonStore;
 
-class CEmotesDlg : public CStackedDialog {
+class CEmotesDlg : public CFormDialog {
  public:
   static constexpr UINT kUpArrowId = 100;
   static constexpr UINT kDownArrowId = 101;
@@ -63,13 +62,14 @@ class CEmotesDlg : public CStackedDialog {
   CInputBox* GetDownArrow() const { return m_downArrow; }
 
  protected:
-  afx_msg void OnPaint();
+  void OnPaint() override;
+  // Each picture's reply asks for the next one.
+  bool IsReplyType(short type) const override;
+  void ReplyArrived(short type, std::vector<CPacket>& replies) override;
   afx_msg void OnLButtonUp(UINT flags, CPoint point);
   afx_msg void OnClose();
   afx_msg void OnInsert();
-  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
-  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnScrollArrow(WPARAM wParam, LPARAM lParam);
 
   DECLARE_MESSAGE_MAP()
 
@@ -93,8 +93,8 @@ class CEmotesDlg : public CStackedDialog {
   void DrawSelectedCaption(CDC& dc, const Item& item, HBITMAP bitmap);
   EmoticonStore* Emoticons() const;
 
-  // Owns the arrows; the soft keys, Back and the picture request waited for.
-  CFormScreen m_form{*this};
+  // The form (m_form) owns the arrows; the soft keys, Back and the picture
+  // request waited for are the form's.
   CInputBox* m_upArrow = nullptr;
   CInputBox* m_downArrow = nullptr;
   int m_visibleRows = 0;

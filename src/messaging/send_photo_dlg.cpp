@@ -14,16 +14,11 @@ constexpr LPCTSTR kCannotLoad = u"The picture can't be load, Maybe you could del
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CSendPhotoDlg, CStackedDialog)
-ON_WM_PAINT()
+BEGIN_MESSAGE_MAP(CSendPhotoDlg, CFormDialog)
 ON_WM_ERASEBKGND()
-ON_COMMAND(ID_BACKCONTINUE_BACK, &CSendPhotoDlg::OnBack)
-ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CSendPhotoDlg::OnContinue)
-ON_WM_HOTKEY()
-ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
-CSendPhotoDlg::CSendPhotoDlg(CWnd* parent) : CStackedDialog(IDD_SEND_PHOTO, parent) {}
+CSendPhotoDlg::CSendPhotoDlg(CWnd* parent) : CFormDialog(IDD_SEND_PHOTO, parent) {}
 
 CSendPhotoDlg::~CSendPhotoDlg() {
   if (m_bitmap) ::DeleteObject(m_bitmap);
@@ -36,8 +31,7 @@ BOOL CSendPhotoDlg::OnInitDialog() {
     EndDialog(IDCANCEL);
     return FALSE;
   }
-  CStackedDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, FALSE);
+  CFormDialog::OnInitDialog();
   // One bar throughout: there is no field to move between.
   m_form.SetSoftKeyMenus(IDR_MENU_BACK_CONTINUE, IDR_MENU_BACK_CONTINUE);
   m_form.CreateTitle(u"Send Photo");
@@ -51,20 +45,7 @@ BOOL CSendPhotoDlg::OnInitDialog() {
   return FALSE;
 }
 
-BOOL CSendPhotoDlg::PreTranslateMessage(MSG* msg) {
-  return m_form.FilterKey(msg) ? TRUE : CStackedDialog::PreTranslateMessage(msg);
-}
-
-void CSendPhotoDlg::OnKeyDown(UINT ch, UINT, UINT) {
-  if (ch == VK_RETURN) OnOK();
-}
-
-void CSendPhotoDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
-}
-
-void CSendPhotoDlg::OnBack() { OnCancel(); }
-void CSendPhotoDlg::OnContinue() { OnOK(); }
+void CSendPhotoDlg::ActOnRow(int, ActedBy) { OnOK(); }
 
 BOOL CSendPhotoDlg::OnEraseBkgnd(CDC*) { return TRUE; }
 

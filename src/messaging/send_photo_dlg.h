@@ -8,10 +8,9 @@
 // with IDCANCEL, so nothing is sent.
 
 #include "afx/cstring.h"
-#include "ui/form_screen.h"
-#include "ui/stacked_dialog.h"
+#include "ui/form_dialog.h"
 
-class CSendPhotoDlg : public CStackedDialog {
+class CSendPhotoDlg : public CFormDialog {
  public:
   explicit CSendPhotoDlg(CWnd* parent = nullptr);
   ~CSendPhotoDlg() override;
@@ -20,7 +19,6 @@ class CSendPhotoDlg : public CStackedDialog {
   void SetDialogText(const CString& path) { m_path = path; }
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
 
   // Where the picture is drawn in the client area: below the title, 3/4 of
@@ -29,16 +27,13 @@ class CSendPhotoDlg : public CStackedDialog {
   bool HasPicture() const { return m_bitmap != nullptr; }
 
  protected:
-  afx_msg void OnPaint();
-  afx_msg void OnBack();
-  afx_msg void OnContinue();
-  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
-  afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
+  void OnPaint() override;
+  // Enter and Continue send.
+  void ActOnRow(int row, ActedBy by) override;
 
   DECLARE_MESSAGE_MAP()
 
  private:
   CString m_path;
   HBITMAP m_bitmap = nullptr;
-  CFormScreen m_form{*this};  // title bar, soft keys, Back and the key filter
 };

@@ -50,28 +50,20 @@ void MoveControl(CWnd* control, int x, int y, int w, int h) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CSmsDlg, CStackedDialog)
-ON_COMMAND(ID_BACKCONTINUE_BACK, &CSmsDlg::OnBack)
-ON_COMMAND(ID_BACK_BACK, &CSmsDlg::OnBack)
-ON_COMMAND(ID_BACKCONTINUE_CONTINUE, &CSmsDlg::OnContinue)
-ON_WM_HOTKEY()
+BEGIN_MESSAGE_MAP(CSmsDlg, CFormDialog)
 ON_EN_SETFOCUS(IDC_SMS_NUMBER, &CSmsDlg::OnNumberFocus)
 ON_EN_SETFOCUS(IDC_SMS_MESSAGE, &CSmsDlg::OnMessageFocus)
-ON_MESSAGE(WM_FIELD_ACTIVATED, &CSmsDlg::OnFieldActivated)
-ON_MESSAGE(WM_PACKET_ARRIVED, &CSmsDlg::OnPacketArrived)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &CSmsDlg::OnProgressCancelled)
+ON_MESSAGE(WM_FIELD_ACTIVATED, &CSmsDlg::OnSendTapped)
 ON_WM_ERASEBKGND()
-ON_WM_PAINT()
 ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-CSmsDlg::CSmsDlg(CWnd* parent) : CStackedDialog(IDD_SMS, parent) { m_orientation = GetScreenOrientation(); }
+CSmsDlg::CSmsDlg(CWnd* parent) : CFormDialog(IDD_SMS, parent) { m_orientation = GetScreenOrientation(); }
 
 CSmsDlg::~CSmsDlg() = default;
 
 BOOL CSmsDlg::OnInitDialog() {
-  CStackedDialog::OnInitDialog();
-  HideDoneButton(m_hWnd, 0);
+  CFormDialog::OnInitDialog();
   // The two edits come from the template; the labels and the Send button
   // are the toolkit's own controls, which draw in the screen's style.
   m_number = GetDlgItem(IDC_SMS_NUMBER);
@@ -159,7 +151,7 @@ void CSmsDlg::LayoutControls() {
 }
 
 void CSmsDlg::OnSize(UINT type, int cx, int cy) {
-  CStackedDialog::OnSize(type, cx, cy);
+  CFormDialog::OnSize(type, cx, cy);
   const int orientation = GetScreenOrientation();
   if (orientation == m_orientation) return;
   m_orientation = orientation;
@@ -216,21 +208,19 @@ BOOL CSmsDlg::PreTranslateMessage(MSG* msg) {
         break;
     }
   }
-  return CStackedDialog::PreTranslateMessage(msg);
+  // The screen walks its own three controls: the form's key filter is not
+  // used.
+  return CWaitingDialog::PreTranslateMessage(msg);
 }
 
+// On the Send button the screen itself has the focus: the Back key leaves.
 void CSmsDlg::OnBack() { OnCancel(); }
 
-void CSmsDlg::OnContinue() {
+void CSmsDlg::ActOnRow(int, ActedBy) {
   if (m_focus == FOCUS_SEND) SendSms();
 }
 
-void CSmsDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
-  // On the Send button the screen itself has the focus: Back leaves.
-  m_form.OnBackHotKey(id, modifiers, vk, [this] { OnBack(); });
-}
-
-LRESULT CSmsDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
+LRESULT CSmsDlg::OnSendTapped(WPARAM wParam, LPARAM) {
   if (static_cast<UINT>(wParam) == IDC_SMS_SEND) {
     SetFocusIndex(FOCUS_SEND);
     SendSms();
@@ -260,45 +250,26 @@ void CSmsDlg::SendSms() {
   OpenProgress();
   CSession* session = GetSession();
   const CString sender = session ? session->Account().mobileNumber : CString();
-  CTransport* transport = GetTransport();
-  const SendResult queued =
-      transport ? m_form.Request().Send(*transport, m_hWnd,
-                                        [&] {
-                                          return transport->SendDirectMessage(m_hWnd, kSmsChannel, sender, number, -1,
-                                                                              message, nullptr, 0, 1);
-                                        })
-                : SendResult::kNotConnected;
-  if (!queued) {
-    m_form.CloseProgress();
-    ShowConnectionError(this);
-    SetFocusIndex(FOCUS_MESSAGE);
-  }
+  const bool queued = QueueRequest(
+      [&](CTransport& transport) {
+        return transport.SendDirectMessage(m_hWnd, kSmsChannel, sender, number, -1, message, nullptr, 0, 1);
+      },
+      ReplyLimit::kUntimed);
+  if (!queued) SetFocusIndex(FOCUS_MESSAGE);
 }
 
-LRESULT CSmsDlg::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
-  CTransport* transport = GetTransport();
-  if (!transport) return 0;
-  const short type = static_cast<short>(wParam);
-  if (type != PKT_ERROR && type != PKT_OK) return 0;
-  std::vector<CPacket> packets;
-  // Nothing taken: another message already handled this reply, or it
-  // answers an earlier SMS.
-  if (!m_form.Request().TakeReplies(*transport, m_hWnd, wParam, lParam, packets)) return 0;
-  m_form.Request().Clear();
-  m_form.CloseProgress();
+// A cancelled wait keeps the SMS waited for: a reply that still comes shows
+// its box.
+bool CSmsDlg::IsReplyType(short type) const { return type == PKT_ERROR || type == PKT_OK; }
+
+void CSmsDlg::ReplyArrived(short type, std::vector<CPacket>& packets) {
   if (type == PKT_ERROR) {
     ShowError(this, ErrorText(packets.front()));
     SetFocusIndex(FOCUS_NUMBER);
-    return 0;
+    return;
   }
   ShowMessageBox(this, kSending, kSent, MESSAGE_BOX_INFO, IDR_MENU_BACK);
   OnOK();
-  return 0;
-}
-
-LRESULT CSmsDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  // The wait ends; a reply that still comes shows its box.
-  return 0;
 }
 
 void CSmsDlg::OpenProgress() {

@@ -6,16 +6,17 @@
 // for under a progress window. IDOK: the gateway confirmed the SMS.
 // IDCANCEL: Back, or a lost session closed it.
 
+#include <vector>
+
 #include "afx/cdc.h"
 #include "afx/cstring.h"
-#include "ui/form_screen.h"
-#include "ui/stacked_dialog.h"
+#include "ui/form_dialog.h"
 
 class CInputBox;
 class CProgressDlg;
 class CTextLabel;
 
-class CSmsDlg : public CStackedDialog {
+class CSmsDlg : public CFormDialog {
  public:
   enum Focus { FOCUS_NUMBER = 0, FOCUS_MESSAGE = 1, FOCUS_SEND = 2 };
   static constexpr int kMessageLimit = 80;
@@ -36,7 +37,6 @@ class CSmsDlg : public CStackedDialog {
   int GetFocusIndex() const { return m_focus; }
   // 0: Back / Continue (Send focused); 1: Back only.
   int GetSoftKeyState() const { return m_form.IsPlainBar() ? 1 : 0; }
-  CProgressDlg* GetProgress() const { return m_form.Progress(); }
   CString GetNumberText() const;
   CString GetMessageText() const;
   CWnd* GetControl(UINT id) const;
@@ -44,15 +44,16 @@ class CSmsDlg : public CStackedDialog {
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
 
  protected:
-  afx_msg void OnBack();
-  afx_msg void OnContinue();
-  afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
+  // Continue on the Send button sends (the screen keeps its own focus).
+  void ActOnRow(int row, ActedBy by) override;
+  // Back leaves, even while the SMS is waited for.
+  void OnBack() override;
+  bool IsReplyType(short type) const override;
+  void ReplyArrived(short type, std::vector<CPacket>& replies) override;
+  void OnPaint() override;
   afx_msg void OnNumberFocus();
   afx_msg void OnMessageFocus();
-  afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnPacketArrived(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
-  afx_msg void OnPaint();
+  afx_msg LRESULT OnSendTapped(WPARAM wParam, LPARAM lParam);
   afx_msg void OnSize(UINT type, int cx, int cy);
 
   DECLARE_MESSAGE_MAP()
@@ -74,5 +75,4 @@ class CSmsDlg : public CStackedDialog {
   CTextLabel* m_numberLabel = nullptr;
   CTextLabel* m_messageLabel = nullptr;
   int m_focus = FOCUS_NUMBER;
-  CFormScreen m_form{*this};
 };

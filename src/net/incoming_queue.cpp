@@ -1,8 +1,65 @@
 #include "net/incoming_queue.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <utility>
+
+// ---- A packet's wire form -------------------------------------------------------------------------
+
+IncomingQueue::WireForm::WireForm(WireForm&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+IncomingQueue::WireForm& IncomingQueue::WireForm::operator=(WireForm&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+void IncomingQueue::WireForm::Reset() {
+  if (data_) {
+    explicit_bzero(data_, size_);
+    delete[] data_;
+  }
+  data_ = nullptr;
+  size_ = 0;
+}
+
+bool IncomingQueue::WireForm::TakeFieldsOf(CPacket& packet) {
+  const CPacket::FieldMap& fields = packet.GetFields();
+  if (fields.empty()) return false;
+  for (const auto& [number, field] : fields) {
+    if (field.GetKind() != FIELD_BYTES) return false;
+  }
+  const std::size_t size = packet.GetTotalSize();
+  if (size > CPacketField::kWipedFieldBytes) return false;
+  Reset();
+  data_ = new (std::nothrow) BYTE[size];
+  if (!data_) return false;
+  size_ = size;
+  if (!packet.Serialize(data_, size_)) {
+    Reset();
+    return false;
+  }
+  packet.ClearFields();
+  return true;
+}
+
+void IncomingQueue::WireForm::RestoreInto(CPacket& packet) {
+  if (!data_) return;
+  std::size_t used = 0;
+  // The bytes are the packet's own serialized form: they parse whole. The
+  // type and id read back are the ones the packet has.
+  packet.ParseEx(data_, data_ + size_, &used);
+  Reset();
+}
+
+// ---- The queue ---------------------------------------------------------------------------------------
 
 std::size_t IncomingQueue::KeyHash::operator()(const Key& k) const {
   const std::size_t w = std::hash<const void*>()(static_cast<const void*>(k.window));
@@ -34,21 +91,27 @@ std::size_t IncomingQueue::Push(CPacket packet) {
   const std::size_t before = order_.size();
   MakeRoom(bytes);
   const std::size_t dropped = before - order_.size();
-  order_.push_back(Entry{std::move(packet), bytes, key});
+  order_.push_back(Entry{std::move(packet), WireForm(), bytes, key});
+  Entry& entry = order_.back();
+  entry.wire.TakeFieldsOf(entry.packet);
   index_[key].push_back(std::prev(order_.end()));
   bytes_ += bytes;
   return dropped;
 }
 
-void IncomingQueue::Take(HWND window, short type, short id, std::vector<CPacket>& out) {
+void IncomingQueue::Take(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most) {
   auto found = index_.find(Key{window, type, id});
   if (found == index_.end()) return;
-  for (const Order::iterator& it : found->second) {
+  std::deque<Order::iterator>& waiting = found->second;
+  for (std::size_t taken = 0; taken < most && !waiting.empty(); ++taken) {
+    const Order::iterator it = waiting.front();
+    waiting.pop_front();
+    it->wire.RestoreInto(it->packet);
     out.push_back(std::move(it->packet));
     bytes_ -= it->bytes;
     order_.erase(it);
   }
-  index_.erase(found);
+  if (waiting.empty()) index_.erase(found);
 }
 
 void IncomingQueue::Age(LONG period) {

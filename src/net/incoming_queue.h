@@ -10,6 +10,13 @@
 // first (a flood from the gateway cannot hold more than the bounds, and
 // what a window waits for now is the newest). Not thread-safe: the
 // transport guards it with its incoming lock.
+//
+// A small packet as the wire gives it (every field plain bytes, the whole
+// packet no larger than the fields that are wiped) waits in its wire form,
+// one block, and is decoded again when it is taken: a contact row of some
+// 200 bytes then waits in some 350 rather than the 1.8 KB of a field map
+// with a block per field, which matters when thousands of rows of a long
+// contact list wait for a busy UI thread. The block is wiped when it goes.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,9 +42,10 @@ class IncomingQueue {
   // Appends the packet (its window and time-to-live as set). Returns how
   // many older packets were dropped to make room.
   std::size_t Push(CPacket packet);
-  // Moves every packet with exactly this window, type and id into `out`,
-  // in arrival order.
-  void Take(HWND window, short type, short id, std::vector<CPacket>& out);
+  // Moves the packets with exactly this window, type and id into `out`, in
+  // arrival order: every one, or the oldest `most` of them (the rest keep
+  // waiting, in order).
+  void Take(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most = SIZE_MAX);
   // One ageing tick: packets with more than `period` ms to live lose
   // `period`, the others are removed.
   void Age(LONG period);
@@ -58,8 +66,27 @@ class IncomingQueue {
   struct KeyHash {
     std::size_t operator()(const Key& k) const;
   };
+  // A packet's wire form while it waits; wiped when freed.
+  class WireForm {
+   public:
+    WireForm() = default;
+    WireForm(WireForm&& other) noexcept;
+    WireForm& operator=(WireForm&& other) noexcept;
+    ~WireForm() { Reset(); }
+    // Takes the packet's fields into the wire form when they are as the
+    // wire gave them and small; false (the packet as it was) otherwise.
+    bool TakeFieldsOf(CPacket& packet);
+    // Gives the fields back to the packet; the wire form is empty again.
+    void RestoreInto(CPacket& packet);
+    void Reset();
+
+   private:
+    BYTE* data_ = nullptr;
+    std::size_t size_ = 0;
+  };
   struct Entry {
-    CPacket packet;
+    CPacket packet;  // without its fields while they wait in `wire`
+    WireForm wire;
     std::size_t bytes;
     Key key;
   };

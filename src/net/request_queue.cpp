@@ -197,8 +197,8 @@ bool RequestQueue::TakesUnsolicited(short type) const {
 
 void RequestQueue::PushIncoming(const CPacket& packet) { m_incoming.Lock()->Push(packet); }
 
-void RequestQueue::TakePackets(HWND window, short type, short id, std::vector<CPacket>& out) {
-  m_incoming.Lock()->Take(window, type, id, out);
+void RequestQueue::TakePackets(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most) {
+  m_incoming.Lock()->Take(window, type, id, out, most);
 }
 
 void RequestQueue::AgeIncoming(LONG periodMs) { m_incoming.Lock()->Age(periodMs); }

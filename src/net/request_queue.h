@@ -130,7 +130,7 @@ class RequestQueue {
 
   // The incoming queue (bounded; see IncomingQueue).
   void PushIncoming(const CPacket& packet);
-  void TakePackets(HWND window, short type, short id, std::vector<CPacket>& out);
+  void TakePackets(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most = SIZE_MAX);
   void AgeIncoming(LONG periodMs);
   std::size_t IncomingCount() const;
   void SetIncomingLimits(std::size_t maxPackets, std::size_t maxBytes);

@@ -216,8 +216,8 @@ void CTransport::SetUnsolicitedTypeFilter(std::function<bool(short type)> takes)
   m_requests.SetUnsolicitedTypeFilter(std::move(takes));
 }
 
-void CTransport::TakePackets(HWND window, short type, short id, std::vector<CPacket>& out) {
-  m_requests.TakePackets(window, type, id, out);
+void CTransport::TakePackets(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most) {
+  m_requests.TakePackets(window, type, id, out, most);
 }
 
 void CTransport::AgeIncomingPackets() { m_requests.AgeIncoming(static_cast<LONG>(kAgeingPeriodMs)); }

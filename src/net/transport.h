@@ -133,9 +133,12 @@ class CTransport {
 
   // ---- Received packets -----------------------------------------------------------------
   // Moves every queued packet with exactly this window, type and id into
-  // `out`, in queue order, without walking the other windows' packets.
+  // `out`, in queue order, without walking the other windows' packets; or
+  // only the oldest `most` of them, the rest left queued in order (each
+  // packet posted its own WM_PACKET_ARRIVED, so a window that takes at
+  // least one for each message still takes them all).
   // `id` is the WM_PACKET_ARRIVED lParam's low 16 bits.
-  void TakePackets(HWND window, short type, short id, std::vector<CPacket>& out);
+  void TakePackets(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most = SIZE_MAX);
   // The number of the request this window queued last (0: none). A screen
   // reads it right after queueing to know which replies are its own
   // (CPacket::GetRequestNumber of a reply).

@@ -1,7 +1,6 @@
 #include "store/contact_store.h"
 
 #include <algorithm>
-#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -98,13 +97,21 @@ void CContactStore::InsertMany(std::vector<CContact> records) {
     }
   }
 
+  // The list's download comes in many batches: the arrays and the id hash
+  // grow by half again at least, so the batches of a long list do not copy
+  // and rehash everything before them each time.
   const std::size_t total = order_.size() + records.size();
-  records_.reserve(total);
-  keys_.reserve(total);
-  live_.reserve(total);
+  const auto grow = [total](auto& v) {
+    if (v.capacity() < total) v.reserve(std::max(total, v.capacity() + v.capacity() / 2));
+  };
+  grow(records_);
+  grow(keys_);
+  grow(live_);
   names_.reserve(names_.size() + nameChars);
   texts_.reserve(texts_.size() + textChars);
-  byId_.reserve(total);
+  if (static_cast<float>(byId_.bucket_count()) * byId_.max_load_factor() < static_cast<float>(total)) {
+    byId_.reserve(std::max(total, byId_.size() + byId_.size() / 2));
+  }
   std::vector<SlotIndex> added;
   added.reserve(records.size());
   for (CContact& c : records) {
@@ -116,16 +123,28 @@ void CContactStore::InsertMany(std::vector<CContact> records) {
     Index(slot);
     added.push_back(slot);
   }
+  SortSlots(added);
   const auto less = [this](SlotIndex a, SlotIndex b) { return Less(keys_[a], keys_[b]); };
-  std::sort(added.begin(), added.end(), less);
   if (order_.empty()) {
     order_ = std::move(added);
     return;
   }
-  std::vector<SlotIndex> merged;
-  merged.reserve(total);
-  std::merge(order_.begin(), order_.end(), added.begin(), added.end(), std::back_inserter(merged), less);
-  order_ = std::move(merged);
+  // Merged in place from the back, each new record's place found by binary
+  // search and the records behind it moved as one block: a batch costs its
+  // own searches and one pass of moves, not a comparison for every record
+  // in the store. Of two equal keys the one already in the store stays
+  // first, as std::merge does.
+  grow(order_);
+  auto from = static_cast<std::ptrdiff_t>(order_.size());
+  auto to = static_cast<std::ptrdiff_t>(total);
+  order_.resize(total);
+  for (auto next = added.rbegin(); next != added.rend(); ++next) {
+    const auto place = std::upper_bound(order_.begin(), order_.begin() + from, *next, less) - order_.begin();
+    std::move_backward(order_.begin() + place, order_.begin() + from, order_.begin() + to);
+    to -= from - place;
+    from = place;
+    order_[static_cast<std::size_t>(--to)] = *next;
+  }
 }
 
 int CContactStore::RemoveById(int id) {
@@ -319,6 +338,84 @@ bool CContactStore::Less(const Key& a, const Key& b) const {
     if (c != 0) return c < 0;
   }
   return a.order < b.order;
+}
+
+namespace {
+
+// A bulk load sorts these rather than slot numbers: what decides nearly every
+// comparison sits in the entry itself, so the sort walks one array instead of
+// reaching into the keys and the names for each comparison (which, past the
+// processor's caches, cost more than the comparisons themselves).
+struct SortEntry {
+  std::uint64_t group;   // the header's rank among the batch's headers, then the part; last: headerless
+  std::uint64_t prefix;  // the first four characters of the folded name, zero-padded
+  std::int64_t order;
+  std::uint32_t slot;
+};
+
+std::uint64_t NamePrefix(std::u16string_view name) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 4; ++i) prefix = (prefix << 16) | (i < name.size() ? name[i] : 0u);
+  return prefix;
+}
+
+}  // namespace
+
+void CContactStore::SortSlots(std::vector<SlotIndex>& slots) const {
+  // The same order as Less. Within the groups' section a record belongs to
+  // one header (its own, or its group's), whose name and tie-break it
+  // carries: ranking the headers once by those puts every record's header
+  // part into one number. Names that share their first four characters
+  // (folded names hold no terminator, so a shorter name's padding sorts
+  // first, as it should) are compared whole.
+  std::vector<std::int64_t> headers;
+  for (SlotIndex slot : slots) {
+    if (keys_[slot].section == 0) headers.push_back(keys_[slot].headerOrder);
+  }
+  std::sort(headers.begin(), headers.end());
+  headers.erase(std::unique(headers.begin(), headers.end()), headers.end());
+  // Each header's key, found from any record of it.
+  std::vector<Key> headerKeys(headers.size());
+  for (SlotIndex slot : slots) {
+    const Key& key = keys_[slot];
+    if (key.section != 0) continue;
+    const auto at = std::lower_bound(headers.begin(), headers.end(), key.headerOrder) - headers.begin();
+    Key& header = headerKeys[static_cast<std::size_t>(at)];
+    header.headerOrder = key.headerOrder;
+    header.headerName = key.headerName;
+    header.headerNameLength = key.headerNameLength;
+  }
+  std::vector<std::uint32_t> byName(headers.size());
+  for (std::uint32_t i = 0; i < byName.size(); ++i) byName[i] = i;
+  std::sort(byName.begin(), byName.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return Less(headerKeys[a], headerKeys[b]); });
+  std::vector<std::uint64_t> rank(headers.size());
+  for (std::uint32_t r = 0; r < byName.size(); ++r) rank[byName[r]] = r;
+
+  std::vector<SortEntry> entries;
+  entries.reserve(slots.size());
+  for (SlotIndex slot : slots) {
+    const Key& key = keys_[slot];
+    SortEntry e{~std::uint64_t{0}, 0, key.order, slot};
+    if (key.section == 0) {
+      const auto at = std::lower_bound(headers.begin(), headers.end(), key.headerOrder) - headers.begin();
+      e.group = rank[static_cast<std::size_t>(at)] * 4 + key.part;
+      e.prefix = NamePrefix(NameAt(key.name, key.nameLength));
+    }
+    entries.push_back(e);
+  }
+  std::sort(entries.begin(), entries.end(), [this](const SortEntry& a, const SortEntry& b) {
+    if (a.group != b.group) return a.group < b.group;
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const Key& ka = keys_[a.slot];
+    const Key& kb = keys_[b.slot];
+    if (ka.nameLength > 4 || kb.nameLength > 4) {
+      const int c = NameAt(ka.name, ka.nameLength).compare(NameAt(kb.name, kb.nameLength));
+      if (c != 0) return c < 0;
+    }
+    return a.order < b.order;
+  });
+  for (std::size_t i = 0; i < entries.size(); ++i) slots[i] = entries[i].slot;
 }
 
 CContactStore::Key CContactStore::KeyOf(const CContact& contact, std::int64_t seq, SlotIndex header) {

@@ -138,6 +138,8 @@ class CContactStore {
   void CompactTexts();
 
   bool Less(const Key& a, const Key& b) const;
+  // Sorts a bulk load's slots into display order (see InsertMany).
+  void SortSlots(std::vector<SlotIndex>& slots) const;
   std::u16string_view NameAt(std::uint32_t offset, std::uint32_t length) const;
   // The key of a record; `header` is the slot of its group's header or kNone.
   Key KeyOf(const CContact& contact, std::int64_t seq, SlotIndex header);

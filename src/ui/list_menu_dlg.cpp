@@ -7,6 +7,7 @@
 #include "ui/app_messages.h"
 #include "ui/form_keys.h"
 #include "ui/form_layout.h"
+#include "ui/progress_dlg.h"
 
 namespace {
 
@@ -16,19 +17,18 @@ constexpr DWORD kSoftKeyFlags = 20;
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CListMenuDlg, CStackedDialog)
+BEGIN_MESSAGE_MAP(CListMenuDlg, CWaitingDialog)
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_KEYDOWN()
 ON_WM_LBUTTONUP()
 ON_MESSAGE(WM_FIELD_ACTIVATED, &CListMenuDlg::OnFieldActivated)
-ON_MESSAGE(WM_PROGRESS_CANCELLED, &CListMenuDlg::OnProgressCancelled)
 ON_COMMAND(ID_BACKSELECT_SELECT, &CListMenuDlg::OnSelectCommand)
 ON_COMMAND(ID_BACKSELECT_BACK, &CListMenuDlg::OnBackCommand)
 ON_WM_HOTKEY()
 END_MESSAGE_MAP()
 
-CListMenuDlg::CListMenuDlg(CWnd* parent, UINT templateId) : CStackedDialog(templateId, parent, DIALOG_KIND_NORMAL) {}
+CListMenuDlg::CListMenuDlg(CWnd* parent, UINT templateId) : CWaitingDialog(templateId, parent, DIALOG_KIND_NORMAL) {}
 
 CListMenuDlg::~CListMenuDlg() = default;
 
@@ -42,7 +42,7 @@ void CListMenuDlg::AddItem(const CString& text, const CString& argument, int ico
 }
 
 BOOL CListMenuDlg::OnInitDialog() {
-  CStackedDialog::OnInitDialog();  // puts the menu on the open-dialog stack
+  CWaitingDialog::OnInitDialog();  // puts the menu on the open-dialog stack
   m_menu.LayoutMenu();
   m_menu.CreateControls(m_title);
   HideDoneButton(m_hWnd, FALSE);
@@ -93,11 +93,17 @@ void CListMenuDlg::OpenItemUrl(const CString& address) {
 
 void CListMenuDlg::OnBack() { OnCancel(); }
 
+void CListMenuDlg::OnOK() {
+  // No progress window outlives the menu or stays on the open-dialog stack.
+  EndWait();
+  CWaitingDialog::OnOK();
+}
+
 void CListMenuDlg::OnCancel() {
   // IDCANCEL always ends the menu: the open-dialog stack closes screens
   // with it when the session is lost, and a running request goes with it.
-  if (m_menu.IsBusy()) m_menu.CloseProgress();
-  CStackedDialog::OnCancel();
+  EndWait();
+  CWaitingDialog::OnCancel();
 }
 
 void CListMenuDlg::OnSelectCommand() {
@@ -117,7 +123,7 @@ HWND CListMenuDlg::MakeSoftKeyBar(UINT menuId, DWORD flags) {
 
 void CListMenuDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
   if (vk != VK_TBACK) {
-    CStackedDialog::OnHotKey(id, modifiers, vk);
+    CWaitingDialog::OnHotKey(id, modifiers, vk);
     return;
   }
   // The press goes back once; its release and a hold do nothing more. A
@@ -145,7 +151,7 @@ void CListMenuDlg::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
       m_menu.UpdateScrollArrows();
       return;
     default:
-      CStackedDialog::OnKeyDown(ch, repeat, flags);
+      CWaitingDialog::OnKeyDown(ch, repeat, flags);
       return;
   }
 }
@@ -158,7 +164,7 @@ void CListMenuDlg::OnLButtonUp(UINT flags, CPoint point) {
   // tapped: the user sees only white there.
   const int hit = m_menu.HitTest(point);
   if (hit < 0 || m_menu.GetItemText(hit) == kMenuSeparator || !m_menu.IsItemShown(hit)) {
-    CStackedDialog::OnLButtonUp(flags, point);
+    CWaitingDialog::OnLButtonUp(flags, point);
     return;
   }
   m_menu.SetSelection(hit);
@@ -177,7 +183,16 @@ LRESULT CListMenuDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
   return 0;
 }
 
-LRESULT CListMenuDlg::OnProgressCancelled(WPARAM, LPARAM) {
-  m_menu.CloseProgress();
-  return 0;
+// ---- The wait ----------------------------------------------------------------------------------
+
+void CListMenuDlg::ProgressCancelled() { EndWait(); }
+
+void CListMenuDlg::OpenProgressWindow(const CString& title, const CString& text) {
+  m_menu.OpenProgress();
+  if (CProgressDlg* progress = m_menu.GetProgress()) {
+    progress->SetTitle(title);
+    progress->SetText(text);
+  }
 }
+
+void CListMenuDlg::CloseProgressWindow() { m_menu.CloseProgress(); }

@@ -7,6 +7,12 @@
 // nothing. Menus with actions of their own derive from it and override
 // BuildItems, RunSelectedItem and OnBack.
 //
+// A menu whose items send requests waits for their replies as every
+// waiting screen does (CWaitingDialog), with the menu's progress window:
+// SendRequest, ReplyArrived and the other hooks. Cancelling the progress
+// window gives the wait up (a late reply is dropped); the menu's end does
+// too, and closes the progress window with it.
+//
 // Keys: Up and Down move the selection (wrapping at both ends), Enter and
 // the Select soft key run the selected item, the Back key and the Back soft
 // key go back (up a level in menus with sub-lists); a tap runs the item under
@@ -16,13 +22,14 @@
 #include <vector>
 
 #include "afx/cstring.h"
+#include "net/pending_request.h"
 #include "ui/list_menu.h"
 #include "ui/list_menu_item.h"
-#include "ui/stacked_dialog.h"
+#include "ui/waiting_dialog.h"
 
 class CDC;
 
-class CListMenuDlg : public CStackedDialog {
+class CListMenuDlg : public CWaitingDialog {
  public:
   // Opens a server item's page; the menu ends with IDOK when it returns.
   using PageOpener = std::function<void(CWnd* parent, const CString& address)>;
@@ -48,6 +55,7 @@ class CListMenuDlg : public CStackedDialog {
 
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
+  void OnOK() override;
   void OnCancel() override;
 
   afx_msg void OnPaint();
@@ -55,7 +63,6 @@ class CListMenuDlg : public CStackedDialog {
   afx_msg void OnKeyDown(UINT ch, UINT repeat, UINT flags);
   afx_msg void OnLButtonUp(UINT flags, CPoint point);
   afx_msg LRESULT OnFieldActivated(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnProgressCancelled(WPARAM wParam, LPARAM lParam);
   afx_msg void OnSelectCommand();
   afx_msg void OnBackCommand();
   afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
@@ -80,6 +87,14 @@ class CListMenuDlg : public CStackedDialog {
   // The opener's record, or null.
   MenuItemData* Result() const { return m_result; }
 
+  // ---- The wait (CWaitingDialog) ----
+  // Cancelling the progress window gives the wait up.
+  void ProgressCancelled() override;
+  CPendingRequest& WaitedRequest() override { return m_request; }
+  const CPendingRequest& WaitedRequest() const override { return m_request; }
+  void OpenProgressWindow(const CString& title, const CString& text) override;
+  void CloseProgressWindow() override;
+
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -98,4 +113,5 @@ class CListMenuDlg : public CStackedDialog {
   int m_serverCategory = -1;
   PageOpener m_pageOpener;
   HWND m_softKeyBar = nullptr;
+  CPendingRequest m_request;
 };

@@ -1,12 +1,13 @@
 #include "ui/stacked_dialog.h"
 
-CStackedDialog::CStackedDialog(UINT templateId, CWnd* parent, DialogKind kind)
-    : CDialog(templateId, parent), m_dialogKind(kind) {}
+CStackedDialog::CStackedDialog(UINT templateId, CWnd* parent, DialogKind kind, Stacking stacking)
+    : CDialog(templateId, parent), m_dialogKind(kind), m_stacking(stacking) {}
 
 CStackedDialog::~CStackedDialog() { RemoveFromDialogStack(); }
 
 BOOL CStackedDialog::OnInitDialog() {
   CDialog::OnInitDialog();
+  if (m_stacking == Stacking::kOffStack) return TRUE;
   if (DialogStack* stack = OpenDialogStack()) stack->Register(this, m_dialogKind);
   return TRUE;
 }

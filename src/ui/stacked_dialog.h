@@ -11,9 +11,16 @@
 #include "afx/cdialog.h"
 #include "ui/dialog_stack.h"
 
+// Whether a screen goes on the stack.
+enum class Stacking {
+  kOnStack,  // every screen over the main dialog
+  kOffStack  // a screen that runs before there is a session to lose (login)
+};
+
 class CStackedDialog : public CDialog {
  public:
-  CStackedDialog(UINT templateId, CWnd* parent, DialogKind kind = DIALOG_KIND_NORMAL);
+  CStackedDialog(UINT templateId, CWnd* parent, DialogKind kind = DIALOG_KIND_NORMAL,
+                 Stacking stacking = Stacking::kOnStack);
   ~CStackedDialog() override;
 
   BOOL OnInitDialog() override;
@@ -29,4 +36,5 @@ class CStackedDialog : public CDialog {
 
  private:
   DialogKind m_dialogKind;
+  Stacking m_stacking;
 };

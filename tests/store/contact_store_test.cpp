@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -432,7 +433,11 @@ std::vector<std::u16string> Dump(CContactStore& store) {
 // ids and repeated headers (which take the one-by-one path), and the store
 // goes on working the same afterwards.
 TEST(ContactStoreBulk, InsertManyEqualsInsertingOneByOne) {
-  const char16_t* names[] = {u"ann", u"Ann", u"bob", u"BOB", u"cy", u"\u00e9l", u"\u00c9L", u"dee"};
+  // Short names, and long ones that share their first four letters (the
+  // bulk load decides most comparisons on those).
+  const char16_t* names[] = {u"ann",     u"Ann", u"bob",     u"BOB",       u"cy",    u"\u00e9l",
+                             u"\u00c9L", u"dee", u"annabel", u"AnnaBella", u"annab", u"anna"};
+  const int kNames = static_cast<int>(std::size(names));
   struct Case {
     const char* what;
     int before;      // records inserted one by one first
@@ -452,9 +457,9 @@ TEST(ContactStoreBulk, InsertManyEqualsInsertingOneByOne) {
       auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
       int nextId = 1;
       auto record = [&] {
-        if (pick(12) == 0) return Header(1 + pick(k.repeatIds ? 6 : 40), names[pick(8)]);
+        if (pick(12) == 0) return Header(1 + pick(k.repeatIds ? 6 : 40), names[pick(kNames)]);
         const int id = k.repeatIds ? 1 + pick(150) : nextId++;
-        return Person(id, 1 + pick(8), names[pick(8)], pick(2) ? 0 : 1 + pick(4));
+        return Person(id, 1 + pick(8), names[pick(kNames)], pick(2) ? 0 : 1 + pick(4));
       };
       std::vector<CContact> first, batch;
       for (int i = 0; i < k.before; ++i) first.push_back(record());
@@ -485,13 +490,13 @@ TEST(ContactStoreBulk, InsertManyEqualsInsertingOneByOne) {
         one.MoveToGroup(id + 1, group);
         bulk.MoveToGroup(id + 1, group);
         if (step % 7 == 0) {
-          one.RenameGroup(group, names[step % 8]);
-          bulk.RenameGroup(group, names[step % 8]);
+          one.RenameGroup(group, names[step % kNames]);
+          bulk.RenameGroup(group, names[step % kNames]);
         }
         CContact a, b;
         EXPECT_EQ(one.FindById(id, &a), bulk.FindById(id, &b));
-        EXPECT_EQ(one.ContainsUserName(CString(u"user") + names[step % 8]),
-                  bulk.ContainsUserName(CString(u"user") + names[step % 8]));
+        EXPECT_EQ(one.ContainsUserName(CString(u"user") + names[step % kNames]),
+                  bulk.ContainsUserName(CString(u"user") + names[step % kNames]));
       }
       ASSERT_EQ(Dump(one), Dump(bulk));
     }

@@ -468,6 +468,50 @@ TEST_F(LoginTest, SessionLostDuringActivationEndsTheLogin) {
   EXPECT_FALSE(laterScreen);
 }
 
+// A long list that waits whole in the transport while the screen is busy
+// (the screen takes its rows a few hundred at a time) still arrives whole:
+// every contact once, none left behind.
+TEST_F(LoginTest, ALongListWaitingForTheScreenArrivesWhole) {
+  constexpr int kGenerated = 3000;
+  demo->AddGeneratedContacts(kGenerated);
+  const int expected = static_cast<int>(gateway::demo::FindAccount("demo")->contacts.size()) + kGenerated;
+  // The gateway sends the list only once the UI thread is held below.
+  test_support::OneShot held;
+  gw.SetRequestHandler([this, &held](const CPacket& request) {
+    if (request.GetType() == PKT_GET_CONTACT_LIST) held.Await(std::chrono::seconds(60));
+    return demo->Handle(request);
+  });
+  std::size_t waiting = 0;
+  int contacts = -1;
+  bool everyId = true;
+  auto steps = SignIn(u"demo", u"demo");
+  steps.push_back(Expect(
+      "the list requested", [] { return Login()->GetLoginState() == CLoginDialog::LoginState::kDownloading; },
+      [&] {
+        // The UI thread stays away from its messages until the whole list
+        // (its end marks the session logged in) waits in the transport.
+        CTransport& transport = GetMainDlg()->Session().Transport();
+        held.Raise();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!transport.IsLoggedIn() && std::chrono::steady_clock::now() < until) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        waiting = transport.IncomingCount();
+      }));
+  steps.push_back(Expect(
+      "the contact list", [] { return accounts_test::ContactListShown(); },
+      [&] {
+        contacts = CountContacts(false);
+        CContact c;
+        for (int i = 0; i < kGenerated; ++i)
+          everyId = everyId && GetMainDlg()->Session().Contacts().FindById(100000 + i, &c);
+      }));
+  Run(std::move(steps));
+  EXPECT_GT(waiting, static_cast<std::size_t>(kGenerated));
+  EXPECT_EQ(expected, contacts);
+  EXPECT_TRUE(everyId);
+}
+
 // A login whose list download failed halfway leaves rows behind; the next
 // login, as another account, must not show them.
 TEST_F(LoginTest, EveryLoginStartsWithAnEmptyContactStore) {

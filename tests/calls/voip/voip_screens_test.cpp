@@ -82,6 +82,21 @@ class VoipScreensTest : public dispatch_test::DispatcherTest {
     Handle(*ok);
   }
 
+  // A call arrives (the prompt's loop runs the later steps) and Enter
+  // accepts it.
+  void AcceptArrivingCall(dialog_test::Script& script, const std::shared_ptr<FakeSession>& session) {
+    script
+        .Then([this, &script, session] {
+          script.Continue();
+          rtc->Arrive(session);
+        })
+        .Then([] {
+          auto* prompt = dialog_test::FindOne<CAcceptDlg>();
+          ASSERT_NE(prompt, nullptr);
+          Press(prompt, VK_RETURN);
+        });
+  }
+
   // The VoIP call form opened (its loop runs the later steps), then "Call
   // Now" pressed in VoIP mode.
   void OpenFormAndCallNow(dialog_test::Script& script) {
@@ -165,6 +180,41 @@ TEST_F(VoipScreensTest, IncomingCallIsAcceptedHeldAndHungUpByKeys) {
   EXPECT_EQ(boxText, u"The call was disconnected.");
   EXPECT_EQ(dialog_test::FindOne<VoIPRTCDlg>(), nullptr);
   EXPECT_FALSE(main->Session().Voip()->IsBusy());
+}
+
+// A tap on a button does what Continue does on it: Hold toggles, Hangup
+// ends the call and the window with it.
+TEST_F(VoipScreensTest, TappedButtonsHoldAndHangUp) {
+  ASSERT_TRUE(main->Session().Voip()->IsInitialized());
+  OfferReady();
+  auto session = std::make_shared<FakeSession>();
+  const auto tap = [](VoIPRTCDlg* window, int item) {
+    CWnd* button = window->GetItemControl(item);
+    ASSERT_NE(button, nullptr);
+    button->SendMessage(WM_LBUTTONUP, 0, 0);
+  };
+  CString caption;
+
+  dialog_test::Script script;
+  AcceptArrivingCall(script, session);
+  script.Then([&] {
+    auto* window = dialog_test::FindOne<VoIPRTCDlg>();
+    ASSERT_NE(window, nullptr);
+    tap(window, VoIPRTCDlg::ITEM_HOLD);
+    caption = window->GetHoldCaption();
+    tap(window, VoIPRTCDlg::ITEM_HANGUP);
+  });
+  script.Start();
+  ASSERT_TRUE(PollUntil([&] {
+    Pump();
+    return script.Done();
+  }));
+  Pump();
+
+  EXPECT_EQ(session->holds, std::vector<bool>{true});
+  EXPECT_EQ(caption, u"UnHold");
+  EXPECT_EQ(session->terminations, std::vector<rtc::TerminateReason>{rtc::TerminateReason::kNormal});
+  EXPECT_EQ(dialog_test::FindOne<VoIPRTCDlg>(), nullptr);
 }
 
 TEST_F(VoipScreensTest, RejectedPromptTurnsTheCallDown) {
