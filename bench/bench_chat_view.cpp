@@ -2,7 +2,8 @@
 // one view, each painted as it arrives (the view lays the message out,
 // drops the oldest 30 at every 100 and draws the visible lines), reported
 // per message. Beside it the baseline: the same messages drawn as a plain
-// log with the platform's own word-breaking DrawText, no layout kept.
+// log with the platform's own word-breaking DrawText, no layout kept. And
+// one long message, whose layout cost should grow with its length only.
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +84,36 @@ void BM_ChatViewAddAndPaint(benchmark::State& state) {
   core::ResetPlatformForTests();
 }
 BENCHMARK(BM_ChatViewAddAndPaint)->Unit(benchmark::kMillisecond);
+
+// One long message (state.range(0) characters of words) laid out and
+// painted in a fresh view: the time per character should not grow with
+// the message's length.
+void BM_ChatViewLongMessage(benchmark::State& state) {
+  core::ResetPlatformForTests();
+  res::RegisterAppResources();
+  std::string text;
+  for (int i = 0; static_cast<int>(text.size()) < state.range(0); ++i) text += "word" + std::to_string(i % 97) + " ";
+  text.resize(static_cast<std::size_t>(state.range(0)));
+  ChatMessageRecord r;
+  r.channel = 1;
+  r.chatKind = 1;
+  r.sender = u"alice";
+  r.peer = u"me";
+  r.messageKind = CHAT_MESSAGE_TEXT;
+  r.text = CString::FromUtf8(text);
+  for (auto _ : state) {
+    Host host;
+    CChatWindowManager chats;
+    chats.OpenChat(&host, RECT{0, 20, 240, 270}, CHAT_TAB_PRIVATE, u"alice");
+    CChat* chat = chats.FindChat(1);
+    chats.DeliverMessage(1, r, MessageOrigin::kIncoming, ScrollAfter::kToEnd);
+    chat->UpdateWindow();
+    benchmark::DoNotOptimize(chat->Layout().TotalLines());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  core::ResetPlatformForTests();
+}
+BENCHMARK(BM_ChatViewLongMessage)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 // The baseline: every message drawn with DT_WORDBREAK into a view-sized
 // memory bitmap, the last screenful of the log each time.

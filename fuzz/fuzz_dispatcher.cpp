@@ -154,11 +154,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Back to a fresh session for the next input.
   world->closer.screen = nullptr;
   if (contacts && contacts->m_hWnd) {
-    // The screen loads its soft-key menu as its own (SHCMBF_HMENU) and does
-    // not free it when it goes (its bar goes first, as an owned window);
-    // the harness frees it, or every input that opens the screen would look
-    // like a leak to libFuzzer: run again, then a whole-heap leak check.
-    DestroySoftKeyMenu(SHFindMenuBar(contacts->m_hWnd));
     contacts->DestroyWindow();
   }
   contacts.reset();

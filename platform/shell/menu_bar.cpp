@@ -338,7 +338,10 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* info) {
     menu = LoadMenu(info->hInstRes, info->nToolBarId);
     if (!menu) return FALSE;
   }
-  return CreateBar(info, menu, false);
+  // The bar owns the menu it loaded: it goes with the bar, whether the
+  // owner is destroyed (its bar, an owned window, goes first) or the bar
+  // is replaced by another.
+  return CreateBar(info, menu, true);
 }
 
 HWND SHFindMenuBar(HWND hwnd) {

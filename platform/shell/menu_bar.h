@@ -54,7 +54,9 @@ inline constexpr DWORD SHDB_HIDE = 0x0002;
 
 // Builds the bar for info->hwndParent from the menu resource
 // info->nToolBarId (or an empty bar with SHCMBF_EMPTYBAR) and puts it in
-// info->hwndMB. A window that had a bar gets the new one instead. FALSE
+// info->hwndMB. A window that had a bar gets the new one instead. The bar
+// owns the menu it loaded and destroys it when it goes (the caller may
+// destroy it earlier; the bar then only stops acting on its keys). FALSE
 // (and no bar) when the menu resource does not exist or the parent is not a
 // window.
 BOOL SHCreateMenuBar(SHMENUBARINFO* info);

@@ -210,8 +210,7 @@ void CContactsDlg::CreateSoftKeys() {
 }
 
 void CContactsDlg::RecreateSoftKeys() {
-  if (m_softKeyBar) DestroySoftKeyMenu(m_softKeyBar);
-  CreateSoftKeys();
+  CreateSoftKeys();  // the new bar replaces the old, which frees its menu
 }
 
 // ---- Views ------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "emoticons/emoticon_matcher.h"
 #include "emoticons/emoticon_registry.h"
@@ -10,6 +11,35 @@
 namespace {
 
 bool HasLineBreak(std::u16string_view text) { return text.find_first_of(u"\r\n") != std::u16string_view::npos; }
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The running widths of one text, each character (a surrogate pair as one)
+// measured once. Extents add up, so the width of any run of the text (or of
+// a view into it) is a difference of two of them: breaking the text and
+// measuring its lines costs no further measuring.
+class TextWidths {
+ public:
+  TextWidths(std::u16string_view text, const gdi::MeasureFn& measure) : text_(text), prefix_(text.size() + 1, 0) {
+    for (std::size_t i = 0; i < text.size();) {
+      const std::size_t units = IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2 : 1;
+      prefix_[i + 1] = prefix_[i] + measure(text.substr(i, units));
+      if (units == 2) prefix_[i + 2] = prefix_[i + 1];
+      i += units;
+    }
+  }
+
+  // `run` is a view into the text this was made from.
+  int Of(std::u16string_view run) const {
+    const auto from = static_cast<std::size_t>(run.data() - text_.data());
+    return prefix_[from + run.size()] - prefix_[from];
+  }
+
+ private:
+  std::u16string_view text_;
+  std::vector<int> prefix_;
+};
 
 }  // namespace
 
@@ -124,12 +154,14 @@ void ChatLayout::LayoutText(int kind, const CString& text, int number) {
   // into lines of the full width. On a line that is still empty the edit
   // control's rule applies from the start, so a word longer than a line is
   // cut where the line is full rather than leaving the line empty.
+  const TextWidths widths(v, measure_);
+  const gdi::MeasureFn measure = [&widths](std::u16string_view run) { return widths.Of(run); };
   std::size_t rest = 0;
   if (!lines_.back().segments.empty()) {
-    const auto spans = gdi::BreakLines(v, std::max(room_left_, 0), gdi::LongWords::Keep, measure_);
+    const auto spans = gdi::BreakLines(v, std::max(room_left_, 0), gdi::LongWords::Keep, measure);
     const gdi::LineSpan& first = spans.front();
     const std::u16string_view piece = v.substr(first.start, first.visible);
-    const int w = piece.empty() ? 0 : measure_(piece);
+    const int w = piece.empty() ? 0 : widths.Of(piece);
     if (!piece.empty() && w <= room_left_) {
       AddSegment(kind, CString(piece), w);
       rest = spans.size() > 1 ? spans[1].start : v.size();
@@ -141,11 +173,11 @@ void ChatLayout::LayoutText(int kind, const CString& text, int number) {
     StartNewLine(number);
   }
   const std::u16string_view tail = v.substr(rest);
-  const auto spans = gdi::BreakLines(tail, text_width_, gdi::LongWords::Break, measure_);
+  const auto spans = gdi::BreakLines(tail, text_width_, gdi::LongWords::Break, measure);
   for (std::size_t i = 0; i < spans.size(); ++i) {
     if (i > 0) StartNewLine(number);
     const std::u16string_view piece = tail.substr(spans[i].start, spans[i].visible);
-    if (!piece.empty()) AddSegment(kind, CString(piece), measure_(piece));
+    if (!piece.empty()) AddSegment(kind, CString(piece), widths.Of(piece));
   }
 }
 

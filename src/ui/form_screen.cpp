@@ -225,7 +225,6 @@ void CFormScreen::CreateBar(UINT menu) {
 
 void CFormScreen::ShowSoftKeys(SoftKeyBar bar) {
   if (bar == m_bar) return;
-  DestroySoftKeyMenu(m_softKeyBar);
   m_bar = bar;
   CreateBar(bar == SoftKeyBar::kPlain ? m_plainMenu : m_actingMenu);
 }

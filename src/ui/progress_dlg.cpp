@@ -88,7 +88,6 @@ void CProgressDlg::StartTimeout() {
 
 void CProgressDlg::SwitchSoftKeys() {
   m_menuId = IDR_MENU_NO_SOFT_KEYS;
-  DestroySoftKeyMenu(m_softKeyBar);
   HWND bar = popup::CreateBar(m_hWnd, m_menuId, SHCMBF_HMENU);
   if (!bar && m_hWnd) {
     // There is no menu for this bar: the keys stay blank.

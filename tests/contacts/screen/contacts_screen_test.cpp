@@ -141,6 +141,18 @@ class ContactsScreenTest : public dispatch_test::DispatcherTest {
   std::unique_ptr<CContactsDlg> screen;
 };
 
+// The screen's soft-key menu goes with the screen: nothing is left in the
+// menu table once it is closed.
+TEST_F(ContactsScreenTest, ClosingTheScreenFreesItsSoftKeyMenu) {
+  HWND bar = SHFindMenuBar(screen->m_hWnd);
+  ASSERT_NE(bar, nullptr);
+  const auto menu = reinterpret_cast<HMENU>(::SendMessage(bar, SHCMBM_GETMENU, 0, 0));
+  ASSERT_TRUE(IsMenu(menu));
+  screen->DestroyWindow();
+  Pump();
+  EXPECT_FALSE(IsMenu(menu));
+}
+
 TEST_F(ContactsScreenTest, MessagesAreRoutedToTabsByKindAndName) {
   struct Case {
     const char* what;

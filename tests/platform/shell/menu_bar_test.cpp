@@ -159,6 +159,24 @@ TEST_F(MenuBar, ABarHasTwoKeysAtMostAndANewBarReplacesTheOld) {
   EXPECT_EQ(owner.Commands(), (std::vector<WPARAM>{401}));
 }
 
+// The bar owns the menu it loaded: no owner has to free it, whichever way
+// the bar goes.
+TEST_F(MenuBar, TheBarFreesItsMenuWhenItGoes) {
+  Owner owner;
+  HWND dlg = Screen(&owner);
+  auto menu_of = [](HWND bar) { return reinterpret_cast<HMENU>(SendMessage(bar, SHCMBM_GETMENU, 0, 0)); };
+  HWND first = Bar(dlg, 160);
+  const HMENU replaced = menu_of(first);
+  ASSERT_TRUE(IsMenu(replaced));
+  HWND second = Bar(dlg, 195);
+  EXPECT_FALSE(IsMenu(replaced));  // replaced by another bar
+  const HMENU with_owner = menu_of(second);
+  ASSERT_TRUE(IsMenu(with_owner));
+  DestroyWindow(dlg);
+  EXPECT_FALSE(IsWindow(second));
+  EXPECT_FALSE(IsMenu(with_owner));  // the owner went, and its bar first
+}
+
 TEST_F(MenuBar, DestroyedMenuLeavesAShowingBarThatDoesNothing) {
   Owner owner;
   HWND dlg = Screen(&owner);
