@@ -99,7 +99,6 @@ int CPopupMenuDlg::AddGroupItems(CContactStore& store) {
 BOOL CPopupMenuDlg::OnInitDialog() {
   const BOOL result = CListMenuDlg::OnInitDialog();
   if (m_softKeyMenuId != IDR_MENU_BACK_SELECT) {
-    DestroySoftKeyMenu(SHFindMenuBar(m_hWnd));
     MakeSoftKeyBar(m_softKeyMenuId, kFirstBarFlags);
   }
   return result;
@@ -290,7 +289,6 @@ void CPopupMenuDlg::ShowSettingsAgain() {
 }
 
 void CPopupMenuDlg::ReplaceSoftKeys(UINT menuId) {
-  DestroySoftKeyMenu(SHFindMenuBar(m_hWnd));
   MakeSoftKeyBar(menuId, kReplacedBarFlags);
 }
 

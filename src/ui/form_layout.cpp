@@ -440,11 +440,6 @@ HWND CreateFormSoftKeyBar(HWND form, UINT menu_id) {
   return bar;
 }
 
-void DestroySoftKeyMenu(HWND bar) {
-  if (!bar) return;
-  if (HMENU menu = reinterpret_cast<HMENU>(::SendMessage(bar, SHCMBM_GETMENU, 0, 0))) DestroyMenu(menu);
-}
-
 BOOL PassBackKeyToFocus(HWND form, WPARAM wParam, LPARAM lParam) {
   if (HIWORD(lParam) != VK_TBACK) return FALSE;
   const HWND focus = GetFocus();

@@ -121,9 +121,6 @@ BOOL OverrideBackKey(HWND bar);
 // A form's bar (SHCMBF_HMENU) whose Back key is overridden, so that Back
 // erases in the focused edit; null when the menu does not exist.
 HWND CreateFormSoftKeyBar(HWND form, UINT menu_id);
-// Destroys the menu a bar shows ahead of the bar. Not needed: a bar frees
-// the menu it loaded when it goes, replaced by another or with its owner.
-void DestroySoftKeyMenu(HWND bar);
 // What a form's WM_HOTKEY handler does: the Back key goes on to the focused
 // field of `form`, where it erases a character. TRUE when it was passed on;
 // FALSE when it is not the Back key, or when no field (edit) of the form has
