@@ -288,9 +288,7 @@ void CPopupMenuDlg::ShowSettingsAgain() {
   Invalidate(FALSE);
 }
 
-void CPopupMenuDlg::ReplaceSoftKeys(UINT menuId) {
-  MakeSoftKeyBar(menuId, kReplacedBarFlags);
-}
+void CPopupMenuDlg::ReplaceSoftKeys(UINT menuId) { MakeSoftKeyBar(menuId, kReplacedBarFlags); }
 
 void CPopupMenuDlg::OnBack() {
   if (Menu().IsBusy()) return;
