@@ -30,6 +30,7 @@ namespace {
 constexpr int kMessages = 1000;
 
 using bench_support::ChatText;
+using bench_support::IncomingText;
 
 class Host : public CWnd {
  public:
@@ -55,13 +56,7 @@ void BM_ChatViewAddAndPaint(benchmark::State& state) {
   store.SetEmoticonBitmap(u"wink", u"\\Windows\\Zintu\\wink.bmp");
   std::vector<ChatMessageRecord> records;
   for (int i = 0; i < kMessages; ++i) {
-    ChatMessageRecord r;
-    r.channel = 1;
-    r.chatKind = 1;
-    r.sender = u"alice";
-    r.peer = u"me";
-    r.messageKind = CHAT_MESSAGE_TEXT;
-    r.text = ChatText(i);
+    ChatMessageRecord r = IncomingText(ChatText(i));
     r.emoticonKeys = u":) ;)";
     records.push_back(r);
   }
@@ -94,13 +89,7 @@ void BM_ChatViewLongMessage(benchmark::State& state) {
   std::string text;
   for (int i = 0; static_cast<int>(text.size()) < state.range(0); ++i) text += "word" + std::to_string(i % 97) + " ";
   text.resize(static_cast<std::size_t>(state.range(0)));
-  ChatMessageRecord r;
-  r.channel = 1;
-  r.chatKind = 1;
-  r.sender = u"alice";
-  r.peer = u"me";
-  r.messageKind = CHAT_MESSAGE_TEXT;
-  r.text = CString::FromUtf8(text);
+  const ChatMessageRecord r = IncomingText(CString::FromUtf8(text));
   for (auto _ : state) {
     Host host;
     CChatWindowManager chats;

@@ -20,6 +20,7 @@
 #include "pages/page_layout.h"
 #include "pages/page_parser.h"
 #include "res/resources.h"
+#include "support/chat_texts.h"
 #include "support/ratio_table.h"
 #include "ui/chat_tab_bar.h"
 #include "ui/screen_metrics.h"
@@ -98,13 +99,7 @@ void ChatWindowOnce(const CString& text) {
   {
     CChatWindowManager chats;
     chats.OpenChat(&host, RECT{0, 20, 240, 270}, CHAT_TAB_PRIVATE, u"alice");
-    ChatMessageRecord r;
-    r.channel = 1;
-    r.chatKind = 1;
-    r.sender = u"alice";
-    r.peer = u"me";
-    r.messageKind = CHAT_MESSAGE_TEXT;
-    r.text = text;
+    const ChatMessageRecord r = bench_support::IncomingText(text);
     chats.DeliverMessage(1, r, MessageOrigin::kIncoming, ScrollAfter::kToEnd);
     CChat* chat = chats.FindChat(1);
     chat->UpdateWindow();

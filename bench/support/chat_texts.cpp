@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "messaging/chat_message.h"
+
 namespace bench_support {
 
 CString ChatText(int i) {
@@ -13,6 +15,17 @@ CString ChatText(int i) {
       "see you :) :) bye",
   };
   return CString::FromUtf8(std::string(kTexts[i % 5]) + " #" + std::to_string(i));
+}
+
+ChatMessageRecord IncomingText(const CString& text) {
+  ChatMessageRecord r;
+  r.channel = 1;
+  r.chatKind = 1;
+  r.sender = u"alice";
+  r.peer = u"me";
+  r.messageKind = CHAT_MESSAGE_TEXT;
+  r.text = text;
+  return r;
 }
 
 }  // namespace bench_support
