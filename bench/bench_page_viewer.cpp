@@ -33,6 +33,7 @@
 #include "pages/search_profile_dlg.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "support/app_driver.h"
 #include "support/ratio_table.h"
 #include "ui/input_box.h"
 
@@ -115,18 +116,6 @@ double Worst(const std::vector<double>& samples) {
 void RecordAtMost(const std::string& what, const std::vector<double>& samples, double value, double goal,
                   const std::string& note) {
   bench_support::Record(what, value, "ms", Goal::kAtMost, goal, samples.empty() ? "NOT MEASURED" : note);
-}
-
-// The process's resident size (VmRSS) or its peak (VmHWM), in MB; 0 when
-// it cannot be read.
-double StatusMb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t n = std::strlen(key);
-  while (std::getline(status, line)) {
-    if (line.compare(0, n, key) == 0) return std::strtod(line.c_str() + n, nullptr) / 1024.0;
-  }
-  return 0;
 }
 
 // Starts the peak over at the present size; false when the system does not
@@ -254,12 +243,12 @@ void HostilePagesInTheViewer(benchmark::State& state) {
       // page's peak is its own and not hidden in memory already resident.
       core::ReleaseFreeMemory();
       const bool peak_known = ResetPeak();
-      const double idle_mb = StatusMb("VmRSS:");
+      const double idle_mb = bench_support::ResidentMb();
       const auto start = Clock::now();
       viewer.ShowPageBytes(shapes[s].second);
       Pump();
       const auto shown = Clock::now();
-      const double peak = StatusMb("VmHWM:");
+      const double peak = bench_support::PeakResidentMb();
       if (peak_known && peak > 0 && idle_mb > 0) f.peak_mb = std::max(f.peak_mb, peak - idle_mb);
       f.elements = viewer.GetElementCount();
       viewer.DestroyWindow();
