@@ -33,7 +33,12 @@ max_len() {
   esac
 }
 
-# UBSan and ASan stop at their first report; leaks are reported too.
+# UBSan and ASan stop at their first report; leaks are reported too. An
+# input may take at most 3 s and no single allocation may reach 256 MB:
+# the client's bounds for any input it can receive. The whole run may
+# hold 1 GB, since ASan keeps up to 256 MB of freed blocks in quarantine
+# across inputs whatever each input used (a fast target frees that much
+# within a second).
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 
@@ -46,7 +51,7 @@ run_one() {
   seeds="fuzz/corpus/$name"
   local args=("$corpus")
   [ -d "$seeds" ] && args+=("$seeds")
-  if "$target" -max_total_time="$seconds" -max_len="$(max_len "$name")" -timeout=30 -rss_limit_mb=4096 \
+  if "$target" -max_total_time="$seconds" -max_len="$(max_len "$name")" -timeout=3 -rss_limit_mb=1024 -malloc_limit_mb=256 \
       -artifact_prefix="$findings/" -print_final_stats=1 "${args[@]}" >"$build/findings/$name.log" 2>&1; then
     echo "== $name: clean for $seconds s"
   else

@@ -120,7 +120,13 @@ sip_msg* DecodeWithoutCSeq(const std::uint8_t* data, std::size_t size) {
   }
   if (!dropped) return nullptr;
   sip_msg* msg = Decode(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size());
-  if (msg && (!msg->req || pl_strcmp(&msg->met, "ACK") == 0)) msg = static_cast<sip_msg*>(mem_deref(msg));
+  // The stack may end the header lines elsewhere than this cut does (a
+  // bare CR before the line feed, say) and find a CSeq below the one
+  // dropped: the answer's own CSeq would then stand beside it, so such a
+  // request is not answered at all.
+  if (msg && (!msg->req || pl_strcmp(&msg->met, "ACK") == 0 || sip_msg_hdr(msg, SIP_HDR_CSEQ))) {
+    msg = static_cast<sip_msg*>(mem_deref(msg));
+  }
   return msg;
 }
 
