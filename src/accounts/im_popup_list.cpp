@@ -6,6 +6,7 @@
 #include "afx/cwnd.h"
 #include "ui/form_layout.h"
 #include "ui/palette.h"
+#include "ui/popup_frame.h"
 #include "ui/screen_metrics.h"
 
 namespace {
@@ -58,21 +59,11 @@ void ImPopupList::Paint(CWnd& window, const CString& title) {
   CFont* oldFont = dc.SelectObject(&font);
 
   const int l = client.left, t = client.top, r = client.right, b = client.bottom;
-  dc.FillSolidRect(&client, kWhite);
-  DrawLine(&dc, l, t, r - 4, t, 1, kBlack);
-  DrawLine(&dc, l, b - 4, r - 3, b - 4, 1, kBlack);
-  DrawLine(&dc, l, t, l, b - 4, 1, kBlack);
-  DrawLine(&dc, r - 4, t, r - 4, b - 4, 1, kBlack);
+  DrawPopupFrame(dc, client);
   const int lineHeight = dc.GetTextExtent(u"Ag", 2).cy + 2;
   // The band is as tall as the title needs, so it is never clipped.
   const int bandBottom = t + std::max(15, lineHeight + 2);
-  CRect band(l + 2, t + 2, r - 4, bandBottom);
-  dc.FillSolidRect(&band, kTitleBand);
-  DrawLine(&dc, l + 1, bandBottom, r - 4, bandBottom, 1, kBlack);
-  CRect shadowRight(r - 3, t + 3, r, b);
-  CRect shadowBottom(l + 3, b - 3, r, b);
-  dc.FillSolidRect(&shadowRight, kShadow);
-  dc.FillSolidRect(&shadowBottom, kShadow);
+  CRect band = DrawPopupBand(dc, client, bandBottom, kInfoBand);
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(kBlack);
   dc.DrawText(title, &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

@@ -18,7 +18,6 @@ class ImPopupList {
   inline static const COLORREF kSelectionFrame = RGB(51, 102, 153);
   inline static const COLORREF kSelectionFill = RGB(241, 241, 241);
   inline static const COLORREF kGreyText = RGB(172, 168, 153);
-  inline static const COLORREF kTitleBand = RGB(166, 202, 240);
 
   void SetRows(std::vector<CString> rows) { m_rows = std::move(rows); }
   // A separator line above this row, and the rows from it 6 pixels lower.

@@ -60,18 +60,16 @@ void CManualDialog::BuildForm() {
   CSession* session = GetSession();
   const CString host = session ? session->Host() : CString();
   const CString port = session ? session->Port() : CString();
-  const int formRight = GetFormWidth();
 
   m_form.CreateTitle(res::LoadStringResource(IDS_CONNECTION_TYPE), static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
-  // Each row starts 3 pixels below a label and 5 below an edit.
-  m_form.AddRows({
-      LabelRow({5, 20, formRight, 37}, res::LoadStringResource(IDS_SERVER), ITEM_SERVER_LABEL),
-      EditRow(ITEM_SERVER, {4, 40, formRight, 64}, host, INPUT_TEXT, Caret::kHere),
-      LabelRow({5, 69, formRight, 86}, res::LoadStringResource(IDS_PORT), ITEM_PORT_LABEL),
-      EditRow(ITEM_PORT, {4, 89, formRight, 113}, port, INPUT_NUMBER),
-      ButtonRow(ITEM_CONNECT, {6, 118, 60, 136}, res::LoadStringResource(IDS_CONNECT)),
+  m_form.AddRowsTopDown({
+      LabelRow(Across(5), res::LoadStringResource(IDS_SERVER), ITEM_SERVER_LABEL),
+      EditRow(ITEM_SERVER, Across(4), host, INPUT_TEXT, Caret::kHere),
+      LabelRow(Across(5), res::LoadStringResource(IDS_PORT), ITEM_PORT_LABEL),
+      EditRow(ITEM_PORT, Across(4), port, INPUT_NUMBER),
+      ButtonRow(ITEM_CONNECT, Across(6, 60), res::LoadStringResource(IDS_CONNECT)),
   });
   m_form.UpdateArrows();
   m_form.SetLockedWhileBusy({ITEM_SERVER, ITEM_PORT});

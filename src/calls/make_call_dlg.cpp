@@ -34,21 +34,19 @@ BOOL MakeCallDlg::OnInitDialog() {
 }
 
 void MakeCallDlg::CreateForm() {
-  const int w = GetFormWidth();
   m_form.CreateTitle(res::LoadStringResource(IDS_MAKE_CALL), static_cast<int>(kTitleBarId));
   m_form.CreateArrows(kUpArrowId, kDownArrowId);
 
-  // Each row starts 3 pixels below a label and 5 below an edit or a button.
   // The own mobile number is the usual origin.
   CSession* session = GetSession();
   const CString ownNumber = session ? session->Account().mobileNumber : CString();
-  m_form.AddRows({
-      LabelRow({5, 20, w, 37}, res::LoadStringResource(IDS_DESTINATION_NUMBER)),
-      EditRow(kDestinationEditId, {4, 40, w, 64}, m_presetDestination, INPUT_NUMBER, Caret::kHere),
-      LabelRow({5, 69, w, 86}, res::LoadStringResource(IDS_ORIGIN_NUMBER)),
-      EditRow(kOriginEditId, {4, 89, w, 113}, ownNumber, INPUT_NUMBER),
-      ButtonRow(kCallNowId, {6, 118, 62, 136}, res::LoadStringResource(IDS_CALL_NOW)),
-      ButtonRow(kHelpId, {6, 141, 44, 159}, res::LoadStringResource(IDS_HELP)),
+  m_form.AddRowsTopDown({
+      LabelRow(Across(5), res::LoadStringResource(IDS_DESTINATION_NUMBER)),
+      EditRow(kDestinationEditId, Across(4), m_presetDestination, INPUT_NUMBER, Caret::kHere),
+      LabelRow(Across(5), res::LoadStringResource(IDS_ORIGIN_NUMBER)),
+      EditRow(kOriginEditId, Across(4), ownNumber, INPUT_NUMBER),
+      ButtonRow(kCallNowId, Across(6, 62), res::LoadStringResource(IDS_CALL_NOW)),
+      ButtonRow(kHelpId, Across(6, 44), res::LoadStringResource(IDS_HELP)),
   });
 
   m_form.UpdateArrows();

@@ -16,6 +16,7 @@
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/message_box.h"
+#include "ui/palette.h"
 #include "ui/progress_dlg.h"
 #include "ui/screen_metrics.h"
 #include "ui/text_label.h"
@@ -33,7 +34,6 @@ constexpr LPCTSTR kSending = u"Sending SMS...";
 constexpr LPCTSTR kSent = u"Your SMS has been sent.";
 constexpr LPCTSTR kSend = u"Send";
 
-constexpr COLORREF kTitleBand = 0xF0CAA6;
 constexpr COLORREF kBevelLight = 0xA4A0A0;
 constexpr COLORREF kBevelDark = 0x555555;
 constexpr COLORREF kHighlightTop = 0x99CCFF;
@@ -306,7 +306,7 @@ void CSmsDlg::OnPaint() {
   RECT title{};
   GetTitleRect(&title);
   CRect band(title.left + 1, title.top + 1, title.right - 1, title.bottom - 1);
-  dc.FillSolidRect(&band, kTitleBand);
+  dc.FillSolidRect(&band, kInfoBand);
   DrawLine(&dc, band.left, band.bottom - 1, band.right, band.bottom - 1, 1, RGB(0, 0, 0));
   dc.SetBkMode(TRANSPARENT);
   dc.DrawText(CString(kTitle), &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

@@ -441,7 +441,9 @@ int GatewayConnection::HttpExchange(short type, const BYTE* bytes, std::size_t l
   // A failed exchange ends the HTTP session: polling stops, and the next
   // login starts a new session at the root path. The loss goes to whoever
   // waited for it (the main window in a session, else the notify window).
+  // Bytes kept from a reply belong to the session that sent them.
   auto fail = [this](GatewayLostReason why = GatewayLostReason::kExchangeFailed) {
+    m_replyStream.Reset();
     auto link = m_link.Lock();
     const HWND lost = LostWindowOf(*link);
     link->loggedIn = false;
@@ -450,8 +452,12 @@ int GatewayConnection::HttpExchange(short type, const BYTE* bytes, std::size_t l
     return 0;
   };
   const bool poll = type == PKT_HTTP_POLL;
-  // A login always opens a new session: the old session's path is gone.
-  if (type == PKT_LOGIN) m_link.Lock()->sessionId.Empty();
+  // A login always opens a new session: the old session's path is gone,
+  // and so is any packet its last reply left cut.
+  if (type == PKT_LOGIN) {
+    m_link.Lock()->sessionId.Empty();
+    m_replyStream.Reset();
+  }
   std::unique_ptr<HttpRequest> request =
       m_httpLink->Open(HttpHost(), kHttpPort, poll ? u"GET" : u"POST", SessionPath(SessionId()));
   if (!request) return fail();
@@ -473,10 +479,7 @@ int GatewayConnection::HttpExchange(short type, const BYTE* bytes, std::size_t l
 
   for (;;) {
     DWORD got = 0;
-    if (!request->Read(m_httpBuffer.get(), static_cast<DWORD>(kReceiveBufferSize), &got)) {
-      m_replyStream.Reset();
-      return fail();
-    }
+    if (!request->Read(m_httpBuffer.get(), static_cast<DWORD>(kReceiveBufferSize), &got)) return fail();
     if (got == 0) return 1;  // a partial packet stays for the next exchange
     m_replyStream.Append(m_httpBuffer.get(), got);
     for (bool more = true; more;) {
@@ -484,10 +487,7 @@ int GatewayConnection::HttpExchange(short type, const BYTE* bytes, std::size_t l
       switch (m_replyStream.Next(packet)) {
         case CPacketStream::Result::kPacket:
           m_events.route(packet, false);
-          if (TakeReplyRefused()) {
-            m_replyStream.Reset();
-            return fail(GatewayLostReason::kMalformed);
-          }
+          if (TakeReplyRefused()) return fail(GatewayLostReason::kMalformed);
           break;
         case CPacketStream::Result::kNeedMore:
           more = false;

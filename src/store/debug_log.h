@@ -7,6 +7,14 @@
 //
 // Never pass a secret (a password, a session id) to it: the file is plain
 // text.
+//
+// A log that has reached kBugLogMaxBytes is kept as "bugfile.old.txt"
+// (replacing the one kept before) and a new "bugfile.txt" is begun, so the
+// two never take more than about twice that.
+
+#include <cstdint>
+
+inline constexpr std::uintmax_t kBugLogMaxBytes = 256 * 1024;
 
 // Appends one line with the ANSI text.
 void WriteBugLog(const char* text);

@@ -7,6 +7,7 @@
 #include "ui/app_messages.h"
 #include "ui/message_box_popup.h"
 #include "ui/palette.h"
+#include "ui/popup_frame.h"
 #include "ui/screen_metrics.h"
 
 BEGIN_MESSAGE_MAP(CAlertMsgDlg, CStackedDialog)
@@ -57,31 +58,14 @@ void CAlertMsgDlg::PaintBox(CWnd* box, int type, const CString& title, const CSt
   canvas.CreateCompatibleBitmap(&paintDc, client.Width(), client.Height());
   CBitmap* oldBitmap = dc.SelectObject(&canvas);
 
-  const int l = client.left;
-  const int t = client.top;
-  const int r = client.right;
-  const int b = client.bottom;
-  dc.FillSolidRect(&client, kWhite);
-
-  DrawLine(&dc, l, t, r - 4, t, 1, kBlack);
-  DrawLine(&dc, l, b - 4, r - 3, b - 4, 1, kBlack);
-  DrawLine(&dc, l, t, l, b - 4, 1, kBlack);
-  DrawLine(&dc, r - 4, t, r - 4, b - 4, 1, kBlack);
-
-  CRect band(l + 2, t + 2, r - 4, t + kBandBottom);
-  dc.FillSolidRect(&band, type != ALERT_TYPE_ERROR ? kInfoBand : kErrorBand);
-  DrawLine(&dc, l + 1, t + kBandBottom, r - 4, t + kBandBottom, 1, kBlack);
-
-  CRect right(r - 3, t + 3, r, b);
-  CRect bottom(l + 3, b - 3, r, b);
-  dc.FillSolidRect(&right, kShadow);
-  dc.FillSolidRect(&bottom, kShadow);
+  DrawPopupFrame(dc, client);
+  CRect band = DrawPopupBand(dc, client, client.top + kBandBottom, type != ALERT_TYPE_ERROR ? kInfoBand : kErrorBand);
 
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(kBlack);
   // Titles and texts come from the gateway: "&" is shown as it is.
   dc.DrawText(title, &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  CRect textRect(l + 5, t + kBandBottom + 2, r - 7, b);
+  CRect textRect(client.left + 5, client.top + kBandBottom + 2, client.right - 7, client.bottom);
   dc.DrawText(text, &textRect, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
 
   paintDc.BitBlt(0, 0, client.Width(), client.Height(), &dc, 0, 0, SRCCOPY);

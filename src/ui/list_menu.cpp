@@ -11,6 +11,7 @@
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
 #include "ui/palette.h"
+#include "ui/popup_frame.h"
 #include "ui/progress_dlg.h"
 #include "ui/screen_metrics.h"
 #include "ui/title_bar.h"
@@ -401,17 +402,7 @@ int ListMenu::AddServerItems(int category) {
 // ---- Painting ------------------------------------------------------------------------------
 
 void ListMenu::PaintTo(CDC& dc, const CRect& c) {
-  dc.FillSolidRect(&c, kWhite);
-  DrawLine(&dc, c.left, c.top, c.right - 4, c.top, 1, kBlack);
-  DrawLine(&dc, c.left, c.bottom - 4, c.right - 3, c.bottom - 4, 1, kBlack);
-  DrawLine(&dc, c.left, c.top, c.left, c.bottom - 4, 1, kBlack);
-  DrawLine(&dc, c.right - 4, c.top, c.right - 4, c.bottom - 4, 1, kBlack);
-  if (m_look.shadow) {
-    const CRect right(c.right - 3, c.top + 3, c.right, c.bottom);
-    const CRect bottom(c.left + 3, c.bottom - 3, c.right, c.bottom);
-    dc.FillSolidRect(&right, kShadow);
-    dc.FillSolidRect(&bottom, kShadow);
-  }
+  DrawPopupFrame(dc, c, m_look.shadow);
 
   CFont* oldFont = nullptr;
   if (CFont* font = m_owner.GetFont()) oldFont = dc.SelectObject(font);

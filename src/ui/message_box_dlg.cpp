@@ -10,6 +10,7 @@
 #include "ui/form_layout.h"
 #include "ui/message_box_popup.h"
 #include "ui/palette.h"
+#include "ui/popup_frame.h"
 #include "ui/screen_metrics.h"
 
 namespace {
@@ -161,29 +162,21 @@ void CPopupMsgDlg::OnPaint() {
   const int t = client.top;
   const int r = client.right;
   const int b = client.bottom;
-  dc.FillSolidRect(&client, kWhite);
-
+  const COLORREF bandColour = m_style == MESSAGE_BOX_ERROR ? kErrorBand : kInfoBand;
   CRect band;
   if (IsPopupStyle()) {
-    DrawLine(&dc, l, t, r - 4, t, 1, kBlack);
-    DrawLine(&dc, l, b - 4, r - 3, b - 4, 1, kBlack);
-    DrawLine(&dc, l, t, l, b - 4, 1, kBlack);
-    DrawLine(&dc, r - 4, t, r - 4, b - 4, 1, kBlack);
-    band.SetRect(l + 2, t + 2, r - 4, t + 20);
+    DrawPopupFrame(dc, client);
+    band = DrawPopupBand(dc, client, t + 20, bandColour);
   } else {
+    // Full screen: the outline runs along every edge and has no shadow.
+    dc.FillSolidRect(&client, kWhite);
     DrawLine(&dc, l, t, r, t, 1, kBlack);
     DrawLine(&dc, l, b - 1, r, b - 1, 1, kBlack);
     DrawLine(&dc, l, t, l, b, 1, kBlack);
     DrawLine(&dc, r - 1, t, r - 1, b, 1, kBlack);
     band.SetRect(l + 2, t + 2, r - 1, t + 20);
-  }
-  dc.FillSolidRect(&band, m_style == MESSAGE_BOX_ERROR ? kErrorBand : kInfoBand);
-  DrawLine(&dc, l + 1, t + 20, band.right, t + 20, 1, kBlack);
-  if (IsPopupStyle()) {
-    CRect right(r - 3, t + 3, r, b);
-    CRect bottom(l + 3, b - 3, r, b);
-    dc.FillSolidRect(&right, kShadow);
-    dc.FillSolidRect(&bottom, kShadow);
+    dc.FillSolidRect(&band, bandColour);
+    DrawLine(&dc, l + 1, t + 20, band.right, t + 20, 1, kBlack);
   }
 
   dc.SetBkMode(TRANSPARENT);

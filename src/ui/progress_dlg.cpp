@@ -11,13 +11,8 @@
 #include "ui/form_layout.h"
 #include "ui/message_box_popup.h"
 #include "ui/palette.h"
+#include "ui/popup_frame.h"
 #include "ui/screen_metrics.h"
-
-namespace {
-
-constexpr COLORREF kBand = RGB(166, 202, 240);
-
-}  // namespace
 
 BEGIN_MESSAGE_MAP(CProgressDlg, CStackedDialog)
 ON_WM_PAINT()
@@ -194,20 +189,8 @@ void CProgressDlg::OnPaint() {
   CBitmap canvas;
   canvas.CreateCompatibleBitmap(&paintDc, w, client.Height());
   CBitmap* oldBitmap = dc.SelectObject(&canvas);
-  dc.FillSolidRect(&client, kWhite);
-
-  DrawLine(&dc, l, t, r - 4, t, 1, kBlack);
-  DrawLine(&dc, l, b - 4, r - 3, b - 4, 1, kBlack);
-  DrawLine(&dc, l, t, l, b - 4, 1, kBlack);
-  DrawLine(&dc, r - 4, t, r - 4, b - 4, 1, kBlack);
-  CRect shadowRight(r - 3, t + 3, r, b);
-  CRect shadowBottom(l + 3, b - 3, r, b);
-  dc.FillSolidRect(&shadowRight, kShadow);
-  dc.FillSolidRect(&shadowBottom, kShadow);
-
-  CRect band(l + 2, t + 2, r - 4, t + 20);
-  dc.FillSolidRect(&band, kBand);
-  DrawLine(&dc, l + 1, t + 20, r - 4, t + 20, 1, kBlack);
+  DrawPopupFrame(dc, client);
+  CRect band = DrawPopupBand(dc, client, t + 20, kInfoBand);
 
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(kBlack);

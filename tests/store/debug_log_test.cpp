@@ -47,4 +47,27 @@ TEST(DebugLog, AnUnwritableFileIsSilentlySkipped) {
   EXPECT_TRUE(std::filesystem::is_directory(root.path() / "bugfile.txt"));
 }
 
+TEST(DebugLog, AFullLogIsKeptAsTheOlderCopyAndANewOneBegun) {
+  test_support::TempDeviceRoot root;
+  core::ScopedVirtualClock clock;
+  clock->SetLocalTime(At(2009, 3, 5, 7, 4, 9));
+  const std::string line(99, 'x');  // with the time, 114 bytes a line
+  std::uintmax_t written = 0;
+  int lines = 0;
+  for (; written < kBugLogMaxBytes; ++lines) {
+    WriteBugLog(line.c_str());
+    written = std::filesystem::file_size(root.path() / "bugfile.txt");
+  }
+  EXPECT_FALSE(std::filesystem::exists(root.path() / "bugfile.old.txt"));
+  WriteBugLog("first of the new log");
+  EXPECT_EQ("2009/3/5 7:4:9 first of the new log\n", Contents(root.path() / "bugfile.txt"));
+  EXPECT_EQ(written, std::filesystem::file_size(root.path() / "bugfile.old.txt"));
+  // The next time the log is full it replaces the older copy.
+  for (int i = 0; i < lines; ++i) WriteBugLog(line.c_str());
+  WriteBugLog("third");
+  EXPECT_EQ("2009/3/5 7:4:9 third\n", Contents(root.path() / "bugfile.txt"));
+  const std::string older = Contents(root.path() / "bugfile.old.txt");
+  EXPECT_TRUE(older.starts_with("2009/3/5 7:4:9 first of the new log\n")) << older.substr(0, 80);
+}
+
 }  // namespace

@@ -177,6 +177,37 @@ TEST_F(GatewayConnectionTest, AFailedExchangeEndsTheSessionAndIsReportedWhereItI
   EXPECT_TRUE(routed.empty());
 }
 
+// What one session left cut at the end of a reply is never put in front of
+// another session's reply: neither a login nor an exchange that failed
+// before its reply was read carries it over.
+TEST_F(GatewayConnectionTest, ACutPacketDoesNotOutliveItsSession) {
+  const std::string cut = Wire(PKT_MESSAGE, 0, "left from the last session").substr(0, 10);
+  ScriptedReply notSent;
+  notSent.sends = false;
+  ScriptedReply status404;
+  status404.ok = false;
+  struct Case {
+    const char* name;
+    std::vector<ScriptedReply> between;  // what ends the old session
+    short next;                          // the request that follows
+  };
+  for (const Case& k : {Case{"a new login", {}, PKT_LOGIN}, Case{"not sent", {notSent}, PKT_GET_HELP},
+                        Case{"status 404", {status404}, PKT_GET_HELP}}) {
+    SCOPED_TRACE(k.name);
+    routed.clear();
+    std::vector<ScriptedReply> script{Body({cut})};
+    script.insert(script.end(), k.between.begin(), k.between.end());
+    script.push_back(Body({Wire(PKT_OK, 1, "fresh")}));
+    link.Script(script);
+    EXPECT_EQ(1, Exchange());
+    for (std::size_t i = 0; i < k.between.size(); ++i) EXPECT_EQ(0, Exchange());
+    EXPECT_EQ(1, Exchange(k.next));
+    ASSERT_EQ(1u, routed.size());
+    EXPECT_EQ(PKT_OK, routed[0].type);
+    EXPECT_EQ(1, routed[0].id);
+  }
+}
+
 TEST_F(GatewayConnectionTest, GarbageEndsTheExchangeQuietlyAndARefusedReplyIsALoss) {
   link.Script({Body({"\x03garbage"}), Body({Wire(PKT_LOGIN_CHALLENGE, 1) + Wire(PKT_OK, 1)})});
   EXPECT_EQ(0, Exchange());

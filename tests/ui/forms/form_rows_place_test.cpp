@@ -25,6 +25,7 @@
 #include "accounts/manual_dialog.h"
 #include "accounts/msn_setup_dlg.h"
 #include "accounts/resend_dlg.h"
+#include "calls/make_call_dlg.h"
 #include "calls/voip_rtc_dlg.h"
 #include "contacts/add_contact_dlg.h"
 #include "contacts/add_mobile_contact_dlg.h"
@@ -147,6 +148,19 @@ TEST_F(FormRowsPlace, EveryWindowWhereTheLayoutPutsIt) {
         {2, 1, 5, 93, 216, 110},
         {3, 1, 4, 113, 216, 137},
         {4, 1, 6, 142, 70, 160}}},
+      {"make call, portrait",
+       false,
+       Make<MakeCallDlg>,
+       IDD_MAKE_CALL,
+       {{630, 1, 0, 24, 240, 44},
+        {635, 0, 227, 53, 235, 57},
+        {636, 0, 227, 261, 235, 265},
+        {-1, 1, 5, 44, 216, 61},
+        {633, 1, 4, 64, 216, 88},
+        {-1, 1, 5, 93, 216, 110},
+        {634, 1, 4, 113, 216, 137},
+        {631, 1, 6, 142, 73, 160},
+        {632, 1, 6, 165, 53, 183}}},
       {"MSN setup, portrait",
        false,
        ImSetup<IDS_GATEWAY_MSN>,
@@ -518,6 +532,8 @@ TEST_F(FormRowsPlace, TopDownFormsLaidAgainWhenTheScreenTurns) {
       {"request, portrait to landscape", RequestForm, IDD_CONTACT_REQUEST, false},
       {"invite, landscape to portrait", Make<CInviteFriend>, IDD_INVITE_FRIEND, true},
       {"invite, portrait to landscape", Make<CInviteFriend>, IDD_INVITE_FRIEND, false},
+      {"manual server, landscape to portrait", Make<CManualDialog>, IDD_MANUAL_SERVER, true},
+      {"make call, portrait to landscape", Make<MakeCallDlg>, IDD_MAKE_CALL, false},
   };
   auto setScreen = [](bool landscape) { core::SetScreenSize(landscape ? 320 : 240, landscape ? 240 : 320); };
   for (const Turn& t : turns) {
