@@ -7,8 +7,8 @@
 // the incoming queue stays within its bounds, and the screen's tabs and
 // chats stay in step.
 //
-// Input: a mode byte (bit 0: HTTP routing; bits 1 and 2 both set: a contact
-// list screen is open), then the packet stream.
+// Input: a mode byte (bit 0: HTTP routing; bit 1: a contact list screen is
+// open), then the packet stream.
 //
 // Like the main dialog, the screen is made once and kept: making it (its
 // pictures, its tree, its first paint) costs many times the rest of an
@@ -214,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The real contact list screen, with its own chat views: forwarded
   // presence, messages and group chat openings reach its handlers.
   CContactsDlg* contacts = nullptr;
-  if ((data[0] & 6) == 6) {
+  if ((data[0] & 2) != 0) {
     contacts = &world->OpenScreen();
     Pump();
   }
