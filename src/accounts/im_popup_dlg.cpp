@@ -71,12 +71,8 @@ void CImPopupDlg::OnLButtonUp(UINT, CPoint point) {
 // ---- The wait --------------------------------------------------------------------------------
 
 void CImPopupDlg::OpenProgressWindow(const CString& title, const CString& text) {
-  m_progress = std::make_unique<CProgressDlg>(this);
   m_busy = true;
-  m_progress->SetModeless(1);
-  m_progress->Create(IDD_PROGRESS, this);
-  m_progress->SetTitle(title);
-  m_progress->SetText(text);
+  m_progress = OpenModelessProgress(this, title, text);
 }
 
 void CImPopupDlg::CloseProgressWindow() {

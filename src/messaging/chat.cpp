@@ -445,12 +445,8 @@ LRESULT CChat::OnProgressCancelled(WPARAM, LPARAM) {
 
 void CChat::OpenProgress() {
   CloseProgress();
-  m_progress = std::make_unique<CProgressDlg>(this);
-  m_progress->SetModeless(1);
-  m_progress->Create(IDD_PROGRESS, this);
+  m_progress = OpenModelessProgress(this, kSendPhotoTitle, kSendingPhoto);
   m_progress->SwitchSoftKeys();
-  m_progress->SetTitle(kSendPhotoTitle);
-  m_progress->SetText(kSendingPhoto);
   m_busy = 1;
 }
 

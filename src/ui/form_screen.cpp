@@ -294,12 +294,8 @@ void CFormScreen::SetBusy(bool busy) {
 }
 
 CProgressDlg* CFormScreen::OpenProgress(const CString& title, const CString& text) {
-  m_progress = std::make_unique<CProgressDlg>(&m_owner);
   SetBusy(true);
-  m_progress->SetModeless(1);
-  m_progress->Create(IDD_PROGRESS, &m_owner);
-  m_progress->SetTitle(title);
-  m_progress->SetText(text);
+  m_progress = OpenModelessProgress(&m_owner, title, text);
   return m_progress.get();
 }
 

@@ -423,11 +423,9 @@ void ListMenu::OnPaint() {
 
 // ---- Requests ------------------------------------------------------------------------------
 
-void ListMenu::OpenProgress() {
+void ListMenu::OpenProgress(const CString& title, const CString& text) {
   if (m_progress && m_progress->m_hWnd) m_progress->DestroyWindow();
-  m_progress = std::make_unique<CProgressDlg>(&m_owner);
-  m_progress->SetModeless(1);
-  m_progress->Create(IDD_PROGRESS, &m_owner);
+  m_progress = OpenModelessProgress(&m_owner, title, text);
   m_busy = 1;
 }
 

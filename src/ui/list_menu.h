@@ -123,7 +123,7 @@ class ListMenu {
   void OnPaint();
 
   // ---- Requests ----
-  void OpenProgress();
+  void OpenProgress(const CString& title, const CString& text);
   void CloseProgress();
   CProgressDlg* GetProgress() const { return m_progress.get(); }
   int IsBusy() const { return m_busy; }

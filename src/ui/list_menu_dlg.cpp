@@ -187,12 +187,6 @@ LRESULT CListMenuDlg::OnFieldActivated(WPARAM wParam, LPARAM) {
 
 void CListMenuDlg::ProgressCancelled() { EndWait(); }
 
-void CListMenuDlg::OpenProgressWindow(const CString& title, const CString& text) {
-  m_menu.OpenProgress();
-  if (CProgressDlg* progress = m_menu.GetProgress()) {
-    progress->SetTitle(title);
-    progress->SetText(text);
-  }
-}
+void CListMenuDlg::OpenProgressWindow(const CString& title, const CString& text) { m_menu.OpenProgress(title, text); }
 
 void CListMenuDlg::CloseProgressWindow() { m_menu.CloseProgress(); }

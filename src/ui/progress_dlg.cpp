@@ -218,6 +218,15 @@ void CProgressDlg::OnPaint() {
   dc.SelectObject(oldBitmap);
 }
 
+std::unique_ptr<CProgressDlg> OpenModelessProgress(CWnd* owner, const CString& title, const CString& text) {
+  auto progress = std::make_unique<CProgressDlg>(owner);
+  progress->SetModeless(1);
+  progress->Create(IDD_PROGRESS, owner);
+  progress->SetTitle(title);
+  progress->SetText(text);
+  return progress;
+}
+
 void CloseModelessProgress(CProgressDlg* progress) {
   if (!progress || !progress->m_hWnd) return;
   progress->DestroyWindow();

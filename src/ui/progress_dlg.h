@@ -12,6 +12,8 @@
 // open-dialog stack and destroy the window, and the owner deletes the
 // object. It can also run modally.
 
+#include <memory>
+
 #include "core/guarded.h"
 #include "gdi/gdi_types.h"
 #include "ui/reply_timer.h"
@@ -94,6 +96,11 @@ class CProgressDlg : public CStackedDialog {
   // The wait's limit, by the request type.
   ReplyTimer m_timeout{*this, TIMER_PROGRESS_TIMEOUT, kTimeoutMs};
 };
+
+// Opens a screen's modeless progress window over `owner` (on the
+// open-dialog stack as it is made) with its title and text; the screen
+// keeps the object and closes it with CloseModelessProgress.
+std::unique_ptr<CProgressDlg> OpenModelessProgress(CWnd* owner, const CString& title, const CString& text);
 
 // Closes a screen's modeless progress window when it is open and takes it
 // off the open-dialog stack; nothing for a null or closed one.

@@ -506,7 +506,7 @@ TEST_F(ListMenuDlgTest, WhileARequestRunsKeysAndTapsWaitAndBackStillCloses) {
   script.Then([&] {
     CListMenuDlg* m = Menu();
     ASSERT_NE(m, nullptr);
-    m->Menu().OpenProgress();
+    m->Menu().OpenProgress(u"Search", u"Searching...");
     EXPECT_EQ(m->Menu().IsBusy(), 1);
     ASSERT_NE(m->Menu().GetProgress(), nullptr);
     EXPECT_TRUE(m->Menu().GetProgress()->IsWindowVisible());
@@ -521,7 +521,7 @@ TEST_F(ListMenuDlgTest, WhileARequestRunsKeysAndTapsWaitAndBackStillCloses) {
     EXPECT_EQ(m->Menu().GetSelection(), 1);
     // A second request, then the menu is closed from outside (a lost
     // session): IDCANCEL ends it and takes the progress window with it.
-    m->Menu().OpenProgress();
+    m->Menu().OpenProgress(u"Search", u"Searching...");
     m->PostMessage(WM_COMMAND, IDCANCEL, 0);
   });
   script.Start();
