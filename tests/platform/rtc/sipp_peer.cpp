@@ -32,6 +32,30 @@ bool PortFree(int port) {
   return ok;
 }
 
+// Whether process `pid` holds a UDP socket bound to `port`: the sockets of
+// the kernel's UDP table on that port, against the process's open files.
+bool HoldsUdpPort(pid_t pid, int port) {
+  std::vector<std::string> sockets;
+  std::ifstream table("/proc/net/udp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    const std::size_t colon = local.find(':');
+    if (colon == std::string::npos || std::stoi(local.substr(colon + 1), nullptr, 16) != port) continue;
+    sockets.push_back("socket:[" + inode + "]");
+  }
+  if (sockets.empty()) return false;
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+    if (std::find(sockets.begin(), sockets.end(), target) != sockets.end()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int FreeUdpPort(bool withPair, const std::vector<int>& taken) {
@@ -72,6 +96,12 @@ SippPeer::SippPeer(const std::string& scenario) {
   }
   close(file);
   if (written != scenario.size()) return;
+  // A port found free may still be taken by another process before sipp
+  // binds it; sipp then ends at once, and is started again on other ports.
+  for (int attempt = 0; attempt < kStartAttempts && m_pid <= 0; ++attempt) Spawn(scenarioPath);
+}
+
+void SippPeer::Spawn(const std::string& scenarioPath) {
   // Ports apart from each other: none is held until sipp binds it.
   const int mediaPort = FreeUdpPort(true);
   std::vector<int> taken = {mediaPort, mediaPort + 1, mediaPort + 2, mediaPort + 3};
@@ -114,9 +144,14 @@ SippPeer::SippPeer(const std::string& scenario) {
   pid_t pid = -1;
   if (posix_spawnp(&pid, "sipp", &actions, nullptr, argv.data(), environ) == 0) m_pid = pid;
   posix_spawn_file_actions_destroy(&actions);
-  // sipp binds its port before it reads anything; wait (bounded) until it has.
+  // sipp binds its port before it reads anything; wait (bounded) until it
+  // holds it, or has ended because it could not.
   const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (m_pid > 0 && PortFree(m_sipPort) && std::chrono::steady_clock::now() < bound) {
+  while (m_pid > 0 && !HoldsUdpPort(m_pid, m_sipPort) && std::chrono::steady_clock::now() < bound) {
+    if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+      m_pid = -1;
+      return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }

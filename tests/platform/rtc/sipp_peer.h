@@ -30,6 +30,11 @@ class SippPeer {
   std::string Output() const;
 
  private:
+  static constexpr int kStartAttempts = 5;
+  // Starts sipp on ports free now and waits until it holds its SIP port;
+  // m_pid stays -1 when it ended first.
+  void Spawn(const std::string& scenarioPath);
+
   std::string m_dir;
   pid_t m_pid = -1;
   int m_sipPort = 0;
