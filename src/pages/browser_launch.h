@@ -7,7 +7,9 @@
 // through a shell.
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "afx/cstring.h"
 
@@ -19,12 +21,22 @@ namespace browser_launch {
 bool IsBrowsableUrl(const CString& url);
 
 // Starts the program that opens the address; true when it started. The
-// default starts "xdg-open" with the address as its only argument.
+// default starts "xdg-open" with the address as its only argument and its
+// output in the debug log (StartOpener).
 using Launcher = std::function<bool(const std::string& url)>;
 
 // Replaces the launcher (tests record the address instead); an empty one
 // puts the default back.
 void SetLauncher(Launcher launcher);
+
+// Starts `program` (looked up on PATH) with the address as its only
+// argument, nothing on its input, and each line it writes to its output or
+// error stream in the debug log (at most kMaxLoggedLines of them, then one
+// line saying how much more there was), with a last line when it failed.
+// The returned thread reads and reaps the program; empty when it could not
+// be started (that is logged too).
+inline constexpr int kMaxLoggedLines = 40;
+std::optional<std::thread> StartOpener(const std::string& program, const std::string& url);
 
 // Opens the address when IsBrowsableUrl allows it; false when refused or
 // the launcher failed.
