@@ -150,6 +150,11 @@ void CMainDlg::OnSplashEnd() {
   m_showSplash = false;
   RedrawWindow();
   KillTimer(kTimerSplash);
+  // From here on the main dialog is the hub under every screen and shows
+  // nothing of its own: hidden, neither it nor its empty soft-key bar can
+  // come in front of a screen, whichever window is activated or hidden
+  // above it.
+  ShowWindow(SW_HIDE);
   if (LoginSucceededBefore()) {
     m_session.SetFirstRun(false);
     // The whole session runs inside the login screen.
@@ -163,15 +168,23 @@ void CMainDlg::OnSplashEnd() {
   WriteFirstRunDefaults();
   const CString title = res::LoadStringResource(IDS_APP_NAME);
   const CString text = res::LoadStringResource(IDS_FIRST_RUN);
+  m_firstRunContinued = false;
   ShowMessageBox(this, title, text, MESSAGE_BOX_FULL, IDR_MENU_EXIT_CONTINUE, m_firstRunQuestion.Ask());
+  m_firstRunQuestion.Clear();
+  // The wizard runs once the first-run message has ended, not from inside
+  // its Continue: the message would otherwise stay open, shown and on the
+  // open-dialog stack, under the wizard and the whole first session.
+  if (!m_firstRunContinued || !m_hWnd) return;
+  m_firstRunContinued = false;
+  CConnectTypeDlg wizard(this);
+  if (wizard.DoModal() == IDCANCEL && m_hWnd) OnOK();
 }
 
 // Only the first-run box's answer counts: any other box told to the main
 // dialog must neither start the wizard nor end the application.
 LRESULT CMainDlg::OnPopupConfirmed(WPARAM wParam, LPARAM) {
   if (!m_firstRunQuestion.IsAnswer(wParam)) return 0;
-  CConnectTypeDlg wizard(this);
-  if (wizard.DoModal() == IDCANCEL) OnOK();
+  m_firstRunContinued = true;
   return 0;
 }
 

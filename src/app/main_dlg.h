@@ -94,6 +94,9 @@ class CMainDlg : public CDialog, private SessionHost {
   CPacketDispatcher m_dispatcher{*this};
   // The first-run message: its answer is the only one the main dialog acts on.
   PopupQuestion m_firstRunQuestion;
+  // Continue was chosen on the first-run message: the wizard follows once
+  // the message has ended.
+  bool m_firstRunContinued = false;
   // A failed settings save has been posted and its box not yet closed:
   // further failures meanwhile add no box of their own.
   std::atomic<bool> m_saveFailurePosted{false};
