@@ -1263,6 +1263,15 @@ HWND SetFocus(HWND hwnd) {
       Window* w = LookupLocked(hwnd);
       if (!w || w->destroyed) return nullptr;
       root = RootLocked(hwnd);
+      // A hidden or disabled window cannot take the keys, and activating
+      // it would hand them to some other window on show (bringing it
+      // forward over whatever covers it): its focus is only kept for its
+      // next activation, and the keys stay where they are.
+      Window* r = LookupLocked(root);
+      if (r && !CanActivateLocked(*r)) {
+        r->last_focus = hwnd;
+        return nullptr;
+      }
     }
   }
   if (hwnd && (GetActiveWindow() != root || !core::detail::CanTakeKeys(root))) {

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "afx/afxwin.h"
 #include "core/platform_reset.h"
+#include "core/window.h"
 
 namespace {
 
@@ -78,9 +80,37 @@ TEST_F(InitFocusTest, OverAScreenTheScreenKeepsTheKeysUntilItIsShown) {
     EXPECT_EQ(::GetFocus(), list.second.m_hWnd);
   };
   EXPECT_EQ(list.DoModal(), IDOK);
-  // The list was disabled by then and no other window on show could take
-  // the keys: nothing had them until the chooser was shown.
-  ExpectDeferredThenFocused(chooser, nullptr, nullptr);
+  // The list was disabled by then: it kept the activation and its focus,
+  // but took no keys, until the chooser was shown.
+  ExpectDeferredThenFocused(chooser, list.self, list.second_hwnd);
+}
+
+// A window on show that is neither the screen nor owned by it (a box left
+// over from before the screen opened) must not be handed the keys, nor
+// come forward over the screen, while a chooser over the screen sets its
+// focus still hidden.
+TEST_F(InitFocusTest, AnUnrelatedWindowOnShowIsNotBroughtOverTheScreen) {
+  CWnd bystander;
+  ASSERT_TRUE(bystander.CreateEx(0, nullptr, nullptr, WS_POPUP | WS_VISIBLE, CRect(0, 0, 240, 320), nullptr, 0));
+  FocusingDialog list(nullptr);
+  FocusingDialog chooser(&list);
+  std::vector<HWND> above_list_in_chooser_init;
+  list.inside = [&] {
+    ASSERT_EQ(core::GetTopLevelWindowsAbove(list.m_hWnd), std::vector<HWND>{});
+    EXPECT_EQ(chooser.DoModal(), IDOK);
+    EXPECT_EQ(::GetActiveWindow(), list.m_hWnd);
+    EXPECT_EQ(::GetFocus(), list.second.m_hWnd);
+  };
+  chooser.inside = [&] {
+    for (HWND h : core::GetTopLevelWindowsAbove(list.m_hWnd)) {
+      if (h != chooser.m_hWnd) above_list_in_chooser_init.push_back(h);
+    }
+  };
+  EXPECT_EQ(list.DoModal(), IDOK);
+  ExpectDeferredThenFocused(chooser, list.self, list.second_hwnd);
+  EXPECT_EQ(above_list_in_chooser_init, std::vector<HWND>{});
+  EXPECT_NE(chooser.active_in_init, bystander.m_hWnd);
+  bystander.DestroyWindow();
 }
 
 }  // namespace
