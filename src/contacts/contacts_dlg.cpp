@@ -268,16 +268,24 @@ void CContactsDlg::OnSize(UINT type, int cx, int cy) {
   m_tabBar->Layout();
   m_tree.MoveWindow(kTreeLeft, kTabBarHeight, client.right - kTreeLeft, client.bottom - kTabBarHeight, FALSE);
   LayoutChats();
-  if (!m_sipStateKnown) m_chats->RelayoutAll(false);
+  // Every chat, shown or not, to the new screen's rectangle for the panel
+  // as it is now; a hidden chat wraps its lines again when it is shown.
+  m_chats->RelayoutAll(IsInputPanelUp());
 }
 
 void CContactsDlg::OnSettingChange(UINT flags, LPCTSTR section) {
   CStackedDialog::OnSettingChange(flags, section);
   if (flags != SPI_SETSIPINFO) return;
+  m_chats->RelayoutAll(IsInputPanelUp());
+}
+
+bool CContactsDlg::IsInputPanelUp() {
   SIPINFO sip{};
-  SHSipInfo(SPI_GETSIPINFO, 0, &sip, 0);
-  m_chats->RelayoutAll((sip.fdwFlags & SIPF_ON) != 0);
-  m_sipStateKnown = true;
+  return SHSipInfo(SPI_GETSIPINFO, 0, &sip, 0) && (sip.fdwFlags & SIPF_ON) != 0;
+}
+
+const RECT& CContactsDlg::ChatRectForPanel() const {
+  return IsInputPanelUp() ? m_chatRectSipUp : m_chatRectSipDown;
 }
 
 // ---- Keys -------------------------------------------------------------------------------------
@@ -644,7 +652,9 @@ int CContactsDlg::OpenTab(ChatTabType kind, const CString& name, const CString& 
     if (m_tabBar->FindTab(static_cast<ChatTabType>(k), name) >= 0) return -1;
   }
   if (m_tabBar->GetCount() > kMaxChats) return -1;
-  const int chatId = m_chats->OpenChat(this, m_chatRectSipDown, kind, name);
+  // A chat opened while the panel is up starts above it, its input line in
+  // view; the panel's changes move it from then on.
+  const int chatId = m_chats->OpenChat(this, ChatRectForPanel(), kind, name);
   const int index = m_tabBar->AddTab(kind, name, title, label);
   if (index < 0 || index != chatId) {
     // Never expected; kept sound: the chat goes with the failed tab.
