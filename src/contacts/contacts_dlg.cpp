@@ -284,9 +284,7 @@ bool CContactsDlg::IsInputPanelUp() {
   return SHSipInfo(SPI_GETSIPINFO, 0, &sip, 0) && (sip.fdwFlags & SIPF_ON) != 0;
 }
 
-const RECT& CContactsDlg::ChatRectForPanel() const {
-  return IsInputPanelUp() ? m_chatRectSipUp : m_chatRectSipDown;
-}
+const RECT& CContactsDlg::ChatRectForPanel() const { return IsInputPanelUp() ? m_chatRectSipUp : m_chatRectSipDown; }
 
 // ---- Keys -------------------------------------------------------------------------------------
 
