@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "contacts/chat_manager_windows.h"
 #include "contacts/invite_friend_dlg.h"
 #include "contacts/view_detail_dlg.h"
+#include "display/headless_display.h"
 #include "menu_steps.h"
 #include "messaging/chat.h"
 #include "messaging/chat_room_menu_dlg.h"
@@ -28,6 +30,7 @@
 #include "shell/menu_bar.h"
 #include "store/contact_store.h"
 #include "store/settings_store.h"
+#include "ui/dialogs/dialog_test_support.h"
 #include "ui/edit_dialog.h"
 #include "ui/message_box_dlg.h"
 #include "ui/progress_dlg.h"
@@ -657,6 +660,9 @@ TEST_F(MainMenuTest, AfterTheDetailsLeftThePanelUpTheMenuAndTheChatStayAboveIt) 
         }
         EXPECT_FALSE(m.IsItemShown(IndexOf(m, u"Exit")));
         EXPECT_TRUE(m.IsDownArrowShown()) << "the arrow says there is more";
+        std::filesystem::create_directories(dialog_test::SnapshotFolder() / "contacts");
+        EXPECT_TRUE(
+            display::WriteSnapshot(dialog_test::SnapshotFolder() / "contacts" / "contact_menu_under_panel.png"));
         RunItem(menu, u"Chat");
       }));
   steps.push_back(Expect(
@@ -682,6 +688,8 @@ TEST_F(MainMenuTest, AfterTheDetailsLeftThePanelUpTheMenuAndTheChatStayAboveIt) 
         chat->GetInput()->GetWindowRect(&input);
         EXPECT_LE(input.bottom, panel().rcSipRect.top) << "the input line is in view";
         EXPECT_GT(input.Height(), 0);
+        chat->UpdateWindow();
+        EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "contacts" / "chat_opened_under_panel.png"));
       }));
   RunApplication(std::move(steps));
 }

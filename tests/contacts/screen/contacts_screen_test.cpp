@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "contacts/contacts_dlg.h"
 #include "core/input.h"
 #include "core/screen.h"
+#include "display/headless_display.h"
 #include "messaging/chat.h"
 #include "shell/input_panel.h"
 #include "shell/menu_bar.h"
@@ -519,10 +521,11 @@ TEST_F(ContactsScreenChatsTest, EveryTurnLaysEveryChatOutForThePanelAsItIsNow) {
     const char* what;
     bool panel;  // the panel's state after the step
     bool turn;
+    const char* snapshot = nullptr;
   };
   const Step steps[] = {
       {"the panel up in portrait", true, false},
-      {"turned to landscape with the panel up", true, true},
+      {"turned to landscape with the panel up", true, true, "chat_turned_panel_up.png"},
       {"turned back to portrait with the panel up", true, true},
       {"the panel down in portrait", false, false},
       {"turned to landscape with the panel down", false, true},
@@ -530,7 +533,7 @@ TEST_F(ContactsScreenChatsTest, EveryTurnLaysEveryChatOutForThePanelAsItIsNow) {
       {"turned to portrait with the panel up", true, true},
       // The portrait panel-up height is the landscape panel-down height:
       // only the width changes.
-      {"the panel down and turned to landscape at once", false, true},
+      {"the panel down and turned to landscape at once", false, true, "chat_turned_panel_down.png"},
       {"turned back to portrait with the panel down", false, true},
   };
   for (const Step& step : steps) {
@@ -549,6 +552,12 @@ TEST_F(ContactsScreenChatsTest, EveryTurnLaysEveryChatOutForThePanelAsItIsNow) {
     ASSERT_EQ(behind, Tabs().GetCurrent());
     ExpectChatInView(Chat(behind), true);
     ExpectChatInView(Chat(front), false);
+    if (step.snapshot) {
+      screen->UpdateWindow();
+      Chat(behind)->UpdateWindow();
+      std::filesystem::create_directories(dialog_test::SnapshotFolder() / "contacts");
+      EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "contacts" / step.snapshot));
+    }
   }
 }
 
