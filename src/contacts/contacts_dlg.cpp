@@ -1,5 +1,6 @@
 #include "contacts/contacts_dlg.h"
 
+#include <algorithm>
 #include <future>
 
 #include "afx/ccritical_section.h"
@@ -162,6 +163,7 @@ BOOL CContactsDlg::OnInitDialog() {
   HideDoneButton(m_hWnd, FALSE);
   CreateTabBar();
   CreateContactTree();
+  PlaceTree(FALSE);
   LayoutChats();
   CreateSoftKeys();
   if (CSession* session = GetSession()) session->SetContactsWindow(m_hWnd);
@@ -266,7 +268,7 @@ void CContactsDlg::OnSize(UINT type, int cx, int cy) {
   GetClientRect(&client);
   m_tabBar->MoveWindow(0, 0, client.right, kTabBarHeight, FALSE);
   m_tabBar->Layout();
-  m_tree.MoveWindow(kTreeLeft, kTabBarHeight, client.right - kTreeLeft, client.bottom - kTabBarHeight, FALSE);
+  PlaceTree(FALSE);
   LayoutChats();
   // Every chat, shown or not, to the new screen's rectangle for the panel
   // as it is now; a hidden chat wraps its lines again when it is shown.
@@ -276,7 +278,19 @@ void CContactsDlg::OnSize(UINT type, int cx, int cy) {
 void CContactsDlg::OnSettingChange(UINT flags, LPCTSTR section) {
   CStackedDialog::OnSettingChange(flags, section);
   if (flags != SPI_SETSIPINFO) return;
+  PlaceTree(TRUE);
   m_chats->RelayoutAll(IsInputPanelUp());
+}
+
+void CContactsDlg::PlaceTree(BOOL repaint) {
+  if (!m_tree.m_hWnd) return;
+  CRect client;
+  GetClientRect(&client);
+  // The list ends above a panel that is up (left up by a screen over it),
+  // so the caret row is never moved under the panel.
+  const int bottom = std::max<int>(kTabBarHeight, InputPanelVisibleBottom(*this));
+  m_tree.MoveWindow(kTreeLeft, kTabBarHeight, client.right - kTreeLeft, bottom - kTabBarHeight, repaint);
+  if (HTREEITEM caret = m_tree.GetSelectedItem()) m_tree.EnsureVisible(caret);
 }
 
 bool CContactsDlg::IsInputPanelUp() {

@@ -444,6 +444,45 @@ TEST_F(ContactsScreenTest, ThePanelButtonLaysTheChatsOutAboveThePanel) {
   EXPECT_EQ(2u, chats.relayouts.size());
 }
 
+// A panel left up over the list (by a screen that showed it) shortens the
+// tree to end above it, in either orientation: walking down the list keeps
+// the caret row in view; the panel going gives the list its room back.
+TEST_F(ContactsScreenTest, ThePanelUpOverTheListKeepsTheCaretRowAboveIt) {
+  const auto panelTop = [] {
+    SIPINFO info;
+    SHSipInfo(SPI_GETSIPINFO, 0, &info, 0);
+    return static_cast<int>(info.rcSipRect.top);
+  };
+  CContactTree& tree = screen->GetTree();
+  EnableKeys();
+  ::SetActiveWindow(screen->m_hWnd);
+  for (const bool landscape : {false, true}) {
+    SCOPED_TRACE(landscape ? "landscape" : "portrait");
+    if (landscape) core::RotateScreen();
+    SipShowIM(SIPF_ON);
+    Pump();
+    CRect treeRect;
+    tree.GetWindowRect(&treeRect);
+    EXPECT_EQ(panelTop(), treeRect.bottom) << "the list ends where the panel begins";
+    tree.SelectItem(tree.GetRootItem());
+    tree.SetFocus();
+    for (int step = 0; step < 12; ++step) {
+      core::InjectKeyPress(VK_DOWN);
+      Pump();
+      RECT caret{};
+      ASSERT_TRUE(tree.GetItemRect(tree.GetSelectedItem(), &caret, FALSE));
+      tree.ClientToScreen(&caret);
+      EXPECT_LE(caret.bottom, panelTop()) << "the caret row under the panel, step " << step;
+    }
+    SipShowIM(SIPF_OFF);
+    Pump();
+    CRect client;
+    screen->GetClientRect(&client);
+    tree.GetClientRect(&treeRect);
+    EXPECT_EQ(client.bottom - CContactsDlg::kTabBarHeight, treeRect.Height()) << "its room back";
+  }
+}
+
 // ---- The screen with its own chat views ------------------------------------------------------
 
 // The screen as the application runs it, with its real chat views.
