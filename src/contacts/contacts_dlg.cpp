@@ -1,5 +1,6 @@
 #include "contacts/contacts_dlg.h"
 
+#include <algorithm>
 #include <future>
 
 #include "afx/ccritical_section.h"
@@ -162,6 +163,7 @@ BOOL CContactsDlg::OnInitDialog() {
   HideDoneButton(m_hWnd, FALSE);
   CreateTabBar();
   CreateContactTree();
+  PlaceTree(FALSE);
   LayoutChats();
   CreateSoftKeys();
   if (CSession* session = GetSession()) session->SetContactsWindow(m_hWnd);
@@ -266,19 +268,37 @@ void CContactsDlg::OnSize(UINT type, int cx, int cy) {
   GetClientRect(&client);
   m_tabBar->MoveWindow(0, 0, client.right, kTabBarHeight, FALSE);
   m_tabBar->Layout();
-  m_tree.MoveWindow(kTreeLeft, kTabBarHeight, client.right - kTreeLeft, client.bottom - kTabBarHeight, FALSE);
+  PlaceTree(FALSE);
   LayoutChats();
-  if (!m_sipStateKnown) m_chats->RelayoutAll(false);
+  // Every chat, shown or not, to the new screen's rectangle for the panel
+  // as it is now; a hidden chat wraps its lines again when it is shown.
+  m_chats->RelayoutAll(IsInputPanelUp());
 }
 
 void CContactsDlg::OnSettingChange(UINT flags, LPCTSTR section) {
   CStackedDialog::OnSettingChange(flags, section);
   if (flags != SPI_SETSIPINFO) return;
-  SIPINFO sip{};
-  SHSipInfo(SPI_GETSIPINFO, 0, &sip, 0);
-  m_chats->RelayoutAll((sip.fdwFlags & SIPF_ON) != 0);
-  m_sipStateKnown = true;
+  PlaceTree(TRUE);
+  m_chats->RelayoutAll(IsInputPanelUp());
 }
+
+void CContactsDlg::PlaceTree(BOOL repaint) {
+  if (!m_tree.m_hWnd) return;
+  CRect client;
+  GetClientRect(&client);
+  // The list ends above a panel that is up (left up by a screen over it),
+  // so the caret row is never moved under the panel.
+  const int bottom = std::max<int>(kTabBarHeight, InputPanelVisibleBottom(*this));
+  m_tree.MoveWindow(kTreeLeft, kTabBarHeight, client.right - kTreeLeft, bottom - kTabBarHeight, repaint);
+  if (HTREEITEM caret = m_tree.GetSelectedItem()) m_tree.EnsureVisible(caret);
+}
+
+bool CContactsDlg::IsInputPanelUp() {
+  SIPINFO sip{};
+  return SHSipInfo(SPI_GETSIPINFO, 0, &sip, 0) && (sip.fdwFlags & SIPF_ON) != 0;
+}
+
+const RECT& CContactsDlg::ChatRectForPanel() const { return IsInputPanelUp() ? m_chatRectSipUp : m_chatRectSipDown; }
 
 // ---- Keys -------------------------------------------------------------------------------------
 
@@ -644,7 +664,9 @@ int CContactsDlg::OpenTab(ChatTabType kind, const CString& name, const CString& 
     if (m_tabBar->FindTab(static_cast<ChatTabType>(k), name) >= 0) return -1;
   }
   if (m_tabBar->GetCount() > kMaxChats) return -1;
-  const int chatId = m_chats->OpenChat(this, m_chatRectSipDown, kind, name);
+  // A chat opened while the panel is up starts above it, its input line in
+  // view; the panel's changes move it from then on.
+  const int chatId = m_chats->OpenChat(this, ChatRectForPanel(), kind, name);
   const int index = m_tabBar->AddTab(kind, name, title, label);
   if (index < 0 || index != chatId) {
     // Never expected; kept sound: the chat goes with the failed tab.

@@ -124,6 +124,11 @@ class CContactsDlg : public CStackedDialog {
   // A tab and its chat, made together; the tab's index, or -1 when the
   // name is taken or the chat could not be made.
   int OpenTab(ChatTabType kind, const CString& name, const CString& title, const CString& label);
+  static bool IsInputPanelUp();
+  // The tree below the tab bar, down to the input panel while it is up.
+  void PlaceTree(BOOL repaint);
+  // The chats' rectangle for the input panel as it is now.
+  const RECT& ChatRectForPanel() const;
   void RefreshOrQueue(int contactId);
   void ApplyRefreshes();
   void OnLogoutTimer();
@@ -151,7 +156,6 @@ class CContactsDlg : public CStackedDialog {
   // are then queued and the tree redrawn once the screen is back in front.
   bool m_noPopupOpen = true;
   bool m_refreshPending = false;
-  bool m_sipStateKnown = false;
   int m_orientation = 0;
   std::vector<int> m_refreshIds;
   HWND m_softKeyBar = nullptr;

@@ -147,9 +147,12 @@ void CChat::SetChatType(int tabType) {
 }
 
 void CChat::Resize(int newHeight) {
-  if (newHeight - m_inputHeight == m_displayHeight) return;
   CRect client;
   GetClientRect(&client);
+  // A turn can leave the height as it was and change only the width (the
+  // panel-up height of one orientation is the panel-down height of the
+  // other): the input line and the text follow the width too.
+  if (newHeight - m_inputHeight == m_displayHeight && client.Width() - 9 == m_textWidth) return;
   m_textWidth = client.Width() - 9;
   m_displayHeight = newHeight - m_inputHeight;
   m_visibleLines = std::max(0, m_displayHeight / (m_lineHeight + 4));

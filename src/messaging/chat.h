@@ -84,7 +84,8 @@ class CChat : public CWnd {
 
   // Shows and/or sends a message. A record with empty text is ignored.
   void SubmitMessage(const ChatMessageRecord& record, MessageOrigin origin, ScrollAfter scroll, ShowMessage show);
-  // Lays the view out for a new height (the window's height - 6).
+  // Lays the view out for a new height (the window's height - 6) and the
+  // window's width; nothing when neither changed.
   void Resize(int newHeight);
   // Lays the lines out again when the text width shrank.
   void RewrapLines();

@@ -7,6 +7,7 @@
 #include "afx/cdialog.h"
 #include "res/resource_ids.h"
 #include "session/session.h"
+#include "shell/input_panel.h"
 #include "ui/buffered_paint.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
@@ -41,11 +42,10 @@ void ListMenu::GetArrowRects(RECT* up, RECT* down) const {
   up->bottom -= m_look.upArrowLift;
 }
 
-void ListMenu::LayoutMenu() {
-  if (!m_owner.m_hWnd) return;
+CRect ListMenu::Place() const {
+  CRect place;
   if (m_look.place) {
-    const CRect place = m_look.place();
-    m_owner.SetWindowPos(nullptr, place.left, place.top, place.Width(), place.Height(), SWP_NOZORDER);
+    place = m_look.place();
   } else {
     const int w = GetScreenW();
     const int s = GetScreenH();
@@ -54,11 +54,30 @@ void ListMenu::LayoutMenu() {
     const int y = GetCaptionH() + (2 * h) / 25;
     const int width = (8 * w) / 9;
     const int height = w < s ? y + (3 * h) / 5 : y + (11 * h) / 20;
-    m_owner.SetWindowPos(nullptr, x, y, width, height, SWP_NOZORDER);
+    place = CRect(x, y, x + width, y + height);
   }
+  // The input panel is drawn over every window: a menu under it ends where
+  // the panel begins, so its rows, its frame and its down arrow stay in
+  // view. A panel that would leave less than one row is not followed.
+  SIPINFO sip;
+  if (SHSipInfo(SPI_GETSIPINFO, 0, &sip, 0) && (sip.fdwFlags & SIPF_ON) != 0) {
+    const int panelTop = sip.rcSipRect.top;
+    const int least = m_look.listTop + std::max(m_itemHeight, kSeparatorHeight) + kListBottomGap;
+    if (panelTop < place.bottom && panelTop - place.top >= least) place.bottom = panelTop;
+  }
+  return place;
+}
 
+void ListMenu::LayoutMenu() {
+  if (!m_owner.m_hWnd) return;
+  const CRect place = Place();
+  m_owner.SetWindowPos(nullptr, place.left, place.top, place.Width(), place.Height(), SWP_NOZORDER);
+
+  // A turn, or the input panel coming or going, changes the client area.
+  CRect client;
+  m_owner.GetClientRect(&client);
   const int orientation = GetScreenOrientation();
-  if (orientation == m_orientation) return;
+  if (orientation == m_orientation && client.Width() == m_clientWidth && client.Height() == m_clientHeight) return;
   ReadClientMetrics();
   m_orientation = orientation;
   if (m_upArrow && m_downArrow && m_upArrow->m_hWnd && m_downArrow->m_hWnd) {
@@ -347,7 +366,8 @@ int ListMenu::HitTest(POINT point) const {
 
 bool ListMenu::IsItemShown(int index) const {
   const Entry* e = EntryAt(index);
-  return e && e->rect.top >= 0 && e->rect.bottom <= m_listBottom;
+  // As PaintTo draws: a row partly under the title is not drawn, nor tapped.
+  return e && e->rect.top >= m_listTop && e->rect.bottom <= m_listBottom;
 }
 
 // ---- Server-defined items ------------------------------------------------------------------

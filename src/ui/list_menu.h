@@ -59,9 +59,14 @@ class ListMenu {
   ListMenu& operator=(const ListMenu&) = delete;
 
   // ---- Window and controls ----
-  // Places the window (popup rectangle); after a rotation re-lays the
-  // metrics, the arrows and the items' widths. Called at every paint.
+  // Places the window (popup rectangle, ending above the input panel while
+  // it is up); after a rotation or a panel change re-lays the metrics, the
+  // arrows and the items' widths, keeping the selected row drawn. Called at
+  // every paint and when the panel changes.
   void LayoutMenu();
+  // The window's rectangle on the screen for the screen and panel as they
+  // are now.
+  CRect Place() const;
   // Client metrics, the title bar with the title, and both arrows (hidden).
   void CreateControls(const CString& title);
   // Client metrics and both arrows (hidden), for a menu without a title.
@@ -102,7 +107,7 @@ class ListMenu {
   void SetItemArgument(int index, const CString& argument);
   // The first item containing the point, -1 for none.
   int HitTest(POINT point) const;
-  // Whether the item is drawn: wholly between the top and the list bottom.
+  // Whether the item is drawn: wholly between the list's top and bottom.
   bool IsItemShown(int index) const;
 
   // ---- Server-defined items ----

@@ -4,6 +4,7 @@
 
 #include "afx/cdc.h"
 #include "res/resource_ids.h"
+#include "shell/input_panel.h"
 #include "ui/app_messages.h"
 #include "ui/form_keys.h"
 #include "ui/form_layout.h"
@@ -26,6 +27,7 @@ ON_MESSAGE(WM_FIELD_ACTIVATED, &CListMenuDlg::OnFieldActivated)
 ON_COMMAND(ID_BACKSELECT_SELECT, &CListMenuDlg::OnSelectCommand)
 ON_COMMAND(ID_BACKSELECT_BACK, &CListMenuDlg::OnBackCommand)
 ON_WM_HOTKEY()
+ON_WM_SETTINGCHANGE()
 END_MESSAGE_MAP()
 
 CListMenuDlg::CListMenuDlg(CWnd* parent, UINT templateId) : CWaitingDialog(templateId, parent, DIALOG_KIND_NORMAL) {}
@@ -133,6 +135,14 @@ void CListMenuDlg::OnHotKey(UINT id, UINT modifiers, UINT vk) {
 }
 
 BOOL CListMenuDlg::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CListMenuDlg::OnSettingChange(UINT flags, LPCTSTR section) {
+  CWaitingDialog::OnSettingChange(flags, section);
+  // The input panel came or went: the menu ends above it, or grows back.
+  if (flags != SPI_SETSIPINFO) return;
+  m_menu.LayoutMenu();
+  Invalidate(FALSE);
+}
 
 void CListMenuDlg::OnPaint() { m_menu.OnPaint(); }
 

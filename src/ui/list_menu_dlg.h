@@ -66,6 +66,7 @@ class CListMenuDlg : public CWaitingDialog {
   afx_msg void OnSelectCommand();
   afx_msg void OnBackCommand();
   afx_msg void OnHotKey(UINT id, UINT modifiers, UINT vk);
+  afx_msg void OnSettingChange(UINT flags, LPCTSTR section);
 
  protected:
   // Fills the list; the default appends the opener's items and then the

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,17 +14,23 @@
 #include "calls/make_call_dlg.h"
 #include "catalogue.h"
 #include "contacts/add_contact_dlg.h"
+#include "contacts/chat_manager_windows.h"
 #include "contacts/invite_friend_dlg.h"
 #include "contacts/view_detail_dlg.h"
+#include "display/headless_display.h"
 #include "menu_steps.h"
+#include "messaging/chat.h"
 #include "messaging/chat_room_menu_dlg.h"
 #include "messaging/sms_dlg.h"
 #include "net/packet.h"
 #include "net/packet_types.h"
 #include "pages/search_profile_dlg.h"
 #include "res/resource_ids.h"
+#include "shell/input_panel.h"
+#include "shell/menu_bar.h"
 #include "store/contact_store.h"
 #include "store/settings_store.h"
+#include "ui/dialogs/dialog_test_support.h"
 #include "ui/edit_dialog.h"
 #include "ui/message_box_dlg.h"
 #include "ui/progress_dlg.h"
@@ -614,6 +621,76 @@ TEST_F(MainMenuTest, ChatOnAnOnlineContactOpensItsTab) {
   steps.push_back(Expect(
       "the chat tab", [] { return List() && List()->GetTabBar()->GetCurrent() > 0; },
       [] { EXPECT_EQ(CString(u"alice"), List()->GetTabBar()->GetCurrentTab().name); }));
+  RunApplication(std::move(steps));
+}
+
+// The panel shown in the contact's details stays up when they close: the
+// contact menu back in front ends above the panel with whole rows, and the
+// chat chosen from it opens above the panel, so what is typed is in view.
+TEST_F(MainMenuTest, AfterTheDetailsLeftThePanelUpTheMenuAndTheChatStayAboveIt) {
+  const auto panel = [] {
+    SIPINFO info;
+    SHSipInfo(SPI_GETSIPINFO, 0, &info, 0);
+    return info;
+  };
+  auto steps = Ready();
+  Append(steps, OpenMenuOn(Contact(kAlice)));
+  steps.push_back(Choose<CMainMenuDlg>(u"View Details"));
+  steps.push_back(Expect(
+      "her details", [] { return Top<CViewDetailDlg>() != nullptr; }, [] { Press(VK_TINPUTPANEL); }));
+  steps.push_back(Expect(
+      "the panel up over the details", [&] { return (panel().fdwFlags & SIPF_ON) != 0; },
+      [] { Press(VK_TSOFT1); }));  // Back
+  steps.push_back(Expect(
+      "the contact menu again, the panel still up",
+      [&] { return MainMenu() && !Top<CViewDetailDlg>() && (panel().fdwFlags & SIPF_ON) != 0; },
+      [&] {
+        CMainMenuDlg* menu = MainMenu();
+        menu->UpdateWindow();
+        CRect window;
+        menu->GetWindowRect(&window);
+        EXPECT_LE(window.bottom, panel().rcSipRect.top) << "the menu ends above the panel";
+        const ListMenu& m = menu->Menu();
+        for (int i = 0; i < m.GetCount(); ++i) {
+          RECT r{};
+          m.GetItemRect(i, &r);
+          if (m.IsItemShown(i)) {
+            EXPECT_LE(r.bottom, m.GetListBottom()) << m.GetItemText(i).ToUtf8();
+          }
+        }
+        EXPECT_FALSE(m.IsItemShown(IndexOf(m, u"Exit")));
+        EXPECT_TRUE(m.IsDownArrowShown()) << "the arrow says there is more";
+        std::filesystem::create_directories(dialog_test::SnapshotFolder() / "contacts");
+        EXPECT_TRUE(
+            display::WriteSnapshot(dialog_test::SnapshotFolder() / "contacts" / "contact_menu_under_panel.png"));
+        RunItem(menu, u"Chat");
+      }));
+  steps.push_back(Expect(
+      "her chat, ready to type",
+      [] {
+        auto* chats = List() ? dynamic_cast<ChatManagerWindows*>(&List()->GetChats()) : nullptr;
+        CChat* chat = chats ? chats->FindChat(List()->GetTabBar()->GetCurrent()) : nullptr;
+        return chat && ::GetFocus() == chat->GetInput()->m_hWnd;
+      },
+      [] { Type(u"typed above the panel"); }));
+  steps.push_back(Expect(
+      "the text in an input line above the panel",
+      [] {
+        auto* chats = dynamic_cast<ChatManagerWindows*>(&List()->GetChats());
+        CChat* chat = chats ? chats->FindChat(List()->GetTabBar()->GetCurrent()) : nullptr;
+        return chat && chat->GetInputText() == u"typed above the panel";
+      },
+      [&] {
+        auto* chats = dynamic_cast<ChatManagerWindows*>(&List()->GetChats());
+        CChat* chat = chats->FindChat(List()->GetTabBar()->GetCurrent());
+        EXPECT_EQ(CString(u"alice"), List()->GetTabBar()->GetCurrentTab().name);
+        CRect input;
+        chat->GetInput()->GetWindowRect(&input);
+        EXPECT_LE(input.bottom, panel().rcSipRect.top) << "the input line is in view";
+        EXPECT_GT(input.Height(), 0);
+        chat->UpdateWindow();
+        EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "contacts" / "chat_opened_under_panel.png"));
+      }));
   RunApplication(std::move(steps));
 }
 

@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/dispatcher/dispatcher_fixture.h"
+#include "contacts/chat_manager_windows.h"
 #include "contacts/contacts_dlg.h"
 #include "core/input.h"
+#include "core/screen.h"
+#include "display/headless_display.h"
+#include "messaging/chat.h"
 #include "shell/input_panel.h"
 #include "shell/menu_bar.h"
 #include "store/network_codes.h"
@@ -105,7 +110,7 @@ class ContactsScreenTest : public dispatch_test::DispatcherTest {
     Store().Insert(Contact(11, 0, u"Bob", u"bob", PRESENCE_ONLINE));
     Store().Insert(MsnContact(12, 1, u"Cy", u"cy@msn", PRESENCE_ONLINE));
     Store().Insert(Contact(13, 1, u"Dee", u"dee", PRESENCE_OFFLINE));
-    screen = std::make_unique<CContactsDlg>(main.get(), &chats);
+    screen = std::make_unique<CContactsDlg>(main.get(), ChatsForScreen());
     ASSERT_TRUE(screen->Create(IDD_CONTACTS, main.get()));
     Pump();
   }
@@ -114,6 +119,8 @@ class ContactsScreenTest : public dispatch_test::DispatcherTest {
     screen.reset();
     DispatcherTest::TearDown();
   }
+  // The chat windows the screen is given; null: its own chat views.
+  virtual IChatWindows* ChatsForScreen() { return &chats; }
   void EnableKeys() {
     clock_->Advance(CContactsDlg::kKeysEnableMs);
     Pump();
@@ -435,6 +442,214 @@ TEST_F(ContactsScreenTest, ThePanelButtonLaysTheChatsOutAboveThePanel) {
   Pump();
   EXPECT_FALSE(panelUp()) << "the list's bar has no panel button";
   EXPECT_EQ(2u, chats.relayouts.size());
+}
+
+// A panel left up over the list (by a screen that showed it) shortens the
+// tree to end above it, in either orientation: walking down the list keeps
+// the caret row in view; the panel going gives the list its room back.
+TEST_F(ContactsScreenTest, ThePanelUpOverTheListKeepsTheCaretRowAboveIt) {
+  const auto panelTop = [] {
+    SIPINFO info;
+    SHSipInfo(SPI_GETSIPINFO, 0, &info, 0);
+    return static_cast<int>(info.rcSipRect.top);
+  };
+  CContactTree& tree = screen->GetTree();
+  EnableKeys();
+  ::SetActiveWindow(screen->m_hWnd);
+  for (const bool landscape : {false, true}) {
+    SCOPED_TRACE(landscape ? "landscape" : "portrait");
+    if (landscape) core::RotateScreen();
+    SipShowIM(SIPF_ON);
+    Pump();
+    CRect treeRect;
+    tree.GetWindowRect(&treeRect);
+    EXPECT_EQ(panelTop(), treeRect.bottom) << "the list ends where the panel begins";
+    tree.SelectItem(tree.GetRootItem());
+    tree.SetFocus();
+    for (int step = 0; step < 12; ++step) {
+      core::InjectKeyPress(VK_DOWN);
+      Pump();
+      RECT caret{};
+      ASSERT_TRUE(tree.GetItemRect(tree.GetSelectedItem(), &caret, FALSE));
+      tree.ClientToScreen(&caret);
+      EXPECT_LE(caret.bottom, panelTop()) << "the caret row under the panel, step " << step;
+    }
+    SipShowIM(SIPF_OFF);
+    Pump();
+    CRect client;
+    screen->GetClientRect(&client);
+    tree.GetClientRect(&treeRect);
+    EXPECT_EQ(client.bottom - CContactsDlg::kTabBarHeight, treeRect.Height()) << "its room back";
+  }
+}
+
+// ---- The screen with its own chat views ------------------------------------------------------
+
+// The screen as the application runs it, with its real chat views.
+class ContactsScreenChatsTest : public ContactsScreenTest {
+ protected:
+  IChatWindows* ChatsForScreen() override { return nullptr; }
+
+  CChat* Chat(int id) {
+    auto* own = dynamic_cast<ChatManagerWindows*>(&screen->GetChats());
+    return own ? own->FindChat(id) : nullptr;
+  }
+  static bool PanelUp() {
+    SIPINFO info;
+    SHSipInfo(SPI_GETSIPINFO, 0, &info, 0);
+    return (info.fdwFlags & SIPF_ON) != 0;
+  }
+  // Where a chat belongs: below the tab bar, across the screen, down to the
+  // panel while it is up or to the bottom of the screen's client area.
+  CRect ExpectedChatRect() {
+    CRect client;
+    screen->GetClientRect(&client);
+    SIPINFO info;
+    SHSipInfo(SPI_GETSIPINFO, 0, &info, 0);
+    POINT visibleBottom{0, info.rcVisibleDesktop.bottom};
+    screen->ScreenToClient(&visibleBottom);
+    return CRect(1, CContactsDlg::kTabBarHeight, ::GetSystemMetrics(SM_CXSCREEN) - 1,
+                 std::min<int>(client.bottom, visibleBottom.y));
+  }
+  // The chat fills its place and its input line lies wholly in view, as
+  // wide as the chat; with `shown`, its lines fit the width it has now.
+  void ExpectChatInView(CChat* chat, bool shown) {
+    ASSERT_NE(chat, nullptr);
+    CRect rect;
+    chat->GetWindowRect(&rect);
+    screen->ScreenToClient(&rect);
+    EXPECT_EQ(ExpectedChatRect(), rect) << "the chat's place";
+    SIPINFO info;
+    SHSipInfo(SPI_GETSIPINFO, 0, &info, 0);
+    CRect input;
+    chat->GetInput()->GetWindowRect(&input);
+    EXPECT_GE(input.left, 0);
+    EXPECT_LE(input.right, ::GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_GE(input.top, info.rcVisibleDesktop.top);
+    EXPECT_LE(input.bottom, info.rcVisibleDesktop.bottom) << "the input line is in view, above any panel";
+    CRect client;
+    chat->GetClientRect(&client);
+    EXPECT_EQ(client.Width(), input.Width()) << "the input line spans the chat";
+    EXPECT_GT(input.Height(), 0);
+    EXPECT_EQ(shown, chat->IsWindowVisible() != FALSE);
+    if (!shown) return;
+    ASSERT_GT(chat->Layout().TotalLines(), 0);
+    for (const ChatLine& line : chat->Layout().Lines()) {
+      EXPECT_LE(line.width, client.Width() - 9) << "a line wider than the chat is cut at its edge";
+    }
+  }
+};
+
+// Every turn of the screen lays every chat out again, shown or hidden, for
+// the input panel as it is at that moment, whatever the panel did before;
+// a hidden chat's lines are wrapped again when it comes to the front.
+TEST_F(ContactsScreenChatsTest, EveryTurnLaysEveryChatOutForThePanelAsItIsNow) {
+  EnableKeys();
+  const char* text =
+      "a message long enough to wrap on every screen, with http://example.com/a/rather/long/address/here "
+      "and then many more words after it";
+  Handle(Message(1, "ann", 1, "me", text));
+  Handle(Message(1, "bob", 1, "me", text));
+  ASSERT_EQ(3, Tabs().GetCount());
+  ::SetActiveWindow(screen->m_hWnd);
+  screen->SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+  Pump();
+  ASSERT_EQ(1, Tabs().GetCurrent());
+
+  struct Step {
+    const char* what;
+    bool panel;  // the panel's state after the step
+    bool turn;
+    const char* snapshot = nullptr;
+  };
+  const Step steps[] = {
+      {"the panel up in portrait", true, false},
+      {"turned to landscape with the panel up", true, true, "chat_turned_panel_up.png"},
+      {"turned back to portrait with the panel up", true, true},
+      {"the panel down in portrait", false, false},
+      {"turned to landscape with the panel down", false, true},
+      {"the panel up in landscape", true, false},
+      {"turned to portrait with the panel up", true, true},
+      // The portrait panel-up height is the landscape panel-down height:
+      // only the width changes.
+      {"the panel down and turned to landscape at once", false, true, "chat_turned_panel_down.png"},
+      {"turned back to portrait with the panel down", false, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.panel != PanelUp()) SipShowIM(step.panel ? SIPF_ON : SIPF_OFF);
+    if (step.turn) core::RotateScreen();
+    Pump();
+    ASSERT_EQ(step.panel, PanelUp());
+    const int front = Tabs().GetCurrent();
+    const int behind = front == 1 ? 2 : 1;
+    ExpectChatInView(Chat(front), true);
+    ExpectChatInView(Chat(behind), false);
+    // The chat behind comes to the front, wrapped for its width.
+    screen->SendMessage(WM_KEYDOWN, front == 1 ? VK_RIGHT : VK_LEFT, 0);
+    Pump();
+    ASSERT_EQ(behind, Tabs().GetCurrent());
+    ExpectChatInView(Chat(behind), true);
+    ExpectChatInView(Chat(front), false);
+    if (step.snapshot) {
+      screen->UpdateWindow();
+      Chat(behind)->UpdateWindow();
+      std::filesystem::create_directories(dialog_test::SnapshotFolder() / "contacts");
+      EXPECT_TRUE(display::WriteSnapshot(dialog_test::SnapshotFolder() / "contacts" / step.snapshot));
+    }
+  }
+}
+
+// A chat opened while the panel is up (the panel left up by another screen
+// over the list) starts above it, whether it opens behind the list or in
+// front, in either orientation; the panel going down gives it the screen.
+TEST_F(ContactsScreenChatsTest, AChatOpenedUnderThePanelStartsAboveIt) {
+  struct Case {
+    const char* what;
+    bool landscape;
+    bool fromTheList;  // Enter on the contact; else a message opens it behind the list
+  };
+  const Case cases[] = {
+      {"Enter on a contact, portrait", false, true},
+      {"a message, portrait", false, false},
+      {"Enter on a contact, landscape", true, true},
+      {"a message, landscape", true, false},
+  };
+  EnableKeys();
+  ::SetActiveWindow(screen->m_hWnd);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.landscape != (core::GetScreenSize().cx > core::GetScreenSize().cy)) core::RotateScreen();
+    SipShowIM(SIPF_ON);
+    Pump();
+    ASSERT_EQ(0, Tabs().GetCurrent());
+    if (c.fromTheList) {
+      CContactTree& tree = screen->GetTree();
+      tree.SelectItem(tree.FindContact(10));
+      tree.SetFocus();
+      core::InjectKeyPress(VK_RETURN);
+      Pump();
+      Handle(Message(1, "ann", 1, "me", "hello from under the panel"));  // into her open chat
+    } else {
+      Handle(Message(1, "bob", 1, "me", "hello from under the panel"));
+    }
+    ASSERT_EQ(2, Tabs().GetCount());
+    if (!c.fromTheList) {
+      ExpectChatInView(Chat(1), false);
+      screen->SendMessage(WM_KEYDOWN, VK_RIGHT, 0);
+      Pump();
+    }
+    ASSERT_EQ(1, Tabs().GetCurrent());
+    ExpectChatInView(Chat(1), true);
+    SipShowIM(SIPF_OFF);
+    Pump();
+    ExpectChatInView(Chat(1), true);
+    // Back to the list; the tab goes for the next case.
+    screen->ApplyChatMenuResult(ContactMenuResult{u"Close Chat", CString()});
+    Pump();
+    ASSERT_EQ(1, Tabs().GetCount());
+    ASSERT_EQ(0, screen->GetChats().GetCount());
+  }
 }
 
 }  // namespace

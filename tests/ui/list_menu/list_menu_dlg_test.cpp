@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "core/screen.h"
 #include "display/headless_display.h"
 #include "session/session.h"
+#include "shell/input_panel.h"
 #include "shell/menu_bar.h"
 #include "ui/app_messages.h"
 #include "ui/dialogs/dialog_test_support.h"
@@ -493,6 +495,136 @@ TEST_F(ListMenuDlgTest, RotationReplacesTheMenuAndKeepsSelectionAndScroll) {
     if (!c.upToFirstDrawnRow) {
       EXPECT_EQ(selection, 15);
     }
+  }
+}
+
+// The input panel is drawn over every window. A menu under it (opened while
+// it is up, in either orientation, or turned under it) ends where the panel
+// begins: whole rows only, the last drawn one above the panel, and its down
+// arrow in view saying there is more. When the panel goes the menu grows
+// back to its place with the selected row still drawn.
+TEST_F(ListMenuDlgTest, UnderTheInputPanelTheMenuEndsAboveItWithWholeRowsAndItsArrow) {
+  struct Case {
+    const char* name;
+    bool landscape;
+    bool turnWhileOpen;
+    CRect place;  // the menu's place without the panel
+  };
+  const Case cases[] = {
+      {"portrait", false, false, CRect(15, 47, 15 + 213, 47 + 223)},
+      {"landscape", true, false, CRect(20, 41, 20 + 284, 41 + 158)},
+      {"turned to landscape under the panel", false, true, CRect(20, 41, 20 + 284, 41 + 158)},
+  };
+  const auto panelTop = [] {
+    SIPINFO info;
+    SHSipInfo(SPI_GETSIPINFO, 0, &info, 0);
+    return static_cast<int>(info.rcSipRect.top);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SIZE screen = core::GetScreenSize();
+    if (c.landscape != (screen.cx > screen.cy)) core::RotateScreen();
+    SipShowIM(SIPF_ON);
+    MenuItemData result = Untouched();
+    CListMenuDlg menu(&opener_);
+    menu.SetTitle(u"Menu");
+    menu.SetResult(&result);
+    const int total = 14;
+    for (int i = 0; i < total; ++i) menu.AddItem(CString(u"zintu Community ") + Number(i));
+    // Every drawn row lies wholly in the list, which ends above the panel;
+    // between the last drawn row and the frame nothing is inked (no half row).
+    const auto expectWholeRowsAbovePanel = [&](CListMenuDlg* m) {
+      ListMenu& lm = m->Menu();
+      m->UpdateWindow();
+      CRect window;
+      m->GetWindowRect(&window);
+      EXPECT_LE(window.bottom, panelTop()) << "the menu ends above the panel";
+      EXPECT_EQ(window.top, c.place.top);
+      CRect client;
+      m->GetClientRect(&client);
+      EXPECT_EQ(lm.GetListBottom(), client.Height() - 5);
+      int lastDrawn = lm.GetListTop();
+      for (int i = 0; i < lm.GetCount(); ++i) {
+        if (!lm.IsItemShown(i)) continue;
+        const RECT r = ItemRect(i);
+        EXPECT_GE(r.top, lm.GetListTop()) << i;
+        EXPECT_LE(r.bottom, lm.GetListBottom()) << i;
+        lastDrawn = std::max<int>(lastDrawn, r.bottom);
+      }
+      int inked = 0;
+      for (int y = lastDrawn; y < lm.GetListBottom(); ++y) {
+        for (int x = 6; x < client.right - 14; ++x) {
+          POINT p{x, y};
+          m->ClientToScreen(&p);
+          const COLORREF px = display::ScreenPixel(p.x, p.y);
+          if (GetRValue(px) < 128 && GetGValue(px) < 128 && GetBValue(px) < 128) ++inked;
+        }
+      }
+      EXPECT_EQ(inked, 0) << "a row cut in half below the last whole one";
+      const RECT selected = ItemRect(lm.GetSelection());
+      EXPECT_TRUE(lm.IsItemShown(lm.GetSelection()));
+      POINT selectedBottom{0, selected.bottom};
+      m->ClientToScreen(&selectedBottom);
+      EXPECT_LE(selectedBottom.y, panelTop());
+    };
+    Script script;
+    script.Then([&] {
+      CListMenuDlg* m = Menu();
+      ASSERT_NE(m, nullptr);
+      if (c.turnWhileOpen) {
+        m->UpdateWindow();
+        core::RotateScreen();
+      }
+      expectWholeRowsAbovePanel(m);
+      ListMenu& lm = m->Menu();
+      EXPECT_TRUE(lm.IsDownArrowShown()) << "the arrow says there is more";
+      CRect arrow;
+      lm.GetDownArrow()->GetWindowRect(&arrow);
+      EXPECT_LE(arrow.bottom, panelTop()) << "the down arrow is in view";
+      // Down through the list: the selected row is always drawn whole
+      // above the panel.
+      for (int i = 0; i < total - 1; ++i) {
+        m->SendMessage(WM_KEYDOWN, VK_DOWN, 1);
+        expectWholeRowsAbovePanel(m);
+      }
+      EXPECT_EQ(lm.GetSelection(), total - 1);
+      EXPECT_FALSE(lm.IsDownArrowShown());
+      EXPECT_TRUE(lm.IsUpArrowShown());
+      if (!c.landscape && !c.turnWhileOpen) {
+        std::filesystem::create_directories(SnapshotDir());
+        EXPECT_TRUE(display::WriteSnapshot(SnapshotDir() / "list_menu_under_panel.png"));
+      }
+      // Up a few rows, then the panel goes (the panel button hides it over
+      // any bar).
+      for (int i = 0; i < 4; ++i) m->SendMessage(WM_KEYDOWN, VK_UP, 1);
+      SipShowIM(SIPF_OFF);
+    });
+    int selection = -1;
+    script.Then([&] {
+      CListMenuDlg* m = Menu();
+      ASSERT_NE(m, nullptr);
+      m->UpdateWindow();
+      CRect window;
+      m->GetWindowRect(&window);
+      EXPECT_EQ(window, c.place) << "grown back to its place";
+      CRect client;
+      m->GetClientRect(&client);
+      EXPECT_EQ(m->Menu().GetListBottom(), client.Height() - 5);
+      selection = m->Menu().GetSelection();
+      EXPECT_EQ(selection, total - 5);
+      EXPECT_TRUE(m->Menu().IsItemShown(selection));
+      CRect arrow;
+      m->Menu().GetDownArrow()->GetWindowRect(&arrow);
+      m->ScreenToClient(&arrow);
+      RECT up{}, down{};
+      GetClientArrowRects(client, &up, &down);
+      EXPECT_EQ(arrow, CRect(down));
+      core::InjectKeyPress(VK_RETURN);
+    });
+    script.Start();
+    EXPECT_EQ(menu.DoModal(), IDOK);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(result.text, CString(u"zintu Community ") + Number(selection));
   }
 }
 
