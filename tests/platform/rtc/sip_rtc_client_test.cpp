@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -26,7 +27,9 @@
 #include "core/message.h"
 #include "core/platform_reset.h"
 #include "core/utf.h"
+#include "core/guarded.h"
 #include "rtc/rtc_client.h"
+#include "rtc/rtc_log.h"
 #include "rtc/sip_profile.h"
 #include "rtc/sip_resolver.h"
 #include "sipp_peer.h"
@@ -290,6 +293,69 @@ TEST_F(SipRtcClientTest, MalformedInvitesAreAnsweredWithTheirErrors) {
   EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), S_OK);
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
   EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output();
+}
+
+// The client's log lines, kept while the test runs.
+class LogCapture {
+ public:
+  LogCapture() {
+    rtc::SetLogSink([this](const std::string& line) { m_lines.Lock()->push_back(line); });
+  }
+  ~LogCapture() { rtc::SetLogSink(nullptr); }
+  int Count(std::string_view text) {
+    auto lines = m_lines.Lock();
+    return static_cast<int>(std::count_if(lines->begin(), lines->end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    }));
+  }
+  std::string All() {
+    std::string all;
+    for (const auto& line : *m_lines.Lock()) all += line + "\n";
+    return all;
+  }
+
+ private:
+  Guarded<std::vector<std::string>> m_lines;
+};
+
+// What RFC 3261 wants for requests that are not calls to take: an INVITE
+// without Via dropped (logged, no answer); offers naming a port beyond
+// 65535, a multicast or a broadcast address refused with 488; a missing
+// Call-ID, From or To or a NUL byte in a header answered 400; another SIP
+// version 505; OPTIONS answered with what an INVITE would get (200 with
+// the capabilities when idle, 486 in a call). In the call, re-INVITEs with
+// such offers get 488 and the media goes on to where the first offer
+// named: sipp's echo keeps coming back. Only the well-formed INVITE is
+// offered.
+TEST_F(SipRtcClientTest, RequestsAreAnsweredAsRfc3261Says) {
+  LogCapture log;
+  SippPeer peer(Scenario(RegisterPiece(true) + RequestsHeldToTheRulesPiece() + InvitePiece() + InCallRequestsPiece() +
+                         OurByePiece() + UnregisterPiece()));
+  ASSERT_TRUE(peer.Started());
+  auto profile = Enable(peer.SipPort(), kSippPassword);
+  ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kRegistered); })) << peer.Output();
+  auto session = AnswerCall();
+  ASSERT_TRUE(session) << peer.Output() << log.All();
+  // The refused re-INVITEs are logged as they come.
+  ASSERT_TRUE(PumpUntil([&] { return log.Count("SIP offer from 127.0.0.1 refused") >= 7; }))
+      << log.All() << peer.Output();
+  const std::uint64_t received = session->GetMediaStats().rtpReceived;
+  EXPECT_TRUE(PumpUntil([&] { return session->GetMediaStats().rtpReceived >= received + 10; }))
+      << "the media no longer reaches the far end";
+  EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), S_OK);
+  ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output() << log.All();
+
+  int offered = 0;
+  for (const auto& event : m_sink.events) offered += event.type == EventType::kParticipantStateChange ? 1 : 0;
+  EXPECT_EQ(offered, 1);
+  EXPECT_EQ(log.Count("SIP INVITE from 127.0.0.1:" + std::to_string(peer.SipPort()) +
+                      " dropped: it has no Via to answer along"),
+            1)
+      << log.All();
+  EXPECT_EQ(log.Count("a media port beyond 65535"), 2) << log.All();
+  EXPECT_EQ(log.Count("multicast connection address"), 4) << log.All();
+  EXPECT_EQ(log.Count("the broadcast address"), 1) << log.All();
 }
 
 // Audio from a stranger who found the call's port is dropped; the far
