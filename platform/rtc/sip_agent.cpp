@@ -259,11 +259,11 @@ bool SipAgent::OnRequest(const sip_msg* msg, void* arg) {
     return true;
   }
   const bool ack = pl_strcmp(&msg->met, "ACK") == 0;
-  const char* missing = !pl_isset(&msg->callid)            ? "Missing Call-ID"
-                        : !sip_msg_hdr(msg, SIP_HDR_FROM)  ? "Missing From"
-                        : !sip_msg_hdr(msg, SIP_HDR_TO)    ? "Missing To"
-                        : HeaderHasNul(msg)                ? "NUL In Header"
-                                                           : nullptr;
+  const char* missing = !pl_isset(&msg->callid)           ? "Missing Call-ID"
+                        : !sip_msg_hdr(msg, SIP_HDR_FROM) ? "Missing From"
+                        : !sip_msg_hdr(msg, SIP_HDR_TO)   ? "Missing To"
+                        : HeaderHasNul(msg)               ? "NUL In Header"
+                                                          : nullptr;
   if (missing) {
     // RFC 3261 8.1.1 and 7.3: every request carries these; 400 (8.2.2).
     LogLine("SIP " + Text(msg->met) + " from " + Address(msg->src) + (ack ? " dropped: " : " refused: ") + missing);

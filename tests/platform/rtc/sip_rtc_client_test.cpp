@@ -7,6 +7,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
@@ -24,10 +27,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/guarded.h"
 #include "core/message.h"
 #include "core/platform_reset.h"
 #include "core/utf.h"
-#include "core/guarded.h"
 #include "rtc/rtc_client.h"
 #include "rtc/rtc_log.h"
 #include "rtc/sip_profile.h"
@@ -304,9 +307,8 @@ class LogCapture {
   ~LogCapture() { rtc::SetLogSink(nullptr); }
   int Count(std::string_view text) {
     auto lines = m_lines.Lock();
-    return static_cast<int>(std::count_if(lines->begin(), lines->end(), [&](const std::string& line) {
-      return line.find(text) != std::string::npos;
-    }));
+    return static_cast<int>(std::count_if(
+        lines->begin(), lines->end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
   }
   std::string All() {
     std::string all;
@@ -503,6 +505,48 @@ TEST_P(SipSecretScanTest, NoCopyOfThePasswordOrTheProfileOutlivesTheUnregistrati
       std::chrono::seconds(10)))
       << test_support::MemoryScan::Describe(hits);
 }
+
+#if defined(__x86_64__)
+// A thread starts with its parent's registers. Were the program's symbols
+// bound lazily, the new thread's first call of a function not yet bound
+// would save the vector registers on its stack, and what a secret left in
+// them outlives the thread (the client's password did, on the optimised
+// build): the programs bind their symbols at start-up instead. (The
+// thread is started through the program's own calls: shared libraries
+// keep binding their own lazily, see docs/decisions.md.) The stack of the
+// finished thread is scanned with the rest.
+TEST(MemoryScanTest, NoSecretLeftInVectorRegistersReachesANewThreadsStack) {
+  test_support::MemoryScan scan;
+  std::string secret = RandomSecret(32);
+  scan.AddText("secret", std::string_view(secret).substr(0, 16));
+  alignas(16) unsigned char copy[32];
+  std::memcpy(copy, secret.data(), sizeof copy);
+  rtc::WipeText(secret);
+  // xmm8 and xmm9: caller-saved, and left alone by the thread's start.
+  asm volatile("movdqa %0, %%xmm8\n\tmovdqa %1, %%xmm9" : : "m"(copy[0]), "m"(copy[16]) : "xmm8", "xmm9");
+  explicit_bzero(copy, sizeof copy);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, nullptr,
+                [](void*) -> void* {
+                  double load[1];
+                  (void)getloadavg(load, 1);  // called nowhere else in this program
+                  return nullptr;
+                },
+                nullptr),
+            0);
+  pthread_join(thread, nullptr);
+  asm volatile("pxor %%xmm8, %%xmm8\n\tpxor %%xmm9, %%xmm9" : : : "xmm8", "xmm9");
+  // Only the new thread's stack is in question here: the main thread's
+  // own calls into shared libraries (libc's pthread_create into the
+  // dynamic linker) are still bound lazily and may spill on its stack.
+  std::vector<test_support::MemoryScan::Hit> hits = scan.Run();
+  hits.erase(std::remove_if(hits.begin(), hits.end(),
+                            [](const auto& hit) { return hit.region.find("[stack]") != std::string::npos; }),
+             hits.end());
+  EXPECT_TRUE(hits.empty()) << test_support::MemoryScan::Describe(hits);
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Passwords, SipSecretScanTest, ::testing::Values(6, 40),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {

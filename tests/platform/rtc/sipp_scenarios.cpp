@@ -189,8 +189,8 @@ constexpr const char* kOffer =
 std::string Request(const std::string& txn, const std::string& method, const std::string& version,
                     const std::string& headers, const std::string& body) {
   const std::string start = txn.empty() ? "<send>" : "<send start_txn=\"" + txn + "\">";
-  return start + "<![CDATA[\n\n" + method + " sip:alice@[remote_ip]:[remote_port] " + version +
-         "\n" + headers + "Contact: <sip:far@[local_ip]:[local_port]>\nMax-Forwards: 70\n" +
+  return start + "<![CDATA[\n\n" + method + " sip:alice@[remote_ip]:[remote_port] " + version + "\n" + headers +
+         "Contact: <sip:far@[local_ip]:[local_port]>\nMax-Forwards: 70\n" +
          (body.empty() ? std::string() : "Content-Type: application/sdp\n") + "Content-Length: [len]\n\n" + body +
          "\n]]></send>\n";
 }
@@ -205,8 +205,8 @@ std::string CallId() { return "Call-ID: [call_id]\n"; }
 std::string Answered(const std::string& txn, const std::string& code, const std::string& cseq, bool ack = true,
                      const std::string& to = "[last_To:]\n") {
   const std::string match = txn.empty() ? std::string() : " response_txn=\"" + txn + "\"";
-  std::string piece = "<recv response=\"100\" optional=\"true\"" + match + " />\n<recv response=\"" + code + "\"" +
-                      match + " />\n";
+  std::string piece =
+      "<recv response=\"100\" optional=\"true\"" + match + " />\n<recv response=\"" + code + "\"" + match + " />\n";
   if (ack) {
     piece += "<send ack_txn=\"" + txn + "\"><![CDATA[\n\nACK sip:alice@[remote_ip]:[remote_port] SIP/2.0\n" + Via() +
              From() + to + CallId() + "CSeq: " + cseq + " ACK\nMax-Forwards: 70\nContent-Length: 0\n\n]]></send>\n";
@@ -261,9 +261,9 @@ std::string RequestsHeldToTheRulesPiece() {
     std::string body = sdp;
     body.replace(body.find(offer.from), std::string(offer.from).size(), offer.to);
     const std::string n = std::to_string(cseq++);
-    piece += Request(offer.txn, "INVITE", "SIP/2.0", Via() + From() + To() + CallId() + "CSeq: " + n + " INVITE\n",
-                     body) +
-             Answered(offer.txn, "488", n);
+    piece +=
+        Request(offer.txn, "INVITE", "SIP/2.0", Via() + From() + To() + CallId() + "CSeq: " + n + " INVITE\n", body) +
+        Answered(offer.txn, "488", n);
   }
   // Another version: answered without a transaction (the request is not
   // one the client takes), so no ACK follows. Sent outside a transaction
@@ -279,8 +279,9 @@ std::string RequestsHeldToTheRulesPiece() {
   // sipp drops an answer without a Call-ID or a To unread: the relay adds
   // the line the request lacked.
   // (No angle brackets: the text sits in an XML attribute.)
-  const std::string relayed = "OPTIONS sip:alice@[$chost]:[$cport] SIP/2.0~"
-                              "Via: SIP/2.0/UDP %;branch=z9hG4bK-relay[call_number]-";
+  const std::string relayed =
+      "OPTIONS sip:alice@[$chost]:[$cport] SIP/2.0~"
+      "Via: SIP/2.0/UDP %;branch=z9hG4bK-relay[call_number]-";
   const std::string from = "From: sip:far@[local_ip]:[local_port];tag=[pid]SIPpTag00[call_number]~";
   const std::string to = "To: sip:alice@[$chost]:[$cport]~";
   const std::string callId = "Call-ID: [call_id]~";
@@ -291,8 +292,7 @@ std::string RequestsHeldToTheRulesPiece() {
            "<recv response=\"400\" timeout=\"15000\" />\n";
   piece += Relay(relayed + "4~CSeq: 43 OPTIONS~" + to + callId + tail, from) +
            "<recv response=\"400\" timeout=\"15000\" />\n";
-  piece += Relay(relayed + "3~CSeq: 42 OPTIONS~Subject: a^b~" + from + to + callId + tail,
-                 "X-Relayed: 1~") +
+  piece += Relay(relayed + "3~CSeq: 42 OPTIONS~Subject: a^b~" + from + to + callId + tail, "X-Relayed: 1~") +
            "<recv response=\"400\" timeout=\"15000\" />\n";
   // OPTIONS with no call up: what an INVITE would get (200), with the
   // capabilities.
@@ -308,10 +308,9 @@ std::string RequestsHeldToTheRulesPiece() {
 }
 
 std::string InCallRequestsPiece() {
-  std::string piece = Request("busy", "OPTIONS", "SIP/2.0", Via() + From() + "To: [$ourside]\n" + CallId() +
-                                                                "CSeq: 5 OPTIONS\n",
-                              "") +
-                      Answered("busy", "486", "5", false);
+  std::string piece =
+      Request("busy", "OPTIONS", "SIP/2.0", Via() + From() + "To: [$ourside]\n" + CallId() + "CSeq: 5 OPTIONS\n", "") +
+      Answered("busy", "486", "5", false);
   struct Offer {
     const char* txn;
     const char* from;
