@@ -12,6 +12,7 @@
 #include "rtc/re_include.h"
 #include "rtc/re_loop.h"
 #include "rtc/rtc_event_pump.h"
+#include "rtc/rtc_log.h"
 #include "rtc/sip_request_check.h"
 #include "rtc/sip_session.h"
 
@@ -19,6 +20,22 @@ namespace rtc {
 namespace {
 
 constexpr std::uint32_t kRegisterExpires = 600;
+
+// What this agent takes and understands, for OPTIONS (RFC 3261 11.2).
+constexpr const char* kCapabilities =
+    "Allow: INVITE, ACK, CANCEL, BYE, OPTIONS\r\n"
+    "Accept: application/sdp\r\n"
+    "Accept-Encoding: identity\r\n"
+    "Accept-Language: en\r\n"
+    "Supported: \r\n";
+
+std::string Text(const pl& value) { return value.p ? std::string(value.p, value.l) : std::string(); }
+
+std::string Address(const sa& address) {
+  char text[64] = {0};
+  if (sa_ntop(&address, text, sizeof(text)) != 0) return "?";
+  return std::string(text) + ":" + std::to_string(sa_port(&address));
+}
 
 // The local address the system would use towards the registrar.
 bool LocalAddressTowards(const std::string& ip, int port, std::string* local) {
@@ -67,6 +84,7 @@ SipAgent::~SipAgent() {
   m_sessions.clear();
   m_reg = static_cast<sipreg*>(mem_deref(m_reg));
   m_sock = static_cast<sipsess_sock*>(mem_deref(m_sock));
+  m_requests = static_cast<sip_lsnr*>(mem_deref(m_requests));
   m_check = static_cast<udp_helper*>(mem_deref(m_check));
   m_udp = static_cast<udp_sock*>(mem_deref(m_udp));
   if (m_sip) sip_close(m_sip, true);
@@ -80,6 +98,9 @@ int SipAgent::Start() {
   sa local;
   if (!err) err = sa_set_str(&local, m_localIp.c_str(), 0);
   if (!err) err = sip_transp_add(m_sip, SIP_TRANSP_UDP, &local);
+  // Listeners see requests in the order they were added: this one goes
+  // before the sessions'.
+  if (!err) err = sip_listen(&m_requests, m_sip, true, &SipAgent::OnRequest, this);
   if (!err) err = sipsess_listen(&m_sock, m_sip, 32, &SipAgent::OnInvite, this);
   if (err) return err;
 
@@ -100,6 +121,7 @@ void SipAgent::Stop(bool force, std::function<void()> done) {
   // Dropping the registration sends the un-REGISTER.
   m_reg = static_cast<sipreg*>(mem_deref(m_reg));
   m_sock = static_cast<sipsess_sock*>(mem_deref(m_sock));
+  m_requests = static_cast<sip_lsnr*>(mem_deref(m_requests));
   m_onClosed = std::move(done);
   if (!m_sip || force) {
     if (m_sip) sip_close(m_sip, true);
@@ -186,8 +208,21 @@ bool SipAgent::OnDatagram(sa* src, mbuf* mb, void* arg) {
     return false;
   }
   mb->pos = start;
+  if (sip_msg* request = DecodeOtherVersion(mbuf_buf(mb), mbuf_get_left(mb))) {
+    request->src = *src;
+    request->tp = SIP_TRANSP_UDP;
+    LogLine("SIP " + Text(request->met) + " from " + Address(*src) + " refused: another SIP version than 2.0");
+    sip_reply(self->m_sip, request, 505, "Version Not Supported");
+    mem_deref(request);
+    return true;
+  }
   sip_msg* request = DecodeWithoutCSeq(mbuf_buf(mb), mbuf_get_left(mb));
-  if (!request) return false;
+  if (!request) {
+    // The stack drops it too, without a word.
+    LogLine("SIP datagram of " + std::to_string(mbuf_get_left(mb)) + " bytes from " + Address(*src) +
+            " dropped: not a message that can be read or answered");
+    return true;
+  }
   request->src = *src;
   request->tp = SIP_TRANSP_UDP;
   sip_replyf(self->m_sip, request, 400, "Bad CSeq", "CSeq: 0 %r\r\nContent-Length: 0\r\n\r\n", &request->met);
@@ -195,18 +230,65 @@ bool SipAgent::OnDatagram(sa* src, mbuf* mb, void* arg) {
   return true;
 }
 
+std::uint16_t SipAgent::InviteAnswer(const sip_msg* msg, const char** reason) const {
+  if (m_listenMode->load() == static_cast<int>(ListenMode::kNone) || m_state != RegistrationState::kRegistered) {
+    *reason = "Temporarily Unavailable";
+    return 480;
+  }
+  sa registrar;
+  if (sa_set_str(&registrar, m_registrarIp.c_str(), 0) != 0 || !sa_cmp(&registrar, &msg->src, SA_ADDR)) {
+    *reason = "Forbidden";
+    return 403;
+  }
+  for (const auto& session : m_sessions) {
+    if (!session->Ended()) {
+      *reason = "Busy Here";
+      return 486;
+    }
+  }
+  *reason = "OK";
+  return 200;
+}
+
+bool SipAgent::OnRequest(const sip_msg* msg, void* arg) {
+  auto* self = static_cast<SipAgent*>(arg);
+  // An answer goes back along the Via (RFC 3261 18.2.2): without one, none
+  // can reach the sender, and a call could not be set up either.
+  if (!sip_msg_hdr(msg, SIP_HDR_VIA)) {
+    LogLine("SIP " + Text(msg->met) + " from " + Address(msg->src) + " dropped: it has no Via to answer along");
+    return true;
+  }
+  const bool ack = pl_strcmp(&msg->met, "ACK") == 0;
+  const char* missing = !pl_isset(&msg->callid)           ? "Missing Call-ID"
+                        : !sip_msg_hdr(msg, SIP_HDR_FROM) ? "Missing From"
+                        : !sip_msg_hdr(msg, SIP_HDR_TO)   ? "Missing To"
+                        : HeaderHasNul(msg)               ? "NUL In Header"
+                                                          : nullptr;
+  if (missing) {
+    // RFC 3261 8.1.1 and 7.3: every request carries these; 400 (8.2.2).
+    LogLine("SIP " + Text(msg->met) + " from " + Address(msg->src) + (ack ? " dropped: " : " refused: ") + missing);
+    if (!ack) sip_treply(nullptr, self->m_sip, msg, 400, missing);
+    return true;
+  }
+  if (pl_strcmp(&msg->met, "OPTIONS") == 0) {
+    const char* reason = "OK";
+    const std::uint16_t status = self->InviteAnswer(msg, &reason);
+    sip_treplyf(nullptr, nullptr, self->m_sip, msg, false, status, reason, "%sContent-Length: 0\r\n\r\n",
+                kCapabilities);
+    return true;
+  }
+  return false;
+}
+
 void SipAgent::OnInvite(const sip_msg* msg, void* arg) {
   auto* self = static_cast<SipAgent*>(arg);
   if (self->RefuseMalformed(msg)) return;
-  if (self->m_listenMode->load() == static_cast<int>(ListenMode::kNone) ||
-      self->m_state != RegistrationState::kRegistered) {
-    sip_treply(nullptr, self->m_sip, msg, 480, "Temporarily Unavailable");
-    return;
-  }
-  // Calls come through the registrar only: anyone else is refused.
-  sa registrar;
-  if (sa_set_str(&registrar, self->m_registrarIp.c_str(), 0) != 0 || !sa_cmp(&registrar, &msg->src, SA_ADDR)) {
-    sip_treply(nullptr, self->m_sip, msg, 403, "Forbidden");
+  const char* reason = "";
+  const std::uint16_t status = self->InviteAnswer(msg, &reason);
+  // Calls come through the registrar only: anyone else is refused. A call
+  // during a call is offered as any other: the engine refuses it as busy.
+  if (status != 200 && status != 486) {
+    sip_treply(nullptr, self->m_sip, msg, status, reason);
     return;
   }
   auto session = std::make_shared<SipSession>(self->m_loop, self->m_pump);

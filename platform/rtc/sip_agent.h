@@ -20,6 +20,7 @@ struct sip;
 struct sipreg;
 struct sipsess_sock;
 struct sip_msg;
+struct sip_lsnr;
 struct sa;
 struct mbuf;
 struct udp_sock;
@@ -51,6 +52,9 @@ class SipAgent {
   // A request that breaks the rules of SIP gets its error answer here
   // (true), before anything else looks at it.
   bool RefuseMalformed(const sip_msg* msg);
+  // What an INVITE from the sender of `msg` would get now, for OPTIONS
+  // (RFC 3261 11.2): 200 when a call would be offered.
+  std::uint16_t InviteAnswer(const sip_msg* msg, const char** reason) const;
   // Puts the check of undecodable requests on the stack's UDP socket, the
   // one `msg` came in on.
   void WatchSocket(const sip_msg* msg);
@@ -61,6 +65,11 @@ class SipAgent {
   // Every datagram on the stack's socket, before the stack parses it: a
   // request the stack would drop for its CSeq is answered 400 here.
   static bool OnDatagram(sa* src, mbuf* mb, void* arg);
+  // Every request the stack decoded, before the sessions see it: one that
+  // cannot be answered (no Via) is dropped; one without Call-ID, From or To,
+  // or with a NUL byte in its header lines, is answered 400; OPTIONS is
+  // answered here.
+  static bool OnRequest(const sip_msg* msg, void* arg);
   static void OnRegisterResponse(int err, const sip_msg* msg, void* arg);
   static void OnInvite(const sip_msg* msg, void* arg);
   static void OnExit(void* arg);
@@ -75,6 +84,7 @@ class SipAgent {
   sip* m_sip = nullptr;
   sipreg* m_reg = nullptr;
   sipsess_sock* m_sock = nullptr;
+  sip_lsnr* m_requests = nullptr;
   udp_sock* m_udp = nullptr;  // held while the check is on it
   udp_helper* m_check = nullptr;
   std::vector<std::shared_ptr<SipSession>> m_sessions;

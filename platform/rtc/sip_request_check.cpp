@@ -1,9 +1,14 @@
 #include "rtc/sip_request_check.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rtc/re_include.h"
 
@@ -16,7 +21,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A decimal number of at most 32 bits, digits only; the rest of `text`
 // after it in `rest`.
-bool ReadUint32(std::string_view text, std::string_view* rest) {
+bool ReadUint32(std::string_view text, std::string_view* rest, std::uint32_t* number = nullptr) {
   std::size_t i = 0;
   std::uint64_t value = 0;
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
@@ -26,6 +31,7 @@ bool ReadUint32(std::string_view text, std::string_view* rest) {
   }
   if (i == 0) return false;
   *rest = text.substr(i);
+  if (number) *number = static_cast<std::uint32_t>(value);
   return true;
 }
 
@@ -72,7 +78,149 @@ sip_msg* Decode(const std::uint8_t* data, std::size_t size) {
   return msg;
 }
 
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && line[at] == ' ') ++at;
+    const std::size_t start = at;
+    while (at < line.size() && line[at] != ' ') ++at;
+    if (at > start) words.push_back(line.substr(start, at - start));
+  }
+  return words;
+}
+
+// The broadcast addresses of this machine's networks (network order).
+std::vector<std::uint32_t> LocalBroadcasts() {
+  std::vector<std::uint32_t> out;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return out;
+  for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+    if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !entry->ifa_netmask) continue;
+    const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+    const auto* mask = reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask);
+    if (mask->sin_addr.s_addr == 0xFFFFFFFFu) continue;  // a single host: no broadcast
+    out.push_back(address->sin_addr.s_addr | ~mask->sin_addr.s_addr);
+  }
+  freeifaddrs(list);
+  return out;
+}
+
+// "IN IP4 <address>" or "IN IP6 <address>" naming one unicast address.
+std::string CheckConnection(std::string_view value) {
+  const std::vector<std::string_view> words = Words(value);
+  if (words.size() != 3 || words[0] != "IN") return "a connection line that is not \"IN <type> <address>\"";
+  const std::string address(words[2]);
+  if (words[1] == "IP4") {
+    in_addr v4{};
+    // A TTL ("/127") is given for multicast addresses only.
+    if (address.find('/') != std::string::npos) return "a multicast connection address";
+    if (inet_pton(AF_INET, address.c_str(), &v4) != 1) return "a connection address that is not an IPv4 address";
+    const std::uint32_t host = ntohl(v4.s_addr);
+    if ((host >> 28) == 0xE) return "a multicast connection address";
+    if (host == 0xFFFFFFFFu) return "the broadcast address as connection address";
+    if (host != 0) {
+      for (std::uint32_t broadcast : LocalBroadcasts()) {
+        if (broadcast == v4.s_addr) return "a network's broadcast address as connection address";
+      }
+    }
+    return {};
+  }
+  if (words[1] == "IP6") {
+    in6_addr v6{};
+    if (address.find('/') != std::string::npos) return "a multicast connection address";
+    if (inet_pton(AF_INET6, address.c_str(), &v6) != 1) return "a connection address that is not an IPv6 address";
+    if (v6.s6_addr[0] == 0xFF) return "a multicast connection address";
+    return {};
+  }
+  return "a connection address of an unknown type";
+}
+
+// "<media> <port>[/<count>] <protocol> <format>..." with a port of at most
+// 65535.
+std::string CheckMedia(std::string_view value) {
+  const std::vector<std::string_view> words = Words(value);
+  if (words.size() < 4) return "a media line that is not \"<media> <port> <protocol> <format>\"";
+  std::string_view port = words[1];
+  const std::size_t slash = port.find('/');
+  if (slash != std::string_view::npos) {
+    std::string_view rest;
+    if (!ReadUint32(port.substr(slash + 1), &rest) || !rest.empty()) return "a media port count that is not a number";
+    port = port.substr(0, slash);
+  }
+  std::string_view rest;
+  std::uint32_t number = 0;
+  if (!ReadUint32(port, &rest, &number) || !rest.empty()) return "a media port that is not a number";
+  if (number > 65535) return "a media port beyond 65535";
+  return {};
+}
+
 }  // namespace
+
+bool HeaderHasNul(const sip_msg* msg) {
+  if (!msg || !msg->mb) return false;
+  // The decoded text runs from the start line to the body.
+  const char* start = msg->req ? msg->met.p : msg->ver.p;
+  const char* body = reinterpret_cast<const char*>(mbuf_buf(msg->mb));
+  if (!start || !body || body < start) return false;
+  return std::memchr(start, '\0', static_cast<std::size_t>(body - start)) != nullptr;
+}
+
+sip_msg* DecodeOtherVersion(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::size_t lineEnd = text.find('\n');
+  if (lineEnd == std::string_view::npos) return nullptr;
+  std::string_view line = text.substr(0, lineEnd);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  // "<method> <uri> SIP/<version>", single spaces (RFC 3261 7.1).
+  const std::size_t first = line.find(' ');
+  const std::size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+  if (second == std::string_view::npos || first == 0 || second == first + 1) return nullptr;
+  const std::string_view method = line.substr(0, first);
+  const std::string_view version = line.substr(second + 1);
+  for (char c : method) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("-.!%*_+`'~", c)) return nullptr;
+  }
+  // The version text is case-insensitive: "sip/2.0" is 2.0, which the
+  // stack does not take; it is not another version either.
+  if (version.size() < 5 || !EqualsNoCase(version.substr(0, 4), "SIP/") || EqualsNoCase(version, "SIP/2.0") ||
+      version.find(' ') != std::string_view::npos) {
+    return nullptr;
+  }
+  std::string mended;
+  mended.reserve(size + 8);
+  mended.append(text.substr(0, second + 1)).append("SIP/2.0").append(text.substr(second + 1 + version.size()));
+  sip_msg* msg = Decode(reinterpret_cast<const std::uint8_t*>(mended.data()), mended.size());
+  if (msg && (!msg->req || pl_strcmp(&msg->met, "ACK") == 0 || !sip_msg_hdr(msg, SIP_HDR_VIA))) {
+    msg = static_cast<sip_msg*>(mem_deref(msg));
+  }
+  return msg;
+}
+
+std::string CheckSessionDescription(std::string_view sdp) {
+  if (sdp.find('\0') != std::string_view::npos) return "a NUL byte in the session description";
+  std::size_t at = 0;
+  while (at < sdp.size()) {
+    std::size_t end = sdp.find('\n', at);
+    if (end == std::string_view::npos) end = sdp.size();
+    std::string_view line = sdp.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string why;
+    if (line.rfind("c=", 0) == 0) why = CheckConnection(line.substr(2));
+    if (line.rfind("m=", 0) == 0) why = CheckMedia(line.substr(2));
+    if (!why.empty()) return why;
+  }
+  return {};
+}
 
 std::optional<SipRefusal> CheckInvite(const sip_msg* msg) {
   // Every request carries its sequence number and method (RFC 3261 8.1.1.5).

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 struct sip_msg;
 
@@ -32,5 +34,24 @@ std::optional<SipRefusal> CheckInvite(const sip_msg* msg);
 // lines, to be answered 400 (a mem object: mem_deref it); otherwise null
 // (dropped, as the stack drops it). Responses and ACKs are never answered.
 sip_msg* DecodeWithoutCSeq(const std::uint8_t* data, std::size_t size);
+
+// Whether the request line or a header line of `msg` holds a NUL byte
+// (the stack's parser takes them; RFC 3261 allows none there).
+bool HeaderHasNul(const sip_msg* msg);
+
+// A datagram the stack's parser refused whose request line names another
+// SIP version than 2.0: the request decoded with 2.0 in its place, to be
+// answered 505 (a mem object: mem_deref it); otherwise null. ACKs and
+// requests without a Via (no answer could reach their sender) give null.
+sip_msg* DecodeOtherVersion(const std::uint8_t* data, std::size_t size);
+
+// Why a session description (an offer or an answer) may not be taken, or
+// empty when it may: a NUL byte; an "m=" port that is not a number of at
+// most 65535; a "c=" line that does not name one unicast address (a
+// multicast one, with or without a TTL, the broadcast address or the
+// broadcast address of one of this machine's networks, a host name, or an
+// address type other than IP4 and IP6). Media is sent only where a
+// description that passed this named.
+std::string CheckSessionDescription(std::string_view sdp);
 
 }  // namespace rtc

@@ -10,6 +10,8 @@
 #include "rtc/re_include.h"
 #include "rtc/re_loop.h"
 #include "rtc/rtc_event_pump.h"
+#include "rtc/rtc_log.h"
+#include "rtc/sip_request_check.h"
 
 namespace rtc {
 namespace {
@@ -68,11 +70,15 @@ int SipSession::Take(sipsess_sock* sock, const sip_msg* msg, const std::string& 
     err = sdp_format_add(nullptr, m_media, false, "0", "PCMU", 8000, 1, nullptr, nullptr, nullptr, false, nullptr);
   if (err) return err;
 
-  // An offer in the INVITE must name a format we carry.
+  // An offer in the INVITE must name a format we carry, at a port of its
+  // own.
   if (mbuf_get_left(msg->mb) > 0) {
-    err = sdp_decode(m_sdp, msg->mb, true);
+    err = TakeDescription(msg, true);
     if (err) return err;
-    if (!sdp_media_rformat(m_media, nullptr)) return EPROTO;
+    if (!sdp_media_rformat(m_media, nullptr) || sdp_media_rport(m_media) == 0) {
+      LogLine("SIP offer from " + std::string(srcIp) + " refused: no audio stream in G.711 mu-law");
+      return EPROTO;
+    }
   }
 
   err = sipsess_accept(&m_sess, sock, msg, 180, "Ringing", user.c_str(), "application/sdp", nullptr, nullptr, nullptr,
@@ -201,16 +207,28 @@ void SipSession::Close() {
   m_sdp = static_cast<sdp_session*>(mem_deref(m_sdp));
 }
 
+int SipSession::TakeDescription(const sip_msg* msg, bool offer) {
+  const std::string_view text(reinterpret_cast<const char*>(mbuf_buf(msg->mb)), mbuf_get_left(msg->mb));
+  const std::string why = CheckSessionDescription(text);
+  if (!why.empty()) {
+    char from[64] = "?";
+    sa_ntop(&msg->src, from, sizeof(from));
+    LogLine(std::string("SIP ") + (offer ? "offer" : "answer") + " from " + from + " refused: " + why);
+    return EPROTO;
+  }
+  return sdp_decode(m_sdp, msg->mb, offer);
+}
+
 int SipSession::OnOffer(mbuf** descp, const sip_msg* msg, void* arg) {
   auto* self = static_cast<SipSession*>(arg);
-  int err = sdp_decode(self->m_sdp, msg->mb, true);
+  int err = self->TakeDescription(msg, true);
   if (err) return err;
   return sdp_encode(descp, self->m_sdp, false);
 }
 
 int SipSession::OnAnswer(const sip_msg* msg, void* arg) {
   auto* self = static_cast<SipSession*>(arg);
-  return sdp_decode(self->m_sdp, msg->mb, false);
+  return self->TakeDescription(msg, false);
 }
 
 void SipSession::OnEstablished(const sip_msg*, void* arg) {

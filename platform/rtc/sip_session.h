@@ -38,6 +38,8 @@ class SipSession : public IRTCSession, private IRTCSessionCallControl, public st
   int Take(sipsess_sock* sock, const sip_msg* msg, const std::string& localIp, const std::string& user);
   // Stack thread: ends the session without events (the registration goes).
   void Drop();
+  // Stack thread: the session has ended (refused, hung up or dropped).
+  bool Ended() const { return m_ended; }
 
   HRESULT Answer() override;
   HRESULT Terminate(TerminateReason reason) override;
@@ -55,6 +57,10 @@ class SipSession : public IRTCSession, private IRTCSessionCallControl, public st
   void StartMedia();
   void StopMedia();
   void Close();  // stack thread: frees every libre object
+  // Stack thread: takes the far end's description from `msg` (an offer, or
+  // the answer to ours) when it names its media validly; non-zero (and the
+  // session's media left as it was) when not.
+  int TakeDescription(const sip_msg* msg, bool offer);
   // Stack thread: whether a packet from `src` is the far end's media.
   bool FromFarEnd(const sa* src);
 

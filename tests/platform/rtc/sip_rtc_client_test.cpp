@@ -7,13 +7,17 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
@@ -23,10 +27,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/guarded.h"
 #include "core/message.h"
 #include "core/platform_reset.h"
 #include "core/utf.h"
 #include "rtc/rtc_client.h"
+#include "rtc/rtc_log.h"
 #include "rtc/sip_profile.h"
 #include "rtc/sip_resolver.h"
 #include "sipp_peer.h"
@@ -292,6 +298,68 @@ TEST_F(SipRtcClientTest, MalformedInvitesAreAnsweredWithTheirErrors) {
   EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output();
 }
 
+// The client's log lines, kept while the test runs.
+class LogCapture {
+ public:
+  LogCapture() {
+    rtc::SetLogSink([this](const std::string& line) { m_lines.Lock()->push_back(line); });
+  }
+  ~LogCapture() { rtc::SetLogSink(nullptr); }
+  int Count(std::string_view text) {
+    auto lines = m_lines.Lock();
+    return static_cast<int>(std::count_if(
+        lines->begin(), lines->end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+  }
+  std::string All() {
+    std::string all;
+    for (const auto& line : *m_lines.Lock()) all += line + "\n";
+    return all;
+  }
+
+ private:
+  Guarded<std::vector<std::string>> m_lines;
+};
+
+// What RFC 3261 wants for requests that are not calls to take: an INVITE
+// without Via dropped (logged, no answer); offers naming a port beyond
+// 65535, a multicast or a broadcast address refused with 488; a missing
+// Call-ID, From or To or a NUL byte in a header answered 400; another SIP
+// version 505; OPTIONS answered with what an INVITE would get (200 with
+// the capabilities when idle, 486 in a call). In the call, re-INVITEs with
+// such offers get 488 and the media goes on to where the first offer
+// named: sipp's echo keeps coming back. Only the well-formed INVITE is
+// offered.
+TEST_F(SipRtcClientTest, RequestsAreAnsweredAsRfc3261Says) {
+  LogCapture log;
+  SippPeer peer(Scenario(RegisterPiece(true) + RequestsHeldToTheRulesPiece() + InvitePiece() + InCallRequestsPiece() +
+                         OurByePiece() + UnregisterPiece()));
+  ASSERT_TRUE(peer.Started());
+  auto profile = Enable(peer.SipPort(), kSippPassword);
+  ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kRegistered); })) << peer.Output();
+  auto session = AnswerCall();
+  ASSERT_TRUE(session) << peer.Output() << log.All();
+  // The refused re-INVITEs are logged as they come.
+  ASSERT_TRUE(PumpUntil([&] { return log.Count("SIP offer from 127.0.0.1 refused") >= 7; }))
+      << log.All() << peer.Output();
+  const std::uint64_t received = session->GetMediaStats().rtpReceived;
+  EXPECT_TRUE(PumpUntil([&] { return session->GetMediaStats().rtpReceived >= received + 10; }))
+      << "the media no longer reaches the far end";
+  EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), S_OK);
+  ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output() << log.All();
+
+  int offered = 0;
+  for (const auto& event : m_sink.events) offered += event.type == EventType::kParticipantStateChange ? 1 : 0;
+  EXPECT_EQ(offered, 1);
+  EXPECT_EQ(log.Count("SIP INVITE from 127.0.0.1:" + std::to_string(peer.SipPort()) +
+                      " dropped: it has no Via to answer along"),
+            1)
+      << log.All();
+  EXPECT_EQ(log.Count("a media port beyond 65535"), 2) << log.All();
+  EXPECT_EQ(log.Count("multicast connection address"), 4) << log.All();
+  EXPECT_EQ(log.Count("the broadcast address"), 1) << log.All();
+}
+
 // Audio from a stranger who found the call's port is dropped; the far
 // end's own goes on being played.
 TEST_F(SipRtcClientTest, MediaFromAnyoneButTheFarEndIsDropped) {
@@ -437,6 +505,48 @@ TEST_P(SipSecretScanTest, NoCopyOfThePasswordOrTheProfileOutlivesTheUnregistrati
       std::chrono::seconds(10)))
       << test_support::MemoryScan::Describe(hits);
 }
+
+#if defined(__x86_64__)
+// A thread starts with its parent's registers. Were the program's symbols
+// bound lazily, the new thread's first call of a function not yet bound
+// would save the vector registers on its stack, and what a secret left in
+// them outlives the thread (the client's password did, on the optimised
+// build): the programs bind their symbols at start-up instead. (The
+// thread is started through the program's own calls: shared libraries
+// keep binding their own lazily, see docs/decisions.md.) The stack of the
+// finished thread is scanned with the rest.
+TEST(MemoryScanTest, NoSecretLeftInVectorRegistersReachesANewThreadsStack) {
+  test_support::MemoryScan scan;
+  std::string secret = RandomSecret(32);
+  scan.AddText("secret", std::string_view(secret).substr(0, 16));
+  alignas(16) unsigned char copy[32];
+  std::memcpy(copy, secret.data(), sizeof copy);
+  rtc::WipeText(secret);
+  // xmm8 and xmm9: caller-saved, and left alone by the thread's start.
+  asm volatile("movdqa %0, %%xmm8\n\tmovdqa %1, %%xmm9" : : "m"(copy[0]), "m"(copy[16]) : "xmm8", "xmm9");
+  explicit_bzero(copy, sizeof copy);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, nullptr,
+                [](void*) -> void* {
+                  double load[1];
+                  (void)getloadavg(load, 1);  // called nowhere else in this program
+                  return nullptr;
+                },
+                nullptr),
+            0);
+  pthread_join(thread, nullptr);
+  asm volatile("pxor %%xmm8, %%xmm8\n\tpxor %%xmm9, %%xmm9" : : : "xmm8", "xmm9");
+  // Only the new thread's stack is in question here: the main thread's
+  // own calls into shared libraries (libc's pthread_create into the
+  // dynamic linker) are still bound lazily and may spill on its stack.
+  std::vector<test_support::MemoryScan::Hit> hits = scan.Run();
+  hits.erase(std::remove_if(hits.begin(), hits.end(),
+                            [](const auto& hit) { return hit.region.find("[stack]") != std::string::npos; }),
+             hits.end());
+  EXPECT_TRUE(hits.empty()) << test_support::MemoryScan::Describe(hits);
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Passwords, SipSecretScanTest, ::testing::Values(6, 40),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {

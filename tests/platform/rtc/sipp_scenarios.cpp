@@ -30,7 +30,12 @@ std::string Challenge() {
 }  // namespace
 
 std::string RegisterPiece(bool acceptDigest) {
-  std::string piece = "<recv request=\"REGISTER\" />\n" + Challenge();
+  // The client's address, from its Contact, for the relay (RequestsHeldToTheRulesPiece).
+  std::string piece =
+      "<recv request=\"REGISTER\"><action><ereg regexp=\"@([0-9.]*):([0-9]*)\" search_in=\"hdr\" "
+      "header=\"Contact:\" check_it=\"true\" assign_to=\"contact,chost,cport\" /></action></recv>\n"
+      "<Reference variables=\"contact,chost,cport\" />\n" +
+      Challenge();
   piece += "<recv request=\"REGISTER\"><action><verifyauth assign_to=\"authok\" username=\"" + std::string(kSippUser) +
            "\" password=\"" + std::string(kSippPassword) + "\" /></action></recv>\n";
   if (acceptDigest) {
@@ -168,6 +173,160 @@ std::string MalformedInvitesPiece() {
              "From: <sip:far@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]\n"
              "[last_To:]\nCall-ID: [call_id]\nCSeq: " +
              c.ackCSeq + " ACK\nMax-Forwards: 70\nContent-Length: 0\n\n]]></send>\n";
+  }
+  return piece;
+}
+
+namespace {
+
+constexpr const char* kOffer =
+    "v=0\no=far 1 1 IN IP4 [media_ip]\ns=-\nc=IN IP4 [media_ip]\nt=0 0\nm=audio [media_port] RTP/AVP 0\n"
+    "a=rtpmap:0 PCMU/8000\n";
+
+// A request of its own transaction `txn`: the start line's tail after the
+// request URI (the version), the header lines between Via and
+// Content-Type, and the body (an SDP offer when not empty).
+std::string Request(const std::string& txn, const std::string& method, const std::string& version,
+                    const std::string& headers, const std::string& body) {
+  const std::string start = txn.empty() ? "<send>" : "<send start_txn=\"" + txn + "\">";
+  return start + "<![CDATA[\n\n" + method + " sip:alice@[remote_ip]:[remote_port] " + version + "\n" + headers +
+         "Contact: <sip:far@[local_ip]:[local_port]>\nMax-Forwards: 70\n" +
+         (body.empty() ? std::string() : "Content-Type: application/sdp\n") + "Content-Length: [len]\n\n" + body +
+         "\n]]></send>\n";
+}
+
+std::string Via() { return "Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]\n"; }
+std::string From() { return "From: <sip:far@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]\n"; }
+std::string To() { return "To: <sip:alice@[remote_ip]:[remote_port]>\n"; }
+std::string CallId() { return "Call-ID: [call_id]\n"; }
+
+// The answer `code` to transaction `txn` (a 100 before it allowed) and,
+// for an INVITE, its ACK with CSeq `cseq`; `to` is the ACK's To line.
+std::string Answered(const std::string& txn, const std::string& code, const std::string& cseq, bool ack = true,
+                     const std::string& to = "[last_To:]\n") {
+  const std::string match = txn.empty() ? std::string() : " response_txn=\"" + txn + "\"";
+  std::string piece =
+      "<recv response=\"100\" optional=\"true\"" + match + " />\n<recv response=\"" + code + "\"" + match + " />\n";
+  if (ack) {
+    piece += "<send ack_txn=\"" + txn + "\"><![CDATA[\n\nACK sip:alice@[remote_ip]:[remote_port] SIP/2.0\n" + Via() +
+             From() + to + CallId() + "CSeq: " + cseq + " ACK\nMax-Forwards: 70\nContent-Length: 0\n\n]]></send>\n";
+  }
+  return piece;
+}
+
+// Sends `request` (SIP text with "~" for each line break, "^" for a NUL
+// byte, "%" for the relay's own address: sipp reads escapes of its own; no
+// quote marks) to the client from a socket of its own, and hands the client's answer on
+// to sipp with `callIdLine` added (an answer without Call-ID sipp would
+// drop unread). sipp's own send cannot carry a NUL byte.
+std::string Relay(const std::string& request, const std::string& callIdLine) {
+  // (No square brackets in the program: sipp would take them for its
+  // keywords.)
+  return "<nop><action><exec command=\"python3 -c 'import socket,sys;_,m,h,p,n,x,lh,lp=sys.argv;"
+         "s=socket.socket(2,2);s.bind((lh,0));s.settimeout(10);"
+         "v=lh+chr(58)+str(s.getsockname().__getitem__(1));"
+         "d=lambda t:t.replace(chr(126),chr(13)+chr(10)).replace(chr(94),chr(0)).replace(chr(37),v).encode();"
+         "s.sendto(d(m),(h,int(p)));r=s.recv(65535);"
+         "r=r.replace(d(n),d(n)+d(x),1);s.sendto(r,(lh,int(lp)))' '" +
+         request + "' [$chost] [$cport] '~' '" + callIdLine + "' [local_ip] [local_port]\" /></action></nop>\n";
+}
+
+}  // namespace
+
+std::string RequestsHeldToTheRulesPiece() {
+  const std::string sdp = kOffer;
+  std::string piece;
+  // No Via: nothing can be sent back. The OPTIONS after it shows that the
+  // client went on; had it answered the INVITE, sipp would fail on the
+  // unexpected answer.
+  piece += "<send><![CDATA[\n\nINVITE sip:alice@[remote_ip]:[remote_port] SIP/2.0\n" + From() + To() + CallId() +
+           "CSeq: 20 INVITE\nContact: <sip:far@[local_ip]:[local_port]>\nMax-Forwards: 70\n"
+           "Content-Type: application/sdp\nContent-Length: [len]\n\n" +
+           sdp + "\n]]></send>\n";
+  piece += "<pause milliseconds=\"200\" />\n";
+  struct Offer {
+    const char* txn;
+    const char* from;
+    const char* to;
+  };
+  const Offer offers[] = {
+      {"port", "m=audio [media_port] RTP", "m=audio 99999 RTP"},
+      {"multicast", "c=IN IP4 [media_ip]", "c=IN IP4 224.0.1.75"},
+      {"multicastttl", "c=IN IP4 [media_ip]", "c=IN IP4 239.1.2.3/127"},
+      {"broadcast", "c=IN IP4 [media_ip]", "c=IN IP4 255.255.255.255"},
+      {"multicast6", "c=IN IP4 [media_ip]", "c=IN IP6 ff02::1"},
+  };
+  int cseq = 21;
+  for (const Offer& offer : offers) {
+    std::string body = sdp;
+    body.replace(body.find(offer.from), std::string(offer.from).size(), offer.to);
+    const std::string n = std::to_string(cseq++);
+    piece +=
+        Request(offer.txn, "INVITE", "SIP/2.0", Via() + From() + To() + CallId() + "CSeq: " + n + " INVITE\n", body) +
+        Answered(offer.txn, "488", n);
+  }
+  // Another version: answered without a transaction (the request is not
+  // one the client takes), so no ACK follows. Sent outside a transaction
+  // of sipp's: sipp then takes the answers to OPTIONS the relay hands it.
+  {
+    const std::string n = std::to_string(cseq++);
+    piece += Request("", "OPTIONS", "SIP/3.0", Via() + From() + To() + CallId() + "CSeq: " + n + " OPTIONS\n", "") +
+             Answered("", "505", n, false);
+  }
+  // No Call-ID, From or To, and a NUL byte in a header: sent by the relay,
+  // as OPTIONS (an answer to an INVITE would be sent again until an ACK
+  // the client can match, and sipp would take those for the next answers).
+  // sipp drops an answer without a Call-ID or a To unread: the relay adds
+  // the line the request lacked.
+  // (No angle brackets: the text sits in an XML attribute.)
+  const std::string relayed =
+      "OPTIONS sip:alice@[$chost]:[$cport] SIP/2.0~"
+      "Via: SIP/2.0/UDP %;branch=z9hG4bK-relay[call_number]-";
+  const std::string from = "From: sip:far@[local_ip]:[local_port];tag=[pid]SIPpTag00[call_number]~";
+  const std::string to = "To: sip:alice@[$chost]:[$cport]~";
+  const std::string callId = "Call-ID: [call_id]~";
+  const std::string tail = "Max-Forwards: 70~Content-Length: 0~~";
+  piece += Relay(relayed + "1~CSeq: 40 OPTIONS~" + from + to + tail, callId) +
+           "<recv response=\"400\" timeout=\"15000\" />\n";
+  piece += Relay(relayed + "2~CSeq: 41 OPTIONS~" + from + callId + tail, to) +
+           "<recv response=\"400\" timeout=\"15000\" />\n";
+  piece += Relay(relayed + "4~CSeq: 43 OPTIONS~" + to + callId + tail, from) +
+           "<recv response=\"400\" timeout=\"15000\" />\n";
+  piece += Relay(relayed + "3~CSeq: 42 OPTIONS~Subject: a^b~" + from + to + callId + tail, "X-Relayed: 1~") +
+           "<recv response=\"400\" timeout=\"15000\" />\n";
+  // OPTIONS with no call up: what an INVITE would get (200), with the
+  // capabilities.
+  piece += Request("options", "OPTIONS", "SIP/2.0",
+                   Via() + From() + To() + CallId() + "CSeq: " + std::to_string(cseq++) + " OPTIONS\n", "") +
+           "<recv response=\"200\" response_txn=\"options\"><action>"
+           "<ereg regexp=\"INVITE\" search_in=\"hdr\" header=\"Allow:\" check_it=\"true\" assign_to=\"allow\" />"
+           "<ereg regexp=\"application/sdp\" search_in=\"hdr\" header=\"Accept:\" check_it=\"true\" "
+           "assign_to=\"accept\" />"
+           "<ereg regexp=\"\\nSupported:\" search_in=\"msg\" check_it=\"true\" assign_to=\"supported\" />"
+           "</action></recv>\n<Reference variables=\"allow,accept,supported\" />\n";
+  return piece;
+}
+
+std::string InCallRequestsPiece() {
+  std::string piece =
+      Request("busy", "OPTIONS", "SIP/2.0", Via() + From() + "To: [$ourside]\n" + CallId() + "CSeq: 5 OPTIONS\n", "") +
+      Answered("busy", "486", "5", false);
+  struct Offer {
+    const char* txn;
+    const char* from;
+    const char* to;
+    const char* cseq;
+  };
+  const Offer offers[] = {
+      {"report", "m=audio [media_port] RTP", "m=audio 99999 RTP", "6"},
+      {"remulticast", "c=IN IP4 [media_ip]", "c=IN IP4 224.0.1.75", "7"},
+  };
+  for (const Offer& offer : offers) {
+    std::string body = kOffer;
+    body.replace(body.find(offer.from), std::string(offer.from).size(), offer.to);
+    piece += Request(offer.txn, "INVITE", "SIP/2.0",
+                     Via() + From() + "To: [$ourside]\n" + CallId() + "CSeq: " + offer.cseq + " INVITE\n", body) +
+             Answered(offer.txn, "488", offer.cseq, true, "To: [$ourside]\n");
   }
   return piece;
 }

@@ -23,6 +23,17 @@ std::string UnregisterPiece();
 // CSeq or Content-Length that is not a 32-bit number, a Content-Length
 // beyond the datagram, Max-Forwards 0), each expecting its error answer.
 std::string MalformedInvitesPiece();
+// Requests RFC 3261 has answered otherwise than a call: an INVITE without
+// Via (dropped: nothing is sent back), offers naming a port beyond 65535
+// or a multicast or broadcast address (488), INVITEs without Call-ID, From
+// or To or with a NUL byte in a header (400), another SIP version (505),
+// and OPTIONS while no call is up (200 with Allow, Accept and Supported).
+// The two that sipp cannot send or take itself (a NUL byte; an answer
+// without Call-ID) go through a small relay run from the scenario.
+std::string RequestsHeldToTheRulesPiece();
+// In the call InvitePiece set up: OPTIONS (486, busy) and re-INVITEs whose
+// offers name a port beyond 65535 or a multicast address (488).
+std::string InCallRequestsPiece();
 std::string Scenario(const std::string& pieces);
 
 }  // namespace rtc_test
