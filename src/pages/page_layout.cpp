@@ -34,18 +34,30 @@ int GapOf(PageItemKind kind) {
   }
 }
 
+// The scroll arrows stand at the right edge of the screen, from W - 13 on;
+// a field ends left of them, so an arrow is never drawn over a field.
+constexpr int kArrowColumn = 14;
+
 // The right edge of an input or a select of this width code, from x.
 int RightBySize(int size_code, int x, int w, int f) {
+  int right = f;
   switch (size_code) {
     case kPageSizeHalf:
-      return x + w / 2;
+      right = x + w / 2;
+      break;
     case kPageSizeThreeQuarters:
-      return x + (w / 4) * 3;
+      right = x + (w / 4) * 3;
+      break;
     case kPageSizeFull:
-      return x + w - 12;
+      right = x + w - 12;
+      break;
     default:
-      return f;
+      break;
   }
+  // A field that starts in the arrows' column keeps its width: it is
+  // already past the edge, and would have none.
+  const int limit = w - kArrowColumn;
+  return right > limit && x < limit ? limit : right;
 }
 
 void MoveTo(FormItem& item) {

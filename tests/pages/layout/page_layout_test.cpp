@@ -87,7 +87,8 @@ TEST_F(LayoutTest, ElementsFlowByTheirKind) {
        [](const PageLayout& l) {
          ASSERT_EQ(l.Count(), 3);
          EXPECT_EQ(l.At(0).right - l.At(0).left, kW / 2);
-         EXPECT_EQ(l.At(1).right - l.At(1).left, kW - 12);
+         // Screen wide, but never into the scroll arrows' column at the right edge.
+         EXPECT_EQ(l.At(1).right, kW - 14);
          EXPECT_EQ(l.At(2).right, kF);
          EXPECT_EQ(l.At(0).bottom - l.At(0).top, 24);
        }},
@@ -197,7 +198,7 @@ TEST_F(LayoutTest, ARotationFlowsThePageAgainKeepingWhatWasTyped) {
   core::RotateScreen();
   l.Relayout();
   const int w = core::GetScreenSize().cx;
-  EXPECT_EQ(l.At(0).right, l.At(0).left + w - 12);
+  EXPECT_EQ(l.At(0).right, w - 14);  // the full-width field, left of the scroll arrows
   EXPECT_LE(l.At(1).right, w);
   EXPECT_LT(l.ControlAt<CTextLabel>(1)->GetLineCount(), portrait_lines);
   EXPECT_EQ(box->GetText(), CString(u"typed"));
