@@ -120,7 +120,8 @@ class ViewerPanelTest : public ViewerTest, public ::testing::WithParamInterface<
         const FormItem& e = viewer->GetElement(i);
         if (e.kind != FORM_EDIT || !e.control->IsWindowVisible()) continue;
         CRect overlap;
-        if (overlap.IntersectRect(a, ClientRectOf(viewer, e.control))) fault("an arrow is drawn over field " + std::to_string(i));
+        if (overlap.IntersectRect(a, ClientRectOf(viewer, e.control)))
+          fault("an arrow is drawn over field " + std::to_string(i));
       }
     }
     return faults;
