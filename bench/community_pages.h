@@ -57,6 +57,13 @@ inline std::string Filled(const std::string& piece, std::size_t bytes) {
   return page;
 }
 
+// A picture as wide as the screen, then special links of one long word
+// each, up to `bytes`.
+inline std::string SpecialLinksPastTheEdge(std::size_t bytes) {
+  const std::string picture = "<img src=\"http://img.test/w.gif\" width=\"240\" height=\"1\">";
+  return picture + Filled("<tag type=\"2\" id=\"1\">" + std::string(200, 'w') + "</tag>\n", bytes - picture.size());
+}
+
 // The shapes of a hostile page at the downloader's cap: the most elements
 // (or tokens) a page of that size can ask for, one element per line, and
 // the '<' floods that make the most tokens. Name and page.
@@ -68,6 +75,10 @@ inline std::vector<std::pair<std::string, std::string>> HostilePages(std::size_t
       {"text runs", Filled("a<>\n", bytes)},
       {"links", Filled("<a href=x>a</a>\n", bytes)},
       {"special links", Filled("</tag>\n", bytes)},
+      // Each link comes where its line has no room left: after a picture as
+      // wide as the screen, then after the link before it, which filled its
+      // lines. Measured there, each character was a line of its own.
+      {"special links past the right edge", SpecialLinksPastTheEdge(bytes)},
       {"images", Filled("<img>\n", bytes)},
       {"images with long attributes",
        Filled("<img src=\"" + long_source + "\" width=\"1\" height=\"1\" hspace=\"0\">\n", bytes)},

@@ -34,18 +34,30 @@ int GapOf(PageItemKind kind) {
   }
 }
 
+// The scroll arrows stand at the right edge of the screen, from W - 13 on;
+// a field ends left of them, so an arrow is never drawn over a field.
+constexpr int kArrowColumn = 14;
+
 // The right edge of an input or a select of this width code, from x.
 int RightBySize(int size_code, int x, int w, int f) {
+  int right = f;
   switch (size_code) {
     case kPageSizeHalf:
-      return x + w / 2;
+      right = x + w / 2;
+      break;
     case kPageSizeThreeQuarters:
-      return x + (w / 4) * 3;
+      right = x + (w / 4) * 3;
+      break;
     case kPageSizeFull:
-      return x + w - 12;
+      right = x + w - 12;
+      break;
     default:
-      return f;
+      break;
   }
+  // A field that starts in the arrows' column keeps its width: it is
+  // already past the edge, and would have none.
+  const int limit = w - kArrowColumn;
+  return right > limit && x < limit ? limit : right;
 }
 
 void MoveTo(FormItem& item) {
@@ -158,19 +170,34 @@ RECT PageLayout::MeasureText(const CString& text, bool bold, int x, int top, int
   return rect;
 }
 
-RECT PageLayout::MeasureFlowText(const CString& text, bool bold, int x, int top, int narrow_limit, CStringList* lines) {
+bool PageLayout::HasRoomFor(const CString& text, bool bold, int width) {
+  // The edit's rule leaves a pixel of margin on either side; the room must
+  // hold at least the text's first character.
+  ::SelectObject(measure_dc_.m_hDC, (bold ? bold_font_ : normal_font_).m_hObject);
+  return width - 2 >= measure_dc_.GetTextExtent(text.Left(1)).cx && width > 2;
+}
+
+RECT PageLayout::MeasureFlowText(const CString& text, bool bold, int x, int top, int narrow_limit, int line_x,
+                                 CStringList* lines) {
   const int full = width_ * 57 / 60;
-  int width = full - x;
+  const int width = full - x;
+  const int next_top = top + Height(last_) + 3;
   CStringList measured;
-  RECT rect = MeasureText(text, bold, x, top, width, &measured);
-  const int count = measured.GetCount();
-  const bool wraps = count > 1;
-  if (rect.right > width_ || (width <= narrow_limit && wraps) || (text.GetLength() < kShortText && wraps)) {
+  RECT rect{};
+  // A line with no room left (a wide picture, many pictures or text filled
+  // it, or a picture's spacing took it) is not measured at all: every
+  // character would be a line of its own, or the window would have no
+  // width. The text starts the next line.
+  bool next_line = !HasRoomFor(text, bold, width);
+  if (!next_line) {
+    rect = MeasureText(text, bold, x, top, width, &measured);
+    const bool wraps = measured.GetCount() > 1;
     // It does not fit where the line is: it starts the next line instead.
-    top = top + Height(last_) + 3;
-    width = full;
+    next_line = rect.right > width_ || (width <= narrow_limit && wraps) || (text.GetLength() < kShortText && wraps);
+  }
+  if (next_line) {
     measured.RemoveAll();
-    rect = MeasureText(text, bold, 5, top, width, &measured);
+    rect = MeasureText(text, bold, line_x, next_top, full, &measured);
   }
   for (POSITION p = measured.GetHeadPosition(); p;) lines->AddTail(measured.GetNext(p));
   return rect;
@@ -340,7 +367,7 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
       if (same_line && cursor_before < lowest_bottom_ && !image_on_line_) top = lowest_bottom_;
       const bool bold = run.style == STYLE_BOLD;
       CStringList lines;
-      rect = MeasureFlowText(run.text, bold, x, top, kNarrowText, &lines);
+      rect = MeasureFlowText(run.text, bold, x, top, kNarrowText, 5, &lines);
       centred = run.centred != 0;
       Centre(rect, index, centred);
       element_kind = FORM_LABEL;
@@ -361,7 +388,7 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
       const int x = flow_x(2, 2);
       const bool bold = link.style == STYLE_BOLD;
       CStringList lines;
-      rect = MeasureFlowText(link.text, bold, x, top, kNarrowLink, &lines);
+      rect = MeasureFlowText(link.text, bold, x, top, kNarrowLink, 5, &lines);
       keep_breaks = lines.GetCount() > 1;
       centred = link.centred != 0;
       Centre(rect, index, centred);
@@ -384,7 +411,9 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
       int x = 2;
       if (same_line) x = image_on_line_ ? last_.right + 5 : last_.right + 1;
       CStringList lines;
-      rect = MeasureText(link.text, false, x, top, w * 57 / 60 - x, &lines);
+      // Where a text run would start the next line, so does a special link
+      // (it would be cut into a column of characters, or be given no width).
+      rect = MeasureFlowText(link.text, false, x, top, kNarrowText, 2, &lines);
       centred = link.centred != 0;
       Centre(rect, index, centred);
       element_kind = FORM_ACTION_LINK;

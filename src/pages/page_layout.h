@@ -116,7 +116,13 @@ class PageLayout {
   void PlaceItem(int item_index, PageItem& item);
   void AddElement(std::unique_ptr<CWnd> control, const RECT& rect, FormItemKind kind);
   RECT MeasureText(const CString& text, bool bold, int x, int top, int width, CStringList* lines);
-  RECT MeasureFlowText(const CString& text, bool bold, int x, int top, int narrow_limit, CStringList* lines);
+  // Measures a text run, link or special link at x on the line at `top`;
+  // when the line has no room for it, or it does not fit there, it is
+  // measured on the next line from line_x instead.
+  RECT MeasureFlowText(const CString& text, bool bold, int x, int top, int narrow_limit, int line_x,
+                       CStringList* lines);
+  // True when `width` pixels hold at least the text's first character.
+  bool HasRoomFor(const CString& text, bool bold, int width);
   void Centre(RECT& rect, int element, bool centred);
   // Moves an existing element to the rectangle (relayout), with new lines
   // for a label.

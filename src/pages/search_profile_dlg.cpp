@@ -209,12 +209,38 @@ void CSearchProfileDlg::OnPaint() {
 void CSearchProfileDlg::PlaceArrowsAfterRotation() {
   GetScreenArrowRects(&m_upArrowRect, &m_downArrowRect);
   if (m_upArrow) m_upArrow->MoveWindow(&m_upArrowRect, TRUE);
-  if (m_downArrow) m_downArrow->MoveWindow(&m_downArrowRect, TRUE);
-  const int count = m_layout.Count();
-  if (count > 0) {
-    UpdateFormArrowsWithBar(m_layout.At(0), m_layout.At(count - 1), m_upArrow, m_downArrow);
-  }
+  PlaceDownArrow();
+  UpdateArrows();
   m_orientation = GetScreenOrientation();
+}
+
+void CSearchProfileDlg::PlaceDownArrow() {
+  if (!m_downArrow || !m_downArrow->m_hWnd) return;
+  // Above the input panel while it is up, where it can be seen.
+  RECT at = m_downArrowRect;
+  SIPINFO info;
+  if (SHSipInfo(SPI_GETSIPINFO, 0, &info, 0) && (info.fdwFlags & SIPF_ON)) {
+    OffsetRect(&at, 0, -(info.rcSipRect.bottom - info.rcSipRect.top));
+  }
+  m_downArrow->MoveWindow(&at, TRUE);
+}
+
+void CSearchProfileDlg::UpdateArrows() {
+  const int count = m_layout.Count();
+  if (count == 0) return;
+  UpdateFormArrowsWithBar(m_layout.At(0), m_layout.At(count - 1), m_upArrow, m_downArrow);
+  // What the panel covers lies below the view too.
+  if (m_layout.At(count - 1).bottom > VisibleBottom() && m_downArrow && m_downArrow->m_hWnd) {
+    m_downArrow->ShowWindow(SW_SHOW);
+  }
+}
+
+int CSearchProfileDlg::VisibleBottom() const {
+  // Above the status line, and above the input panel while it is up (the
+  // dialog keeps its size under the panel).
+  CRect client;
+  GetClientRect(&client);
+  return std::min(static_cast<int>(client.bottom) - kStatusBarHeight, InputPanelVisibleBottom(*this));
 }
 
 // ---- Page reset and errors -------------------------------------------------------------------
@@ -458,13 +484,9 @@ void CSearchProfileDlg::OnSize(UINT type, int cx, int cy) {
   core::InvalidationBatch batch;
   m_layout.Relayout();
   RaiseBars();
-  UpdateFormArrowsWithBar(m_layout.At(0), m_layout.At(count - 1), m_upArrow, m_downArrow);
   // The page starts at its top again; the focused element is brought back
-  // into view.
-  for (int i = 0; i < count && m_focus >= 0 && !IsBottomVisible(m_focus) && m_downArrow->IsWindowVisible(); ++i) {
-    ScrollFormDownWithBar(m_upArrow, m_downArrow, m_layout.Items(), count, -kScrollStep);
-  }
-  ShowControlsInView();
+  // into what is seen of the turned screen (above the panel when it is up).
+  KeepFocusedInView();
 }
 
 void CSearchProfileDlg::OnSettingChange(UINT flags, LPCTSTR section) {
@@ -472,36 +494,37 @@ void CSearchProfileDlg::OnSettingChange(UINT flags, LPCTSTR section) {
   if (flags != SPI_SETSIPINFO || !m_downArrow || !m_downArrow->m_hWnd) return;
   SIPINFO info;
   if (!SHSipInfo(SPI_GETSIPINFO, 0, &info, 0)) return;
-  if (info.fdwFlags & SIPF_ON) {
-    RECT raised = m_downArrowRect;
-    OffsetRect(&raised, 0, -(info.rcSipRect.bottom - info.rcSipRect.top));
-    m_downArrow->MoveWindow(&raised, TRUE);
-    KeepFocusedVisible();
-  } else {
-    m_downArrow->MoveWindow(&m_downArrowRect, TRUE);
-  }
+  // Up or down, the arrow goes where it is seen and the focused element
+  // stays in view (a page turned under the panel may have left it below).
+  PlaceDownArrow();
+  KeepFocusedInView();
 }
 
 void CSearchProfileDlg::CheckInputPanel() {
   SIPINFO info;
-  if (SHSipInfo(SPI_GETSIPINFO, 0, &info, 0) && (info.fdwFlags & SIPF_ON)) KeepFocusedVisible();
+  if (SHSipInfo(SPI_GETSIPINFO, 0, &info, 0) && (info.fdwFlags & SIPF_ON)) KeepFocusedInView();
 }
 
-void CSearchProfileDlg::KeepFocusedVisible() {
+void CSearchProfileDlg::KeepFocusedInView() {
   const int count = m_layout.Count();
-  if (count == 0 || m_focus < 0 || m_focus >= count) return;
-  const FormItem& item = m_layout.At(m_focus);
-  // The dialog keeps its size under the panel: the panel's top is where the
-  // view ends, for any focused element (a link or button under the panel
-  // would take Enter unseen).
-  const int bottom = InputPanelVisibleBottom(*this);
-  if (item.bottom > bottom) {
-    core::InvalidationBatch batch;
-    MoveFormItems(m_layout.Items(), count, bottom - item.bottom);
+  if (count == 0) return;
+  if (m_focus >= 0 && m_focus < count) {
+    const FormItem& item = m_layout.At(m_focus);
+    // The panel's top (or the status line's) is where the view ends, for any
+    // focused element (a link or button under the panel would take Enter
+    // unseen). An element below it comes up, no further than to show its
+    // top when it is taller than the view; the page is never moved down,
+    // so a page scrolled past its focus for reading stays where it is.
+    const int bottom = VisibleBottom();
+    const int top = static_cast<int>(m_titleRect.bottom);
+    int dy = 0;
+    if (item.bottom > bottom) dy = std::min(0, std::max(bottom - item.bottom, top - item.top));
+    if (dy != 0) {
+      core::InvalidationBatch batch;
+      MoveFormItems(m_layout.Items(), count, dy);
+    }
   }
-  UpdateFormArrowsWithBar(m_layout.At(0), m_layout.At(count - 1), m_upArrow, m_downArrow);
-  // What the panel covers lies below the view too.
-  if (m_layout.At(count - 1).bottom > bottom && m_downArrow && m_downArrow->m_hWnd) m_downArrow->ShowWindow(SW_SHOW);
+  UpdateArrows();
   ShowControlsInView();
 }
 

@@ -161,7 +161,15 @@ class CSearchProfileDlg : public CStackedDialog {
   void ShowFocusHint();
   void DrawLoadingAnimation(CDC& dc, const CRect& client);
   void PlaceArrowsAfterRotation();
-  void KeepFocusedVisible();
+  // The down arrow at its place, raised above the input panel while it is up.
+  void PlaceDownArrow();
+  // Shows each arrow when the page goes on past that side of the view.
+  void UpdateArrows();
+  // The first client row below the view: the status line's top, or the
+  // input panel's while it is up.
+  int VisibleBottom() const;
+  // Scrolls the page so that the focused element is inside the view.
+  void KeepFocusedInView();
   // Only the elements in the client area keep their windows shown.
   void ShowControlsInView();
   void CheckInputPanel();

@@ -10,6 +10,7 @@
 
 #include "core/screen.h"
 #include "pages/layout/layout_fixture.h"
+#include "ui/text_label.h"
 
 namespace layout_test {
 namespace {
@@ -49,6 +50,30 @@ TEST_F(LayoutTest, HostilePagesAtTheDownloadersCapStayWithinTheBounds) {
     l.Clear();
     EXPECT_EQ(l.Count(), 0) << name;
   }
+}
+
+// A megabyte of special links, each where its line has no room left (after
+// a picture as wide as the screen, then after the link before it): each
+// starts the next line and is broken at the line's width. Measured where
+// it came, each character was a line of its own (about 900,000 lines) in a
+// window of no width.
+TEST_F(LayoutTest, AMegabyteOfSpecialLinksPastTheRightEdgeIsBrokenAtTheLinesWidth) {
+  const std::string word(200, 'w');
+  const std::string page = "<img src=\"http://img.test/w.gif\" width=\"240\" height=\"1\">" +
+                           Filled("<tag type=\"2\" id=\"1\">" + word + "</tag>\n");
+  const PageLayout& l = Lay(page);
+  int links = 0;
+  long lines = 0;
+  for (int i = 0; i < l.Count(); ++i) {
+    if (l.At(i).kind != FORM_ACTION_LINK) continue;
+    ++links;
+    lines += l.ControlAt<CTextLabel>(i)->GetLineCount();
+    ASSERT_GT(l.At(i).right, l.At(i).left) << "link " << i;
+    ASSERT_LE(l.At(i).left, 5) << "link " << i;
+  }
+  ASSERT_GT(links, 4000);
+  // A line holds a few dozen of these characters.
+  EXPECT_LE(lines, static_cast<long>(links) * static_cast<long>(word.size()) / 10);
 }
 
 }  // namespace

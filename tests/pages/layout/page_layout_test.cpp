@@ -87,7 +87,8 @@ TEST_F(LayoutTest, ElementsFlowByTheirKind) {
        [](const PageLayout& l) {
          ASSERT_EQ(l.Count(), 3);
          EXPECT_EQ(l.At(0).right - l.At(0).left, kW / 2);
-         EXPECT_EQ(l.At(1).right - l.At(1).left, kW - 12);
+         // Screen wide, but never into the scroll arrows' column at the right edge.
+         EXPECT_EQ(l.At(1).right, kW - 14);
          EXPECT_EQ(l.At(2).right, kF);
          EXPECT_EQ(l.At(0).bottom - l.At(0).top, 24);
        }},
@@ -145,6 +146,72 @@ TEST_F(LayoutTest, ElementsFlowByTheirKind) {
   }
 }
 
+// Text, links and special links that come when their line has no room left
+// (after a picture as wide as the screen, a picture far out by its spacing,
+// many pictures on one line, or text that filled its line) start the next
+// line and are measured there, whole: no line of one character, no window
+// of no width. A word wider than the whole line is still broken, there.
+TEST_F(LayoutTest, TextWithNoRoomLeftOnItsLineStartsTheNextLineWhole) {
+  const std::string wide = "<img src=\"http://pages.test/w.gif\" width=\"240\" height=\"30\">";
+  const std::string spaced = "<img src=\"http://pages.test/s.gif\" width=\"10\" height=\"30\" hspace=\"235\">";
+  std::string many;
+  for (int i = 0; i < 30; ++i) many += "<img src=\"http://pages.test/m.gif\" width=\"20\" height=\"30\">";
+  const std::string full_line = "A text that fills the whole of its first line and goes on";
+  const std::string long_word(60, 'w');
+  struct Row {
+    const char* name;
+    std::string page;
+    std::int32_t kind;    // of the last element, the one that must start the next line
+    std::string text;     // its text
+    bool broken = false;  // a word wider than the line: broken over several lines
+  };
+  const Row rows[] = {
+      {"text after a picture as wide as the screen", wide + "Hello there\n", FORM_LABEL, "Hello there"},
+      {"a link after a picture as wide as the screen", wide + "<a href=\"x.html\">Mira's profile</a>\n", FORM_LINK,
+       "Mira's profile"},
+      {"a special link after a picture as wide as the screen", wide + "<tag id=\"42\" type=\"2\">Choose Mira</tag>\n",
+       FORM_ACTION_LINK, "Choose Mira"},
+      {"text after a picture far out by its spacing", spaced + "Hello there\n", FORM_LABEL, "Hello there"},
+      {"a special link after a picture far out by its spacing", spaced + "<tag id=\"1\" type=\"2\">Choose</tag>\n",
+       FORM_ACTION_LINK, "Choose"},
+      {"text after many pictures on one line", many + "Hello there\n", FORM_LABEL, "Hello there"},
+      {"a special link after many pictures on one line", many + "<tag id=\"1\" type=\"2\">Choose</tag>\n",
+       FORM_ACTION_LINK, "Choose"},
+      {"text after text that filled its line", full_line + "<b>and more</b>\n", FORM_LABEL, "and more"},
+      {"a special link after text that filled its line", full_line + "<tag id=\"1\" type=\"2\">Choose</tag>\n",
+       FORM_ACTION_LINK, "Choose"},
+      {"a word wider than the line after a wide picture", wide + long_word + "\n", FORM_LABEL, long_word, true},
+      {"a special link wider than the line after a wide picture",
+       wide + "<tag id=\"1\" type=\"2\">" + long_word + "</tag>\n", FORM_ACTION_LINK, long_word, true},
+  };
+  const int full = kW * 57 / 60;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const PageLayout& l = Lay(row.page);
+    ASSERT_GE(l.Count(), 2);
+    const int last = l.Count() - 1;
+    const FormItem& it = l.At(last);
+    const FormItem& before = l.At(last - 1);
+    ASSERT_EQ(it.kind, row.kind);
+    auto* label = l.ControlAt<CTextLabel>(last);
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(it.left, 5) << "at the start of the next line";
+    EXPECT_GE(it.top, before.bottom) << "below the line that had no room";
+    EXPECT_GT(it.right, it.left) << "a window with a width";
+    EXPECT_LE(it.right, kW);
+    CString joined;
+    for (int i = 0; i < label->GetLineCount(); ++i) joined += label->GetLine(i);
+    EXPECT_EQ(joined, CString::FromUtf8(row.text)) << "every character shown";
+    if (row.broken) {
+      EXPECT_GT(label->GetLineCount(), 1);
+      EXPECT_LT(label->GetLineCount(), static_cast<int>(row.text.size()) / 4) << "broken at the line's width";
+      EXPECT_EQ(it.right, it.left + full);
+    } else {
+      EXPECT_EQ(label->GetLineCount(), 1) << "whole on one line";
+    }
+  }
+}
+
 TEST_F(LayoutTest, CentredWordsOnOneLineShiftTogetherUntilTheirSpanIsCentred) {
   const PageLayout& l = Lay("<center>Alpha <b>Beta</b></center>\n");
   ASSERT_EQ(l.Count(), 2);
@@ -197,7 +264,7 @@ TEST_F(LayoutTest, ARotationFlowsThePageAgainKeepingWhatWasTyped) {
   core::RotateScreen();
   l.Relayout();
   const int w = core::GetScreenSize().cx;
-  EXPECT_EQ(l.At(0).right, l.At(0).left + w - 12);
+  EXPECT_EQ(l.At(0).right, w - 14);  // the full-width field, left of the scroll arrows
   EXPECT_LE(l.At(1).right, w);
   EXPECT_LT(l.ControlAt<CTextLabel>(1)->GetLineCount(), portrait_lines);
   EXPECT_EQ(box->GetText(), CString(u"typed"));

@@ -75,7 +75,8 @@ TEST_F(ViewerTest, EveryElementKindIsLaidOutWithItsPicturesInBothOrientations) {
                         [&] {
                           if (!Shown()) return false;
                           const FormItem& q = viewer->GetElement(FindField(FORM_EDIT, u"q"));
-                          return q.right == q.left + GetScreenW() - 12;  // the full-width size code, for the new width
+                          // The full-width size code, for the new width (left of the scroll arrows).
+                          return q.right == GetScreenW() - 14;
                         },
                         [&] {
                           const int w = GetScreenW();
