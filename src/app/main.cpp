@@ -34,6 +34,7 @@
 #include "afx/cstring.h"
 #include "app/client_app.h"
 #include "app/shutdown_watch.h"
+#include "core/bind_now.h"
 #include "core/device_root.h"
 #include "core/message.h"
 #include "core/sync.h"
@@ -43,6 +44,7 @@
 #include "registry/registry.h"
 #include "res/resources.h"
 #include "rtc/audio_messages.h"
+#include "rtc/rtc_log.h"
 #include "shell/caption_strip.h"
 #include "store/debug_log.h"
 #include "store/settings_store.h"
@@ -176,6 +178,7 @@ bool SimulateWifi(const std::filesystem::path& deviceRoot) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  core::BindSymbolsAtStartUp(argv);
   Options options;
   if (const int code = ParseArguments(argc, argv, &options)) return code < 0 ? 0 : code;
 
@@ -199,6 +202,8 @@ int main(int argc, char** argv) {
   // Where there is no sound device, the sound library's complaints go to
   // the debug log, not the terminal.
   rtc::SetAudioMessageSink(&WriteBugLog);
+  // So do the SIP stack's lines on what it refused or dropped.
+  rtc::SetLogSink([](const std::string& line) { WriteBugLog(line.c_str()); });
 
   if (!options.gatewayHost.empty()) {
     const CString host = CString::FromUtf8(options.gatewayHost);

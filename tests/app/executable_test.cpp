@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "store/settings_store.h"
 #include "ui/dialogs/dialog_test_support.h"
@@ -54,6 +56,32 @@ TEST_F(ExecutableTest, WifiDeviceIsTheVoipEdition) {
             0);
   device_root::SetRoot(root);
   EXPECT_EQ(ReadInstalledVersion(), CString(kVoipEditionMarker));
+}
+
+// Every shared library's symbols are bound before main() goes on: a lazy
+// binding later would save the vector registers, with whatever secret they
+// last held, on the calling thread's stack. The dynamic linker's own
+// account of its bindings tells: none may come after it hands control to
+// the program that runs.
+TEST_F(ExecutableTest, BindsEverySymbolAtStartUp) {
+  const std::filesystem::path trace = device_.path() / "bindings.txt";
+  const std::string command =
+      "LD_DEBUG=bindings,files " + Executable().string() + " --help >/dev/null 2>" + trace.string();
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream in(trace);
+  int controls = 0;
+  std::vector<std::string> late;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("transferring control:") != std::string::npos) {
+      ++controls;
+      late.clear();
+    } else if (line.find("normal symbol") != std::string::npos && late.size() < 5) {
+      late.push_back(line);
+    }
+  }
+  ASSERT_GE(controls, 1);
+  EXPECT_TRUE(late.empty()) << "bound late: " << late.front();
 }
 
 TEST_F(ExecutableTest, RefusesBadArguments) {

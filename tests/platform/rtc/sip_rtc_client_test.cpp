@@ -511,10 +511,9 @@ TEST_P(SipSecretScanTest, NoCopyOfThePasswordOrTheProfileOutlivesTheUnregistrati
 // bound lazily, the new thread's first call of a function not yet bound
 // would save the vector registers on its stack, and what a secret left in
 // them outlives the thread (the client's password did, on the optimised
-// build): the programs bind their symbols at start-up instead. (The
-// thread is started through the program's own calls: shared libraries
-// keep binding their own lazily, see docs/decisions.md.) The stack of the
-// finished thread is scanned with the rest.
+// build): the programs bind every symbol, the shared libraries' too, at
+// start-up instead. The stack of the finished thread is scanned with the
+// rest.
 TEST(MemoryScanTest, NoSecretLeftInVectorRegistersReachesANewThreadsStack) {
   test_support::MemoryScan scan;
   std::string secret = RandomSecret(32);
@@ -537,13 +536,7 @@ TEST(MemoryScanTest, NoSecretLeftInVectorRegistersReachesANewThreadsStack) {
             0);
   pthread_join(thread, nullptr);
   asm volatile("pxor %%xmm8, %%xmm8\n\tpxor %%xmm9, %%xmm9" : : : "xmm8", "xmm9");
-  // Only the new thread's stack is in question here: the main thread's
-  // own calls into shared libraries (libc's pthread_create into the
-  // dynamic linker) are still bound lazily and may spill on its stack.
-  std::vector<test_support::MemoryScan::Hit> hits = scan.Run();
-  hits.erase(std::remove_if(hits.begin(), hits.end(),
-                            [](const auto& hit) { return hit.region.find("[stack]") != std::string::npos; }),
-             hits.end());
+  const std::vector<test_support::MemoryScan::Hit> hits = scan.Run();
   EXPECT_TRUE(hits.empty()) << test_support::MemoryScan::Describe(hits);
 }
 #endif
