@@ -203,7 +203,11 @@ LRESULT CLoginDialog::OnProgressCancelled(WPARAM wParam, LPARAM) {
   m_form.SetBusy(false);
   m_imRequestSent = 0;
   if (m_loginState != LoginState::kContacts) m_loginState = LoginState::kIdle;
-  if (failed) ShowConnectionError(this);
+  if (failed) {
+    // The window is going: it does not stay up behind the error box.
+    CloseProgress();
+    ShowConnectionError(this);
+  }
   return 0;
 }
 
