@@ -917,7 +917,8 @@ int main(int argc, char** argv) {
                                    std::to_string(static_cast<int>(f->at("missing"))) + " of the list's rows missing");
     } else {
       bench_support::Record(what, f->at("hwm"), "MB", Goal::kNone, 0,
-                            "every row of the list in the store (" + std::to_string(static_cast<int>(f->at("records"))) +
+                            "every row of the list in the store (" +
+                                std::to_string(static_cast<int>(f->at("records"))) +
                                 " records); a second after the list shows " + Ms(f->at("rss")) + " MB resident");
     }
   }

@@ -197,8 +197,8 @@ LRESULT CLoginDialog::OnProgressCancelled(WPARAM wParam, LPARAM) {
   // the session is logged out and no longer polled. The user who gave up
   // is shown nothing; a login whose reply never came failed, and the user
   // is told so.
-  const bool failed = wParam == PROGRESS_TIMED_OUT && m_loginState != LoginState::kIdle &&
-                      m_loginState != LoginState::kContacts;
+  const bool failed =
+      wParam == PROGRESS_TIMED_OUT && m_loginState != LoginState::kIdle && m_loginState != LoginState::kContacts;
   EndGatewaySession();
   m_form.SetBusy(false);
   m_imRequestSent = 0;

@@ -351,8 +351,8 @@ void GatewayConnection::WriteTcp(const BYTE* bytes, std::size_t length) {
 // ---- Receive thread ------------------------------------------------------------------------------
 
 void GatewayConnection::LogDrop(const char* mode, const CPacketStream::Drop& drop) {
-  const std::string line = std::string("Gateway stream (") + mode + "): " + std::to_string(drop.bytes) +
-                           " bytes dropped: " + drop.why + ".";
+  const std::string line =
+      std::string("Gateway stream (") + mode + "): " + std::to_string(drop.bytes) + " bytes dropped: " + drop.why + ".";
   WriteBugLog(line.c_str());
 }
 

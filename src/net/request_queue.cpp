@@ -26,7 +26,8 @@ void LogHeldPacket(const CPacket& packet, const char* why) {
 }  // namespace
 
 RequestQueue::RequestQueue()
-    : m_replyEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)), m_roomEvent(CreateEvent(nullptr, TRUE, TRUE, nullptr)) {}
+    : m_replyEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)),
+      m_roomEvent(CreateEvent(nullptr, TRUE, TRUE, nullptr)) {}
 
 RequestQueue::~RequestQueue() {
   if (m_replyEvent) CloseHandle(m_replyEvent);

@@ -145,9 +145,9 @@ class RequestQueue {
   };
   enum class Held {
     kQueued,
-    kStopped,    // the stop event was set
-    kStreamGone, // the stream the packet came from is gone
-    kTooLong,    // no room within mostMs
+    kStopped,     // the stop event was set
+    kStreamGone,  // the stream the packet came from is gone
+    kTooLong,     // no room within mostMs
   };
   Held PushIncomingHeld(const CPacket& packet, const Hold& hold);
   // For a caller that cannot wait (the thread that takes the packets):

@@ -16,9 +16,9 @@
 #include "core/clock.h"
 #include "core/sync.h"
 #include "core/window.h"
-#include "support/temp_device_root.h"
 #include "net/packet_types.h"
 #include "net/send_buffer.h"
+#include "support/temp_device_root.h"
 
 namespace {
 

@@ -615,7 +615,8 @@ TEST_F(TransportTest, AListLargerThanTheQueueArrivesWholeWhileTheWindowIsBusy) {
   EXPECT_FALSE(t.IsClosed());
   EXPECT_TRUE(Seen(notify, WM_GATEWAY_LOST).empty());
   ASSERT_TRUE(RoundTrip(screen));
-  EXPECT_NE(std::string::npos, ReadLog(root).find("Incoming queue full (100 packets): receiving held")) << ReadLog(root);
+  EXPECT_NE(std::string::npos, ReadLog(root).find("Incoming queue full (100 packets): receiving held"))
+      << ReadLog(root);
 }
 
 TEST_F(TransportTest, ShutdownJoinsThreadsBlockedInReadsAndWaits) {
@@ -710,7 +711,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  for (int i = 0; i < 8 && !lost; ++i) {
                                    f.clock->Advance(30000);
                                    lost = f.PollUntil(
-                                       [&] { return PeekMessage(&m, f.main, WM_GATEWAY_LOST, WM_GATEWAY_LOST, PM_NOREMOVE); },
+                                       [&] {
+                                         return PeekMessage(&m, f.main, WM_GATEWAY_LOST, WM_GATEWAY_LOST, PM_NOREMOVE);
+                                       },
                                        2000);
                                  }
                                  ASSERT_TRUE(lost);
