@@ -357,6 +357,7 @@ void GatewayConnection::LogDrop(const char* mode, const CPacketStream::Drop& dro
 }
 
 void GatewayConnection::DeliverReceived(const BYTE* data, std::size_t length) {
+  m_dropRest = false;  // asked for by a routing of this delivery only
   m_receiveStream.Append(data, length);
   for (;;) {
     CPacket packet;
@@ -368,6 +369,11 @@ void GatewayConnection::DeliverReceived(const BYTE* data, std::size_t length) {
           // A reply we must not act on, or one the session could not keep:
           // the connection is dropped and reported.
           Lose(refusal);
+          m_receiveStream.Reset();
+          return;
+        }
+        if (m_dropRest.exchange(false)) {
+          LogDrop("TCP", {m_receiveStream.Buffered(), "the connection they came on is over"});
           m_receiveStream.Reset();
           return;
         }
@@ -482,6 +488,7 @@ int GatewayConnection::HttpExchange(short type, const BYTE* bytes, std::size_t l
   }
   // A packet the last reply cut short: this reply must go on with it.
   const bool carriesCutPacket = m_replyStream.Buffered() > 0;
+  m_dropRest = false;  // asked for by a routing of this exchange only
   std::unique_ptr<HttpRequest> request =
       m_httpLink->Open(HttpHost(), kHttpPort, poll ? u"GET" : u"POST", SessionPath(SessionId()));
   if (!request) return fail();
@@ -513,6 +520,11 @@ int GatewayConnection::HttpExchange(short type, const BYTE* bytes, std::size_t l
           m_events.route(packet, false);
           const GatewayLostReason refusal = TakeRefusal();
           if (refusal != GatewayLostReason::kUnknown) return fail(refusal);
+          if (m_dropRest.exchange(false)) {
+            LogDrop("HTTP", {m_replyStream.Buffered(), "the transport is stopping"});
+            m_replyStream.Reset();
+            return 0;
+          }
           break;
         }
         case CPacketStream::Result::kNeedMore:

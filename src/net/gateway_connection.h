@@ -131,6 +131,11 @@ class GatewayConnection {
   // Whether the TCP connection the receive thread is delivering from is
   // still the open one (false outside the receive thread's delivery).
   bool StillReceiving() const;
+  // Routing gave up a packet because its stream is over (closed, or the
+  // transport stopping): the rest of what was read is dropped (logged)
+  // instead of being routed packet by packet into the same end. Called
+  // from the routing, on the thread that delivers.
+  void DropRestOfStream() { m_dropRest = true; }
 
   // Posts WM_GATEWAY_LOST (wParam: the reason) and logs the reason.
   static void ReportLost(HWND window, GatewayLostReason why);
@@ -187,6 +192,8 @@ class GatewayConnection {
 
   // The socket the receive thread is delivering from, while it delivers.
   std::atomic<winsock::SOCKET> m_delivering{winsock::INVALID_SOCKET};
+  // Set by the routing (DropRestOfStream), taken by the thread delivering.
+  std::atomic<bool> m_dropRest{false};
 
   // Receive thread only.
   std::unique_ptr<BYTE[]> m_receiveBuffer;

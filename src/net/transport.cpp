@@ -252,7 +252,9 @@ void CTransport::QueueForWindow(CPacket packet, HWND window, bool tcp) {
         return;
       case RequestQueue::Held::kStopped:
       case RequestQueue::Held::kStreamGone:
-        return;  // the session is over already
+        // The session is over already: the rest of the stream goes too.
+        m_connection.DropRestOfStream();
+        return;
     }
   }
   PostMessage(window, WM_PACKET_ARRIVED, static_cast<WPARAM>(static_cast<WORD>(type)),

@@ -619,6 +619,33 @@ TEST_F(TransportTest, AListLargerThanTheQueueArrivesWholeWhileTheWindowIsBusy) {
       << ReadLog(root);
 }
 
+// A receive held for room lets go when its connection is closed: the held
+// packet and the rest of that read are dropped (each drop logged once, not
+// packet by packet), nothing of the old stream is queued afterwards, and
+// the next connection is read at once.
+TEST_F(TransportTest, AHeldReceiveLetsGoWhenItsConnectionCloses) {
+  test_support::TempDeviceRoot root;
+  ASSERT_TRUE(Connect());
+  t.SetIncomingLimits(10, IncomingQueue::kDefaultMaxBytes);
+  std::string flood;
+  for (int i = 0; i < 50; ++i) flood += Wire(WithInt(Packet(PKT_MESSAGE), 1, i));
+  ASSERT_TRUE(gw.SendRaw(flood));
+  ASSERT_TRUE(PollUntil([&] { return t.IncomingCount() == 10; }));
+  t.CloseSocket();
+  ASSERT_TRUE(PollUntil([&] {
+    return ReadLog(root).find("bytes dropped: the connection they came on is over.") != std::string::npos;
+  })) << ReadLog(root);
+  const std::string log = ReadLog(root);
+  EXPECT_NE(std::string::npos, log.find("packet of type 500, id 0 dropped: its connection is gone")) << log;
+  std::vector<CPacket> taken;
+  t.TakePackets(main, PKT_MESSAGE, 0, taken);
+  ASSERT_EQ(10u, taken.size());
+  EXPECT_EQ(9, taken.back().GetField(1).GetInt());
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(RoundTrip(screen));
+  EXPECT_EQ(1u, t.IncomingCount());  // the help text only: nothing of the old stream
+}
+
 TEST_F(TransportTest, ShutdownJoinsThreadsBlockedInReadsAndWaits) {
   ASSERT_TRUE(Connect());
   gw.Script(PKT_ADD_GROUP, {});
