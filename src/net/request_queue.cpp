@@ -244,7 +244,6 @@ std::size_t RequestQueue::DropForClosedWindows() {
 RequestQueue::Held RequestQueue::PushIncomingHeld(const CPacket& packet, const Hold& hold) {
   const std::size_t cost = IncomingQueue::CostOf(packet);
   const DWORD start = GetTickCount();
-  bool held = false;
   for (;;) {
     {
       auto q = m_incoming.Lock();
@@ -266,8 +265,7 @@ RequestQueue::Held RequestQueue::PushIncomingHeld(const CPacket& packet, const H
       LogHeldPacket(packet, "no room in the incoming queue in time");
       return Held::kTooLong;
     }
-    if (!held) {
-      held = true;
+    if (!m_holdLogged.exchange(true)) {
       const std::string line = "Incoming queue full (" + std::to_string(m_incoming.Lock()->Size()) +
                                " packets): receiving held until the windows take theirs";
       WriteBugLog(line.c_str());
@@ -286,6 +284,7 @@ void RequestQueue::TakePackets(HWND window, short type, short id, std::vector<CP
   const std::size_t before = out.size();
   q->Take(window, type, id, out, most);
   if (out.size() != before) RoomMade();
+  if (q->Size() == 0) m_holdLogged = false;
 }
 
 std::size_t RequestQueue::AgeIncoming(LONG periodMs) {
@@ -294,6 +293,7 @@ std::size_t RequestQueue::AgeIncoming(LONG periodMs) {
     auto q = m_incoming.Lock();
     removed = q->Age(periodMs);
     if (removed) RoomMade();
+    if (q->Size() == 0) m_holdLogged = false;
   }
   if (removed) LogIncoming(removed, "removed: no window took them in time");
   return removed;
@@ -318,6 +318,7 @@ void RequestQueue::ClearIncoming() {
     dropped = q->Size();
     q->Clear();
     RoomMade();
+    m_holdLogged = false;
   }
   if (dropped) LogIncoming(dropped, "dropped: the transport stopped");
 }

@@ -14,6 +14,7 @@
 // while it takes the other, except that a hand-over callback runs under
 // m_state (it may take the downloader's lock, which takes nothing else).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -186,4 +187,7 @@ class RequestQueue {
   // found no room, set whenever room may have been made or the stream the
   // held packet came from may have gone.
   HANDLE m_roomEvent = nullptr;
+  // The hold was logged and the queue has not been empty since: a long
+  // list that fills the queue again and again is one line, not hundreds.
+  std::atomic<bool> m_holdLogged{false};
 };
