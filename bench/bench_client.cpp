@@ -29,7 +29,9 @@
 //  - peak resident memory (VmHWM: the login and the list's download
 //    included) with 1,000 and 10,000 contacts, headless and in the window,
 //    within the device's 32 MB; what stays resident a second after the list
-//    shows beside it.
+//    shows beside it. And a login of 100,000 contacts in the window (far
+//    more rows than the incoming queue holds): every row in the store, and
+//    its peak, for information.
 //  - idle: CPU, wakes and frames shown during the minute after the list is
 //    on screen, with the gateway quiet (nothing changes on screen: no CPU
 //    to speak of) and with the demo's own presence changes.
@@ -535,10 +537,14 @@ int ChildMemory(const std::string& program, int contacts, bool window) {
   std::vector<Step> steps = SignInSteps(contacts);
   steps.push_back(Pause("a second later", 1000));
   double rss = 0, hwm = 0, heap = 0, arena = 0;
-  int threads = 0, stored = 0;
+  int threads = 0, stored = 0, missing = 0;
   // Measured while the session runs, its threads and connection included.
   steps.push_back({"measure", nullptr, [&] {
                      stored = GetMainDlg()->Session().Contacts().GetCount();
+                     // The gateway's generated contacts, ids 100000 on: each must be in.
+                     CContact c;
+                     for (int i = 0; i < contacts; ++i)
+                       missing += GetMainDlg()->Session().Contacts().FindById(100000 + i, &c) ? 0 : 1;
                      rss = bench_support::ResidentMb();
                      hwm = bench_support::PeakResidentMb();
                      threads = bench_support::ThreadCount();
@@ -556,8 +562,8 @@ int ChildMemory(const std::string& program, int contacts, bool window) {
     std::fprintf(stderr, "login did not finish: %s\n", run.failure.c_str());
     return 1;
   }
-  std::printf("memory rss=%.2f hwm=%.2f heap=%.2f arena=%.2f threads=%d records=%d\n", rss, hwm, heap, arena, threads,
-              stored);
+  std::printf("memory rss=%.2f hwm=%.2f heap=%.2f arena=%.2f threads=%d records=%d missing=%d\n", rss, hwm, heap, arena,
+              threads, stored, missing);
   return 0;
 }
 
@@ -893,6 +899,27 @@ int main(int argc, char** argv) {
                             "a second after the list shows " + Ms(f->at("rss")) + " MB resident (heap in use " +
                                 Ms(f->at("heap")) + " MB), " + std::to_string(static_cast<int>(f->at("threads"))) +
                                 " threads, " + std::to_string(static_cast<int>(f->at("records"))) + " records");
+    }
+  }
+  {
+    // A list far longer than the incoming queue holds, in the window: the
+    // receiving side holds while the login takes its rows, so every row is
+    // in the store; the peak is what such a login costs (no goal: the
+    // device's 32 MB is for the lists above).
+    constexpr int kLarge = 100000;
+    const std::string what = "login of 100,000 contacts, window, peak resident memory";
+    const auto out = RunChild("memory " + std::to_string(kLarge) + " window", true);
+    const auto* f = Find(out, "memory");
+    if (!f) {
+      bench_support::RecordFailure(what, "MB", 0, "the run failed");
+    } else if (f->at("missing") != 0) {
+      bench_support::RecordFailure(what, "MB", 0,
+                                   std::to_string(static_cast<int>(f->at("missing"))) + " of the list's rows missing");
+    } else {
+      bench_support::Record(what, f->at("hwm"), "MB", Goal::kNone, 0,
+                            "every row of the list in the store (" +
+                                std::to_string(static_cast<int>(f->at("records"))) +
+                                " records); a second after the list shows " + Ms(f->at("rss")) + " MB resident");
     }
   }
   for (bool lively : {false, true}) {

@@ -133,8 +133,13 @@ class Harness {
 
   void WaitUntilSent() {
     // The harness sleeps between looks rather than spinning: a spin takes
-    // the processor the send thread runs the exchange on.
-    while (m_transport.IsSending()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    // the processor the send thread runs the exchange on. It takes what it
+    // is told of meanwhile, as the UI thread does: an exchange whose
+    // packets fill the incoming queue waits for room.
+    while (m_transport.IsSending()) {
+      Drain(m_transport);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
   }
 
   // Ends the session with a failed exchange, then waits until the send

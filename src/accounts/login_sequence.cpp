@@ -189,16 +189,25 @@ LRESULT CLoginDialog::OnLoginChallenge(WPARAM, LPARAM) {
   return 0;
 }
 
-LRESULT CLoginDialog::OnProgressCancelled(WPARAM, LPARAM) {
+LRESULT CLoginDialog::OnProgressCancelled(WPARAM wParam, LPARAM) {
   // Back, the time-out, or the window closed with the session: the wait is
-  // given up and the screen is idle again. Nothing is shown. A login given
-  // up ends its gateway session too, so no half-made session (with its IM
-  // gateways signed in) stays behind: over TCP the connection is closed;
-  // over HTTP the session is logged out and no longer polled.
+  // given up and the screen is idle again. A login given up ends its
+  // gateway session too, so no half-made session (with its IM gateways
+  // signed in) stays behind: over TCP the connection is closed; over HTTP
+  // the session is logged out and no longer polled. The user who gave up
+  // is shown nothing; a login whose reply never came failed, and the user
+  // is told so.
+  const bool failed =
+      wParam == PROGRESS_TIMED_OUT && m_loginState != LoginState::kIdle && m_loginState != LoginState::kContacts;
   EndGatewaySession();
   m_form.SetBusy(false);
   m_imRequestSent = 0;
   if (m_loginState != LoginState::kContacts) m_loginState = LoginState::kIdle;
+  if (failed) {
+    // The window is going: it does not stay up behind the error box.
+    CloseProgress();
+    ShowConnectionError(this);
+  }
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/message.h"
@@ -349,32 +350,57 @@ void GatewayConnection::WriteTcp(const BYTE* bytes, std::size_t length) {
 
 // ---- Receive thread ------------------------------------------------------------------------------
 
+void GatewayConnection::LogDrop(const char* mode, const CPacketStream::Drop& drop) {
+  const std::string line =
+      std::string("Gateway stream (") + mode + "): " + std::to_string(drop.bytes) + " bytes dropped: " + drop.why + ".";
+  WriteBugLog(line.c_str());
+}
+
 void GatewayConnection::DeliverReceived(const BYTE* data, std::size_t length) {
+  m_dropRest = false;  // asked for by a routing of this delivery only
   m_receiveStream.Append(data, length);
   for (;;) {
     CPacket packet;
     switch (m_receiveStream.Next(packet)) {
-      case CPacketStream::Result::kPacket:
+      case CPacketStream::Result::kPacket: {
         m_events.route(packet, true);
-        if (TakeReplyRefused()) {
-          // A reply we must not act on: the connection is dropped and reported.
-          Lose(GatewayLostReason::kMalformed);
+        const GatewayLostReason refusal = TakeRefusal();
+        if (refusal != GatewayLostReason::kUnknown) {
+          // A reply we must not act on, or one the session could not keep:
+          // the connection is dropped and reported.
+          Lose(refusal);
+          m_receiveStream.Reset();
+          return;
+        }
+        if (m_dropRest.exchange(false)) {
+          LogDrop("TCP", {m_receiveStream.Buffered(), "the connection they came on is over"});
           m_receiveStream.Reset();
           return;
         }
         continue;
+      }
       case CPacketStream::Result::kNeedMore:
         return;
       case CPacketStream::Result::kMalformed:
-        // Not a packet: the rest of this read and any kept bytes are dropped.
+        // Not a packet: the rest of this read and any kept bytes are
+        // dropped, and the session goes on with the next read.
+        LogDrop("TCP", m_receiveStream.LastDrop());
         return;
       case CPacketStream::Result::kTooLarge:
         // A packet no buffer of ours may hold: the stream cannot be resumed,
         // so the connection is dropped and reported.
+        LogDrop("TCP", m_receiveStream.LastDrop());
         Lose(GatewayLostReason::kTooLarge);
         return;
     }
   }
+}
+
+bool GatewayConnection::StillReceiving() const {
+  const SOCKET delivering = m_delivering.load();
+  if (delivering == INVALID_SOCKET || m_stopping) return false;
+  auto link = m_link.Lock();
+  return link->socket == delivering && !link->closed;
 }
 
 void GatewayConnection::ReceiveThread() {
@@ -401,7 +427,9 @@ void GatewayConnection::ReceiveThread() {
     const int n = recv(s, reinterpret_cast<char*>(m_receiveBuffer.get()), static_cast<int>(kReceiveBufferSize), 0);
     if (m_stopping) return;
     if (n > 0) {
+      m_delivering = s;
       DeliverReceived(m_receiveBuffer.get(), static_cast<std::size_t>(n));
+      m_delivering = INVALID_SOCKET;
       continue;
     }
     DWORD pause = 0;
@@ -458,6 +486,9 @@ int GatewayConnection::HttpExchange(short type, const BYTE* bytes, std::size_t l
     m_link.Lock()->sessionId.Empty();
     m_replyStream.Reset();
   }
+  // A packet the last reply cut short: this reply must go on with it.
+  const bool carriesCutPacket = m_replyStream.Buffered() > 0;
+  m_dropRest = false;  // asked for by a routing of this exchange only
   std::unique_ptr<HttpRequest> request =
       m_httpLink->Open(HttpHost(), kHttpPort, poll ? u"GET" : u"POST", SessionPath(SessionId()));
   if (!request) return fail();
@@ -485,18 +516,34 @@ int GatewayConnection::HttpExchange(short type, const BYTE* bytes, std::size_t l
     for (bool more = true; more;) {
       CPacket packet;
       switch (m_replyStream.Next(packet)) {
-        case CPacketStream::Result::kPacket:
+        case CPacketStream::Result::kPacket: {
           m_events.route(packet, false);
-          if (TakeReplyRefused()) return fail(GatewayLostReason::kMalformed);
+          const GatewayLostReason refusal = TakeRefusal();
+          if (refusal != GatewayLostReason::kUnknown) return fail(refusal);
+          if (m_dropRest.exchange(false)) {
+            LogDrop("HTTP", {m_replyStream.Buffered(), "the transport is stopping"});
+            m_replyStream.Reset();
+            return 0;
+          }
           break;
+        }
         case CPacketStream::Result::kNeedMore:
           more = false;
           break;
         case CPacketStream::Result::kMalformed:
-        case CPacketStream::Result::kTooLarge:
-          // Not packets: everything kept is dropped (the stream did), and
-          // the exchange ends without a message.
+          // Not packets: everything kept is dropped (the stream did). A
+          // reply that is garbage from its start ends its exchange and the
+          // session goes on; but when the packet the last reply cut short
+          // is not continued here, a message is lost: the session ends as
+          // it does over TCP when the stream cannot be resumed.
+          LogDrop("HTTP", m_replyStream.LastDrop());
+          if (carriesCutPacket) return fail(GatewayLostReason::kStreamBroken);
           return 0;
+        case CPacketStream::Result::kTooLarge:
+          // A packet no buffer of ours may hold: as over TCP, the session
+          // ends at once (a login waiting for its reply is told).
+          LogDrop("HTTP", m_replyStream.LastDrop());
+          return fail(GatewayLostReason::kTooLarge);
       }
     }
   }
@@ -568,11 +615,13 @@ std::int32_t GatewayConnection::ChallengeAnswer(const BYTE* challenge, std::size
   return static_cast<std::int32_t>(h);
 }
 
-void GatewayConnection::RefuseReply() { m_link.Lock()->replyRefused = true; }
-
-bool GatewayConnection::TakeReplyRefused() {
+void GatewayConnection::RefuseReply(GatewayLostReason why) {
   auto link = m_link.Lock();
-  const bool refused = link->replyRefused;
-  link->replyRefused = false;
-  return refused;
+  // The first refusal of a packet is the one reported.
+  if (link->refusal == GatewayLostReason::kUnknown) link->refusal = why;
+}
+
+GatewayLostReason GatewayConnection::TakeRefusal() {
+  auto link = m_link.Lock();
+  return std::exchange(link->refusal, GatewayLostReason::kUnknown);
 }

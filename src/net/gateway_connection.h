@@ -124,9 +124,18 @@ class GatewayConnection {
   // password joined into at most 259 bytes, hashed h = 31h + b with bytes
   // read as signed.
   std::int32_t ChallengeAnswer(const BYTE* challenge, std::size_t length) const;
-  // Routing met a reply that failed its checks: the receiving side drops
-  // the connection (TCP) or fails the exchange (HTTP).
-  void RefuseReply();
+  // Routing met a reply that failed its checks, or could not keep a packet
+  // the session needs: the receiving side drops the connection (TCP) or
+  // fails the exchange (HTTP), and reports the loss with this reason.
+  void RefuseReply(GatewayLostReason why = GatewayLostReason::kMalformed);
+  // Whether the TCP connection the receive thread is delivering from is
+  // still the open one (false outside the receive thread's delivery).
+  bool StillReceiving() const;
+  // Routing gave up a packet because its stream is over (closed, or the
+  // transport stopping): the rest of what was read is dropped (logged)
+  // instead of being routed packet by packet into the same end. Called
+  // from the routing, on the thread that delivers.
+  void DropRestOfStream() { m_dropRest = true; }
 
   // Posts WM_GATEWAY_LOST (wParam: the reason) and logs the reason.
   static void ReportLost(HWND window, GatewayLostReason why);
@@ -143,7 +152,7 @@ class GatewayConnection {
     std::uint64_t attempt = 0;
     bool closed = true;
     bool loggedIn = false;
-    bool replyRefused = false;
+    GatewayLostReason refusal = GatewayLostReason::kUnknown;  // kUnknown: none
     CString sessionId;
     CString httpHost;
     std::array<char, kPasswordBytes> password{};
@@ -161,7 +170,10 @@ class GatewayConnection {
   HWND LostWindowOf(const Link& link) const { return link.loggedIn ? m_mainWindow.load() : m_notifyWindow.load(); }
   // Closes the connection and reports the loss.
   void Lose(GatewayLostReason why);
-  bool TakeReplyRefused();
+  // The refusal routing asked for (kUnknown: none), cleared.
+  GatewayLostReason TakeRefusal();
+  // One line in the debug log for bytes the stream dropped.
+  static void LogDrop(const char* mode, const CPacketStream::Drop& drop);
   CString HttpHost() const;
   void SetActiveRequest(HttpRequest* request);
 
@@ -177,6 +189,11 @@ class GatewayConnection {
 
   Guarded<std::vector<std::unique_ptr<ConnectWorker>>> m_connects;
   core::Thread m_receiveThread;
+
+  // The socket the receive thread is delivering from, while it delivers.
+  std::atomic<winsock::SOCKET> m_delivering{winsock::INVALID_SOCKET};
+  // Set by the routing (DropRestOfStream), taken by the thread delivering.
+  std::atomic<bool> m_dropRest{false};
 
   // Receive thread only.
   std::unique_ptr<BYTE[]> m_receiveBuffer;

@@ -15,6 +15,8 @@ enum class GatewayLostReason : WPARAM {
   kTooLarge = 5,         // a packet larger than any buffer of ours
   kReadFailed = 6,       // the connection broke while reading
   kExchangeFailed = 7,   // an HTTP exchange failed
+  kQueueFull = 8,        // a received packet found no room in the incoming queue in time
+  kStreamBroken = 9,     // an HTTP reply did not go on with the packet the last one cut
 };
 
 // The reason as the debug log words it.
@@ -34,6 +36,10 @@ inline const char* GatewayLostText(GatewayLostReason why) {
       return "read failed";
     case GatewayLostReason::kExchangeFailed:
       return "HTTP exchange failed";
+    case GatewayLostReason::kQueueFull:
+      return "received packets not taken in time";
+    case GatewayLostReason::kStreamBroken:
+      return "reply stream broken";
     case GatewayLostReason::kUnknown:
       break;
   }

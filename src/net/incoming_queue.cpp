@@ -85,9 +85,44 @@ void IncomingQueue::MakeRoom(std::size_t incomingBytes) {
   while (!order_.empty() && (order_.size() + 1 > maxPackets_ || bytes_ + incomingBytes > maxBytes_)) DropOldest();
 }
 
+bool IncomingQueue::HasRoomFor(std::size_t cost) const {
+  return order_.empty() || (order_.size() + 1 <= maxPackets_ && bytes_ + cost <= maxBytes_);
+}
+
+std::vector<HWND> IncomingQueue::Windows() const {
+  std::vector<HWND> windows;
+  for (const auto& [key, waiting] : index_) {
+    if (std::find(windows.begin(), windows.end(), key.window) == windows.end()) windows.push_back(key.window);
+  }
+  return windows;
+}
+
+void IncomingQueue::Erase(Order::iterator it) {
+  auto found = index_.find(it->key);
+  if (found != index_.end()) {
+    std::erase(found->second, it);
+    if (found->second.empty()) index_.erase(found);
+  }
+  bytes_ -= it->bytes;
+  order_.erase(it);
+}
+
+std::size_t IncomingQueue::DropFor(const std::vector<HWND>& windows) {
+  std::size_t dropped = 0;
+  for (auto it = order_.begin(); it != order_.end();) {
+    const auto next = std::next(it);
+    if (std::find(windows.begin(), windows.end(), it->key.window) != windows.end()) {
+      Erase(it);
+      ++dropped;
+    }
+    it = next;
+  }
+  return dropped;
+}
+
 std::size_t IncomingQueue::Push(CPacket packet) {
   const Key key{packet.GetWindow(), packet.GetType(), packet.GetId()};
-  const std::size_t bytes = packet.GetTotalSize() + kPacketOverheadBytes;
+  const std::size_t bytes = CostOf(packet);
   const std::size_t before = order_.size();
   MakeRoom(bytes);
   const std::size_t dropped = before - order_.size();
@@ -114,8 +149,8 @@ void IncomingQueue::Take(HWND window, short type, short id, std::vector<CPacket>
   if (waiting.empty()) index_.erase(found);
 }
 
-void IncomingQueue::Age(LONG period) {
-  bool removed = false;
+std::size_t IncomingQueue::Age(LONG period) {
+  std::size_t removed = 0;
   for (auto it = order_.begin(); it != order_.end();) {
     if (it->packet.GetTimeToLive() > period) {
       it->packet.SetTimeToLive(it->packet.GetTimeToLive() - period);
@@ -125,10 +160,10 @@ void IncomingQueue::Age(LONG period) {
     // Taken out of its key's list below, before the entry goes.
     it->bytes = 0;
     it->packet.SetTimeToLive(-1);
-    removed = true;
+    ++removed;
     ++it;
   }
-  if (!removed) return;
+  if (!removed) return 0;
   for (auto found = index_.begin(); found != index_.end();) {
     std::erase_if(found->second, [](const Order::iterator& it) { return it->packet.GetTimeToLive() < 0; });
     found = found->second.empty() ? index_.erase(found) : std::next(found);
@@ -142,6 +177,7 @@ void IncomingQueue::Age(LONG period) {
       ++it;
     }
   }
+  return removed;
 }
 
 void IncomingQueue::Clear() {
@@ -150,8 +186,10 @@ void IncomingQueue::Clear() {
   bytes_ = 0;
 }
 
-void IncomingQueue::SetLimits(std::size_t maxPackets, std::size_t maxBytes) {
+std::size_t IncomingQueue::SetLimits(std::size_t maxPackets, std::size_t maxBytes) {
   maxPackets_ = std::max<std::size_t>(maxPackets, 1);
   maxBytes_ = maxBytes;
+  const std::size_t before = order_.size();
   while (!order_.empty() && (order_.size() > maxPackets_ || bytes_ > maxBytes_)) DropOldest();
+  return before - order_.size();
 }

@@ -5,11 +5,13 @@
 // type, id) without the queue walking anyone else's: packets are kept in
 // one list in arrival order and indexed by that triple.
 //
-// The queue is bounded by a packet count and a byte count: a packet that
-// would go over either bound makes room by dropping the oldest packets
-// first (a flood from the gateway cannot hold more than the bounds, and
-// what a window waits for now is the newest). Not thread-safe: the
-// transport guards it with its incoming lock.
+// The queue is bounded by a packet count and a byte count. The transport's
+// receiving side asks HasRoomFor first and waits for room while the queue
+// is full (the windows take their packets meanwhile), so a reply is never
+// dropped for room while its window still takes it; Push itself, for a
+// caller that cannot wait, makes room by dropping the oldest packets and
+// says how many went. Not thread-safe: the transport guards it with its
+// incoming lock.
 //
 // A small packet as the wire gives it (every field plain bytes, the whole
 // packet no larger than the fields that are wiped) waits in its wire form,
@@ -39,22 +41,33 @@ class IncomingQueue {
   IncomingQueue(const IncomingQueue&) = delete;
   IncomingQueue& operator=(const IncomingQueue&) = delete;
 
+  // What one packet counts against the byte bound.
+  static std::size_t CostOf(const CPacket& packet) { return packet.GetTotalSize() + kPacketOverheadBytes; }
+
   // Appends the packet (its window and time-to-live as set). Returns how
   // many older packets were dropped to make room.
   std::size_t Push(CPacket packet);
+  // Whether a packet of this cost fits without dropping anything (an empty
+  // queue always takes one packet).
+  bool HasRoomFor(std::size_t cost) const;
+  // The windows that have packets waiting.
+  std::vector<HWND> Windows() const;
+  // Drops every packet waiting for one of these windows; returns how many.
+  std::size_t DropFor(const std::vector<HWND>& windows);
   // Moves the packets with exactly this window, type and id into `out`, in
   // arrival order: every one, or the oldest `most` of them (the rest keep
   // waiting, in order).
   void Take(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most = SIZE_MAX);
   // One ageing tick: packets with more than `period` ms to live lose
-  // `period`, the others are removed.
-  void Age(LONG period);
+  // `period`, the others are removed. Returns how many were removed.
+  std::size_t Age(LONG period);
   void Clear();
 
   std::size_t Size() const { return order_.size(); }
   std::size_t Bytes() const { return bytes_; }
-  // Bounds; at least one packet is always kept. Shrinking drops the oldest.
-  void SetLimits(std::size_t maxPackets, std::size_t maxBytes);
+  // Bounds; at least one packet is always kept. Shrinking drops the oldest;
+  // returns how many went.
+  std::size_t SetLimits(std::size_t maxPackets, std::size_t maxBytes);
 
  private:
   struct Key {
@@ -94,6 +107,7 @@ class IncomingQueue {
 
   void DropOldest();
   void MakeRoom(std::size_t incomingBytes);
+  void Erase(Order::iterator it);
 
   Order order_;
   std::unordered_map<Key, std::deque<Order::iterator>, KeyHash> index_;

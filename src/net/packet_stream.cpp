@@ -1,6 +1,7 @@
 #include "net/packet_stream.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "net/byte_copy.h"
@@ -11,6 +12,11 @@ std::uint64_t GetBE(const BYTE* in, int width) {
   std::uint64_t v = 0;
   for (int i = 0; i < width; ++i) v = (v << 8) | in[i];
   return v;
+}
+
+std::string TooLarge(std::uint64_t bytes, std::size_t limit) {
+  return "a packet of at least " + std::to_string(bytes) + " bytes announced, at most " + std::to_string(limit) +
+         " taken";
 }
 
 }  // namespace
@@ -80,6 +86,8 @@ void CPacketStream::Reset() {
 }
 
 CPacketStream::Result CPacketStream::Fail(Result why) {
+  m_lastDrop.bytes = Buffered();
+  m_lastDrop.why = m_failure;
   Reset();
   return why;
 }
@@ -125,10 +133,18 @@ CPacketStream::Step CPacketStream::Advance(const BYTE* at, std::size_t length, s
     switch (m_stage) {
       case Stage::kHeader: {
         if (left == 0) return Step::kMore;
-        if (piece[0] != kPacketMarker) return Step::kMalformed;
+        if (piece[0] != kPacketMarker) {
+          char text[64];
+          std::snprintf(text, sizeof text, "not a packet (byte 0x%02X where a packet starts)", piece[0]);
+          m_failure = text;
+          return Step::kMalformed;
+        }
         // The header's pieces: type (ends at 3), id (5), payload length (9).
         for (const std::size_t end : {std::size_t{3}, std::size_t{5}, kPacketHeaderSize}) {
-          if (end > m_limit) return Step::kTooLarge;
+          if (end > m_limit) {
+            m_failure = TooLarge(end, m_limit);
+            return Step::kTooLarge;
+          }
           if (end > left) return Step::kMore;
         }
         m_packet.SetType(static_cast<short>(static_cast<std::uint16_t>(GetBE(piece + 1, 2))));
@@ -138,8 +154,10 @@ CPacketStream::Step CPacketStream::Advance(const BYTE* at, std::size_t length, s
         m_remainder = static_cast<std::int32_t>(static_cast<std::uint32_t>(GetBE(piece + 5, 4)));
         // A payload that cannot fit is refused here, not once fields fill
         // the limit (a header alone would keep the connection waiting).
-        if (m_remainder > 0 && kPacketHeaderSize + static_cast<std::uint64_t>(m_remainder) > m_limit)
+        if (m_remainder > 0 && kPacketHeaderSize + static_cast<std::uint64_t>(m_remainder) > m_limit) {
+          m_failure = TooLarge(kPacketHeaderSize + static_cast<std::uint64_t>(m_remainder), m_limit);
           return Step::kTooLarge;
+        }
         done += kPacketHeaderSize;
         m_read = kPacketHeaderSize;
         m_stage = Stage::kFieldHead;
@@ -149,18 +167,27 @@ CPacketStream::Step CPacketStream::Advance(const BYTE* at, std::size_t length, s
         if (m_remainder <= 0) return Step::kWhole;
         // Number (2 bytes), then data length (4 bytes).
         for (const std::size_t width : {std::size_t{2}, kPacketFieldHeadSize}) {
-          if (m_read + width > m_limit) return Step::kTooLarge;
+          if (m_read + width > m_limit) {
+            m_failure = TooLarge(m_read + width, m_limit);
+            return Step::kTooLarge;
+          }
           if (width > left) return Step::kMore;
         }
         const short number = static_cast<short>(static_cast<std::uint16_t>(GetBE(piece, 2)));
         const DWORD dataLength = static_cast<DWORD>(GetBE(piece + 2, 4));
         // `m_read` is at most the limit, so the sum cannot wrap.
-        if (m_read + kPacketFieldHeadSize + dataLength > m_limit) return Step::kTooLarge;
+        if (m_read + kPacketFieldHeadSize + dataLength > m_limit) {
+          m_failure = TooLarge(m_read + kPacketFieldHeadSize + dataLength, m_limit);
+          return Step::kTooLarge;
+        }
         // Within the limit: the block is bounded by it before its bytes are in.
         m_fieldData = nullptr;
         if (!m_packet.FindField(number)) {
           m_fieldData = m_field.InitBytesToFill(number, dataLength);
-          if (!m_fieldData) return Step::kMalformed;  // out of memory
+          if (!m_fieldData) {
+            m_failure = "no memory for a field of " + std::to_string(dataLength) + " bytes";
+            return Step::kMalformed;
+          }
         }
         done += kPacketFieldHeadSize;
         m_read += kPacketFieldHeadSize;

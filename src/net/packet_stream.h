@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/win_types.h"
 #include "net/packet.h"
@@ -42,6 +43,15 @@ class CPacketStream {
   void Append(const BYTE* data, std::size_t length);
   // `out` is replaced only when the answer is kPacket.
   Result Next(CPacket& out);
+
+  // What the last kMalformed or kTooLarge dropped: every byte buffered at
+  // that moment (those of the packet under way and those not read yet),
+  // and why, in words for the debug log.
+  struct Drop {
+    std::size_t bytes = 0;
+    std::string why;
+  };
+  const Drop& LastDrop() const { return m_lastDrop; }
 
   // Drops everything buffered (a new connection starts clean).
   void Reset();
@@ -72,6 +82,8 @@ class CPacketStream {
   void Keep(const BYTE* data, std::size_t length);
 
   std::size_t m_limit;
+  Drop m_lastDrop;
+  std::string m_failure;  // why Advance failed, for LastDrop
 
   // Received bytes not read yet: [m_begin, m_end) of a block of m_capacity.
   std::unique_ptr<BYTE[]> m_bytes;

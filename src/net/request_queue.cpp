@@ -1,15 +1,37 @@
 #include "net/request_queue.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
+#include "core/clock.h"
+#include "core/window.h"
 #include "net/packet_types.h"
 #include "net/send_buffer.h"
+#include "store/debug_log.h"
 
-RequestQueue::RequestQueue() : m_replyEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {}
+namespace {
+
+void LogIncoming(std::size_t count, const char* what) {
+  const std::string line = "Incoming queue: " + std::to_string(count) + (count == 1 ? " packet " : " packets ") + what;
+  WriteBugLog(line.c_str());
+}
+
+void LogHeldPacket(const CPacket& packet, const char* why) {
+  const std::string line = "Incoming queue: packet of type " + std::to_string(packet.GetType()) + ", id " +
+                           std::to_string(packet.GetId()) + " dropped: " + why;
+  WriteBugLog(line.c_str());
+}
+
+}  // namespace
+
+RequestQueue::RequestQueue()
+    : m_replyEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)),
+      m_roomEvent(CreateEvent(nullptr, TRUE, TRUE, nullptr)) {}
 
 RequestQueue::~RequestQueue() {
   if (m_replyEvent) CloseHandle(m_replyEvent);
+  if (m_roomEvent) CloseHandle(m_roomEvent);
 }
 
 // ---- Outgoing ------------------------------------------------------------------------------------
@@ -108,9 +130,12 @@ short RequestQueue::InFlightType() const { return m_state.Lock()->inFlight.GetTy
 bool RequestQueue::IsPending() const { return m_state.Lock()->pending; }
 
 void RequestQueue::EndWait() {
-  auto s = m_state.Lock();
-  s->pending = false;
-  SetEvent(m_replyEvent);
+  {
+    auto s = m_state.Lock();
+    s->pending = false;
+    SetEvent(m_replyEvent);
+  }
+  SetEvent(m_roomEvent);
 }
 
 bool RequestQueue::EndWaitIfPending() {
@@ -195,18 +220,105 @@ bool RequestQueue::TakesUnsolicited(short type) const {
   return !takes || takes(type);
 }
 
-void RequestQueue::PushIncoming(const CPacket& packet) { m_incoming.Lock()->Push(packet); }
-
-void RequestQueue::TakePackets(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most) {
-  m_incoming.Lock()->Take(window, type, id, out, most);
+std::size_t RequestQueue::PushIncoming(const CPacket& packet) {
+  const std::size_t dropped = m_incoming.Lock()->Push(packet);
+  if (dropped) LogIncoming(dropped, "dropped to make room (the queue was full)");
+  return dropped;
 }
 
-void RequestQueue::AgeIncoming(LONG periodMs) { m_incoming.Lock()->Age(periodMs); }
+std::size_t RequestQueue::DropForClosedWindows() {
+  std::vector<HWND> windows = m_incoming.Lock()->Windows();
+  // Looked at without the incoming lock: the window manager has its own.
+  std::erase_if(windows, [](HWND w) { return IsWindow(w); });
+  if (windows.empty()) return 0;
+  std::size_t dropped = 0;
+  {
+    auto q = m_incoming.Lock();
+    dropped = q->DropFor(windows);
+    if (dropped) RoomMade();
+  }
+  if (dropped) LogIncoming(dropped, "dropped: their windows are closed");
+  return dropped;
+}
+
+RequestQueue::Held RequestQueue::PushIncomingHeld(const CPacket& packet, const Hold& hold) {
+  const std::size_t cost = IncomingQueue::CostOf(packet);
+  const DWORD start = GetTickCount();
+  for (;;) {
+    {
+      auto q = m_incoming.Lock();
+      if (q->HasRoomFor(cost)) {
+        q->Push(packet);
+        return Held::kQueued;
+      }
+      // Reset only while no room is seen under the lock: whatever makes
+      // room after this sets it again.
+      ResetEvent(m_roomEvent);
+    }
+    if (DropForClosedWindows()) continue;
+    if (hold.stillWanted && !hold.stillWanted()) {
+      LogHeldPacket(packet, "its connection is gone");
+      return Held::kStreamGone;
+    }
+    const DWORD waited = GetTickCount() - start;
+    if (waited >= hold.mostMs) {
+      LogHeldPacket(packet, "no room in the incoming queue in time");
+      return Held::kTooLong;
+    }
+    if (!m_holdLogged.exchange(true)) {
+      const std::string line = "Incoming queue full (" + std::to_string(m_incoming.Lock()->Size()) +
+                               " packets): receiving held until the windows take theirs";
+      WriteBugLog(line.c_str());
+    }
+    const HANDLE waits[2] = {m_roomEvent, hold.stopEvent};
+    const DWORD r = WaitForMultipleObjects(hold.stopEvent ? 2 : 1, waits, FALSE, hold.mostMs - waited);
+    if (r == WAIT_OBJECT_0 + 1 || r == WAIT_FAILED) {
+      LogHeldPacket(packet, "the transport is stopping");
+      return Held::kStopped;
+    }
+  }
+}
+
+void RequestQueue::TakePackets(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most) {
+  auto q = m_incoming.Lock();
+  const std::size_t before = out.size();
+  q->Take(window, type, id, out, most);
+  if (out.size() != before) RoomMade();
+  if (q->Size() == 0) m_holdLogged = false;
+}
+
+std::size_t RequestQueue::AgeIncoming(LONG periodMs) {
+  std::size_t removed = 0;
+  {
+    auto q = m_incoming.Lock();
+    removed = q->Age(periodMs);
+    if (removed) RoomMade();
+    if (q->Size() == 0) m_holdLogged = false;
+  }
+  if (removed) LogIncoming(removed, "removed: no window took them in time");
+  return removed;
+}
 
 std::size_t RequestQueue::IncomingCount() const { return m_incoming.Lock()->Size(); }
 
 void RequestQueue::SetIncomingLimits(std::size_t maxPackets, std::size_t maxBytes) {
-  m_incoming.Lock()->SetLimits(maxPackets, maxBytes);
+  std::size_t dropped = 0;
+  {
+    auto q = m_incoming.Lock();
+    dropped = q->SetLimits(maxPackets, maxBytes);
+    RoomMade();
+  }
+  if (dropped) LogIncoming(dropped, "dropped: the queue's bounds were lowered");
 }
 
-void RequestQueue::ClearIncoming() { m_incoming.Lock()->Clear(); }
+void RequestQueue::ClearIncoming() {
+  std::size_t dropped = 0;
+  {
+    auto q = m_incoming.Lock();
+    dropped = q->Size();
+    q->Clear();
+    RoomMade();
+    m_holdLogged = false;
+  }
+  if (dropped) LogIncoming(dropped, "dropped: the transport stopped");
+}

@@ -14,6 +14,7 @@
 // while it takes the other, except that a hand-over callback runs under
 // m_state (it may take the downloader's lock, which takes nothing else).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -108,7 +109,9 @@ class RequestQueue {
   // ---- The reply wait (TCP) --------------------------------------------------------------------------
   HANDLE ReplyEvent() const { return m_replyEvent; }
   bool IsPending() const;
-  // Ends the wait whatever it was (a close, an abort, a connect).
+  // Ends the wait whatever it was (a close, an abort, a connect). A
+  // receiving side held for room looks again whether its stream is still
+  // there.
   void EndWait();
   // Ends the wait when one is pending; true when it was.
   bool EndWaitIfPending();
@@ -129,9 +132,31 @@ class RequestQueue {
   bool TakesUnsolicited(short type) const;
 
   // The incoming queue (bounded; see IncomingQueue).
-  void PushIncoming(const CPacket& packet);
+  //
+  // The receiving side waits for room: while the queue is full it holds
+  // (so the socket's own flow control holds the gateway) until a window
+  // takes its packets or ageing removes some. Packets waiting for windows
+  // that are gone are dropped first, with a log line. The wait ends
+  // without queueing the packet (logged) when the stop event is set, when
+  // `stillWanted` says the stream it came from is gone, or after `mostMs`.
+  struct Hold {
+    HANDLE stopEvent = nullptr;
+    DWORD mostMs = 0;
+    std::function<bool()> stillWanted;  // unset: always
+  };
+  enum class Held {
+    kQueued,
+    kStopped,     // the stop event was set
+    kStreamGone,  // the stream the packet came from is gone
+    kTooLong,     // no room within mostMs
+  };
+  Held PushIncomingHeld(const CPacket& packet, const Hold& hold);
+  // For a caller that cannot wait (the thread that takes the packets):
+  // makes room by dropping the oldest packets (logged). Returns how many.
+  std::size_t PushIncoming(const CPacket& packet);
   void TakePackets(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most = SIZE_MAX);
-  void AgeIncoming(LONG periodMs);
+  // Removes what nobody took in time (logged); returns how many.
+  std::size_t AgeIncoming(LONG periodMs);
   std::size_t IncomingCount() const;
   void SetIncomingLimits(std::size_t maxPackets, std::size_t maxBytes);
   void ClearIncoming();
@@ -150,8 +175,19 @@ class RequestQueue {
   };
 
   Routing RoutingOf(const State& s, Match match) const;
+  // Drops the packets of windows that are gone (logged); returns how many.
+  std::size_t DropForClosedWindows();
+  // Tells a receiving side held for room to look again (with the lock held).
+  void RoomMade() { SetEvent(m_roomEvent); }
 
   Guarded<State> m_state;
   Guarded<IncomingQueue> m_incoming;
   HANDLE m_replyEvent = nullptr;  // manual reset; set when the wait ends
+  // Manual reset: reset (under the incoming lock) by a receiving side that
+  // found no room, set whenever room may have been made or the stream the
+  // held packet came from may have gone.
+  HANDLE m_roomEvent = nullptr;
+  // The hold was logged and the queue has not been empty since: a long
+  // list that fills the queue again and again is one line, not hundreds.
+  std::atomic<bool> m_holdLogged{false};
 };

@@ -201,7 +201,7 @@ void CTransport::SendThread() {
 
 // ---- Received packets ----------------------------------------------------------------
 
-void CTransport::PushIncoming(const CPacket& packet) { m_requests.PushIncoming(packet); }
+void CTransport::PushIncoming(const CPacket& packet) { (void)m_requests.PushIncoming(packet); }
 
 void CTransport::SetIncomingLimits(std::size_t maxPackets, std::size_t maxBytes) {
   m_requests.SetIncomingLimits(maxPackets, maxBytes);
@@ -215,7 +215,7 @@ void CTransport::TakePackets(HWND window, short type, short id, std::vector<CPac
   m_requests.TakePackets(window, type, id, out, most);
 }
 
-void CTransport::AgeIncomingPackets() { m_requests.AgeIncoming(static_cast<LONG>(kAgeingPeriodMs)); }
+void CTransport::AgeIncomingPackets() { (void)m_requests.AgeIncoming(static_cast<LONG>(kAgeingPeriodMs)); }
 
 void CTransport::AgeingTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
   auto owners = TimerOwners().Lock();
@@ -223,21 +223,49 @@ void CTransport::AgeingTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
   if (it != owners->end()) it->second->AgeIncomingPackets();
 }
 
-void CTransport::QueueForWindow(CPacket packet, HWND window) {
+void CTransport::QueueForWindow(CPacket packet, HWND window, bool tcp) {
   packet.SetWindow(window);
   packet.SetTimeToLive(kIncomingTimeToLiveMs);
   const short type = packet.GetType();
   const short id = packet.GetId();
-  m_requests.PushIncoming(packet);
+  if (window && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+    // Routed on the window's own thread: it cannot take packets while it
+    // waits here, so the oldest make room. A window losing rows it still
+    // takes loses the session's data: the session ends.
+    if (m_requests.PushIncoming(packet)) m_connection.RefuseReply(GatewayLostReason::kQueueFull);
+  } else {
+    // The receiving side holds while the queue is full: the socket's flow
+    // control then holds the gateway, and no row of a list is dropped while
+    // its window still takes them. A packet waits for room at most as long
+    // as it would wait to be taken.
+    RequestQueue::Hold hold;
+    hold.stopEvent = m_stopEvent;
+    hold.mostMs = static_cast<DWORD>(kIncomingTimeToLiveMs);
+    if (tcp) hold.stillWanted = [this] { return m_connection.StillReceiving(); };
+    switch (m_requests.PushIncomingHeld(packet, hold)) {
+      case RequestQueue::Held::kQueued:
+        break;
+      case RequestQueue::Held::kTooLong:
+        // The windows took nothing for all that time: what follows would be
+        // a session missing what it was sent. It ends here.
+        m_connection.RefuseReply(GatewayLostReason::kQueueFull);
+        return;
+      case RequestQueue::Held::kStopped:
+      case RequestQueue::Held::kStreamGone:
+        // The session is over already: the rest of the stream goes too.
+        m_connection.DropRestOfStream();
+        return;
+    }
+  }
   PostMessage(window, WM_PACKET_ARRIVED, static_cast<WPARAM>(static_cast<WORD>(type)),
               static_cast<LPARAM>(static_cast<WORD>(id)));
 }
 
-void CTransport::QueueUnsolicited(const CPacket& packet) {
+void CTransport::QueueUnsolicited(const CPacket& packet, bool tcp) {
   // A type the main window never takes would only wait to age out: a
   // gateway sending such packets without end must not fill the queue.
   if (!m_requests.TakesUnsolicited(packet.GetType())) return;
-  QueueForWindow(packet, m_connection.MainWindow());
+  QueueForWindow(packet, m_connection.MainWindow(), tcp);
 }
 
 int CTransport::HandleControlPacket(const CPacket& packet) {
@@ -306,12 +334,12 @@ void CTransport::RouteTcpPacket(const CPacket& packet) {
         }
         CPacket stamped = packet;
         stamped.SetRequestNumber(r.requestNumber);
-        QueueForWindow(std::move(stamped), r.window);
+        QueueForWindow(std::move(stamped), r.window, true);
       }
       m_requests.EndWaitOnFinalReply(packet);
       return;
     case RequestQueue::Match::kUnsolicited:
-      if (!HandleControlPacket(packet, r.window)) QueueUnsolicited(packet);
+      if (!HandleControlPacket(packet, r.window)) QueueUnsolicited(packet, true);
       return;
   }
 }
@@ -326,11 +354,11 @@ void CTransport::RouteHttpPacket(const CPacket& packet) {
     if (r.window) {
       CPacket stamped = packet;
       stamped.SetRequestNumber(r.requestNumber);
-      QueueForWindow(std::move(stamped), r.window);
+      QueueForWindow(std::move(stamped), r.window, false);
     }
     return;
   }
-  if (!HandleControlPacket(packet, r.window)) QueueUnsolicited(packet);
+  if (!HandleControlPacket(packet, r.window)) QueueUnsolicited(packet, false);
 }
 
 // ---- Connection -----------------------------------------------------------------------------

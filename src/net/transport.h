@@ -144,8 +144,10 @@ class CTransport {
   // reads it right after queueing to know which replies are its own
   // (CPacket::GetRequestNumber of a reply).
   std::uint32_t LastRequestNumber(HWND window) const;
-  // Appends a copy to the incoming queue. The queue is bounded (count and
-  // bytes, see IncomingQueue): past a bound the oldest packets go first.
+  // Appends a copy to the incoming queue without waiting. The queue is
+  // bounded (count and bytes, see IncomingQueue): past a bound the oldest
+  // packets go first (logged). Received packets do not come this way: the
+  // receiving side waits for room instead (see QueueForWindow).
   void PushIncoming(const CPacket& packet);
   void SetIncomingLimits(std::size_t maxPackets, std::size_t maxBytes);
   // Which packet types the main window takes when they come unasked; the
@@ -329,8 +331,14 @@ class CTransport {
   // The control packets, for a packet answering or arriving beside the
   // in-flight request of `inFlightWindow`: 1 consumed, 0 route it.
   int HandleControlPacket(const CPacket& packet, HWND inFlightWindow);
-  void QueueForWindow(CPacket packet, HWND window);
-  void QueueUnsolicited(const CPacket& packet);
+  // Queues a received packet for its window and posts WM_PACKET_ARRIVED.
+  // On the receiving side the packet waits for room in the incoming queue
+  // while the windows take theirs (`tcp`: it came from the TCP stream,
+  // which must still be open); a packet the session could not keep ends
+  // the session (RefuseReply). The thread of the window itself cannot
+  // wait for room (it would wait for itself): the oldest packets make room.
+  void QueueForWindow(CPacket packet, HWND window, bool tcp);
+  void QueueUnsolicited(const CPacket& packet, bool tcp);
   DWORD ReplyWaitFor(short type) const;
   static void AgeingTimerProc(HWND, UINT, UINT_PTR, DWORD);
 

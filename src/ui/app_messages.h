@@ -43,7 +43,10 @@ inline constexpr UINT WM_POPUP_CONFIRMED = WM_USER + 459;
 // Exit. w, l: 0.
 inline constexpr UINT WM_POPUP_DISMISSED = WM_USER + 460;
 // Sent by a progress window to its opener when cancelled or timed out.
+// w: PROGRESS_TIMED_OUT when its time-out ended it, else 0 (Back, or the
+// window closed with every screen); l: 0.
 inline constexpr UINT WM_PROGRESS_CANCELLED = WM_USER + 462;
+inline constexpr WPARAM PROGRESS_TIMED_OUT = 1;
 // Sent by a text label with a link to the page viewer.
 inline constexpr UINT WM_LINK_CLICKED = WM_USER + 466;
 // Posted by the contact tree to the contact list screen. w, l: 0.

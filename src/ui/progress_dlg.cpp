@@ -124,16 +124,18 @@ void CProgressDlg::PlaceWindow(Placement placement) {
   if (w > 0) m_blockCount = (w - 2 * (w / 20)) / kBlockPitch;
 }
 
-void CProgressDlg::OnBack() { Close(); }
+void CProgressDlg::OnBack() { Close(Ending::kCancelled); }
 
 // IDCANCEL (the Back key without a soft key, or every screen being closed
 // after a lost connection) takes the same road as Back, so the owner always
 // hears that the wait is over and a modeless window is really destroyed.
-void CProgressDlg::OnCancel() { Close(); }
+void CProgressDlg::OnCancel() { Close(Ending::kCancelled); }
 
-void CProgressDlg::Close() {
+void CProgressDlg::Close(Ending ending) {
   HWND parent = m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr;
-  if (parent) ::SendMessage(parent, WM_PROGRESS_CANCELLED, 0, 0);
+  // The owner tells a time-out (no reply came) from the user giving up.
+  const WPARAM how = ending == Ending::kTimedOut ? PROGRESS_TIMED_OUT : 0;
+  if (parent) ::SendMessage(parent, WM_PROGRESS_CANCELLED, how, 0);
   if (!m_hWnd) return;
   if (m_modeless) {
     RemoveFromDialogStack();
@@ -156,7 +158,7 @@ void CProgressDlg::OnTimer(UINT_PTR id) {
     }
   } else if (m_timeout.IsThis(id)) {
     m_timeout.Stop();
-    Close();
+    Close(Ending::kTimedOut);
     return;
   }
   CStackedDialog::OnTimer(id);

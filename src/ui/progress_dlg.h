@@ -74,7 +74,8 @@ class CProgressDlg : public CStackedDialog {
  private:
   enum class Placement { kOpen, kRepaint };
   void PlaceWindow(Placement placement);
-  void Close();
+  enum class Ending { kCancelled, kTimedOut };
+  void Close(Ending ending);
   static void CopyLimited(CString& field, LPCTSTR text);
 
   int m_step = 1;

@@ -417,6 +417,13 @@ TEST_F(LoginTest, AGatewaySignInThatTimesOutOverHttpLogsTheSessionOut) {
                !GetMainDlg()->Session().Transport().IsSending();
       },
       [this] { clock->Advance(CProgressDlg::TimeoutFor(LoginProgress()->GetRequestType())); }));
+  // The sign-in never answered: the login failed, and the user is told.
+  steps.push_back(Expect(
+      "the connection error", [] { return BoxShown(ErrorTitle()); },
+      [] {
+        EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), TopBox()->GetText());
+        Press(VK_TSOFT1);
+      }));
   steps.push_back(Expect(
       "the login screen, the session logged out", [this] { return LoginIdle() && gw.WaitForRequest(PKT_LOGOUT, 0); },
       [] { EXPECT_FALSE(GetMainDlg()->Session().Transport().IsLoggedIn()) << "still polled"; }));
@@ -698,6 +705,53 @@ TEST_F(LoginTest, FocusMovesWithoutWrapAndEnterFlipsOnlyCheckBoxes) {
 // is closed and the form is usable again. A gateway that stays silent is
 // given up by the transport's reply wait (60 s), before the progress
 // window's own time-out (90 s): the connection error.
+// Over HTTP a gateway that never answers leaves nothing but the progress
+// window's time-out: the login has failed, and the user is told so (Back
+// alone ends a login without a word).
+TEST_F(LoginTest, ALoginWhoseProgressTimesOutOverHttpShowsTheConnectionError) {
+  ASSERT_TRUE(UseHttpGateway());
+  gw.SetMisbehaviour(gateway::Misbehaviour::kSilent);
+  auto steps = SignIn(u"demo", u"demo");
+  steps.push_back(Expect(
+      "Connecting..., the login's exchange over",
+      [this] {
+        return LoginProgress() != nullptr && gw.WaitForRequest(PKT_LOGIN, 0) &&
+               !GetMainDlg()->Session().Transport().IsSending();
+      },
+      [this] { clock->Advance(CProgressDlg::TimeoutFor(LoginProgress()->GetRequestType())); }));
+  steps.push_back(Expect(
+      "the connection error", [] { return BoxShown(ErrorTitle()); },
+      [] {
+        EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), TopBox()->GetText());
+        EXPECT_EQ(nullptr, LoginProgress());
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect("idle", [] { return LoginIdle(); }));
+  Run(std::move(steps));
+  NetResolverReset();
+}
+
+// A reply announcing a packet larger than the client takes ends the login
+// over HTTP at once, as over TCP: the connection error, no time passing.
+TEST_F(LoginTest, AnOversizedHeaderOverHttpEndsTheLoginAtOnce) {
+  ASSERT_TRUE(UseHttpGateway());
+  // Queued behind the login's reply: the challenge, then this header.
+  ASSERT_TRUE(gw.SendRaw(std::string("\x02\x00\xCB\x00\x01\x7F\xFF\xFF\xFF", 9)));
+  CString text;
+  auto steps = SignIn(u"demo", u"demo");
+  steps.push_back(Expect(
+      "the connection error", [] { return BoxShown(ErrorTitle()); },
+      [&] {
+        text = TopBox()->GetText();
+        EXPECT_EQ(nullptr, LoginProgress());
+        Press(VK_TSOFT1);
+      }));
+  steps.push_back(Expect("idle", [] { return LoginIdle(); }));
+  Run(std::move(steps));
+  EXPECT_EQ(res::LoadStringResource(IDS_CONNECTION_ERROR), text);
+  NetResolverReset();
+}
+
 TEST_F(LoginTest, ProgressBackAbandonsTheLoginAndSilenceEndsInTheConnectionError) {
   gw.SetMisbehaviour(gateway::Misbehaviour::kSilent);
   auto steps = SignIn(u"demo", u"demo");

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "net/packet_types.h"
 #include "net/transport_messages.h"
 #include "support/scripted_http_link.h"
+#include "support/temp_device_root.h"
 
 namespace {
 
@@ -278,5 +282,104 @@ TEST_F(GatewayConnectionTest, ALostDataConnectionEndsTheWaitAndIsReported) {
   EXPECT_TRUE(c.IsClosed());
   EXPECT_EQ(before + 1, waitsEnded);
 }
+
+}  // namespace
+
+namespace {
+
+// Every way a stream breaks leaves its line in the debug log: the bytes
+// dropped and why. Over TCP junk is dropped and the session goes on, a
+// packet too large ends it; over HTTP a reply that is junk from its start
+// ends its exchange only, while a cut packet the next reply does not go on
+// with, and a header announcing a packet too large, end the session at once
+// (a login waiting for its reply is told, not left to its time-out).
+struct BrokenStream {
+  const char* name;
+  bool http;
+  std::vector<std::string> reads;  // TCP reads, or one HTTP reply body each
+  std::size_t routedPackets;
+  const char* logged;  // the drop's line, after "Gateway stream (TCP|HTTP): "
+  std::vector<GatewayLostReason> lost;
+};
+
+class BrokenStreamTest : public GatewayConnectionTest, public ::testing::WithParamInterface<BrokenStream> {
+ protected:
+  std::string Log() const {
+    std::ifstream in(root.path() / "bugfile.txt");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  test_support::TempDeviceRoot root;
+};
+
+void PrintTo(const BrokenStream& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(BrokenStreamTest, IsLoggedWithItsByteCountAndReason) {
+  const BrokenStream& k = GetParam();
+  if (k.http) {
+    std::vector<ScriptedReply> bodies;
+    for (const std::string& body : k.reads) bodies.push_back(Body({body}));
+    link.Script(bodies);
+    for (std::size_t i = 0; i < k.reads.size(); ++i) Exchange();
+  } else {
+    for (const std::string& read : k.reads) c.DeliverReceived(reinterpret_cast<const BYTE*>(read.data()), read.size());
+  }
+  EXPECT_EQ(k.routedPackets, routed.size());
+  const std::string line = std::string("Gateway stream (") + (k.http ? "HTTP" : "TCP") + "): " + k.logged + ".";
+  EXPECT_NE(std::string::npos, Log().find(line)) << Log();
+  EXPECT_EQ(k.lost, Lost(notify));
+}
+
+const std::string kHeaderTooLarge("\x02\x00\x01\x00\x00\x7F\xFF\xFF\xFF", 9);
+// A header announcing 6 bytes of payload, its fields still to come.
+const std::string kCutHeader("\x02\x00\x64\x00\x00\x00\x00\x00\x06", 9);
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, BrokenStreamTest,
+    ::testing::Values(
+        BrokenStream{"TcpWrongMarker",
+                     false,
+                     {"\x41\x42zz"},
+                     0,
+                     "4 bytes dropped: not a packet (byte 0x41 where a packet starts)",
+                     {}},
+        BrokenStream{"TcpJunkInsideARead",
+                     false,
+                     {Wire(PKT_OK, 1, "x") + "\x05junk" + Wire(PKT_OK, 1)},
+                     1,
+                     "14 bytes dropped: not a packet (byte 0x05 where a packet starts)",
+                     {}},
+        BrokenStream{"TcpJunkAfterAPacketCompletedAcrossReads",
+                     false,
+                     {Wire(PKT_OK, 1, "abc").substr(0, 7), Wire(PKT_OK, 1, "abc").substr(7) + "\x07zz"},
+                     1,
+                     "3 bytes dropped: not a packet (byte 0x07 where a packet starts)",
+                     {}},
+        BrokenStream{"TcpHeaderTooLarge",
+                     false,
+                     {kHeaderTooLarge},
+                     0,
+                     "9 bytes dropped: a packet of at least 2147483656 bytes announced, at most 200 taken",
+                     {GatewayLostReason::kTooLarge}},
+        BrokenStream{"HttpJunkFromTheStart",
+                     true,
+                     {"\x03garbage"},
+                     0,
+                     "8 bytes dropped: not a packet (byte 0x03 where a packet starts)",
+                     {}},
+        // The next reply is read as the rest of the cut packet (a field head),
+        // and the stream lands inside its second packet.
+        BrokenStream{"HttpCutPacketNotContinued",
+                     true,
+                     {Wire(PKT_OK, 1) + kCutHeader, Wire(PKT_ERROR, 0) + Wire(PKT_OK, 1)},
+                     2,
+                     "12 bytes dropped: not a packet (byte 0x00 where a packet starts)",
+                     {GatewayLostReason::kStreamBroken}},
+        BrokenStream{"HttpHeaderTooLarge",
+                     true,
+                     {kHeaderTooLarge},
+                     0,
+                     "9 bytes dropped: a packet of at least 2147483656 bytes announced, at most 200 taken",
+                     {GatewayLostReason::kTooLarge}}),
+    [](const ::testing::TestParamInfo<BrokenStream>& info) { return std::string(info.param.name); });
 
 }  // namespace

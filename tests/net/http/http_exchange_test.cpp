@@ -152,6 +152,54 @@ TEST_F(HttpModeTest, GarbageEndsTheExchangeQuietlyAndTheSessionGoesOn) {
   ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED));
 }
 
+// Over HTTP the exchange holds its reading while the incoming queue is
+// full: a list longer than the queue, in one reply body, arrives whole
+// while the UI thread is busy, and the session goes on.
+TEST_F(HttpModeTest, AListLargerThanTheQueueArrivesWholeWhileTheWindowIsBusy) {
+  ASSERT_NO_FATAL_FAILURE(LogInOverHttp());
+  posted.clear();
+  constexpr std::size_t kQueue = 50;
+  constexpr int kRows = 600;
+  t.SetIncomingLimits(kQueue, IncomingQueue::kDefaultMaxBytes);
+  std::vector<gateway::ScriptedReply> list;
+  for (int i = 0; i < kRows; ++i) list.push_back({WithInt(Packet(PKT_CONTACT), 1, i)});
+  list.push_back({Packet(PKT_CONTACT_LIST_END)});
+  gw.Script(PKT_GET_CONTACT_LIST, list);
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_CONTACT_LIST, screen)));
+  ASSERT_TRUE(PollUntil([&] { return t.IncomingCount() == kQueue; }));
+  std::vector<int> got;
+  bool ended = false;
+  ASSERT_TRUE(PollUntil([&] {
+    Pump();
+    for (const MSG& m : Seen(screen, WM_PACKET_ARRIVED)) {
+      std::vector<CPacket> rows;
+      t.TakePackets(screen, static_cast<short>(m.wParam), static_cast<short>(m.lParam), rows);
+      for (const CPacket& row : rows) {
+        if (row.GetType() == PKT_CONTACT) got.push_back(row.GetField(1).GetInt());
+        ended = ended || row.GetType() == PKT_CONTACT_LIST_END;
+      }
+    }
+    return ended;
+  }));
+  std::vector<int> all(kRows);
+  for (int i = 0; i < kRows; ++i) all[i] = i;
+  EXPECT_EQ(all, got);
+  EXPECT_TRUE(t.IsLoggedIn());
+  EXPECT_TRUE(Seen(main, WM_GATEWAY_LOST).empty());
+}
+
+// A reply announcing a packet larger than any buffer of ours ends the
+// session at once, as over TCP: the screen waiting for the login is told
+// (no clock moves), and nothing is routed.
+TEST_F(HttpModeTest, OversizedHeaderEndsTheLoginAtOnce) {
+  ASSERT_TRUE(gw.SendRaw(std::string("\x02\x00\xCB\x00\x01\x7F\xFF\xFF\xFF", 9)));
+  t.SetLoginPassword(u"pass");
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_TRUE(WaitFor(notify, WM_GATEWAY_LOST));
+  EXPECT_EQ(static_cast<WPARAM>(GatewayLostReason::kTooLarge), Seen(notify, WM_GATEWAY_LOST).front().wParam);
+  EXPECT_TRUE(Seen(screen, WM_PACKET_ARRIVED).empty());
+}
+
 TEST_F(HttpModeTest, PacketCutBetweenTwoExchangesIsCompletedByTheSecond) {
   ASSERT_NO_FATAL_FAILURE(LogInOverHttp());
   posted.clear();

@@ -6,11 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/sync.h"
+#include "core/window.h"
 #include "net/packet_types.h"
 #include "net/send_buffer.h"
+#include "support/temp_device_root.h"
 
 namespace {
 
@@ -189,6 +197,84 @@ TEST_F(RequestQueueTest, UnsolicitedTypesPassTheFilterWhenOneIsSet) {
   q.SetUnsolicitedTypeFilter([](short type) { return type == PKT_MESSAGE; });
   EXPECT_TRUE(q.TakesUnsolicited(PKT_MESSAGE));
   EXPECT_FALSE(q.TakesUnsolicited(PKT_ALERT));
+}
+
+}  // namespace
+
+namespace {
+
+// The receiving side's wait for room in a full incoming queue, and how it
+// ends: packets of closed windows make room at once; otherwise it waits,
+// and gives up (with a log line, the packet not queued) when its stream is
+// gone or the time runs out. Nothing is dropped without a line.
+TEST(IncomingHold, EndsByRoomOrGivesUpWithALogLine) {
+  struct Case {
+    const char* name;
+    bool ownerClosed;  // the full queue's packets belong to a closed window
+    bool streamGone;
+    RequestQueue::Held held;
+    const char* logged;
+  } cases[] = {
+      {"closed window's packets make room", true, false, RequestQueue::Held::kQueued,
+       "Incoming queue: 3 packets dropped: their windows are closed"},
+      {"stream gone", false, true, RequestQueue::Held::kStreamGone,
+       "packet of type 402, id 7 dropped: its connection is gone"},
+      {"no room in time", false, false, RequestQueue::Held::kTooLong,
+       "packet of type 402, id 7 dropped: no room in the incoming queue in time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::ScopedVirtualClock clock;
+    test_support::TempDeviceRoot root;
+    const HWND busy = CreateWindowEx(0, nullptr, u"busy", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    const HWND asking = CreateWindowEx(0, nullptr, u"asking", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    RequestQueue q;
+    q.SetIncomingLimits(3, IncomingQueue::kDefaultMaxBytes);
+    for (int i = 0; i < 3; ++i) q.PushIncoming(CPacket(PKT_MESSAGE, busy));
+    if (c.ownerClosed) DestroyWindow(busy);
+    RequestQueue::Hold hold;
+    hold.mostMs = 0;  // time is up at once: the wait gives up instead of blocking the test
+    hold.stillWanted = [&] { return !c.streamGone; };
+    CPacket row(PKT_CONTACT, asking);
+    row.SetId(7);
+    EXPECT_EQ(c.held, q.PushIncomingHeld(row, hold));
+    std::vector<CPacket> taken;
+    q.TakePackets(asking, PKT_CONTACT, 7, taken);
+    EXPECT_EQ(c.held == RequestQueue::Held::kQueued ? 1u : 0u, taken.size());
+    std::ifstream in(root.path() / "bugfile.txt");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
+    DestroyWindow(asking);
+    if (!c.ownerClosed) DestroyWindow(busy);
+  }
+}
+
+// A full queue holds the receiving side until a window takes its packets:
+// the packet goes in then, and not before.
+TEST(IncomingHold, WaitsUntilAWindowTakesItsPackets) {
+  core::ScopedVirtualClock clock;
+  const HWND w = CreateWindowEx(0, nullptr, u"w", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  RequestQueue q;
+  q.SetIncomingLimits(2, IncomingQueue::kDefaultMaxBytes);
+  q.PushIncoming(CPacket(PKT_CONTACT, w));
+  q.PushIncoming(CPacket(PKT_CONTACT, w));
+  std::atomic<bool> done{false};
+  RequestQueue::Held held = RequestQueue::Held::kStopped;
+  core::Thread receiver([&] {
+    RequestQueue::Hold hold;
+    hold.mostMs = 90000;
+    held = q.PushIncomingHeld(CPacket(PKT_CONTACT_LIST_END, w), hold);
+    done = true;
+  });
+  // Held: the time-out is its only way on, and the clock does not move.
+  ASSERT_TRUE(clock->AwaitTimedWaiters(1));
+  EXPECT_FALSE(done.load());
+  std::vector<CPacket> rows;
+  q.TakePackets(w, PKT_CONTACT, 0, rows, 1);
+  receiver.Join();
+  EXPECT_EQ(RequestQueue::Held::kQueued, held);
+  EXPECT_EQ(2u, q.IncomingCount());
+  DestroyWindow(w);
 }
 
 }  // namespace

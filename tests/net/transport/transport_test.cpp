@@ -11,6 +11,17 @@
 
 namespace {
 
+std::string Wire(const CPacket& p) {
+  std::string out(p.GetTotalSize(), '\0');
+  p.Serialize(reinterpret_cast<BYTE*>(out.data()), out.size());
+  return out;
+}
+
+std::string ReadLog(const test_support::TempDeviceRoot& root) {
+  std::ifstream log(root.path() / "bugfile.txt");
+  return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+}
+
 using gateway::Misbehaviour;
 using gateway::ReplyId;
 using gateway::ScriptedReply;
@@ -563,6 +574,78 @@ TEST_F(TransportTest, RepliesAreRoutedWhileASendIsBlocked) {
   EXPECT_TRUE(blocked);  // the case above was really met
 }
 
+// A contact list longer than the incoming queue holds, sent in one write
+// while the UI thread is busy elsewhere: the receiving side holds once the
+// queue is full (the socket's flow control holds the gateway) and goes on
+// as the window takes its rows. Every row arrives, in order, and the
+// session goes on.
+TEST_F(TransportTest, AListLargerThanTheQueueArrivesWholeWhileTheWindowIsBusy) {
+  test_support::TempDeviceRoot root;
+  ASSERT_TRUE(Connect());
+  constexpr std::size_t kQueue = 100;
+  constexpr int kRows = 1000;
+  t.SetIncomingLimits(kQueue, IncomingQueue::kDefaultMaxBytes);
+  gw.Script(PKT_GET_CONTACT_LIST, {});  // answered below, in one write
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_CONTACT_LIST, screen)));
+  ASSERT_TRUE(gw.WaitForRequest(PKT_GET_CONTACT_LIST));
+  const short id = gw.Received().back().GetId();
+  std::string list;
+  for (int i = 0; i < kRows; ++i) list += Wire(WithInt(Packet(PKT_CONTACT, nullptr, id), 1, i));
+  list += Wire(Packet(PKT_CONTACT_LIST_END, nullptr, id));
+  ASSERT_TRUE(gw.SendRaw(list));
+
+  // The UI thread takes nothing until the queue is full.
+  ASSERT_TRUE(PollUntil([&] { return t.IncomingCount() == kQueue; }));
+  std::vector<int> got;
+  bool ended = false;
+  ASSERT_TRUE(PollUntil([&] {
+    Pump();
+    std::vector<CPacket> rows;
+    t.TakePackets(screen, PKT_CONTACT, id, rows);
+    for (const CPacket& row : rows) got.push_back(row.GetField(1).GetInt());
+    std::vector<CPacket> end;
+    t.TakePackets(screen, PKT_CONTACT_LIST_END, id, end);
+    ended = ended || !end.empty();
+    return ended;
+  }));
+  std::vector<int> all(kRows);
+  for (int i = 0; i < kRows; ++i) all[i] = i;
+  EXPECT_EQ(all, got);
+  EXPECT_TRUE(t.IsLoggedIn());
+  EXPECT_FALSE(t.IsClosed());
+  EXPECT_TRUE(Seen(notify, WM_GATEWAY_LOST).empty());
+  ASSERT_TRUE(RoundTrip(screen));
+  EXPECT_NE(std::string::npos, ReadLog(root).find("Incoming queue full (100 packets): receiving held"))
+      << ReadLog(root);
+}
+
+// A receive held for room lets go when its connection is closed: the held
+// packet and the rest of that read are dropped (each drop logged once, not
+// packet by packet), nothing of the old stream is queued afterwards, and
+// the next connection is read at once.
+TEST_F(TransportTest, AHeldReceiveLetsGoWhenItsConnectionCloses) {
+  test_support::TempDeviceRoot root;
+  ASSERT_TRUE(Connect());
+  t.SetIncomingLimits(10, IncomingQueue::kDefaultMaxBytes);
+  std::string flood;
+  for (int i = 0; i < 50; ++i) flood += Wire(WithInt(Packet(PKT_MESSAGE), 1, i));
+  ASSERT_TRUE(gw.SendRaw(flood));
+  ASSERT_TRUE(PollUntil([&] { return t.IncomingCount() == 10; }));
+  t.CloseSocket();
+  ASSERT_TRUE(PollUntil([&] {
+    return ReadLog(root).find("bytes dropped: the connection they came on is over.") != std::string::npos;
+  })) << ReadLog(root);
+  const std::string log = ReadLog(root);
+  EXPECT_NE(std::string::npos, log.find("packet of type 500, id 0 dropped: its connection is gone")) << log;
+  std::vector<CPacket> taken;
+  t.TakePackets(main, PKT_MESSAGE, 0, taken);
+  ASSERT_EQ(10u, taken.size());
+  EXPECT_EQ(9, taken.back().GetField(1).GetInt());
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(RoundTrip(screen));
+  EXPECT_EQ(1u, t.IncomingCount());  // the help text only: nothing of the old stream
+}
+
 TEST_F(TransportTest, ShutdownJoinsThreadsBlockedInReadsAndWaits) {
   ASSERT_TRUE(Connect());
   gw.Script(PKT_ADD_GROUP, {});
@@ -637,6 +720,32 @@ INSTANTIATE_TEST_SUITE_P(
                                  f.clock->Advance(60000);
                                },
                                true, GatewayLostReason::kTimedOut, "no reply in time"},
+                      // Packets nobody takes for as long as they would live:
+                      // the receiving side gives up its wait for room and the
+                      // session ends (the UI thread never pumps meanwhile, so
+                      // no ageing makes room).
+                      LostCase{"ReceivedPacketsNotTakenInTime",
+                               [](TransportTest& f) {
+                                 f.t.SetIncomingLimits(10, IncomingQueue::kDefaultMaxBytes);
+                                 std::string flood;
+                                 for (int i = 0; i < 20; ++i) flood += Wire(f.WithInt(f.Packet(PKT_MESSAGE), 1, i));
+                                 ASSERT_TRUE(f.gw.SendRaw(flood));
+                                 ASSERT_TRUE(f.PollUntil([&] { return f.t.IncomingCount() == 10; }));
+                                 // Until the wait (begun at some moment of the
+                                 // clock) has run out.
+                                 MSG m;
+                                 bool lost = false;
+                                 for (int i = 0; i < 8 && !lost; ++i) {
+                                   f.clock->Advance(30000);
+                                   lost = f.PollUntil(
+                                       [&] {
+                                         return PeekMessage(&m, f.main, WM_GATEWAY_LOST, WM_GATEWAY_LOST, PM_NOREMOVE);
+                                       },
+                                       2000);
+                                 }
+                                 ASSERT_TRUE(lost);
+                               },
+                               true, GatewayLostReason::kQueueFull, "received packets not taken in time"},
                       LostCase{"NoSuchHost", [](TransportTest& f) { f.t.Connect(u"nowhere.test", 25); }, false,
                                GatewayLostReason::kRefused, "could not connect"},
                       LostCase{"NoDataConnection",
