@@ -2,20 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "core/clock.h"
+#include "support/file_text.h"
 #include "support/temp_device_root.h"
 
 namespace {
-
-std::string Contents(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 SYSTEMTIME At(int y, int mo, int d, int h, int mi, int s) {
   SYSTEMTIME t;
@@ -36,7 +27,7 @@ TEST(DebugLog, LinesInLocalTimeWithoutLeadingZerosAreAppended) {
   clock->SetLocalTime(At(2010, 12, 31, 23, 59, 58));
   WriteBugLog("WZCEnumInterfaces num > 0.");
   EXPECT_EQ("2009/3/5 7:4:9 hello\n2010/12/31 23:59:58 WZCEnumInterfaces num > 0.\n",
-            Contents(root.path() / "bugfile.txt"));
+            test_support::ReadFileText(root.path() / "bugfile.txt"));
 }
 
 TEST(DebugLog, AnUnwritableFileIsSilentlySkipped) {
@@ -60,13 +51,13 @@ TEST(DebugLog, AFullLogIsKeptAsTheOlderCopyAndANewOneBegun) {
   }
   EXPECT_FALSE(std::filesystem::exists(root.path() / "bugfile.old.txt"));
   WriteBugLog("first of the new log");
-  EXPECT_EQ("2009/3/5 7:4:9 first of the new log\n", Contents(root.path() / "bugfile.txt"));
+  EXPECT_EQ("2009/3/5 7:4:9 first of the new log\n", test_support::ReadFileText(root.path() / "bugfile.txt"));
   EXPECT_EQ(written, std::filesystem::file_size(root.path() / "bugfile.old.txt"));
   // The next time the log is full it replaces the older copy.
   for (int i = 0; i < lines; ++i) WriteBugLog(line.c_str());
   WriteBugLog("third");
-  EXPECT_EQ("2009/3/5 7:4:9 third\n", Contents(root.path() / "bugfile.txt"));
-  const std::string older = Contents(root.path() / "bugfile.old.txt");
+  EXPECT_EQ("2009/3/5 7:4:9 third\n", test_support::ReadFileText(root.path() / "bugfile.txt"));
+  const std::string older = test_support::ReadFileText(root.path() / "bugfile.old.txt");
   EXPECT_TRUE(older.starts_with("2009/3/5 7:4:9 first of the new log\n")) << older.substr(0, 80);
 }
 

@@ -6,16 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/file_text.h"
 #include "support/temp_device_root.h"
 
 namespace {
-
-std::string Contents(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 int CountLines(const std::string& text, const std::string& prefix) {
   int count = 0;
@@ -54,7 +48,7 @@ TEST(BrowserLaunch, TheOpenersOutputGoesToTheDebugLogNotTheTerminal) {
   EXPECT_EQ(out, "");
   EXPECT_EQ(err, "");
 
-  const std::string log = Contents(root.path() / "bugfile.txt");
+  const std::string log = test_support::ReadFileText(root.path() / "bugfile.txt");
   const std::string prefix = opener.string() + ": ";
   EXPECT_NE(log.find(prefix + "opening http://www.example.test/\n"), std::string::npos) << log;
   EXPECT_NE(log.find(prefix + "no browser?[0m found\n"), std::string::npos) << log;
@@ -70,7 +64,8 @@ TEST(BrowserLaunch, AnOpenerThatCannotStartIsLogged) {
   test_support::TempDeviceRoot root;
   const std::string missing = (root.path() / "no-such-opener").string();
   EXPECT_FALSE(browser_launch::StartOpener(missing, "http://www.example.test/").has_value());
-  EXPECT_NE(Contents(root.path() / "bugfile.txt").find(missing + ": not started: "), std::string::npos);
+  EXPECT_NE(test_support::ReadFileText(root.path() / "bugfile.txt").find(missing + ": not started: "),
+            std::string::npos);
 }
 
 }  // namespace

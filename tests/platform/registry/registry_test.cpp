@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "registry/registry_admin.h"
 #include "registry/registry_file.h"
+#include "support/file_text.h"
 #include "support/temp_device_root.h"
 
 namespace {
@@ -41,13 +41,6 @@ std::u16string GetText(HKEY key, const char16_t* name) {
     return u"<missing>";
   EXPECT_EQ(REG_SZ, type);
   return buffer;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& text) {
@@ -227,7 +220,7 @@ TEST_F(RegistryTest, StateValuesAreReadableButNeverSaved) {
 
   RegistrySeedString(HKEY_LOCAL_MACHINE, kZintu, u"Server", u"x");
   EXPECT_EQ(E_INVALIDARG, RegistryGetDWORD(HKEY_LOCAL_MACHINE, kZintu, u"Server", &value));
-  EXPECT_EQ(std::string::npos, ReadFile(RegistryFilePath()).find("State"));
+  EXPECT_EQ(std::string::npos, test_support::ReadFileText(RegistryFilePath()).find("State"));
   RegistryReset();
   EXPECT_NE(S_OK, RegistryGetDWORD(HKEY_LOCAL_MACHINE, u"System\\State\\Hardware", u"Wifi", &value));
 }
@@ -251,7 +244,7 @@ TEST_F(RegistryTest, ANewDeviceRootIsANewRegistry) {
 TEST_F(RegistryTest, DamagedFileFallsBackToTheLastGoodOne) {
   RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"Connect Type", 0);
   RegistrySeedString(HKEY_LOCAL_MACHINE, kZintu, u"Server", u"gateway.test");
-  const std::string good = ReadFile(RegistryFilePath());
+  const std::string good = test_support::ReadFileText(RegistryFilePath());
   ASSERT_FALSE(good.empty());
   const std::filesystem::path lastGood = RegistryFilePath().string() + ".last";
 
@@ -321,7 +314,7 @@ TEST_F(RegistryTest, DamagedFileFallsBackToTheLastGoodOne) {
       ++copies;
       const std::string aside =
           RegistryFilePath().string() + ".corrupt" + (copies > 1 ? "-" + std::to_string(copies) : "");
-      EXPECT_EQ(c.content, ReadFile(aside));
+      EXPECT_EQ(c.content, test_support::ReadFileText(aside));
       EXPECT_FALSE(std::filesystem::exists(RegistryFilePath()));
     }
     for (const auto& entry : std::filesystem::directory_iterator(RegistryFilePath().parent_path())) {
@@ -382,7 +375,7 @@ TEST_F(RegistryTest, DeepKeyPathsLoadAndSaveOnce) {
                                           nullptr, &key, nullptr));
 
   RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", 1);
-  const std::string saved = ReadFile(RegistryFilePath());
+  const std::string saved = test_support::ReadFileText(RegistryFilePath());
   EXPECT_LT(saved.size(), body.size() + 100);
   RegistryReset();
   ASSERT_EQ(RegistryLoadState::Loaded, RegistryGetStatus().state);
@@ -395,9 +388,9 @@ TEST_F(RegistryTest, DeepKeyPathsLoadAndSaveOnce) {
 // short after that step (no current file at all) loses nothing but itself.
 TEST_F(RegistryTest, EverySaveKeepsThePreviousFile) {
   RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", 1);
-  const std::string first = ReadFile(RegistryFilePath());
+  const std::string first = test_support::ReadFileText(RegistryFilePath());
   RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", 2);
-  EXPECT_EQ(first, ReadFile(RegistryFilePath().string() + ".last"));
+  EXPECT_EQ(first, test_support::ReadFileText(RegistryFilePath().string() + ".last"));
   std::filesystem::remove(RegistryFilePath());
   RegistryReset();
   EXPECT_EQ(RegistryLoadState::Restored, RegistryGetStatus().state);
@@ -436,11 +429,11 @@ TEST_F(RegistryTest, ASaveOverTheSizeLimitIsRefused) {
   std::vector<LONG> failures;
   RegistrySetSaveFailedHandler([&](LONG rc) { failures.push_back(rc); });
   RegistrySeedDWORD(HKEY_LOCAL_MACHINE, kZintu, u"MSN", 1);
-  const std::string before = ReadFile(RegistryFilePath());
+  const std::string before = test_support::ReadFileText(RegistryFilePath());
   const std::vector<BYTE> big(registry_file::kMaxFileBytes / 2 + 1, 0xAB);  // written as hex: twice the bytes
   EXPECT_EQ(static_cast<LONG>(ERROR_WRITE_FAULT), RegistrySeedBinary(HKEY_LOCAL_MACHINE, kZintu, u"Big", big));
   ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(before, ReadFile(RegistryFilePath()));
+  EXPECT_EQ(before, test_support::ReadFileText(RegistryFilePath()));
   RegistryReset();
   EXPECT_EQ(RegistryLoadState::Loaded, RegistryGetStatus().state);
 }
