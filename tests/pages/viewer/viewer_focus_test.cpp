@@ -22,7 +22,8 @@ std::string MixedPage() {
   std::string page = "<html>\n<head>\n<title>Mixed</title>\n</head>\n<body>\n<a href=\"top.html\">Top</a><br>\n";
   page += "<form action=\"echo.html\">\n";
   for (int i = 0; i < 24; ++i) {
-    for (int line = 0; line < i % 4; ++line) page += "Text " + std::to_string(i) + "." + std::to_string(line) + "<br>\n";
+    for (int line = 0; line < i % 4; ++line)
+      page += "Text " + std::to_string(i) + "." + std::to_string(line) + "<br>\n";
     switch (i % 5) {
       case 0:
       case 3:
@@ -108,31 +109,31 @@ TEST_P(ViewerFocusTest, DownThroughThePageKeepsTheFocusedElementAboveTheStatusLi
   int presses = 0;
   int last = -1;
   constexpr int kMaxPresses = 300;
-  const INT_PTR code = Run(
-      CString::FromUtf8(pages::Address("pages.test", "/mixed.html")),
-      {
-          {"the page", [&] { return ShowsTitle(u"Mixed") && viewer->GetFocusIndex() == 0; },
-           [&] {
-             last = LastFocusable();
-             if (orientation == Orientation::kTurned) core::RotateScreen();
-             if (panel == Panel::kUp) core::InjectKeyPress(VK_TINPUTPANEL);
-           }},
-          {"set up", [&] { return PanelUp() == (panel == Panel::kUp); }, [&] { faults += Check(0); }},
-          {"Down to the end of the page",
-           [&] {
-             // One press at a time, each checked once it has been handled.
-             if (presses > 0) faults += Check(presses);
-             const bool at_end = viewer->GetFocusIndex() == last && !viewer->GetDownArrow()->IsWindowVisible();
-             if (at_end || presses == kMaxPresses) return true;
-             core::InjectKeyPress(VK_DOWN);
-             ++presses;
-             return false;
-           },
-           [&] {
-             EXPECT_EQ(viewer->GetFocusIndex(), last) << "the focus never reached the last element";
-             core::InjectKeyPress(VK_TSOFT1);
-           }},
-      });
+  const INT_PTR code =
+      Run(CString::FromUtf8(pages::Address("pages.test", "/mixed.html")),
+          {
+              {"the page", [&] { return ShowsTitle(u"Mixed") && viewer->GetFocusIndex() == 0; },
+               [&] {
+                 last = LastFocusable();
+                 if (orientation == Orientation::kTurned) core::RotateScreen();
+                 if (panel == Panel::kUp) core::InjectKeyPress(VK_TINPUTPANEL);
+               }},
+              {"set up", [&] { return PanelUp() == (panel == Panel::kUp); }, [&] { faults += Check(0); }},
+              {"Down to the end of the page",
+               [&] {
+                 // One press at a time, each checked once it has been handled.
+                 if (presses > 0) faults += Check(presses);
+                 const bool at_end = viewer->GetFocusIndex() == last && !viewer->GetDownArrow()->IsWindowVisible();
+                 if (at_end || presses == kMaxPresses) return true;
+                 core::InjectKeyPress(VK_DOWN);
+                 ++presses;
+                 return false;
+               },
+               [&] {
+                 EXPECT_EQ(viewer->GetFocusIndex(), last) << "the focus never reached the last element";
+                 core::InjectKeyPress(VK_TSOFT1);
+               }},
+          });
   EXPECT_EQ(failure, "");
   EXPECT_EQ(code, IDOK);
   EXPECT_LT(presses, kMaxPresses);

@@ -228,25 +228,24 @@ TEST_F(ViewerTest, TheFocusedElementStaysAboveTheInputPanel) {
   };
   CRect arrow;
   const INT_PTR code = Run(
-      Index(),
-      {
-          {"the page", [&] { return Shown(); },
-           [&] {
-             arrow = arrowRect();
-             core::InjectKeyPress(VK_TINPUTPANEL);
-           }},
-          {"the arrow above the panel", [&] { return arrowRect().top < arrow.top; },
-           [&] { EXPECT_EQ(arrow.top - kInputPanelHeight, arrowRect().top); }},
-          FocusOn("the search field", [&] { return FindField(FORM_EDIT, u"q"); }),
-          {"the field above the panel", nullptr, [&] { aboveThePanel(FindField(FORM_EDIT, u"q")); }},
-          FocusOn("the last button", [&] { return FindField(FORM_BUTTON, u"send"); }),
-          {"the button above the panel", nullptr,
-           [&] {
-             aboveThePanel(FindField(FORM_BUTTON, u"send"));
-             core::InjectKeyPress(VK_TINPUTPANEL);
-           }},
-          {"the arrow back", [&] { return arrowRect() == arrow; }, [] { core::InjectKeyPress(VK_TSOFT1); }},
-      });
+      Index(), {
+                   {"the page", [&] { return Shown(); },
+                    [&] {
+                      arrow = arrowRect();
+                      core::InjectKeyPress(VK_TINPUTPANEL);
+                    }},
+                   {"the arrow above the panel", [&] { return arrowRect().top < arrow.top; },
+                    [&] { EXPECT_EQ(arrow.top - kInputPanelHeight, arrowRect().top); }},
+                   FocusOn("the search field", [&] { return FindField(FORM_EDIT, u"q"); }),
+                   {"the field above the panel", nullptr, [&] { aboveThePanel(FindField(FORM_EDIT, u"q")); }},
+                   FocusOn("the last button", [&] { return FindField(FORM_BUTTON, u"send"); }),
+                   {"the button above the panel", nullptr,
+                    [&] {
+                      aboveThePanel(FindField(FORM_BUTTON, u"send"));
+                      core::InjectKeyPress(VK_TINPUTPANEL);
+                    }},
+                   {"the arrow back", [&] { return arrowRect() == arrow; }, [] { core::InjectKeyPress(VK_TSOFT1); }},
+               });
   EXPECT_EQ(failure, "");
   EXPECT_EQ(code, IDOK);
 }
