@@ -27,14 +27,12 @@
 #include "ui/input_edit.h"
 #include "ui/list_menu_item.h"
 #include "ui/message_box.h"
-#include "ui/screen_metrics.h"
 #include "ui/text_label.h"
 #include "ui/title_bar.h"
 
 namespace {
 
 constexpr int kTopVisibleLimit = 18;
-constexpr int kBottomBarHeight = 20;
 constexpr const char16_t* kRefusedLinkText = u"This link cannot be opened.";
 
 bool StartsWithNoCase(const CString& text, std::u16string_view prefix) {
@@ -137,7 +135,9 @@ bool CSearchProfileDlg::IsTopVisible(int index) const {
 
 bool CSearchProfileDlg::IsBottomVisible(int index) const {
   if (index < 0 || index >= m_layout.Count()) return false;
-  return m_layout.At(index).bottom <= GetScreenH() - GetMenuH() - kBottomBarHeight;
+  // The elements stand in client rows: the view ends at the status line's
+  // top, or at the input panel's while it is up.
+  return m_layout.At(index).bottom <= VisibleBottom();
 }
 
 bool CSearchProfileDlg::CanActivateFocused() const {

@@ -202,8 +202,10 @@ TEST_F(ViewerTest, AFormSendsExactlyWhatWasTyped) {
 }
 
 // With the input panel up (the bar's panel button), a focused field, and
-// the button below it, ends right above the panel, which covers the bottom
-// of the viewer (it keeps its size); the down arrow rises above the panel.
+// the button below it, ends above the panel, which covers the bottom of the
+// viewer (it keeps its size): the page moves up a step at a time until the
+// element is wholly above the panel, no further than the last step needed.
+// The down arrow rises above the panel.
 TEST_F(ViewerTest, TheFocusedElementStaysAboveTheInputPanel) {
   const auto panelTop = [&] {
     SIPINFO info;
@@ -212,7 +214,12 @@ TEST_F(ViewerTest, TheFocusedElementStaysAboveTheInputPanel) {
     viewer->ScreenToClient(&top);
     return static_cast<int>(top.y);
   };
-  const auto bottomOf = [&](int element) { return viewer->GetElement(element).bottom; };
+  // Wholly above the panel, and less than one step of the page above it.
+  const auto aboveThePanel = [&](int element) {
+    const int bottom = viewer->GetElement(element).bottom;
+    EXPECT_LE(bottom, panelTop());
+    EXPECT_GT(bottom, panelTop() - CSearchProfileDlg::kScrollStep);
+  };
   const auto arrowRect = [&] {
     CRect r;
     viewer->GetDownArrow()->GetWindowRect(&r);
@@ -221,25 +228,24 @@ TEST_F(ViewerTest, TheFocusedElementStaysAboveTheInputPanel) {
   };
   CRect arrow;
   const INT_PTR code = Run(
-      Index(),
-      {
-          {"the page", [&] { return Shown(); },
-           [&] {
-             arrow = arrowRect();
-             core::InjectKeyPress(VK_TINPUTPANEL);
-           }},
-          {"the arrow above the panel", [&] { return arrowRect().top < arrow.top; },
-           [&] { EXPECT_EQ(arrow.top - kInputPanelHeight, arrowRect().top); }},
-          FocusOn("the search field", [&] { return FindField(FORM_EDIT, u"q"); }),
-          {"the field above the panel", nullptr, [&] { EXPECT_EQ(bottomOf(FindField(FORM_EDIT, u"q")), panelTop()); }},
-          FocusOn("the last button", [&] { return FindField(FORM_BUTTON, u"send"); }),
-          {"the button above the panel", nullptr,
-           [&] {
-             EXPECT_EQ(bottomOf(FindField(FORM_BUTTON, u"send")), panelTop());
-             core::InjectKeyPress(VK_TINPUTPANEL);
-           }},
-          {"the arrow back", [&] { return arrowRect() == arrow; }, [] { core::InjectKeyPress(VK_TSOFT1); }},
-      });
+      Index(), {
+                   {"the page", [&] { return Shown(); },
+                    [&] {
+                      arrow = arrowRect();
+                      core::InjectKeyPress(VK_TINPUTPANEL);
+                    }},
+                   {"the arrow above the panel", [&] { return arrowRect().top < arrow.top; },
+                    [&] { EXPECT_EQ(arrow.top - kInputPanelHeight, arrowRect().top); }},
+                   FocusOn("the search field", [&] { return FindField(FORM_EDIT, u"q"); }),
+                   {"the field above the panel", nullptr, [&] { aboveThePanel(FindField(FORM_EDIT, u"q")); }},
+                   FocusOn("the last button", [&] { return FindField(FORM_BUTTON, u"send"); }),
+                   {"the button above the panel", nullptr,
+                    [&] {
+                      aboveThePanel(FindField(FORM_BUTTON, u"send"));
+                      core::InjectKeyPress(VK_TINPUTPANEL);
+                    }},
+                   {"the arrow back", [&] { return arrowRect() == arrow; }, [] { core::InjectKeyPress(VK_TSOFT1); }},
+               });
   EXPECT_EQ(failure, "");
   EXPECT_EQ(code, IDOK);
 }
