@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "pages/page_screens.h"
 #include "pages/search_profile_dlg.h"
 #include "res/resources.h"
+#include "shell/input_panel.h"
 #include "support/script_driver.h"
 #include "support/temp_device_root.h"
 #include "ui/dialogs/dialog_test_support.h"
@@ -97,6 +99,24 @@ class ViewerTest : public TransportTest {
   }
   bool ShowsTitle(const char16_t* title) const { return Shown() && viewer->GetTitleBar()->GetTitle() == title; }
   CString Status() const { return viewer && viewer->GetStatusBar() ? viewer->GetStatusBar()->GetTitle() : CString(); }
+  static bool PanelUp() {
+    SIPINFO info;
+    return SHSipInfo(SPI_GETSIPINFO, 0, &info, 0) && (info.fdwFlags & SIPF_ON);
+  }
+  // The lowest client row of the viewer the user sees, worked out apart
+  // from the viewer's own: the status line's top, or the input panel's
+  // while it is up.
+  int SeenBottom() const {
+    CRect client;
+    viewer->GetClientRect(&client);
+    int bottom = client.bottom - CSearchProfileDlg::kStatusBarHeight;
+    if (SIPINFO info; SHSipInfo(SPI_GETSIPINFO, 0, &info, 0) && (info.fdwFlags & SIPF_ON)) {
+      POINT top{0, info.rcSipRect.top};
+      viewer->ScreenToClient(&top);
+      bottom = std::min<int>(bottom, top.y);
+    }
+    return bottom;
+  }
 
   // The first element of this kind whose label or field passes the test.
   int Find(std::int32_t kind, const std::function<bool(CWnd*)>& match = nullptr) const {

@@ -51,26 +51,6 @@ enum class Panel { kDown, kUp };
 
 class ViewerFocusTest : public ViewerTest, public ::testing::WithParamInterface<std::tuple<Orientation, Panel>> {
  protected:
-  static bool PanelUp() {
-    SIPINFO info;
-    return SHSipInfo(SPI_GETSIPINFO, 0, &info, 0) && (info.fdwFlags & SIPF_ON);
-  }
-
-  // The lowest client row the user sees: the status line's top, or the
-  // panel's while it is up.
-  int SeenBottom() const {
-    CRect client;
-    viewer->GetClientRect(&client);
-    int bottom = client.bottom - CSearchProfileDlg::kStatusBarHeight;
-    SIPINFO info;
-    if (SHSipInfo(SPI_GETSIPINFO, 0, &info, 0) && (info.fdwFlags & SIPF_ON)) {
-      POINT top{0, info.rcSipRect.top};
-      viewer->ScreenToClient(&top);
-      bottom = std::min<int>(bottom, top.y);
-    }
-    return bottom;
-  }
-
   int LastFocusable() const {
     for (int i = viewer->GetElementCount() - 1; i >= 0; --i) {
       if (IsFocusableKind(viewer->GetElement(i).kind)) return i;

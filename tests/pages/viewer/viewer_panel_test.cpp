@@ -52,26 +52,6 @@ constexpr int kTitleBottom = 20;
 
 class ViewerPanelTest : public ViewerTest, public ::testing::WithParamInterface<Order> {
  protected:
-  bool PanelUp() const {
-    SIPINFO info;
-    return SHSipInfo(SPI_GETSIPINFO, 0, &info, 0) && (info.fdwFlags & SIPF_ON);
-  }
-
-  // The lowest client row the user sees: the panel's top while it is up,
-  // else the status line's top.
-  int VisibleBottom() const {
-    CRect client;
-    viewer->GetClientRect(&client);
-    int bottom = client.bottom - CSearchProfileDlg::kStatusBarHeight;
-    SIPINFO info;
-    if (SHSipInfo(SPI_GETSIPINFO, 0, &info, 0) && (info.fdwFlags & SIPF_ON)) {
-      POINT top{0, info.rcSipRect.top};
-      viewer->ScreenToClient(&top);
-      bottom = std::min<int>(bottom, top.y);
-    }
-    return bottom;
-  }
-
   static CRect ClientRectOf(CWnd* parent, CWnd* control) {
     CRect r;
     control->GetWindowRect(&r);
@@ -95,7 +75,7 @@ class ViewerPanelTest : public ViewerTest, public ::testing::WithParamInterface<
     if (r.left != item.left || r.top != item.top || r.right != item.right || r.bottom != item.bottom) {
       fault("the field's window is not where the page says it is");
     }
-    const int bottom = VisibleBottom();
+    const int bottom = SeenBottom();
     if (r.top < kTitleBottom || r.bottom > bottom) {
       fault("the field (rows " + std::to_string(r.top) + " to " + std::to_string(r.bottom) +
             ") is not inside the rows seen (" + std::to_string(kTitleBottom) + " to " + std::to_string(bottom) + ")");
