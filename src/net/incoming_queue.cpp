@@ -97,25 +97,20 @@ std::vector<HWND> IncomingQueue::Windows() const {
   return windows;
 }
 
-void IncomingQueue::Erase(Order::iterator it) {
-  auto found = index_.find(it->key);
-  if (found != index_.end()) {
-    std::erase(found->second, it);
-    if (found->second.empty()) index_.erase(found);
-  }
-  bytes_ -= it->bytes;
-  order_.erase(it);
-}
-
 std::size_t IncomingQueue::DropFor(const std::vector<HWND>& windows) {
+  const auto gone = [&](HWND window) { return std::find(windows.begin(), windows.end(), window) != windows.end(); };
+  // Whole keys go at once, then their packets in one pass: no key's list
+  // is searched packet by packet.
+  std::erase_if(index_, [&](const auto& entry) { return gone(entry.first.window); });
   std::size_t dropped = 0;
   for (auto it = order_.begin(); it != order_.end();) {
-    const auto next = std::next(it);
-    if (std::find(windows.begin(), windows.end(), it->key.window) != windows.end()) {
-      Erase(it);
-      ++dropped;
+    if (!gone(it->key.window)) {
+      ++it;
+      continue;
     }
-    it = next;
+    bytes_ -= it->bytes;
+    it = order_.erase(it);
+    ++dropped;
   }
   return dropped;
 }

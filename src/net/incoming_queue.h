@@ -107,7 +107,6 @@ class IncomingQueue {
 
   void DropOldest();
   void MakeRoom(std::size_t incomingBytes);
-  void Erase(Order::iterator it);
 
   Order order_;
   std::unordered_map<Key, std::deque<Order::iterator>, KeyHash> index_;
