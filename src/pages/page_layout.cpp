@@ -189,11 +189,17 @@ RECT PageLayout::MeasureFlowText(const CString& text, bool bold, int x, int top,
   // character would be a line of its own, or the window would have no
   // width. The text starts the next line.
   bool next_line = !HasRoomFor(text, bold, width);
+  // In a narrow room, or for a short text, wrapping where it came sends the
+  // text to the next line. Whether it wraps there is told from its first
+  // line alone: a long text is never broken into the room's lines of a
+  // character or two only to be measured again.
+  const bool narrow = width <= narrow_limit || text.GetLength() < kShortText;
+  if (!next_line && narrow && WrapsWithEdit(&measure_dc_, text, width)) next_line = true;
   if (!next_line) {
     rect = MeasureText(text, bold, x, top, width, &measured);
     const bool wraps = measured.GetCount() > 1;
     // It does not fit where the line is: it starts the next line instead.
-    next_line = rect.right > width_ || (width <= narrow_limit && wraps) || (text.GetLength() < kShortText && wraps);
+    next_line = rect.right > width_ || (narrow && wraps);
   }
   if (next_line) {
     measured.RemoveAll();
