@@ -279,6 +279,45 @@ TEST_F(LayoutTest, ALongTextInANarrowRoomCostsWhatTheTextAloneCosts) {
   }
 }
 
+// A text area, a check box, or an input or select that ends at the form's
+// edge, coming on a line already past that edge, starts the next line: it
+// would otherwise end left of where it starts and never be seen. So it
+// does after the page flows again for a turned screen.
+TEST_F(LayoutTest, AFieldThatWouldStartPastTheFormsEdgeStartsTheNextLine) {
+  const std::string picture = "<img src=\"http://pages.test/p.gif\" width=\"" + std::to_string(kF) + "\" height=\"30\">";
+  struct Row {
+    const char* name;
+    std::string field;
+    std::int32_t kind;
+    int line_x;
+  };
+  const Row rows[] = {
+      {"a text area", "<textarea name=\"t\">x</textarea>", FORM_EDIT, 4},
+      {"a check box", "<input type=\"checkbox\" name=\"c\">Tick", FORM_CHECKBOX, 6},
+      {"an input of another size", "<input type=\"text\" name=\"q\" size=\"3\">", FORM_EDIT, 4},
+      {"a select of another size", "<select name=\"s\" size=\"3\"><option>A</option></select>", FORM_DROPDOWN, 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PageLayout& l = Lay(picture + row.field + "\n");
+    ASSERT_EQ(l.Count(), 2);
+    auto check = [&](const char* when) {
+      const FormItem& it = l.At(1);
+      const int f = core::GetScreenSize().cx * 9 / 10;
+      EXPECT_EQ(it.kind, row.kind) << when;
+      EXPECT_EQ(it.left, row.line_x) << when;
+      EXPECT_EQ(it.right, f) << when << ": to the form's edge";
+      EXPECT_GE(it.top, l.At(0).bottom) << when << ": below the picture";
+    };
+    check("built");
+    core::RotateScreen();
+    l.Relayout();
+    core::RotateScreen();
+    l.Relayout();
+    check("flowed again");
+  }
+}
+
 TEST_F(LayoutTest, CentredWordsOnOneLineShiftTogetherUntilTheirSpanIsCentred) {
   const PageLayout& l = Lay("<center>Alpha <b>Beta</b></center>\n");
   ASSERT_EQ(l.Count(), 2);
