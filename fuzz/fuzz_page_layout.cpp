@@ -24,8 +24,8 @@ namespace {
 
 // A field the user cannot see (no width) cannot be filled in.
 bool FieldWithoutWidth(const FormItem& it) {
-  const bool field = it.kind == FORM_EDIT || it.kind == FORM_CHECKBOX || it.kind == FORM_DROPDOWN ||
-                     it.kind == FORM_BUTTON;
+  const bool field =
+      it.kind == FORM_EDIT || it.kind == FORM_CHECKBOX || it.kind == FORM_DROPDOWN || it.kind == FORM_BUTTON;
   return field && it.right <= it.left;
 }
 

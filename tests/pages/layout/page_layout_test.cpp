@@ -240,8 +240,8 @@ TEST_F(LayoutTest, ALongTextInANarrowRoomCostsWhatTheTextAloneCosts) {
       {"text starting with a zero-width space", picture(220), "", "", "\xE2\x80\x8B", FORM_LABEL, 5},
       {"text starting with a byte order mark", picture(220), "", "", "\xEF\xBB\xBF", FORM_LABEL, 5},
       {"text starting with a combining accent", picture(220), "", "", "\xCC\x81", FORM_LABEL, 5},
-      {"a link in a room narrower than a link may wrap in", picture(120), "<a href=\"x.html\">", "</a>", "",
-       FORM_LINK, 5},
+      {"a link in a room narrower than a link may wrap in", picture(120), "<a href=\"x.html\">", "</a>", "", FORM_LINK,
+       5},
       {"a special link in a room for a few characters", picture(203), "<tag id=\"1\" type=\"2\">", "</tag>", "",
        FORM_ACTION_LINK, 2},
   };
@@ -284,7 +284,8 @@ TEST_F(LayoutTest, ALongTextInANarrowRoomCostsWhatTheTextAloneCosts) {
 // would otherwise end left of where it starts and never be seen. So it
 // does after the page flows again for a turned screen.
 TEST_F(LayoutTest, AFieldThatWouldStartPastTheFormsEdgeStartsTheNextLine) {
-  const std::string picture = "<img src=\"http://pages.test/p.gif\" width=\"" + std::to_string(kF) + "\" height=\"30\">";
+  const std::string picture =
+      "<img src=\"http://pages.test/p.gif\" width=\"" + std::to_string(kF) + "\" height=\"30\">";
   struct Row {
     const char* name;
     std::string field;
