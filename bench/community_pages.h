@@ -64,6 +64,15 @@ inline std::string SpecialLinksPastTheEdge(std::size_t bytes) {
   return picture + Filled("<tag type=\"2\" id=\"1\">" + std::string(200, 'w') + "</tag>\n", bytes - picture.size());
 }
 
+// A picture that leaves a room of a few characters at the end of its line,
+// then one text run up to `bytes`: the text wraps in that room, so it
+// starts the next line. Measured in the room first, it made a line of every
+// character or two.
+inline std::string TextInANarrowRoom(std::size_t bytes) {
+  const std::string picture = "<img src=\"http://img.test/n.gif\" width=\"203\" height=\"1\">";
+  return picture + Filled("a\n", bytes - picture.size());
+}
+
 // The shapes of a hostile page at the downloader's cap: the most elements
 // (or tokens) a page of that size can ask for, one element per line, and
 // the '<' floods that make the most tokens. Name and page.
@@ -79,6 +88,8 @@ inline std::vector<std::pair<std::string, std::string>> HostilePages(std::size_t
       // wide as the screen, then after the link before it, which filled its
       // lines. Measured there, each character was a line of its own.
       {"special links past the right edge", SpecialLinksPastTheEdge(bytes)},
+      // The same text as the one-character lines, beside a picture.
+      {"text in a narrow room beside a picture", TextInANarrowRoom(bytes)},
       {"images", Filled("<img>\n", bytes)},
       {"images with long attributes",
        Filled("<img src=\"" + long_source + "\" width=\"1\" height=\"1\" hspace=\"0\">\n", bytes)},

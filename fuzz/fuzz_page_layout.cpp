@@ -1,8 +1,9 @@
 // libFuzzer target for the page viewer's layout: any bytes are parsed as a
 // page and laid out into controls headless, centred, laid out again for the
 // other orientation's width and cleared, without a crash. Every element gets
-// its control, every image waiting for its picture names an element, and
-// laying out again keeps every control.
+// its control, every image waiting for its picture names an element, every
+// form field has a width (one past the form's edge starts the next line),
+// and laying out again keeps every control.
 //
 // Input: the page's bytes; the first byte also picks the orientation the
 // page is laid out in first.
@@ -20,6 +21,13 @@
 #include "res/resources.h"
 
 namespace {
+
+// A field the user cannot see (no width) cannot be filled in.
+bool FieldWithoutWidth(const FormItem& it) {
+  const bool field =
+      it.kind == FORM_EDIT || it.kind == FORM_CHECKBOX || it.kind == FORM_DROPDOWN || it.kind == FORM_BUTTON;
+  return field && it.right <= it.left;
+}
 
 CWnd& Parent() {
   static CWnd* parent = [] {
@@ -59,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < count; ++i) {
     const FormItem& it = layout.At(i);
     if (!it.control || !it.control->m_hWnd) std::abort();
+    if (FieldWithoutWidth(it)) std::abort();
   }
   for (const PendingImage& image : layout.Images()) {
     if (image.element < 0 || image.element >= count) std::abort();
@@ -69,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (layout.Count() != count) std::abort();
   for (int i = 0; i < count; ++i) {
     if (!layout.At(i).control || !layout.At(i).control->m_hWnd) std::abort();
+    if (FieldWithoutWidth(layout.At(i))) std::abort();
   }
   layout.Clear();
   return 0;

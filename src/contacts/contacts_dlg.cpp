@@ -24,6 +24,7 @@
 #include "store/settings_store.h"
 #include "ui/app_messages.h"
 #include "ui/form_layout.h"
+#include "ui/input_panel.h"
 #include "ui/message_box.h"
 #include "ui/progress_dlg.h"
 #include "ui/screen_metrics.h"
@@ -291,11 +292,6 @@ void CContactsDlg::PlaceTree(BOOL repaint) {
   const int bottom = std::max<int>(kTabBarHeight, InputPanelVisibleBottom(*this));
   m_tree.MoveWindow(kTreeLeft, kTabBarHeight, client.right - kTreeLeft, bottom - kTabBarHeight, repaint);
   if (HTREEITEM caret = m_tree.GetSelectedItem()) m_tree.EnsureVisible(caret);
-}
-
-bool CContactsDlg::IsInputPanelUp() {
-  SIPINFO sip{};
-  return SHSipInfo(SPI_GETSIPINFO, 0, &sip, 0) && (sip.fdwFlags & SIPF_ON) != 0;
 }
 
 const RECT& CContactsDlg::ChatRectForPanel() const { return IsInputPanelUp() ? m_chatRectSipUp : m_chatRectSipDown; }

@@ -124,7 +124,6 @@ class CContactsDlg : public CStackedDialog {
   // A tab and its chat, made together; the tab's index, or -1 when the
   // name is taken or the chat could not be made.
   int OpenTab(ChatTabType kind, const CString& name, const CString& title, const CString& label);
-  static bool IsInputPanelUp();
   // The tree below the tab bar, down to the input panel while it is up.
   void PlaceTree(BOOL repaint);
   // The chats' rectangle for the input panel as it is now.

@@ -189,11 +189,17 @@ RECT PageLayout::MeasureFlowText(const CString& text, bool bold, int x, int top,
   // character would be a line of its own, or the window would have no
   // width. The text starts the next line.
   bool next_line = !HasRoomFor(text, bold, width);
+  // In a narrow room, or for a short text, wrapping where it came sends the
+  // text to the next line. Whether it wraps there is told from its first
+  // line alone: a long text is never broken into the room's lines of a
+  // character or two only to be measured again.
+  const bool narrow = width <= narrow_limit || text.GetLength() < kShortText;
+  if (!next_line && narrow && WrapsWithEdit(&measure_dc_, text, width)) next_line = true;
   if (!next_line) {
     rect = MeasureText(text, bold, x, top, width, &measured);
     const bool wraps = measured.GetCount() > 1;
     // It does not fit where the line is: it starts the next line instead.
-    next_line = rect.right > width_ || (width <= narrow_limit && wraps) || (text.GetLength() < kShortText && wraps);
+    next_line = rect.right > width_ || (narrow && wraps);
   }
   if (next_line) {
     measured.RemoveAll();
@@ -351,6 +357,15 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
     return image_on_line_ && !beside_image_ && last_.right <= image_right_ ? image_right_ + 5 : last_.right + 1;
   };
   auto field_x = [&](int line_x) { return same_line ? last_.right + 1 : line_x; };
+  // A field that ends at the form's edge, coming on a line already past
+  // that edge, would end left of where it starts and never be seen: it
+  // starts the next line instead, as after a line break.
+  auto starts_next_line = [&](int x, int right) {
+    if (!same_line || right > x) return false;
+    top = cursor_y_;
+    if (top < lowest_bottom_) top = lowest_bottom_ + g;
+    return true;
+  };
   // Controls out of the parent's client area start hidden (ShowInView shows
   // them when the page scrolls there), as do those past the bound of shown
   // elements.
@@ -460,7 +475,8 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
     }
     case PAGE_CHECKBOX: {
       const PageCheckBox& check = *item.Get<PageCheckBox>();
-      const int x = field_x(6);
+      int x = field_x(6);
+      if (starts_next_line(x, f)) x = 6;
       rect = RECT{x, top, f, top + kSmallRowHeight};
       element_kind = FORM_CHECKBOX;
       if (!create_) {
@@ -476,7 +492,8 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
     }
     case PAGE_SELECT: {
       const PageSelect& select = *item.Get<PageSelect>();
-      const int x = field_x(4);
+      int x = field_x(4);
+      if (starts_next_line(x, RightBySize(select.size_code, x, w, f))) x = 4;
       rect = RECT{x, top, RightBySize(select.size_code, x, w, f), top + kRowHeight};
       element_kind = FORM_DROPDOWN;
       if (!create_) {
@@ -501,7 +518,8 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
     }
     case PAGE_INPUT: {
       const PageTextInput& input = *item.Get<PageTextInput>();
-      const int x = field_x(4);
+      int x = field_x(4);
+      if (starts_next_line(x, RightBySize(input.size_code, x, w, f))) x = 4;
       rect = RECT{x, top, RightBySize(input.size_code, x, w, f), top + kRowHeight};
       element_kind = FORM_EDIT;
       if (!create_) {
@@ -545,7 +563,8 @@ void PageLayout::PlaceItem(int item_index, PageItem& item) {
     }
     case PAGE_TEXTAREA: {
       const PageTextArea& area = *item.Get<PageTextArea>();
-      const int x = field_x(4);
+      int x = field_x(4);
+      if (starts_next_line(x, f)) x = 4;
       rect = RECT{x, top, f, top + std::clamp(area.rows, 0, kMaxTextAreaRows) * kRowHeight};
       element_kind = FORM_EDIT;
       if (!create_) {

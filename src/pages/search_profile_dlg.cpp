@@ -20,6 +20,7 @@
 #include "ui/app_messages.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
+#include "ui/input_panel.h"
 #include "ui/screen_metrics.h"
 #include "ui/text_label.h"
 #include "ui/title_bar.h"
@@ -217,11 +218,7 @@ void CSearchProfileDlg::PlaceArrowsAfterRotation() {
 void CSearchProfileDlg::PlaceDownArrow() {
   if (!m_downArrow || !m_downArrow->m_hWnd) return;
   // Above the input panel while it is up, where it can be seen.
-  RECT at = m_downArrowRect;
-  SIPINFO info;
-  if (SHSipInfo(SPI_GETSIPINFO, 0, &info, 0) && (info.fdwFlags & SIPF_ON)) {
-    OffsetRect(&at, 0, -(info.rcSipRect.bottom - info.rcSipRect.top));
-  }
+  const RECT at = AboveInputPanel(m_downArrowRect);
   m_downArrow->MoveWindow(&at, TRUE);
 }
 
@@ -492,8 +489,6 @@ void CSearchProfileDlg::OnSize(UINT type, int cx, int cy) {
 void CSearchProfileDlg::OnSettingChange(UINT flags, LPCTSTR section) {
   CStackedDialog::OnSettingChange(flags, section);
   if (flags != SPI_SETSIPINFO || !m_downArrow || !m_downArrow->m_hWnd) return;
-  SIPINFO info;
-  if (!SHSipInfo(SPI_GETSIPINFO, 0, &info, 0)) return;
   // Up or down, the arrow goes where it is seen and the focused element
   // stays in view (a page turned under the panel may have left it below).
   PlaceDownArrow();
@@ -501,8 +496,7 @@ void CSearchProfileDlg::OnSettingChange(UINT flags, LPCTSTR section) {
 }
 
 void CSearchProfileDlg::CheckInputPanel() {
-  SIPINFO info;
-  if (SHSipInfo(SPI_GETSIPINFO, 0, &info, 0) && (info.fdwFlags & SIPF_ON)) KeepFocusedInView();
+  if (IsInputPanelUp()) KeepFocusedInView();
 }
 
 void CSearchProfileDlg::KeepFocusedInView() {

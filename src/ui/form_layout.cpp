@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "afx/cedit_messages.h"
 #include "afx/cwnd.h"
 #include "core/window.h"
-#include "shell/input_panel.h"
 #include "shell/menu_bar.h"
 #include "ui/check_box.h"
 #include "ui/input_box.h"
+#include "ui/input_panel.h"
 #include "ui/screen_metrics.h"
 #include "ui/text_label.h"
 #include "ui/title_bar.h"
@@ -330,9 +331,9 @@ void UpdateFormArrowsWithBar(const FormItem& first, const FormItem& last, CInput
 int InputPanelVisibleBottom(const CWnd& wnd) {
   CRect client;
   wnd.GetClientRect(&client);
-  SIPINFO info;
-  if (!SHSipInfo(SPI_GETSIPINFO, 0, &info, 0) || !(info.fdwFlags & SIPF_ON)) return client.bottom;
-  POINT panelTop{info.rcSipRect.left, info.rcSipRect.top};
+  const std::optional<RECT> panel = InputPanelCover();
+  if (!panel) return client.bottom;
+  POINT panelTop{panel->left, panel->top};
   wnd.ScreenToClient(&panelTop);
   return std::min<int>(client.bottom, panelTop.y);
 }

@@ -13,6 +13,7 @@
 #include "ui/check_box.h"
 #include "ui/form_keys.h"
 #include "ui/input_box.h"
+#include "ui/input_panel.h"
 #include "ui/palette.h"
 #include "ui/progress_dlg.h"
 #include "ui/screen_metrics.h"
@@ -24,8 +25,6 @@ namespace {
 constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE;
 // With the panel up, the up arrow shows once the first row starts above this.
 constexpr int kPanelUpArrowLimit = 20;
-
-bool InputPanelShown(SIPINFO* info) { return SHSipInfo(SPI_GETSIPINFO, 0, info, 0) && (info->fdwFlags & SIPF_ON); }
 
 void ShowArrow(CInputBox* arrow, bool show) {
   if (arrow && arrow->m_hWnd) arrow->ShowWindow(show ? SW_SHOW : SW_HIDE);
@@ -314,10 +313,9 @@ void CFormScreen::ApplyInputPanel() {
   if (!m_downArrow || !m_downArrow->m_hWnd || m_rows.empty()) return;
   RECT up{}, down{};
   GetScreenArrowRects(&up, &down);
-  SIPINFO info;
-  if (InputPanelShown(&info)) {
-    OffsetRect(&down, 0, -(info.rcSipRect.bottom - info.rcSipRect.top));
-    m_downArrow->MoveWindow(&down, TRUE);
+  if (IsInputPanelUp()) {
+    const RECT raised = AboveInputPanel(down);
+    m_downArrow->MoveWindow(&raised, TRUE);
     ScrollFocusedIntoView();
     ShowArrow(m_upArrow, m_rows.front().top < kPanelUpArrowLimit);
     UpdateDownArrow();
@@ -345,8 +343,7 @@ void CFormScreen::UpdateDownArrow() {
 }
 
 void CFormScreen::FitToInputPanel() {
-  SIPINFO info;
-  if (!InputPanelShown(&info)) return;
+  if (!IsInputPanelUp()) return;
   ScrollFocusedIntoView();
   UpdateDownArrow();
 }

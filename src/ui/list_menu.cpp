@@ -1,16 +1,17 @@
 #include "ui/list_menu.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "afx/cdc.h"
 #include "afx/cdialog.h"
 #include "res/resource_ids.h"
 #include "session/session.h"
-#include "shell/input_panel.h"
 #include "ui/buffered_paint.h"
 #include "ui/form_layout.h"
 #include "ui/input_box.h"
+#include "ui/input_panel.h"
 #include "ui/palette.h"
 #include "ui/popup_frame.h"
 #include "ui/progress_dlg.h"
@@ -59,9 +60,8 @@ CRect ListMenu::Place() const {
   // The input panel is drawn over every window: a menu under it ends where
   // the panel begins, so its rows, its frame and its down arrow stay in
   // view. A panel that would leave less than one row is not followed.
-  SIPINFO sip;
-  if (SHSipInfo(SPI_GETSIPINFO, 0, &sip, 0) && (sip.fdwFlags & SIPF_ON) != 0) {
-    const int panelTop = sip.rcSipRect.top;
+  if (const std::optional<RECT> panel = InputPanelCover()) {
+    const int panelTop = panel->top;
     const int least = m_look.listTop + std::max(m_itemHeight, kSeparatorHeight) + kListBottomGap;
     if (panelTop < place.bottom && panelTop - place.top >= least) place.bottom = panelTop;
   }

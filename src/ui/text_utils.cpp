@@ -204,6 +204,33 @@ std::u16string WrapTextToWidth(const Measure& measure, std::u16string_view text,
   return WrapWithWidths(text, widths, width, avgWidth, maxWidth);
 }
 
+bool WrapsWithEdit(const Measure& measure, std::u16string_view text, int width) {
+  // gdi::BreakLines over the edit's width less its margins, told from the
+  // first line alone. A line break always makes a second line (the text
+  // after it, empty or not).
+  if (text.find_first_of(u"\r\n") != std::u16string_view::npos) return true;
+  // Blanks at the end hang on the last line and take no room.
+  const std::size_t last = text.find_last_not_of(u' ');
+  if (last == std::u16string_view::npos) return false;
+  const std::u16string_view body = text.substr(0, last + 1);
+  // A line is never emptier than one character (a surrogate pair, or a
+  // character and a stray low surrogate, as one): alone, it is the one line
+  // however wide it is.
+  if (body.size() == 1 || (body.size() == 2 && IsLowSurrogate(body[1]))) return false;
+  // Otherwise the text is one line exactly when it fits the room, leading
+  // blanks included. Its characters are measured one by one, as the rule
+  // measures them, and only until the room is full.
+  const long long room = std::max(width - 2, 1);
+  long long used = 0;
+  for (std::size_t i = 0; i < body.size();) {
+    const std::size_t units = IsHighSurrogate(body[i]) && i + 1 < body.size() && IsLowSurrogate(body[i + 1]) ? 2 : 1;
+    used += measure(body.substr(i, units));
+    if (used > room) return true;
+    i += units;
+  }
+  return false;
+}
+
 Measure DcMeasure(CDC* dc) {
   return [dc](std::u16string_view s) {
     SIZE size{};
@@ -250,6 +277,10 @@ CString WrapTextToWidth(CDC* dc, const CString& text, int width) {
   }
   return CString(text_wrap::WrapTextToWidth(text_wrap::DcMeasure(dc), view, std::move(prefix), width,
                                             tm.tmAveCharWidth + tm.tmInternalLeading, tm.tmMaxCharWidth));
+}
+
+bool WrapsWithEdit(CDC* dc, const CString& text, int width) {
+  return text_wrap::WrapsWithEdit(text_wrap::DcMeasure(dc), text.view(), width);
 }
 
 int WrapTextWithEdit(CWnd*, CDC* dc, RECT* rect, const CString& text, int x, int y, int width, CStringList* lines) {

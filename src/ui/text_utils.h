@@ -42,6 +42,11 @@ std::u16string WrapTextToWidth(const Measure& measure, std::u16string_view text,
 std::u16string WrapTextToWidth(const Measure& measure, std::u16string_view text, std::vector<int> prefix, int width,
                                int avgWidth, int maxWidth);
 
+// True when WrapTextWithEdit at this width breaks the text into more than
+// one line. Only as much of the text as the first line holds is measured,
+// so a long text costs no more to ask about than a short one.
+bool WrapsWithEdit(const Measure& measure, std::u16string_view text, int width);
+
 // The measuring function of a DC (its selected font).
 Measure DcMeasure(CDC* dc);
 
@@ -62,6 +67,9 @@ CString WrapTextToWidth(CDC* dc, const CString& text, int width);
 // parent is where the control's edit would live; it is not needed here.
 int WrapTextWithEdit(CWnd* parent, CDC* dc, RECT* rect, const CString& text, int x, int y, int width,
                      CStringList* lines);
+// True when WrapTextWithEdit at this width gives more than one line; only
+// the first line's worth of the text is measured.
+bool WrapsWithEdit(CDC* dc, const CString& text, int width);
 // A quick height estimate: one line unless the text is more than 50 pixels
 // wider than the label, then a line per (width + 50) pixels, cy + 3 apart.
 void MeasureWrappedLabel(CDC* dc, RECT* rect, const CString& text, int left, int top, int width);

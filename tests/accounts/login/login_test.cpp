@@ -701,10 +701,6 @@ TEST_F(LoginTest, FocusMovesWithoutWrapAndEnterFlipsOnlyCheckBoxes) {
   EXPECT_EQ(0, gw.Connections());
 }
 
-// Back on the progress window gives up the login quietly: the connection
-// is closed and the form is usable again. A gateway that stays silent is
-// given up by the transport's reply wait (60 s), before the progress
-// window's own time-out (90 s): the connection error.
 // Over HTTP a gateway that never answers leaves nothing but the progress
 // window's time-out: the login has failed, and the user is told so (Back
 // alone ends a login without a word).
@@ -752,6 +748,10 @@ TEST_F(LoginTest, AnOversizedHeaderOverHttpEndsTheLoginAtOnce) {
   NetResolverReset();
 }
 
+// Back on the progress window gives up the login quietly: the connection
+// is closed and the form is usable again. A gateway that stays silent is
+// given up by the transport's reply wait (60 s), before the progress
+// window's own time-out (90 s): the connection error.
 TEST_F(LoginTest, ProgressBackAbandonsTheLoginAndSilenceEndsInTheConnectionError) {
   gw.SetMisbehaviour(gateway::Misbehaviour::kSilent);
   auto steps = SignIn(u"demo", u"demo");

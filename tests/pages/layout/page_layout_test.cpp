@@ -4,8 +4,10 @@
 // after a rotation.
 
 #include <functional>
+#include <string>
 
 #include "core/screen.h"
+#include "gdi/font_engine.h"
 #include "pages/layout/layout_fixture.h"
 #include "ui/check_box.h"
 #include "ui/input_box.h"
@@ -209,6 +211,111 @@ TEST_F(LayoutTest, TextWithNoRoomLeftOnItsLineStartsTheNextLineWhole) {
     } else {
       EXPECT_EQ(label->GetLineCount(), 1) << "whole on one line";
     }
+  }
+}
+
+// A long text that comes where its line has a narrow room left (one that
+// holds its first character but not the text, or its first character
+// measures nothing) wraps there and so starts the next line. Telling that
+// costs the first line's measuring only: laying out such a page looks up
+// no more glyphs than laying out the same text alone, where before the text
+// was first broken into lines of a character or two and thrown away.
+TEST_F(LayoutTest, ALongTextInANarrowRoomCostsWhatTheTextAloneCosts) {
+  auto picture = [](int width) {
+    return "<img src=\"http://pages.test/p.gif\" width=\"" + std::to_string(width) + "\" height=\"12\">";
+  };
+  std::string words;
+  while (words.size() < 20000) words += "ab ";
+  words += "end";
+  struct Row {
+    const char* name;
+    std::string picture;  // leaves the narrow room
+    std::string open, close;
+    std::string first;  // the text's first character, UTF-8
+    std::int32_t kind;
+    int line_x;
+  };
+  const Row rows[] = {
+      {"text in a room for a few characters", picture(203), "", "", "", FORM_LABEL, 5},
+      {"text starting with a zero-width space", picture(220), "", "", "\xE2\x80\x8B", FORM_LABEL, 5},
+      {"text starting with a byte order mark", picture(220), "", "", "\xEF\xBB\xBF", FORM_LABEL, 5},
+      {"text starting with a combining accent", picture(220), "", "", "\xCC\x81", FORM_LABEL, 5},
+      {"a link in a room narrower than a link may wrap in", picture(120), "<a href=\"x.html\">", "</a>", "", FORM_LINK,
+       5},
+      {"a special link in a room for a few characters", picture(203), "<tag id=\"1\" type=\"2\">", "</tag>", "",
+       FORM_ACTION_LINK, 2},
+  };
+  auto lookups = [] {
+    const gdi::GlyphCacheStats s = gdi::GetGlyphCacheStats();
+    return static_cast<long long>(s.hits + s.misses);
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string text = row.first + words;
+    const std::string element = row.open + text + row.close + "\n";
+    // The text alone, and the picture alone (and whatever else a page costs).
+    long long before = lookups();
+    const PageLayout& alone = Lay(element);
+    const long long text_alone = lookups() - before;
+    ASSERT_EQ(alone.Count(), 1);
+    before = lookups();
+    Lay(row.picture + "\n");
+    const long long picture_alone = lookups() - before;
+
+    before = lookups();
+    const PageLayout& l = Lay(row.picture + element);
+    const long long both = lookups() - before;
+    ASSERT_EQ(l.Count(), 2);
+    const FormItem& it = l.At(1);
+    EXPECT_EQ(it.kind, row.kind);
+    EXPECT_EQ(it.left, row.line_x) << "at the start of the next line";
+    EXPECT_GE(it.top, l.At(0).bottom) << "below the picture";
+    auto* label = l.ControlAt<CTextLabel>(1);
+    ASSERT_NE(label, nullptr);
+    EXPECT_GT(label->GetLineCount(), 1);
+    EXPECT_LT(label->GetLineCount(), static_cast<int>(text.size()) / 10) << "lines of the full width";
+    // Asking whether the text wraps in the room measures a line's worth.
+    EXPECT_LE(both, text_alone + picture_alone + 100) << "text alone " << text_alone;
+  }
+}
+
+// A text area, a check box, or an input or select that ends at the form's
+// edge, coming on a line already past that edge, starts the next line: it
+// would otherwise end left of where it starts and never be seen. So it
+// does after the page flows again for a turned screen.
+TEST_F(LayoutTest, AFieldThatWouldStartPastTheFormsEdgeStartsTheNextLine) {
+  const std::string picture =
+      "<img src=\"http://pages.test/p.gif\" width=\"" + std::to_string(kF) + "\" height=\"30\">";
+  struct Row {
+    const char* name;
+    std::string field;
+    std::int32_t kind;
+    int line_x;
+  };
+  const Row rows[] = {
+      {"a text area", "<textarea name=\"t\">x</textarea>", FORM_EDIT, 4},
+      {"a check box", "<input type=\"checkbox\" name=\"c\">Tick", FORM_CHECKBOX, 6},
+      {"an input of another size", "<input type=\"text\" name=\"q\" size=\"3\">", FORM_EDIT, 4},
+      {"a select of another size", "<select name=\"s\" size=\"3\"><option>A</option></select>", FORM_DROPDOWN, 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PageLayout& l = Lay(picture + row.field + "\n");
+    ASSERT_EQ(l.Count(), 2);
+    auto check = [&](const char* when) {
+      const FormItem& it = l.At(1);
+      const int f = core::GetScreenSize().cx * 9 / 10;
+      EXPECT_EQ(it.kind, row.kind) << when;
+      EXPECT_EQ(it.left, row.line_x) << when;
+      EXPECT_EQ(it.right, f) << when << ": to the form's edge";
+      EXPECT_GE(it.top, l.At(0).bottom) << when << ": below the picture";
+    };
+    check("built");
+    core::RotateScreen();
+    l.Relayout();
+    core::RotateScreen();
+    l.Relayout();
+    check("flowed again");
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "afx/cdc.h"
 #include "gdi/gdi_state.h"
@@ -61,6 +63,42 @@ TEST(WrapTextWithEdit, SeveralLinesTakeTheWholeWidth) {
   CStringList one;
   WrapTextWithEdit(nullptr, &m.dc, &r, CString(u"Hi"), 0, 0, 80, &one);
   EXPECT_EQ(r.right, m.dc.GetTextExtent(CString(u"Hi")).cx + 1);
+}
+
+// WrapsWithEdit tells, from the first line alone, what WrapTextWithEdit's
+// line count says: every text of up to three characters from blanks, line
+// breaks, narrow, wide and zero-width characters and both halves of a
+// surrogate pair, and longer mixes of them, at widths around one character.
+TEST(WrapsWithEdit, AgreesWithTheLineCountOfWrapTextWithEdit) {
+  MemDc m(10, 10);
+  const std::u16string alphabet = u"aW \u200B\u0301\xD83D\xDE00\n\r";
+  std::vector<std::u16string> texts{u""};
+  for (std::size_t from = 0, length = 1; length <= 3; ++length) {
+    const std::size_t to = texts.size();
+    for (std::size_t i = from; i < to; ++i) {
+      for (char16_t c : alphabet) texts.push_back(texts[i] + c);
+    }
+    from = to;
+  }
+  std::mt19937 random(54);
+  for (int i = 0; i < 2000; ++i) {
+    std::u16string t;
+    for (int n = std::uniform_int_distribution<int>(4, 14)(random); n > 0; --n) {
+      // Mostly letters and blanks, as text is.
+      const int pick = std::uniform_int_distribution<int>(0, 19)(random);
+      t += pick < static_cast<int>(alphabet.size()) ? alphabet[static_cast<std::size_t>(pick)] : pick % 2 ? u'a' : u' ';
+    }
+    texts.push_back(t);
+  }
+  for (const std::u16string& t : texts) {
+    const CString text(t);
+    for (int width : {-5, 0, 1, 2, 3, 4, 6, 9, 12, 16, 24, 40, 80}) {
+      CStringList lines;
+      RECT r;
+      const bool wraps = WrapTextWithEdit(nullptr, &m.dc, &r, text, 0, 0, width, &lines) > 1;
+      ASSERT_EQ(WrapsWithEdit(&m.dc, text, width), wraps) << text.ToUtf8() << " (" << t.size() << " units) w=" << width;
+    }
+  }
 }
 
 // Measuring and drawing agree: a wrapped line never draws past its width.
