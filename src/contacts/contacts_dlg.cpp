@@ -166,7 +166,12 @@ BOOL CContactsDlg::OnInitDialog() {
   PlaceTree(FALSE);
   LayoutChats();
   CreateSoftKeys();
-  if (CSession* session = GetSession()) session->SetContactsWindow(m_hWnd);
+  if (CSession* session = GetSession()) {
+    session->SetContactsWindow(m_hWnd);
+    // What came before the screen was here, in the order it came; later
+    // traffic is forwarded to the screen from now on, so it follows.
+    ShowChatTraffic(session->HeldChat().Release());
+  }
   StartPoll();
   return TRUE;
 }
@@ -851,12 +856,40 @@ void CContactsDlg::OnMessage(short id) {
   if (!session) return;
   std::vector<CPacket> rows = Take(session->MainWindow(), PKT_MESSAGE, id);
   const std::size_t n = rows.size();
-  for (std::size_t i = 0; i < n && m_hWnd; ++i) {
+  for (std::size_t i = 0; i < n && m_hWnd; ++i) ShowMessageRow(rows[i], i + 1 == n);
+}
+
+void CContactsDlg::ShowMessageRow(const CPacket& row, bool last) {
+  const Decoded<ChatMessageRecord> message = DecodeMessage(row);
+  if (message) {
+    RouteIncomingMessage(*message, last);
+  } else {
+    LogRefusal(PKT_MESSAGE, message.Refusal());
+  }
+}
+
+void CContactsDlg::ShowChatTraffic(const std::vector<CPacket>& rows) {
+  // Each chat scrolls to its end once, after the last of its rows here;
+  // a row whose chat gets a later one does not scroll.
+  std::vector<bool> last(rows.size(), true);
+  std::vector<TabKey> seen;
+  for (std::size_t i = rows.size(); i-- > 0;) {
+    if (rows[i].GetType() != PKT_MESSAGE) continue;
     const Decoded<ChatMessageRecord> message = DecodeMessage(rows[i]);
-    if (message) {
-      RouteIncomingMessage(*message, i + 1 == n);
+    if (!message) continue;
+    const TabKey key = TabForMessage(*message);
+    const auto same = [&](const TabKey& k) { return k.kind == key.kind && k.name == key.name; };
+    if (std::find_if(seen.begin(), seen.end(), same) != seen.end()) {
+      last[i] = false;
     } else {
-      LogRefusal(PKT_MESSAGE, message.Refusal());
+      seen.push_back(key);
+    }
+  }
+  for (std::size_t i = 0; i < rows.size() && m_hWnd; ++i) {
+    if (rows[i].GetType() == PKT_MESSAGE) {
+      ShowMessageRow(rows[i], last[i]);
+    } else if (rows[i].GetType() == PKT_GROUP_CHAT_OPENED) {
+      ApplyGroupChatOpened(rows[i]);
     }
   }
 }
@@ -866,7 +899,12 @@ void CContactsDlg::OnGroupChatOpened(short id) {
   if (!session || !m_tabBar) return;
   std::vector<CPacket> rows = Take(session->MainWindow(), PKT_GROUP_CHAT_OPENED, id);
   if (rows.empty()) return;
-  const Decoded<GroupChatOpenedRecord> opened = DecodeGroupChatOpened(rows.front());
+  ApplyGroupChatOpened(rows.front());
+}
+
+void CContactsDlg::ApplyGroupChatOpened(const CPacket& row) {
+  if (!m_tabBar) return;
+  const Decoded<GroupChatOpenedRecord> opened = DecodeGroupChatOpened(row);
   if (!opened) return LogRefusal(PKT_GROUP_CHAT_OPENED, opened.Refusal());
   const CString groupChat = Bounded(opened->groupChatId);
   const CString peer = Bounded(opened->peer);

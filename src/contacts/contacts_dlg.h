@@ -12,7 +12,8 @@
 // refuses a name twice, whatever the kind), so a chat never exists without
 // its tab and ids never drift from tab positions. A message that names no
 // conversation, or one whose name another kind of tab already holds, is
-// dropped.
+// dropped. Chat traffic that came before the screen opened is shown when it
+// opens.
 //
 // Logging out shows a progress window on a worker thread; the thread is
 // joined before the screen goes.
@@ -140,6 +141,11 @@ class CContactsDlg : public CStackedDialog {
   void OnPresence(short id);
   void OnMessage(short id);
   void OnGroupChatOpened(short id);
+  void ShowMessageRow(const CPacket& row, bool last);
+  void ApplyGroupChatOpened(const CPacket& row);
+  // Chat traffic kept for the screen before it opened (messages and group
+  // chat openings, oldest first), shown as if it came now.
+  void ShowChatTraffic(const std::vector<CPacket>& rows);
   std::vector<CPacket> Take(HWND owner, short type, short id);
   CContactStore* Store();
   int MailCount() const;

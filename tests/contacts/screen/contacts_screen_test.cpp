@@ -297,6 +297,41 @@ TEST_F(ContactsScreenTest, GroupChatOpenedConvertsOnlyThePeersPrivateTab) {
   EXPECT_EQ(u"in the group", chats.chats[0].messages.back().text);
 }
 
+// Chat traffic that came while no contact list was open is shown when the
+// screen opens, in the order it came: group chat openings included, each
+// chat scrolled to its end once.
+TEST_F(ContactsScreenTest, ChatTrafficFromBeforeTheScreenOpenedIsShownWhenItOpens) {
+  screen->DestroyWindow();
+  screen.reset();
+  Pump();
+  Handle({Message(1, "ann", 1, "me", "a1"), Message(4, "cy@msn", 1, "me", "c1"), Message(1, "ann", 1, "me", "a2")});
+  Handle(Build("PKT_GROUP_CHAT_OPENED", {FieldValue(1, "77"), FieldValue(2, "ann")}));
+  Handle(Message(1, "bob", 2, "77", "g1", 77));
+  EXPECT_EQ(0u, main->Session().Transport().IncomingCount()) << "nothing left to age out";
+
+  screen = std::make_unique<CContactsDlg>(main.get(), &chats);
+  ASSERT_TRUE(screen->Create(IDD_CONTACTS, main.get()));
+  Pump();
+  ASSERT_EQ(3, Tabs().GetCount());
+  ExpectTabsMatchChats();
+  EXPECT_EQ(CHAT_TAB_GROUP, Tabs().GetTab(1).kind) << "ann's chat became the group chat";
+  EXPECT_EQ(u"77", Tabs().GetTab(1).name);
+  const auto& group = chats.chats[0];
+  ASSERT_EQ(3u, group.messages.size());
+  EXPECT_EQ(u"a1", group.messages[0].text);
+  EXPECT_EQ(u"a2", group.messages[1].text);
+  EXPECT_EQ(u"g1", group.messages[2].text);
+  EXPECT_EQ((std::vector<bool>{false, true, true}), group.scrolls);
+  EXPECT_EQ(CHAT_TAB_MSN, Tabs().GetTab(2).kind);
+  EXPECT_EQ((std::vector<bool>{true}), chats.chats[1].scrolls);
+  EXPECT_EQ(0, Tabs().GetCurrent()) << "the list stays in front";
+  EXPECT_EQ(0u, main->Session().HeldChat().Size()) << "shown once";
+
+  // Later traffic goes straight to the screen.
+  Handle(Message(4, "cy@msn", 1, "me", "c2"));
+  EXPECT_EQ(u"c2", chats.chats[1].messages.back().text);
+}
+
 TEST_F(ContactsScreenTest, KeysWaitASecondThenEnterOpensTheSelectedContactsChat) {
   CContactTree& tree = screen->GetTree();
   tree.SelectItem(tree.FindContact(12));
