@@ -30,10 +30,6 @@
 
 namespace {
 
-// More open conversations than this are not opened: their messages are
-// dropped (a flood of senders cannot grow the bar without end).
-constexpr int kMaxChats = 64;
-
 CString Bounded(const CString& text) {
   return text.GetLength() > CContactsDlg::kMaxTabName ? text.Left(CContactsDlg::kMaxTabName) : text;
 }
@@ -668,7 +664,7 @@ int CContactsDlg::OpenTab(ChatTabType kind, const CString& name, const CString& 
   for (int k = CHAT_TAB_NONE; k <= CHAT_TAB_ROOM; ++k) {
     if (m_tabBar->FindTab(static_cast<ChatTabType>(k), name) >= 0) return -1;
   }
-  if (m_tabBar->GetCount() > kMaxChats) return -1;
+  if (ChatsFull()) return -1;
   // A chat opened while the panel is up starts above it, its input line in
   // view; the panel's changes move it from then on.
   const int chatId = m_chats->OpenChat(this, ChatRectForPanel(), kind, name);
@@ -704,10 +700,15 @@ CContactsDlg::TabKey CContactsDlg::TabForMessage(const ChatMessageRecord& messag
   return key;
 }
 
+bool CContactsDlg::ChatsFull() const { return m_tabBar && m_tabBar->GetCount() > kMaxChats; }
+
 void CContactsDlg::RouteIncomingMessage(const ChatMessageRecord& message, bool last) {
   if (!m_tabBar) return;
   const TabKey key = TabForMessage(message);
-  if (key.kind == CHAT_TAB_NONE) return;
+  if (key.kind == CHAT_TAB_NONE) {
+    m_lostNoChat.Count(message.sender);
+    return;
+  }
   int index = m_tabBar->FindTab(key.kind, key.name);
   if (index < 0) {
     // A group chat is labelled "Group Chat", a chat room with its name, a
@@ -717,7 +718,12 @@ void CContactsDlg::RouteIncomingMessage(const ChatMessageRecord& message, bool l
     if (key.kind == CHAT_TAB_ROOM) label = key.name;
     // A message without a group id titles its tab 0.
     index = OpenTab(key.kind, key.name, Decimal(message.groupId == -1 ? 0 : message.groupId), label);
-    if (index < 0) return;
+    if (index < 0) {
+      // The limit stays (a flood of senders cannot grow the bar without
+      // end), but what it costs is on record.
+      (ChatsFull() ? m_lostAtChatLimit : m_lostNameTaken).Count(message.sender);
+      return;
+    }
     if (key.kind == CHAT_TAB_ROOM) {
       m_tabBar->SelectTab(key.kind, key.name);
     } else {
@@ -986,5 +992,6 @@ void CContactsDlg::OnDestroy() {
   EndProgressThread();
   m_chats->DestroyAll();
   if (CSession* session = GetSession()) session->ClearContactsWindow(m_hWnd);
+  for (LossTally* tally : {&m_lostAtChatLimit, &m_lostNameTaken, &m_lostNoChat}) tally->Report();
   CStackedDialog::OnDestroy();
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "shell/menu_bar.h"
 #include "store/network_codes.h"
 #include "store/settings_store.h"
+#include "support/file_text.h"
 #include "ui/message_box_dlg.h"
 #include "ui/progress_dlg.h"
 
@@ -133,6 +135,15 @@ class ContactsScreenTest : public dispatch_test::DispatcherTest {
       EXPECT_EQ(Tabs().GetTab(i).kind, chats.chats[static_cast<std::size_t>(i - 1)].kind) << i;
       EXPECT_EQ(Tabs().GetTab(i).name, chats.chats[static_cast<std::size_t>(i - 1)].name) << i;
     }
+  }
+  // The debug log's lines that contain `part`.
+  std::vector<std::string> LogLines(const std::string& part) {
+    std::vector<std::string> out;
+    std::istringstream log(test_support::ReadFileText(device_.path() / "bugfile.txt"));
+    for (std::string line; std::getline(log, line);) {
+      if (line.find(part) != std::string::npos) out.push_back(line);
+    }
+    return out;
   }
   std::string NodeOf(int contactId) {
     HTREEITEM node = screen->GetTree().FindContact(contactId);
@@ -295,6 +306,73 @@ TEST_F(ContactsScreenTest, GroupChatOpenedConvertsOnlyThePeersPrivateTab) {
   ExpectTabsMatchChats();
   Handle(Message(1, "bob", 2, "77", "in the group"));
   EXPECT_EQ(u"in the group", chats.chats[0].messages.back().text);
+}
+
+// A message that can have no tab is dropped, and the drop is on record
+// with its reason and sender.
+TEST_F(ContactsScreenTest, EveryMessageThatGetsNoTabIsLogged) {
+  struct Case {
+    const char* what;
+    CPacket message;
+    const char* logged;
+  };
+  Handle(Message(1, "ann", 1, "me", "opens ann's private tab"));
+  const Case cases[] = {
+      {"SMS", Message(2, "sms-sender", 1, "me", "x"), "no chat for its channel or kind: the first from \"sms-sender\""},
+      {"unknown kind", Message(1, "kind-9", 9, "me", "x"),
+       "no chat for its channel or kind: the first from \"kind-9\""},
+      {"room named like a private chat", Message(1, "bob", 3, "ann", "x"),
+       "another kind of chat has its name: the first from \"bob\""},
+  };
+  for (const Case& c : cases) {
+    Handle(c.message);
+    EXPECT_EQ(1u, LogLines(c.logged).size()) << c.what;
+  }
+  EXPECT_EQ(2, Tabs().GetCount());
+}
+
+// The chat limit stays, but what it drops is logged: the first message of
+// each of the first senders by name, then running counts, and the whole
+// count by sender when the screen closes; a line per message never.
+TEST_F(ContactsScreenTest, MessagesBeyondTheChatLimitAreDroppedAndLoggedBoundedly) {
+  std::vector<CPacket> opening;
+  for (int i = 1; i <= CContactsDlg::kMaxChats; ++i) {
+    opening.push_back(Message(1, ("peer" + std::to_string(i)).c_str(), 1, "me", "hi"));
+  }
+  Handle(opening);
+  ASSERT_EQ(CContactsDlg::kMaxChats + 1, Tabs().GetCount());
+
+  // 20 more senders, 10 messages each, between them one for an open chat.
+  constexpr int kLateSenders = 20;
+  constexpr int kEach = 10;
+  std::vector<CPacket> late;
+  for (int round = 0; round < kEach; ++round) {
+    for (int i = 0; i < kLateSenders; ++i) {
+      late.push_back(Message(1, ("late" + std::to_string(i)).c_str(), 1, "me", "lost"));
+    }
+  }
+  late.push_back(Message(1, "peer7", 1, "me", "still shown"));
+  Handle(late);
+  EXPECT_EQ(CContactsDlg::kMaxChats + 1, Tabs().GetCount());
+  ExpectTabsMatchChats();
+  const auto& peer7 = chats.chats[static_cast<std::size_t>(Tabs().FindTab(CHAT_TAB_PRIVATE, u"peer7") - 1)];
+  EXPECT_EQ(u"still shown", peer7.messages.back().text) << "an open chat still gets its messages";
+
+  const std::string what = "chat message dropped: no room for another chat";
+  const std::vector<std::string> firsts = LogLines(what + ": the first from");
+  ASSERT_EQ(LossTally::kNamedSenders, firsts.size()) << "named senders are bounded";
+  EXPECT_NE(std::string::npos, firsts[0].find("\"late0\""));
+  EXPECT_EQ(1u, LogLines(what + ": 10 so far").size());
+  EXPECT_EQ(1u, LogLines(what + ": 100 so far").size());
+  EXPECT_TRUE(LogLines(what + ": 200 so far").empty());
+
+  screen->DestroyWindow();
+  Pump();
+  const std::vector<std::string> total = LogLines(what + ": 200 in all");
+  ASSERT_EQ(1u, total.size());
+  EXPECT_NE(std::string::npos, total[0].find("\"late0\" 10"));
+  EXPECT_NE(std::string::npos, total[0].find("40 from other senders"));
+  EXPECT_EQ(LossTally::kNamedSenders + 3, LogLines(what).size()) << "no line per message";
 }
 
 // Chat traffic that came while no contact list was open is shown when the
