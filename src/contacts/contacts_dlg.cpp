@@ -903,9 +903,12 @@ void CContactsDlg::ShowChatTraffic(const std::vector<CPacket>& rows) {
 void CContactsDlg::OnGroupChatOpened(short id) {
   CSession* session = GetSession();
   if (!session || !m_tabBar) return;
-  std::vector<CPacket> rows = Take(session->MainWindow(), PKT_GROUP_CHAT_OPENED, id);
-  if (rows.empty()) return;
-  ApplyGroupChatOpened(rows.front());
+  // One take may bring the rows of several packets (each announced its
+  // own, but the first take moves them all): every one is applied.
+  for (const CPacket& row : Take(session->MainWindow(), PKT_GROUP_CHAT_OPENED, id)) {
+    if (!m_hWnd) break;
+    ApplyGroupChatOpened(row);
+  }
 }
 
 void CContactsDlg::ApplyGroupChatOpened(const CPacket& row) {

@@ -410,6 +410,19 @@ TEST_F(ContactsScreenTest, ChatTrafficFromBeforeTheScreenOpenedIsShownWhenItOpen
   EXPECT_EQ(u"c2", chats.chats[1].messages.back().text);
 }
 
+// Group chat openings that arrive together are each applied: the first one
+// handled takes the rows of all of them.
+TEST_F(ContactsScreenTest, GroupChatOpeningsThatArriveTogetherAreEachApplied) {
+  Handle({Message(1, "ann", 1, "me", "hi"), Message(1, "bob", 1, "me", "hi")});
+  Handle({Build("PKT_GROUP_CHAT_OPENED", {FieldValue(1, "77"), FieldValue(2, "ann")}),
+          Build("PKT_GROUP_CHAT_OPENED", {FieldValue(1, "78"), FieldValue(2, "bob")})});
+  EXPECT_EQ(CHAT_TAB_GROUP, Tabs().GetTab(1).kind);
+  EXPECT_EQ(u"77", Tabs().GetTab(1).name);
+  EXPECT_EQ(CHAT_TAB_GROUP, Tabs().GetTab(2).kind);
+  EXPECT_EQ(u"78", Tabs().GetTab(2).name);
+  ExpectTabsMatchChats();
+}
+
 TEST_F(ContactsScreenTest, KeysWaitASecondThenEnterOpensTheSelectedContactsChat) {
   CContactTree& tree = screen->GetTree();
   tree.SelectItem(tree.FindContact(12));
