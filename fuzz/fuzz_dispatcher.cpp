@@ -241,7 +241,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CSession& session = main.Session();
   if (session.ContactRequests().Size() > CSession::kMaxPendingContactRequests ||
       session.ReceivedFiles().Size() > CSession::kMaxReceivedFiles ||
-      session.ServerMenuEntries().size() > CSession::kMaxServerMenuEntries) {
+      session.ServerMenuEntries().size() > CSession::kMaxServerMenuEntries ||
+      session.HeldChat().Size() > ChatHold::kMaxRows || session.HeldChat().Bytes() > ChatHold::kMaxBytes) {
     std::abort();
   }
 

@@ -115,8 +115,7 @@ LRESULT CPacketDispatcher::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
       break;
     case PKT_MESSAGE:
     case PKT_GROUP_CHAT_OPENED:
-      // Chat traffic is the contact list screen's; without it the rows age out.
-      if (HWND contacts = ContactsScreen()) Forward(contacts, wParam, lParam);
+      OnChatTraffic(type, id, wParam, lParam);
       break;
     case PKT_FILE_RECEIVED:
       OnFileReceived(id);
@@ -309,6 +308,20 @@ void CPacketDispatcher::OnPresence(short id, WPARAM wParam, LPARAM lParam) {
       LogRefusal(PKT_PRESENCE, presence.Refusal());
     }
   }
+}
+
+// ---- Chat traffic -----------------------------------------------------------------------
+
+void CPacketDispatcher::OnChatTraffic(short type, short id, WPARAM wParam, LPARAM lParam) {
+  if (HWND contacts = ContactsScreen()) {
+    Forward(contacts, wParam, lParam);
+    return;
+  }
+  // No screen to show it yet (the contact list is still coming down): the
+  // rows are kept for the screen rather than left to age out unseen, and
+  // taken now so that a flood of them cannot fill the incoming queue in
+  // front of the contact list's replies.
+  Session().HeldChat().Keep(TakeRows(type, id));
 }
 
 // ---- Queues the contact list screen empties from its timer -------------------------------

@@ -5,7 +5,8 @@
 // own, and replies whose request's wait has already ended. It keeps the
 // contact store and the pending-notification queues current, shows server
 // alerts and IM-gateway notices over the screen in front, forwards chat
-// traffic and presence to the contact list screen while it is open, ends a
+// traffic and presence to the contact list screen while it is open (chat
+// traffic that comes before it opens is kept for it), ends a
 // session the gateway ended and starts the answer to an incoming VoIP call.
 // Types it does not handle stay in the transport's incoming queue, which
 // ages them out.
@@ -93,6 +94,8 @@ class CPacketDispatcher {
   void OnGroup(short id);
   void OnContact(short id, LPARAM lParam);
   void OnPresence(short id, WPARAM wParam, LPARAM lParam);
+  // Forwarded to the contact list screen, or kept for it until it opens.
+  void OnChatTraffic(short type, short id, WPARAM wParam, LPARAM lParam);
   void OnContactRequest(short id);
   void OnFileReceived(short id);
   void OnVoipIncoming(short id);

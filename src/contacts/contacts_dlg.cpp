@@ -31,10 +31,6 @@
 
 namespace {
 
-// More open conversations than this are not opened: their messages are
-// dropped (a flood of senders cannot grow the bar without end).
-constexpr int kMaxChats = 64;
-
 CString Bounded(const CString& text) {
   return text.GetLength() > CContactsDlg::kMaxTabName ? text.Left(CContactsDlg::kMaxTabName) : text;
 }
@@ -167,7 +163,12 @@ BOOL CContactsDlg::OnInitDialog() {
   PlaceTree(FALSE);
   LayoutChats();
   CreateSoftKeys();
-  if (CSession* session = GetSession()) session->SetContactsWindow(m_hWnd);
+  if (CSession* session = GetSession()) {
+    session->SetContactsWindow(m_hWnd);
+    // What came before the screen was here, in the order it came; later
+    // traffic is forwarded to the screen from now on, so it follows.
+    ShowChatTraffic(session->HeldChat().Release());
+  }
   StartPoll();
   return TRUE;
 }
@@ -659,7 +660,7 @@ int CContactsDlg::OpenTab(ChatTabType kind, const CString& name, const CString& 
   for (int k = CHAT_TAB_NONE; k <= CHAT_TAB_ROOM; ++k) {
     if (m_tabBar->FindTab(static_cast<ChatTabType>(k), name) >= 0) return -1;
   }
-  if (m_tabBar->GetCount() > kMaxChats) return -1;
+  if (ChatsFull()) return -1;
   // A chat opened while the panel is up starts above it, its input line in
   // view; the panel's changes move it from then on.
   const int chatId = m_chats->OpenChat(this, ChatRectForPanel(), kind, name);
@@ -695,10 +696,15 @@ CContactsDlg::TabKey CContactsDlg::TabForMessage(const ChatMessageRecord& messag
   return key;
 }
 
+bool CContactsDlg::ChatsFull() const { return m_tabBar && m_tabBar->GetCount() > kMaxChats; }
+
 void CContactsDlg::RouteIncomingMessage(const ChatMessageRecord& message, bool last) {
   if (!m_tabBar) return;
   const TabKey key = TabForMessage(message);
-  if (key.kind == CHAT_TAB_NONE) return;
+  if (key.kind == CHAT_TAB_NONE) {
+    m_lostNoChat.Count(message.sender);
+    return;
+  }
   int index = m_tabBar->FindTab(key.kind, key.name);
   if (index < 0) {
     // A group chat is labelled "Group Chat", a chat room with its name, a
@@ -708,7 +714,12 @@ void CContactsDlg::RouteIncomingMessage(const ChatMessageRecord& message, bool l
     if (key.kind == CHAT_TAB_ROOM) label = key.name;
     // A message without a group id titles its tab 0.
     index = OpenTab(key.kind, key.name, Decimal(message.groupId == -1 ? 0 : message.groupId), label);
-    if (index < 0) return;
+    if (index < 0) {
+      // The limit stays (a flood of senders cannot grow the bar without
+      // end), but what it costs is on record.
+      (ChatsFull() ? m_lostAtChatLimit : m_lostNameTaken).Count(message.sender);
+      return;
+    }
     if (key.kind == CHAT_TAB_ROOM) {
       m_tabBar->SelectTab(key.kind, key.name);
     } else {
@@ -847,12 +858,40 @@ void CContactsDlg::OnMessage(short id) {
   if (!session) return;
   std::vector<CPacket> rows = Take(session->MainWindow(), PKT_MESSAGE, id);
   const std::size_t n = rows.size();
-  for (std::size_t i = 0; i < n && m_hWnd; ++i) {
+  for (std::size_t i = 0; i < n && m_hWnd; ++i) ShowMessageRow(rows[i], i + 1 == n);
+}
+
+void CContactsDlg::ShowMessageRow(const CPacket& row, bool last) {
+  const Decoded<ChatMessageRecord> message = DecodeMessage(row);
+  if (message) {
+    RouteIncomingMessage(*message, last);
+  } else {
+    LogRefusal(PKT_MESSAGE, message.Refusal());
+  }
+}
+
+void CContactsDlg::ShowChatTraffic(const std::vector<CPacket>& rows) {
+  // Each chat scrolls to its end once, after the last of its rows here;
+  // a row whose chat gets a later one does not scroll.
+  std::vector<bool> last(rows.size(), true);
+  std::vector<TabKey> seen;
+  for (std::size_t i = rows.size(); i-- > 0;) {
+    if (rows[i].GetType() != PKT_MESSAGE) continue;
     const Decoded<ChatMessageRecord> message = DecodeMessage(rows[i]);
-    if (message) {
-      RouteIncomingMessage(*message, i + 1 == n);
+    if (!message) continue;
+    const TabKey key = TabForMessage(*message);
+    const auto same = [&](const TabKey& k) { return k.kind == key.kind && k.name == key.name; };
+    if (std::find_if(seen.begin(), seen.end(), same) != seen.end()) {
+      last[i] = false;
     } else {
-      LogRefusal(PKT_MESSAGE, message.Refusal());
+      seen.push_back(key);
+    }
+  }
+  for (std::size_t i = 0; i < rows.size() && m_hWnd; ++i) {
+    if (rows[i].GetType() == PKT_MESSAGE) {
+      ShowMessageRow(rows[i], last[i]);
+    } else if (rows[i].GetType() == PKT_GROUP_CHAT_OPENED) {
+      ApplyGroupChatOpened(rows[i]);
     }
   }
 }
@@ -860,9 +899,17 @@ void CContactsDlg::OnMessage(short id) {
 void CContactsDlg::OnGroupChatOpened(short id) {
   CSession* session = GetSession();
   if (!session || !m_tabBar) return;
-  std::vector<CPacket> rows = Take(session->MainWindow(), PKT_GROUP_CHAT_OPENED, id);
-  if (rows.empty()) return;
-  const Decoded<GroupChatOpenedRecord> opened = DecodeGroupChatOpened(rows.front());
+  // One take may bring the rows of several packets (each announced its
+  // own, but the first take moves them all): every one is applied.
+  for (const CPacket& row : Take(session->MainWindow(), PKT_GROUP_CHAT_OPENED, id)) {
+    if (!m_hWnd) break;
+    ApplyGroupChatOpened(row);
+  }
+}
+
+void CContactsDlg::ApplyGroupChatOpened(const CPacket& row) {
+  if (!m_tabBar) return;
+  const Decoded<GroupChatOpenedRecord> opened = DecodeGroupChatOpened(row);
   if (!opened) return LogRefusal(PKT_GROUP_CHAT_OPENED, opened.Refusal());
   const CString groupChat = Bounded(opened->groupChatId);
   const CString peer = Bounded(opened->peer);
@@ -944,5 +991,6 @@ void CContactsDlg::OnDestroy() {
   EndProgressThread();
   m_chats->DestroyAll();
   if (CSession* session = GetSession()) session->ClearContactsWindow(m_hWnd);
+  for (LossTally* tally : {&m_lostAtChatLimit, &m_lostNameTaken, &m_lostNoChat}) tally->Report();
   CStackedDialog::OnDestroy();
 }

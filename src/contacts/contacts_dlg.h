@@ -11,8 +11,9 @@
 // and its tab in one step, only when no tab has that name yet (the bar
 // refuses a name twice, whatever the kind), so a chat never exists without
 // its tab and ids never drift from tab positions. A message that names no
-// conversation, or one whose name another kind of tab already holds, is
-// dropped.
+// conversation, one whose name another kind of tab already holds, or one
+// that would open a chat beyond kMaxChats, is dropped and logged. Chat
+// traffic that came before the screen opened is shown when it opens.
 //
 // Logging out shows a progress window on a worker thread; the thread is
 // joined before the screen goes.
@@ -26,6 +27,7 @@
 #include "contacts/chat_windows.h"
 #include "contacts/contact_tree.h"
 #include "contacts/contacts_launch.h"
+#include "session/loss_tally.h"
 #include "ui/chat_tab_bar.h"
 #include "ui/stacked_dialog.h"
 
@@ -47,6 +49,10 @@ class CContactsDlg : public CStackedDialog {
   static constexpr int kTreeLeft = 5;
   // Names from the gateway longer than this are cut before they key a tab.
   static constexpr int kMaxTabName = 259;
+  // More open conversations than this are not opened: a flood of senders
+  // cannot grow the bar without end. Messages that would open one more are
+  // dropped and logged (by sender, bounded).
+  static constexpr int kMaxChats = 64;
 
   // `chats` stays the caller's; null: the screen keeps its own chat views
   // (ChatManagerWindows).
@@ -63,6 +69,9 @@ class CContactsDlg : public CStackedDialog {
   int OpenChatWithSelected();
   int OpenMail();
   int OpenChatRooms();
+  // A message that can have no tab (no conversation named, a channel
+  // without chats, a name another kind of tab holds, no room for a new
+  // chat) is dropped, and logged.
   void RouteIncomingMessage(const ChatMessageRecord& message, bool last);
   void ShowPresenceChange(int contactId);
   void ApplyMenuResult(const ContactMenuResult& result);
@@ -124,6 +133,8 @@ class CContactsDlg : public CStackedDialog {
   // A tab and its chat, made together; the tab's index, or -1 when the
   // name is taken or the chat could not be made.
   int OpenTab(ChatTabType kind, const CString& name, const CString& title, const CString& label);
+  // kMaxChats chats are open.
+  bool ChatsFull() const;
   // The tree below the tab bar, down to the input panel while it is up.
   void PlaceTree(BOOL repaint);
   // The chats' rectangle for the input panel as it is now.
@@ -139,6 +150,11 @@ class CContactsDlg : public CStackedDialog {
   void OnPresence(short id);
   void OnMessage(short id);
   void OnGroupChatOpened(short id);
+  void ShowMessageRow(const CPacket& row, bool last);
+  void ApplyGroupChatOpened(const CPacket& row);
+  // Chat traffic kept for the screen before it opened (messages and group
+  // chat openings, oldest first), shown as if it came now.
+  void ShowChatTraffic(const std::vector<CPacket>& rows);
   std::vector<CPacket> Take(HWND owner, short type, short id);
   CContactStore* Store();
   int MailCount() const;
@@ -163,4 +179,8 @@ class CContactsDlg : public CStackedDialog {
   RECT m_chatRectSipUp{};
   RECT m_chatRectSipDown{};
   bool m_loggingOut = false;
+  // Incoming messages that found no tab and could get none.
+  LossTally m_lostAtChatLimit{"chat message dropped: no room for another chat"};
+  LossTally m_lostNameTaken{"chat message dropped: another kind of chat has its name"};
+  LossTally m_lostNoChat{"chat message dropped: no chat for its channel or kind"};
 };

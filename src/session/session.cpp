@@ -86,6 +86,7 @@ void CSession::Reset() {
   m_serverMenuEntries.clear();
   m_contactRequests.Clear();
   m_receivedFiles.Clear();
+  m_heldChat.Discard();
   // Contacts and presences of the last session would otherwise show until
   // the next list arrives, including contacts deleted in the meantime.
   m_contacts.Clear();

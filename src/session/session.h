@@ -20,6 +20,7 @@
 #include "net/packet_builders.h"
 #include "net/session_decoders.h"
 #include "net/transport.h"
+#include "session/chat_hold.h"
 #include "store/contact_store.h"
 #include "voip/voip_engine.h"
 
@@ -165,6 +166,9 @@ class CSession {
   // from the gateway, for the contact list's poll.
   NoticeQueue& ContactRequests() { return m_contactRequests; }
   NoticeQueue& ReceivedFiles() { return m_receivedFiles; }
+  // Chat traffic that came while no contact list was open, for the list to
+  // show when it opens.
+  ChatHold& HeldChat() { return m_heldChat; }
 
   // ---- Server-defined menu entries ----
   // Appends an entry (none beyond kMaxServerMenuEntries); its page's host
@@ -200,6 +204,7 @@ class CSession {
   std::optional<AddedContact> m_addedContact;
   NoticeQueue m_contactRequests{kMaxPendingContactRequests};
   NoticeQueue m_receivedFiles{kMaxReceivedFiles};
+  ChatHold m_heldChat;
   std::vector<ServerMenuEntry> m_serverMenuEntries;
 };
 

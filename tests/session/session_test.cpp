@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "session/loss_tally.h"
+
 namespace {
 
 class NoHost : public SessionHost {
@@ -178,3 +180,22 @@ TEST(SessionCurrent, TheNewestLiveSessionIsCurrent) {
 }
 
 }  // namespace
+
+// A sender's name reaches the log as one quoted piece of one line, whatever
+// the gateway put in it.
+TEST(LossTallyNames, ANameIsQuotedKeptToOneLineAndCut) {
+  struct Case {
+    const char* what;
+    CString sender;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"plain", u"alice", "\"alice\""},
+      {"empty", u"", "\"\""},
+      {"line breaks and other controls", u"a\nb\rc\td\x7f", "\"a?b?c?d?\""},
+      {"not Latin", u"\u00e9\u4e2d", "\"\xc3\xa9\xe4\xb8\xad\""},
+      {"longer than the cut", CString(std::u16string(LossTally::kLoggedNameLength + 5, u'x').c_str()),
+       "\"" + std::string(LossTally::kLoggedNameLength, 'x') + "...\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.logged, LossTally::LoggedName(c.sender)) << c.what;
+}

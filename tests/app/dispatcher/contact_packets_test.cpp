@@ -3,6 +3,7 @@
 #include "dispatcher_fixture.h"
 #include "store/contact.h"
 #include "store/settings_store.h"
+#include "support/file_text.h"
 
 namespace dispatch_test {
 namespace {
@@ -192,25 +193,84 @@ TEST_F(DispatcherTest, ContactRequestsAndReceivedFilesAreQueuedInOrder) {
   EXPECT_EQ(Waiting(PKT_CONTACT_REQUEST) + Waiting(PKT_FILE_RECEIVED), 0u);
 }
 
-TEST_F(DispatcherTest, ChatTrafficIsForwardedToTheContactListScreen_OrLeftToAgeOut) {
+// Chat traffic before the contact list screen exists is taken off the
+// incoming queue at once and kept, in order, for the screen to show when it
+// opens (it would otherwise age out unseen); once the screen is there it
+// gets the traffic itself.
+TEST_F(DispatcherTest, ChatTrafficIsForwardedToTheContactListScreen_OrKeptForIt) {
   const CPacket message = Build("PKT_MESSAGE", {FieldValue(1, 1), FieldValue(2, "bob"), FieldValue(8, "hi")});
   const CPacket groupChat = Build("PKT_GROUP_CHAT_OPENED", {FieldValue(1, "gc-1"), FieldValue(2, "x")});
   Handle({message, groupChat});
-  EXPECT_EQ(Waiting(PKT_MESSAGE), 1u);
-  EXPECT_EQ(Waiting(PKT_GROUP_CHAT_OPENED), 1u);
-  // Three ageing ticks later they are gone.
+  EXPECT_EQ(Waiting(PKT_MESSAGE), 0u);
+  EXPECT_EQ(Waiting(PKT_GROUP_CHAT_OPENED), 0u);
+  // Ageing does not touch what is kept.
   for (int tick = 0; tick < 3; ++tick) {
     (*clock_)->Advance(CTransport::kAgeingPeriodMs);
     Pump();
   }
-  EXPECT_EQ(Waiting(PKT_MESSAGE), 0u);
-  EXPECT_EQ(Waiting(PKT_GROUP_CHAT_OPENED), 0u);
+  ASSERT_EQ(main->Session().HeldChat().Size(), 2u);
 
   FakeContactsScreen& screen = OpenContactsScreen();
   Handle({message, groupChat});
   ASSERT_EQ(screen.Of(WM_PACKET_ARRIVED).size(), 2u);
   EXPECT_EQ(screen.rows.size(), 2u);
   EXPECT_EQ(screen.rows[0].GetField(8).GetString(), u"hi");
+  EXPECT_EQ(main->Session().HeldChat().Size(), 2u) << "forwarded traffic is not kept as well";
+
+  const std::vector<CPacket> kept = main->Session().HeldChat().Release();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].GetType(), PKT_MESSAGE);
+  EXPECT_EQ(kept[0].GetField(8).GetString(), u"hi");
+  EXPECT_EQ(kept[1].GetType(), PKT_GROUP_CHAT_OPENED);
+}
+
+// A flood of chat traffic with no screen to show it is still taken off the
+// incoming queue at once (so it cannot fill the queue in front of other
+// replies); what is kept is bounded by rows and by bytes, and what is not
+// is logged by sender, boundedly; a session that ends first logs what it
+// kept and never showed.
+TEST_F(DispatcherTest, AFloodOfChatWithoutTheScreenIsTakenAtOnceKeptBoundedlyAndLogged) {
+  struct Case {
+    const char* what;
+    std::size_t count;
+    std::size_t textBytes;
+    std::size_t kept;
+  };
+  constexpr std::size_t kBig = 120 * 1024;
+  const Case cases[] = {
+      {"many small", ChatHold::kMaxRows + 100, 8, ChatHold::kMaxRows},
+      {"a few large", 40, kBig, ChatHold::kMaxBytes / (kBig + 64)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<CPacket> flood;
+    for (std::size_t i = 0; i < c.count; ++i) {
+      const std::string sender = "s" + std::to_string(i % 40);
+      flood.push_back(Build("PKT_MESSAGE", {FieldValue(1, 1), FieldValue(2, sender), FieldValue(3, 1),
+                                            FieldValue(8, std::string(c.textBytes, 'x'))}));
+    }
+    Handle(flood);
+    EXPECT_EQ(Waiting(PKT_MESSAGE), 0u);
+    EXPECT_EQ(main->Session().HeldChat().Size(), c.kept);
+    EXPECT_LE(main->Session().HeldChat().Bytes(), ChatHold::kMaxBytes);
+    EXPECT_EQ(main->Session().HeldChat().Dropped(), c.count - c.kept);
+    const std::vector<CPacket> kept = main->Session().HeldChat().Release();
+    ASSERT_EQ(kept.size(), c.kept);
+    EXPECT_EQ(kept.front().GetField(2).GetString(), u"s0") << "the oldest are kept";
+  }
+  const std::string log = test_support::ReadFileText(device_.path() / "bugfile.txt");
+  const std::string what = "chat message dropped: too many waiting for the contact list: ";
+  EXPECT_NE(log.find(what + "100 in all ("), std::string::npos) << log;
+  EXPECT_NE(log.find(what + std::to_string(40 - cases[1].kept) + " in all ("), std::string::npos) << log;
+
+  // Kept, then the session ends before a screen took them.
+  Handle(Build("PKT_MESSAGE", {FieldValue(1, 1), FieldValue(2, "late\nsender"), FieldValue(8, "hi")}));
+  main->ResetSession();
+  EXPECT_EQ(main->Session().HeldChat().Size(), 0u);
+  const std::string after = test_support::ReadFileText(device_.path() / "bugfile.txt");
+  EXPECT_NE(after.find("the session ended before the contact list showed it: 1 in all (\"late?sender\" 1)"),
+            std::string::npos)
+      << after;
 }
 
 // A type the main window never takes is dropped on arrival instead of

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "shell/menu_bar.h"
 #include "store/network_codes.h"
 #include "store/settings_store.h"
+#include "support/file_text.h"
 #include "ui/message_box_dlg.h"
 #include "ui/progress_dlg.h"
 
@@ -133,6 +135,15 @@ class ContactsScreenTest : public dispatch_test::DispatcherTest {
       EXPECT_EQ(Tabs().GetTab(i).kind, chats.chats[static_cast<std::size_t>(i - 1)].kind) << i;
       EXPECT_EQ(Tabs().GetTab(i).name, chats.chats[static_cast<std::size_t>(i - 1)].name) << i;
     }
+  }
+  // The debug log's lines that contain `part`.
+  std::vector<std::string> LogLines(const std::string& part) {
+    std::vector<std::string> out;
+    std::istringstream log(test_support::ReadFileText(device_.path() / "bugfile.txt"));
+    for (std::string line; std::getline(log, line);) {
+      if (line.find(part) != std::string::npos) out.push_back(line);
+    }
+    return out;
   }
   std::string NodeOf(int contactId) {
     HTREEITEM node = screen->GetTree().FindContact(contactId);
@@ -295,6 +306,121 @@ TEST_F(ContactsScreenTest, GroupChatOpenedConvertsOnlyThePeersPrivateTab) {
   ExpectTabsMatchChats();
   Handle(Message(1, "bob", 2, "77", "in the group"));
   EXPECT_EQ(u"in the group", chats.chats[0].messages.back().text);
+}
+
+// A message that can have no tab is dropped, and the drop is on record
+// with its reason and sender.
+TEST_F(ContactsScreenTest, EveryMessageThatGetsNoTabIsLogged) {
+  struct Case {
+    const char* what;
+    CPacket message;
+    const char* logged;
+  };
+  Handle(Message(1, "ann", 1, "me", "opens ann's private tab"));
+  const Case cases[] = {
+      {"SMS", Message(2, "sms-sender", 1, "me", "x"), "no chat for its channel or kind: the first from \"sms-sender\""},
+      {"unknown kind", Message(1, "kind-9", 9, "me", "x"),
+       "no chat for its channel or kind: the first from \"kind-9\""},
+      {"room named like a private chat", Message(1, "bob", 3, "ann", "x"),
+       "another kind of chat has its name: the first from \"bob\""},
+  };
+  for (const Case& c : cases) {
+    Handle(c.message);
+    EXPECT_EQ(1u, LogLines(c.logged).size()) << c.what;
+  }
+  EXPECT_EQ(2, Tabs().GetCount());
+}
+
+// The chat limit stays, but what it drops is logged: the first message of
+// each of the first senders by name, then running counts, and the whole
+// count by sender when the screen closes; a line per message never.
+TEST_F(ContactsScreenTest, MessagesBeyondTheChatLimitAreDroppedAndLoggedBoundedly) {
+  std::vector<CPacket> opening;
+  for (int i = 1; i <= CContactsDlg::kMaxChats; ++i) {
+    opening.push_back(Message(1, ("peer" + std::to_string(i)).c_str(), 1, "me", "hi"));
+  }
+  Handle(opening);
+  ASSERT_EQ(CContactsDlg::kMaxChats + 1, Tabs().GetCount());
+
+  // 20 more senders, 10 messages each, between them one for an open chat.
+  constexpr int kLateSenders = 20;
+  constexpr int kEach = 10;
+  std::vector<CPacket> late;
+  for (int round = 0; round < kEach; ++round) {
+    for (int i = 0; i < kLateSenders; ++i) {
+      late.push_back(Message(1, ("late" + std::to_string(i)).c_str(), 1, "me", "lost"));
+    }
+  }
+  late.push_back(Message(1, "peer7", 1, "me", "still shown"));
+  Handle(late);
+  EXPECT_EQ(CContactsDlg::kMaxChats + 1, Tabs().GetCount());
+  ExpectTabsMatchChats();
+  const auto& peer7 = chats.chats[static_cast<std::size_t>(Tabs().FindTab(CHAT_TAB_PRIVATE, u"peer7") - 1)];
+  EXPECT_EQ(u"still shown", peer7.messages.back().text) << "an open chat still gets its messages";
+
+  const std::string what = "chat message dropped: no room for another chat";
+  const std::vector<std::string> firsts = LogLines(what + ": the first from");
+  ASSERT_EQ(LossTally::kNamedSenders, firsts.size()) << "named senders are bounded";
+  EXPECT_NE(std::string::npos, firsts[0].find("\"late0\""));
+  EXPECT_EQ(1u, LogLines(what + ": 10 so far").size());
+  EXPECT_EQ(1u, LogLines(what + ": 100 so far").size());
+  EXPECT_TRUE(LogLines(what + ": 200 so far").empty());
+
+  screen->DestroyWindow();
+  Pump();
+  const std::vector<std::string> total = LogLines(what + ": 200 in all");
+  ASSERT_EQ(1u, total.size());
+  EXPECT_NE(std::string::npos, total[0].find("\"late0\" 10"));
+  EXPECT_NE(std::string::npos, total[0].find("40 from other senders"));
+  EXPECT_EQ(LossTally::kNamedSenders + 3, LogLines(what).size()) << "no line per message";
+}
+
+// Chat traffic that came while no contact list was open is shown when the
+// screen opens, in the order it came: group chat openings included, each
+// chat scrolled to its end once.
+TEST_F(ContactsScreenTest, ChatTrafficFromBeforeTheScreenOpenedIsShownWhenItOpens) {
+  screen->DestroyWindow();
+  screen.reset();
+  Pump();
+  Handle({Message(1, "ann", 1, "me", "a1"), Message(4, "cy@msn", 1, "me", "c1"), Message(1, "ann", 1, "me", "a2")});
+  Handle(Build("PKT_GROUP_CHAT_OPENED", {FieldValue(1, "77"), FieldValue(2, "ann")}));
+  Handle(Message(1, "bob", 2, "77", "g1", 77));
+  EXPECT_EQ(0u, main->Session().Transport().IncomingCount()) << "nothing left to age out";
+
+  screen = std::make_unique<CContactsDlg>(main.get(), &chats);
+  ASSERT_TRUE(screen->Create(IDD_CONTACTS, main.get()));
+  Pump();
+  ASSERT_EQ(3, Tabs().GetCount());
+  ExpectTabsMatchChats();
+  EXPECT_EQ(CHAT_TAB_GROUP, Tabs().GetTab(1).kind) << "ann's chat became the group chat";
+  EXPECT_EQ(u"77", Tabs().GetTab(1).name);
+  const auto& group = chats.chats[0];
+  ASSERT_EQ(3u, group.messages.size());
+  EXPECT_EQ(u"a1", group.messages[0].text);
+  EXPECT_EQ(u"a2", group.messages[1].text);
+  EXPECT_EQ(u"g1", group.messages[2].text);
+  EXPECT_EQ((std::vector<bool>{false, true, true}), group.scrolls);
+  EXPECT_EQ(CHAT_TAB_MSN, Tabs().GetTab(2).kind);
+  EXPECT_EQ((std::vector<bool>{true}), chats.chats[1].scrolls);
+  EXPECT_EQ(0, Tabs().GetCurrent()) << "the list stays in front";
+  EXPECT_EQ(0u, main->Session().HeldChat().Size()) << "shown once";
+
+  // Later traffic goes straight to the screen.
+  Handle(Message(4, "cy@msn", 1, "me", "c2"));
+  EXPECT_EQ(u"c2", chats.chats[1].messages.back().text);
+}
+
+// Group chat openings that arrive together are each applied: the first one
+// handled takes the rows of all of them.
+TEST_F(ContactsScreenTest, GroupChatOpeningsThatArriveTogetherAreEachApplied) {
+  Handle({Message(1, "ann", 1, "me", "hi"), Message(1, "bob", 1, "me", "hi")});
+  Handle({Build("PKT_GROUP_CHAT_OPENED", {FieldValue(1, "77"), FieldValue(2, "ann")}),
+          Build("PKT_GROUP_CHAT_OPENED", {FieldValue(1, "78"), FieldValue(2, "bob")})});
+  EXPECT_EQ(CHAT_TAB_GROUP, Tabs().GetTab(1).kind);
+  EXPECT_EQ(u"77", Tabs().GetTab(1).name);
+  EXPECT_EQ(CHAT_TAB_GROUP, Tabs().GetTab(2).kind);
+  EXPECT_EQ(u"78", Tabs().GetTab(2).name);
+  ExpectTabsMatchChats();
 }
 
 TEST_F(ContactsScreenTest, KeysWaitASecondThenEnterOpensTheSelectedContactsChat) {

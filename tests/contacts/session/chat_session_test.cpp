@@ -14,8 +14,11 @@
 #include "contacts/contacts_dlg.h"
 #include "demo_chat.h"
 #include "messaging/chat.h"
+#include "net/incoming_queue.h"
 #include "net/packet_types.h"
+#include "session/chat_hold.h"
 #include "support/contact_list_probe.h"
+#include "support/file_text.h"
 #include "support/screen_steps.h"
 #include "support/session_fixture.h"
 
@@ -197,6 +200,80 @@ TEST_F(ChatSessionTest, AGroupChatOpensItsTabAndWhatIsTypedThereGoesToTheGroup) 
   ASSERT_EQ(1u, sent.size());
   EXPECT_EQ(CHAT_KIND_GROUP, sent[0].GetField(3).GetByte());
   EXPECT_EQ(u"yes", sent[0].GetField(8).GetString());
+}
+
+// Messages the gateway sends between the login reply and the end of the
+// contact list: sent right before the list's rows.
+class MessagesDuringLoginTest : public ChatSessionTest {
+ protected:
+  void SendBeforeTheList(std::vector<CPacket> messages) {
+    gw.SetRequestHandler([demo = demo, messages = std::move(messages)](const CPacket& request) {
+      std::vector<gateway::ScriptedReply> replies;
+      if (request.GetType() == PKT_GET_CONTACT_LIST) {
+        for (const CPacket& m : messages) replies.push_back({m, gateway::ReplyId::kUnsolicited});
+      }
+      for (gateway::ScriptedReply& r : demo->Handle(request)) replies.push_back(std::move(r));
+      return replies;
+    });
+  }
+};
+
+TEST_F(MessagesDuringLoginTest, AreShownInTheirTabsOnceTheContactListIsUp) {
+  SendBeforeTheList({Incoming(MSG_CHANNEL_OWN, "alice", CHAT_KIND_PRIVATE, "demo", "first from alice"),
+                     Incoming(MSG_CHANNEL_MSN, "bruno@msn.example", CHAT_KIND_PRIVATE, "demo", "from bruno"),
+                     Incoming(MSG_CHANNEL_OWN, "alice", CHAT_KIND_GROUP, "9001", "lunch?", 9001),
+                     Incoming(MSG_CHANNEL_OWN, "alice", CHAT_KIND_PRIVATE, "demo", "second from alice")});
+  std::vector<Step> steps = LoggedInSession([] {
+    const int alice = TabOf(CHAT_TAB_PRIVATE, u"alice");
+    const int bruno = TabOf(CHAT_TAB_MSN, u"bruno@msn.example");
+    const int group = TabOf(CHAT_TAB_GROUP, u"9001");
+    ASSERT_EQ(1, alice) << "tabs open in the order the messages came";
+    ASSERT_EQ(2, bruno);
+    ASSERT_EQ(3, group);
+    const std::string shown = ShownText(alice);
+    EXPECT_LT(shown.find("firstfromalice"), shown.find("secondfromalice")) << shown;
+    EXPECT_TRUE(Shows(bruno, "from bruno"));
+    EXPECT_TRUE(Shows(group, "lunch?"));
+    EXPECT_FALSE(Shows(alice, "from bruno"));
+    EXPECT_EQ(0, Screen()->GetTabBar()->GetCurrent()) << "the list is in front";
+  });
+  RunApplication(std::move(steps));
+}
+
+// A flood of messages during login must not hold up the contact list
+// behind it: the incoming queue is made small here, so that the flood fills
+// it many times over unless the messages are taken as they come. What the
+// client keeps is shown; the rest is logged.
+TEST_F(MessagesDuringLoginTest, AFloodNeitherFailsTheLoginNorHidesWhatIsKept) {
+  constexpr std::size_t kQueue = 50;
+  constexpr std::size_t kFlood = ChatHold::kMaxRows + 488;
+  constexpr int kSenders = 20;
+  std::vector<CPacket> flood;
+  for (std::size_t i = 0; i < kFlood; ++i) {
+    const std::string sender = "s" + std::to_string(i % kSenders);
+    flood.push_back(
+        Incoming(MSG_CHANNEL_OWN, sender.c_str(), CHAT_KIND_PRIVATE, "demo", ("#" + std::to_string(i) + "#").c_str()));
+  }
+  SendBeforeTheList(std::move(flood));
+  std::vector<Step> steps = {{"the session", [] { return GetTransport() != nullptr; },
+                              [] { GetTransport()->SetIncomingLimits(kQueue, IncomingQueue::kDefaultMaxBytes); }}};
+  for (Step& step : LoggedInSession([this] {
+         EXPECT_EQ(kSenders + 1, Screen()->GetTabBar()->GetCount());
+         const int first = TabOf(CHAT_TAB_PRIVATE, u"s0");
+         EXPECT_TRUE(Shows(first, "#0#"));
+         const std::size_t lastKept = ChatHold::kMaxRows - 1;
+         const int last = TabOf(CHAT_TAB_PRIVATE, CString::FromUtf8("s" + std::to_string(lastKept % kSenders)));
+         EXPECT_TRUE(Shows(last, "#" + std::to_string(lastKept) + "#"));
+         const int next = TabOf(CHAT_TAB_PRIVATE, CString::FromUtf8("s" + std::to_string((lastKept + 1) % kSenders)));
+         EXPECT_FALSE(Shows(next, "#" + std::to_string(lastKept + 1) + "#"));
+         const std::string log = test_support::ReadFileText(device_.path() / "bugfile.txt");
+         EXPECT_NE(std::string::npos, log.find("too many waiting for the contact list: " +
+                                               std::to_string(kFlood - ChatHold::kMaxRows) + " in all"))
+             << log;
+       })) {
+    steps.push_back(std::move(step));
+  }
+  RunApplication(std::move(steps));
 }
 
 }  // namespace
