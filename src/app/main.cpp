@@ -41,6 +41,7 @@
 #include "display/sdl_display.h"
 #include "inet/net_resolver.h"
 #include "inet/wzc.h"
+#include "pages/browser_launch.h"
 #include "registry/registry.h"
 #include "res/resources.h"
 #include "rtc/audio_messages.h"
@@ -249,6 +250,9 @@ int main(int argc, char** argv) {
     CClientApp app;
     code = AfxWinMain();
   }
+  // A browser opener still running is left to itself: no thread of ours
+  // writes the debug log while the process ends.
+  browser_launch::StopOpeners();
   // What follows may meet a display that has gone: it has a few seconds.
   shutdown.Ending(code);
   // The window goes with the process: no X call from here on, so a display
