@@ -144,6 +144,12 @@ int ParseArguments(int argc, char** argv, Options* options) {
 
 void QuitTimerProc(HWND, UINT, UINT_PTR, DWORD) { ::PostQuitMessage(0); }
 
+// Every symbol bound at start-up (core/bind_now.h): when the program has to
+// start itself again for that, it does so before any object of its own is
+// made and before main(), which then runs once. glibc hands the program's
+// arguments to its constructors.
+__attribute__((constructor(101))) void BindNowAtStart(int, char** argv, char**) { core::BindSymbolsAtStartUp(argv); }
+
 // One wireless interface, as the network folder under the device root
 // shows it, and the hardware state "connected".
 bool SimulateWifi(const std::filesystem::path& deviceRoot) {
@@ -179,7 +185,6 @@ bool SimulateWifi(const std::filesystem::path& deviceRoot) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  core::BindSymbolsAtStartUp(argv);
   Options options;
   if (const int code = ParseArguments(argc, argv, &options)) return code < 0 ? 0 : code;
 
