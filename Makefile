@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 BUILD_PACKAGES = cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxcb-shm0-dev libfreetype-dev libfontconfig-dev \
   fonts-dejavu-core fonts-dejavu-extra fonts-droid-fallback libcurl4-openssl-dev libpng-dev libjpeg62-turbo-dev libssl-dev libv4l-dev xdg-utils \
   libre-dev librem-dev libexpat1-dev
-TEST_PACKAGES = python3 clang-format libgtest-dev libgmock-dev xvfb xauth imagemagick libgif-dev libstb-dev sip-tester
+TEST_PACKAGES = python3 clang-format libgtest-dev libgmock-dev xvfb xauth imagemagick libgif-dev libstb-dev sip-tester gdb
 BENCH_PACKAGES = libbenchmark-dev libgumbo-dev libgif-dev libsdl2-ttf-dev xvfb xauth
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 FUZZ_SECONDS ?= 60

@@ -8,15 +8,30 @@
 // outlives its own wiping there. Linking with `-z now` binds only the
 // program's own calls; libc and libstdc++ still bind theirs lazily. The
 // dynamic linker binds everything at load time only when LD_BIND_NOW is set
-// as the process starts, so the program starts itself once more with it.
+// as the process starts, and an object it has loaded is never bound again,
+// so the program starts itself once more with it.
 
 namespace core {
 
-// Call first thing in main(), before any other thread starts. Without
-// LD_BIND_NOW in the environment it sets it and executes the program again
-// with the same arguments (returning only when that fails); with it, it
-// takes it out of the environment again, so programs started later load
-// as usual, and returns.
+// Call from a constructor of the program (glibc hands it the arguments),
+// before any other thread starts and before main(): main() then runs once,
+// in the process that goes on, under a debugger too.
+//
+// With LD_BIND_NOW in the environment it takes it out again (programs
+// started later load as usual) and returns. Without it, when some loaded
+// object binds lazily, it sets it and executes the program again, from the
+// file the process was started from and with the same arguments, so the
+// process keeps its name. Where the program cannot start itself as it was
+// started (run by valgrind, or through the dynamic linker named on the
+// command line, or its file replaced since) it goes on with lazy binding and
+// says so on stderr, naming LD_BIND_NOW=1 as the way to bind at start-up
+// there.
 void BindSymbolsAtStartUp(char** argv);
+
+// True when some object loaded in this process resolves symbols lazily: it
+// has calls through its procedure linkage table and was not linked with
+// `-z now` (and LD_BIND_NOW was not set when the process started, which
+// this does not see).
+bool AnyObjectBindsLazily();
 
 }  // namespace core

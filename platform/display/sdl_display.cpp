@@ -388,6 +388,15 @@ void SdlDisplay::PollInput() {
 
 void SdlDisplay::PumpEvents() {
   if (!window_ || IsLost()) return;
+  // A server that has gone is found from its socket alone, before the X
+  // library reads it: once the library meets the broken connection, its
+  // error path returns into whatever call met it, deep in the display
+  // library's event handling, and that call goes on with a connection that
+  // has no replies left to read.
+  if (ConnectionGone()) {
+    MarkLost();
+    return;
+  }
   if (waitsOnSockets_.load()) {
     // The wake is taken here, as a wake event is, and counts as handled: a
     // wait that finds one returns, and the loop looks at its queue after a

@@ -41,6 +41,7 @@
 #include "display/sdl_display.h"
 #include "inet/net_resolver.h"
 #include "inet/wzc.h"
+#include "pages/browser_launch.h"
 #include "registry/registry.h"
 #include "res/resources.h"
 #include "rtc/audio_messages.h"
@@ -143,6 +144,12 @@ int ParseArguments(int argc, char** argv, Options* options) {
 
 void QuitTimerProc(HWND, UINT, UINT_PTR, DWORD) { ::PostQuitMessage(0); }
 
+// Every symbol bound at start-up (core/bind_now.h): when the program has to
+// start itself again for that, it does so before any object of its own is
+// made and before main(), which then runs once. glibc hands the program's
+// arguments to its constructors.
+__attribute__((constructor(101))) void BindNowAtStart(int, char** argv, char**) { core::BindSymbolsAtStartUp(argv); }
+
 // One wireless interface, as the network folder under the device root
 // shows it, and the hardware state "connected".
 bool SimulateWifi(const std::filesystem::path& deviceRoot) {
@@ -178,7 +185,6 @@ bool SimulateWifi(const std::filesystem::path& deviceRoot) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  core::BindSymbolsAtStartUp(argv);
   Options options;
   if (const int code = ParseArguments(argc, argv, &options)) return code < 0 ? 0 : code;
 
@@ -249,6 +255,9 @@ int main(int argc, char** argv) {
     CClientApp app;
     code = AfxWinMain();
   }
+  // A browser opener still running is left to itself: no thread of ours
+  // writes the debug log while the process ends.
+  browser_launch::StopOpeners();
   // What follows may meet a display that has gone: it has a few seconds.
   shutdown.Ending(code);
   // The window goes with the process: no X call from here on, so a display

@@ -6,10 +6,10 @@
 // opener ("xdg-open") as one argument of a program started directly, never
 // through a shell.
 
+#include <sys/types.h>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "afx/cstring.h"
 
@@ -33,10 +33,24 @@ void SetLauncher(Launcher launcher);
 // argument, nothing on its input, and each line it writes to its output or
 // error stream in the debug log (at most kMaxLoggedLines of them, then one
 // line saying how much more there was), with a last line when it failed.
-// The returned thread reads and reaps the program; empty when it could not
-// be started (that is logged too).
+// A thread of its own watches it and ends with it: the opener is reaped as
+// soon as it ends and what it wrote until then is logged, even when a
+// program it started in the background (the browser, on most desktops)
+// still holds its output open. Returns the opener's process id; empty when
+// it could not be started (that is logged too).
 inline constexpr int kMaxLoggedLines = 40;
-std::optional<std::thread> StartOpener(const std::string& program, const std::string& url);
+std::optional<pid_t> StartOpener(const std::string& program, const std::string& url);
+
+// Waits until every opener started so far has ended, been reaped and
+// logged, and its watching thread has ended.
+void WaitForOpeners();
+
+// Stops watching the openers still running (each gets a log line saying it
+// was left running) and ends every watching thread; the openers themselves
+// go on. For the end of the program: no thread is left that could write the
+// debug log while the program exits. Openers started later are watched
+// again.
+void StopOpeners();
 
 // Opens the address when IsBrowsableUrl allows it; false when refused or
 // the launcher failed.

@@ -399,6 +399,29 @@ TEST_F(SdlDisplay, LostDisplayEndsTheUiLoopInOrder) {
   core::ResetPlatformForTests();
 }
 
+// A server that has gone is found from the connection's socket: the X
+// library never reads the broken connection (its loss handler, which says
+// so on stderr, never runs), and the UI loop ends with code 1.
+TEST_F(SdlDisplay, GoneServerIsFoundBeforeTheXLibraryReadsTheBrokenConnection) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  display::SdlDisplay sdl;
+  ASSERT_TRUE(sdl.Open()) << SDL_GetError();
+  core::PumpPending();
+  x.Kill();
+
+  testing::internal::CaptureStderr();
+  MSG m;
+  BOOL got;
+  while ((got = GetMessage(&m, nullptr, 0, 0)) > 0) DispatchMessage(&m);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(0, got);
+  EXPECT_EQ(1u, m.wParam);
+  EXPECT_TRUE(sdl.IsLost());
+  EXPECT_EQ(said.find("connection to the X server was lost"), std::string::npos) << said;
+  sdl.Close();
+  core::ResetPlatformForTests();
+}
+
 std::vector<std::pair<UINT, core::KeyState>> g_filtered;
 bool RecordPanelButton(UINT vk, core::KeyState state) {
   if (vk != VK_TINPUTPANEL) return false;
