@@ -450,7 +450,12 @@ std::string UnreadableFloodPiece(int datagrams) {
              "CSeq: 50 OPTIONS~From: sip:far@[local_ip]:[local_port];tag=[pid]SIPpTag00[call_number]~"
              "To: sip:alice@[$chost]:[$cport]~Max-Forwards: 70~Content-Length: 0~~",
              "Call-ID: [call_id]~", datagrams) +
-         "<recv response=\"400\" timeout=\"15000\" />\n";
+         "<recv response=\"400\" timeout=\"15000\" />\n" +
+         // Then an INVITE without Via, which the client drops with a log
+         // line: the test sees that sipp has its answer (the relay hands it
+         // on after the client's log line) before it goes on.
+         "<send><![CDATA[\n\nINVITE sip:alice@[remote_ip]:[remote_port] SIP/2.0\n" + From() + To() + CallId() +
+         "CSeq: 51 INVITE\nMax-Forwards: 70\nContent-Length: 0\n\n]]></send>\n";
 }
 
 std::string Scenario(const std::string& pieces) {
