@@ -393,12 +393,10 @@ TEST_F(SipRtcClientTest, AFloodOfUnreadableDatagramsWritesBoundedLogLines) {
   ASSERT_TRUE(peer.Started());
   auto profile = Enable(peer.SipPort(), kSippPassword);
   ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kRegistered); })) << peer.Output();
-  // The OPTIONS behind the flood came in on the same socket after it.
-  ASSERT_TRUE(PumpUntil([&] { return log.Count("refused: Missing Call-ID") == 1; })) << log.All() << peer.Output();
-  EXPECT_EQ(log.Count("dropped: not a message that can be read or answered"), 1) << log.All();
-  // sipp has the answer: the un-REGISTER does not overtake it.
+  // The INVITE behind the flood came in on the same socket after it.
   ASSERT_TRUE(PumpUntil([&] { return log.Count("dropped: it has no Via to answer along") == 1; }))
       << log.All() << peer.Output();
+  EXPECT_EQ(log.Count("dropped: not a message that can be read or answered"), 1) << log.All();
 
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
   EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output() << log.All();

@@ -224,18 +224,14 @@ std::string Answered(const std::string& txn, const std::string& code, const std:
 // byte, "%" for the relay's own address: sipp reads escapes of its own; no
 // quote marks) to the client from a socket of its own, and hands the client's answer on
 // to sipp with `callIdLine` added (an answer without Call-ID sipp would
-// drop unread). sipp's own send cannot carry a NUL byte. `flood`
-// datagrams no SIP stack can read go first, from the same socket.
-std::string Relay(const std::string& request, const std::string& callIdLine, int flood = 0) {
+// drop unread). sipp's own send cannot carry a NUL byte.
+std::string Relay(const std::string& request, const std::string& callIdLine) {
   // (No square brackets in the program: sipp would take them for its
   // keywords.)
   return "<nop><action><exec command=\"python3 -c 'import socket,sys;_,m,h,p,n,x,lh,lp=sys.argv;"
          "s=socket.socket(2,2);s.bind((lh,0));s.settimeout(10);"
          "v=lh+chr(58)+str(s.getsockname().__getitem__(1));"
          "d=lambda t:t.replace(chr(126),chr(13)+chr(10)).replace(chr(94),chr(0)).replace(chr(37),v).encode();"
-         "list(map(lambda i:s.sendto(bytes(64),(h,int(p))),range(" +
-         std::to_string(flood) +
-         ")));"
          "s.sendto(d(m),(h,int(p)));r=s.recv(65535);"
          "r=r.replace(d(n),d(n)+d(x),1);s.sendto(r,(lh,int(lp)))' '" +
          request + "' [$chost] [$cport] '~' '" + callIdLine + "' [local_ip] [local_port]\" /></action></nop>\n";
@@ -441,21 +437,18 @@ std::string RemoveStreamPiece() {
 }
 
 std::string UnreadableFloodPiece(int datagrams) {
-  // sipp takes an answer it did not send the request for only when its own
-  // last request had the same method: an OPTIONS of its own first.
-  return Request("", "OPTIONS", "SIP/2.0", Via() + From() + To() + CallId() + "CSeq: 49 OPTIONS\n", "") +
-         Answered("", "200", "49", false) +
-         Relay(
-             "OPTIONS sip:alice@[$chost]:[$cport] SIP/2.0~Via: SIP/2.0/UDP %;branch=z9hG4bK-flood[call_number]~"
-             "CSeq: 50 OPTIONS~From: sip:far@[local_ip]:[local_port];tag=[pid]SIPpTag00[call_number]~"
-             "To: sip:alice@[$chost]:[$cport]~Max-Forwards: 70~Content-Length: 0~~",
-             "Call-ID: [call_id]~", datagrams) +
-         "<recv response=\"400\" timeout=\"15000\" />\n" +
-         // Then an INVITE without Via, which the client drops with a log
-         // line: the test sees that sipp has its answer (the relay hands it
-         // on after the client's log line) before it goes on.
-         "<send><![CDATA[\n\nINVITE sip:alice@[remote_ip]:[remote_port] SIP/2.0\n" + From() + To() + CallId() +
-         "CSeq: 51 INVITE\nMax-Forwards: 70\nContent-Length: 0\n\n]]></send>\n";
+  // sipp's own loop: no helper process to start, which on a busy machine
+  // can take longer than the steps around it wait.
+  return "<nop><action><assign assign_to=\"sent\" value=\"0\" /></action></nop>\n"
+         "<label id=\"flood\" />\n<send><![CDATA[\n\nthis is no SIP message\n\n]]></send>\n"
+         "<nop><action><add assign_to=\"sent\" value=\"1\" /><test assign_to=\"more\" variable=\"sent\" "
+         "compare=\"less_than\" value=\"" +
+         std::to_string(datagrams) +
+         "\" /></action></nop>\n<nop test=\"more\" next=\"flood\" />\n"
+         // Then, from the same socket, an INVITE without Via: dropped with a
+         // log line of its own, after the flood.
+         "<send><![CDATA[\n\nINVITE sip:alice@[remote_ip]:[remote_port] SIP/2.0\n" +
+         From() + To() + CallId() + "CSeq: 51 INVITE\nMax-Forwards: 70\nContent-Length: 0\n\n]]></send>\n";
 }
 
 std::string Scenario(const std::string& pieces) {

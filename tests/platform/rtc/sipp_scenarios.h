@@ -48,9 +48,8 @@ std::string AnswerInTheAckPiece(int trapPort);
 // (port 0, still "sendrecv"), answered 200.
 std::string RemoveStreamPiece();
 // `datagrams` datagrams no SIP stack can read, sent to the client as fast
-// as they go, and after them (from the same socket) an OPTIONS without
-// Call-ID, answered 400: its log line marks the end of the flood; then,
-// once sipp has that answer, an INVITE without Via (dropped, logged).
+// as sipp goes, and after them an INVITE without Via (dropped, logged):
+// its log line marks the end of the flood.
 std::string UnreadableFloodPiece(int datagrams);
 std::string Scenario(const std::string& pieces);
 
