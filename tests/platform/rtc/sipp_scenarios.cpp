@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace rtc_test {
 namespace {
@@ -130,8 +131,11 @@ Content-Length: 0
 std::string OurByePiece() { return "<recv request=\"BYE\" />\n" + Reply("200 OK", "", false, "", true); }
 
 std::string UnregisterPiece() {
-  return "<recv request=\"REGISTER\" />\n" + Challenge() + "<recv request=\"REGISTER\" />\n" +
-         Reply("200 OK", "Expires: 0\n");
+  // A BYE of the client's sent again before sipp's answer to it arrived
+  // (sipp held up on a busy machine) is let pass.
+  return "<label id=\"byeagain\" />\n<recv request=\"BYE\" optional=\"true\" next=\"byeagain\" />\n"
+         "<recv request=\"REGISTER\" />\n" +
+         Challenge() + "<recv request=\"REGISTER\" />\n" + Reply("200 OK", "Expires: 0\n");
 }
 
 std::string MalformedInvitesPiece() {
@@ -220,21 +224,26 @@ std::string Answered(const std::string& txn, const std::string& code, const std:
   return piece;
 }
 
-// Sends `request` (SIP text with "~" for each line break, "^" for a NUL
-// byte, "%" for the relay's own address: sipp reads escapes of its own; no
-// quote marks) to the client from a socket of its own, and hands the client's answer on
-// to sipp with `callIdLine` added (an answer without Call-ID sipp would
-// drop unread). sipp's own send cannot carry a NUL byte.
-std::string Relay(const std::string& request, const std::string& callIdLine) {
+// Sends each request of `exchanges` (SIP text with "~" for each line
+// break, "^" for a NUL byte, "%" for the relay's own address: sipp reads
+// escapes of its own; no quote marks) to the client from a socket of its
+// own, one after the other, and hands each answer on to sipp with the
+// exchange's line added (an answer without Call-ID sipp would drop
+// unread). sipp's own send cannot carry a NUL byte. One process does them
+// all: on a busy machine starting one can take seconds.
+std::string Relay(const std::vector<std::pair<std::string, std::string>>& exchanges) {
   // (No square brackets in the program: sipp would take them for its
   // keywords.)
-  return "<nop><action><exec command=\"python3 -c 'import socket,sys;_,m,h,p,n,x,lh,lp=sys.argv;"
-         "s=socket.socket(2,2);s.bind((lh,0));s.settimeout(10);"
-         "v=lh+chr(58)+str(s.getsockname().__getitem__(1));"
-         "d=lambda t:t.replace(chr(126),chr(13)+chr(10)).replace(chr(94),chr(0)).replace(chr(37),v).encode();"
-         "s.sendto(d(m),(h,int(p)));r=s.recv(65535);"
-         "r=r.replace(d(n),d(n)+d(x),1);s.sendto(r,(lh,int(lp)))' '" +
-         request + "' [$chost] [$cport] '~' '" + callIdLine + "' [local_ip] [local_port]\" /></action></nop>\n";
+  std::string command =
+      "<nop><action><exec command=\"python3 -c 'import socket,sys;a=sys.argv;g=a.__getitem__;"
+      "h,p,n,lh,lp=g(slice(1,6));"
+      "s=socket.socket(2,2);s.bind((lh,0));s.settimeout(10);"
+      "v=lh+chr(58)+str(s.getsockname().__getitem__(1));"
+      "d=lambda t:t.replace(chr(126),chr(13)+chr(10)).replace(chr(94),chr(0)).replace(chr(37),v).encode();"
+      "f=lambda m,x:(s.sendto(d(m),(h,int(p))),s.sendto(s.recv(65535).replace(d(n),d(n)+d(x),1),(lh,int(lp))));"
+      "list(map(lambda i:f(g(i),g(i+1)),range(6,len(a),2)))' [$chost] [$cport] '~' [local_ip] [local_port]";
+  for (const auto& [request, added] : exchanges) command += " '" + request + "' '" + added + "'";
+  return command + "\" /></action></nop>\n";
 }
 
 }  // namespace
@@ -301,14 +310,13 @@ std::string RequestsHeldToTheRulesPiece() {
   const std::string to = "To: sip:alice@[$chost]:[$cport]~";
   const std::string callId = "Call-ID: [call_id]~";
   const std::string tail = "Max-Forwards: 70~Content-Length: 0~~";
-  piece += Relay(relayed + "1~CSeq: 40 OPTIONS~" + from + to + tail, callId) +
-           "<recv response=\"400\" timeout=\"15000\" />\n";
-  piece += Relay(relayed + "2~CSeq: 41 OPTIONS~" + from + callId + tail, to) +
-           "<recv response=\"400\" timeout=\"15000\" />\n";
-  piece += Relay(relayed + "4~CSeq: 43 OPTIONS~" + to + callId + tail, from) +
-           "<recv response=\"400\" timeout=\"15000\" />\n";
-  piece += Relay(relayed + "3~CSeq: 42 OPTIONS~Subject: a^b~" + from + to + callId + tail, "X-Relayed: 1~") +
-           "<recv response=\"400\" timeout=\"15000\" />\n";
+  piece += Relay({{relayed + "1~CSeq: 40 OPTIONS~" + from + to + tail, callId},
+                  {relayed + "2~CSeq: 41 OPTIONS~" + from + callId + tail, to},
+                  {relayed + "4~CSeq: 43 OPTIONS~" + to + callId + tail, from},
+                  {relayed + "3~CSeq: 42 OPTIONS~Subject: a^b~" + from + to + callId + tail, "X-Relayed: 1~"}});
+  // The first answer waits for the relay to start as well.
+  piece += "<recv response=\"400\" timeout=\"40000\" />\n";
+  for (int i = 0; i < 3; ++i) piece += "<recv response=\"400\" timeout=\"15000\" />\n";
   // OPTIONS with no call up: what an INVITE would get (200), with the
   // capabilities.
   piece += Request("options", "OPTIONS", "SIP/2.0",

@@ -26,8 +26,9 @@ std::string MalformedInvitesPiece();
 // Requests RFC 3261 has answered otherwise than a call: an INVITE without
 // Via (dropped: nothing is sent back), offers naming a port beyond 65535
 // or a multicast or broadcast address, also behind a lone CR or as an
-// IPv4-mapped IPv6 address, or no address at all (488), INVITEs without Call-ID, From
-// or To or with a NUL byte in a header (400), another SIP version (505),
+// IPv4-mapped IPv6 address, or no address at all (488), INVITEs without
+// Call-ID, From or To or with a NUL byte in a header (400), another SIP
+// version (505),
 // and OPTIONS while no call is up (200 with Allow, Accept and Supported).
 // The two that sipp cannot send or take itself (a NUL byte; an answer
 // without Call-ID) go through a small relay run from the scenario.
