@@ -474,6 +474,9 @@ TEST_F(SipRtcClientTest, ARefusedDescriptionLeavesTheMediaWhereItWas) {
   // The hold's answer was refused: the call goes on as before it.
   ExpectMediaAt(session, peer.MediaPort());
   EXPECT_EQ(trap.Received(), 0);
+  // sipp has the client's ACK: the BYE finds it waiting for it.
+  ASSERT_TRUE(PumpUntil([&] { return log.Count("dropped: it has no Via to answer along") == 1; }))
+      << log.All() << peer.Output();
 
   EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), S_OK);
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
@@ -507,6 +510,7 @@ TEST_F(SipRtcClientTest, ARefusedAnswerInTheAckEndsTheCall) {
 // taken: a stranger's packets are dropped as at any other time, not taken
 // for the far end's.
 TEST_F(SipRtcClientTest, AfterTheStreamIsRemovedNoMediaIsTaken) {
+  LogCapture log;
   SippPeer peer(
       Scenario(RegisterPiece(true) + InvitePiece() + RemoveStreamPiece() + OurByePiece() + UnregisterPiece()));
   ASSERT_TRUE(peer.Started());
@@ -538,6 +542,9 @@ TEST_F(SipRtcClientTest, AfterTheStreamIsRemovedNoMediaIsTaken) {
       << "dropped " << session->GetMediaStats().rtpDropped - before.rtpDropped << " received "
       << session->GetMediaStats().rtpReceived - before.rtpReceived;
   EXPECT_EQ(session->GetMediaStats().rtpReceived, before.rtpReceived);
+  // The far end's ACK is in (the BYE would wait for it): its marker came
+  // after it.
+  ASSERT_TRUE(PumpUntil([&] { return log.Count("dropped: it has no Via to answer along") == 1; })) << log.All();
 
   EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), S_OK);
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);

@@ -133,9 +133,12 @@ std::string OurByePiece() { return "<recv request=\"BYE\" />\n" + Reply("200 OK"
 std::string UnregisterPiece() {
   // A BYE of the client's sent again before sipp's answer to it arrived
   // (sipp held up on a busy machine) is let pass.
-  return "<label id=\"byeagain\" />\n<recv request=\"BYE\" optional=\"true\" next=\"byeagain\" />\n"
+  return "<label id=\"byeagain1\" />\n<recv request=\"BYE\" optional=\"true\" next=\"byeagain1\" />\n"
          "<recv request=\"REGISTER\" />\n" +
-         Challenge() + "<recv request=\"REGISTER\" />\n" + Reply("200 OK", "Expires: 0\n");
+         Challenge() +
+         "<label id=\"byeagain2\" />\n<recv request=\"BYE\" optional=\"true\" next=\"byeagain2\" />\n"
+         "<recv request=\"REGISTER\" />\n" +
+         Reply("200 OK", "Expires: 0\n");
 }
 
 std::string MalformedInvitesPiece() {
@@ -375,6 +378,13 @@ std::string HiddenPortDescription(int port) {
   return Description("a=x-hide[$cr]m=audio " + std::to_string(port + 65536) + " RTP/AVP 0");
 }
 
+// An INVITE without Via: dropped by the client with a log line. Sent after
+// an exchange, it tells a test that the client has had all of it.
+std::string Marker(int cseq) {
+  return "<send><![CDATA[\n\nINVITE sip:alice@[remote_ip]:[remote_port] SIP/2.0\n" + From() + To() + CallId() +
+         "CSeq: " + std::to_string(cseq) + " INVITE\nMax-Forwards: 70\nContent-Length: 0\n\n]]></send>\n";
+}
+
 // Its audio at `port`, and then a line the stack cannot read.
 std::string UnreadableDescription(int port) {
   return Description("m=audio " + std::to_string(port) + " RTP/AVP 0", "this line has no type\n");
@@ -400,7 +410,7 @@ std::string RefusedInCallDescriptionsPiece(int trapPort) {
       "<recv request=\"INVITE\" />\n<send><![CDATA[\n\nSIP/2.0 200 OK\n[last_Via:]\n[last_From:]\n[last_To:]\n"
       "[last_Call-ID:]\n[last_CSeq:]\nContact: <sip:far@[local_ip]:[local_port]>\n"
       "Content-Type: application/sdp\nContent-Length: [len]\n\n" +
-      UnreadableDescription(trapPort) + "\n]]></send>\n<recv request=\"ACK\" />\n";
+      UnreadableDescription(trapPort) + "\n]]></send>\n<recv request=\"ACK\" />\n" + Marker(60);
   return piece;
 }
 
@@ -441,7 +451,7 @@ std::string RemoveStreamPiece() {
   const std::string body = Description("m=audio 0 RTP/AVP 0", "a=sendrecv\n");
   return Request("remove", "INVITE", "SIP/2.0", Via() + From() + "To: [$ourside]\n" + CallId() + "CSeq: 5 INVITE\n",
                  body) +
-         Answered("remove", "200", "5", true, "To: [$ourside]\n");
+         Answered("remove", "200", "5", true, "To: [$ourside]\n") + Marker(61);
 }
 
 std::string UnreadableFloodPiece(int datagrams) {
@@ -451,12 +461,9 @@ std::string UnreadableFloodPiece(int datagrams) {
          "<label id=\"flood\" />\n<send><![CDATA[\n\nthis is no SIP message\n\n]]></send>\n"
          "<nop><action><add assign_to=\"sent\" value=\"1\" /><test assign_to=\"more\" variable=\"sent\" "
          "compare=\"less_than\" value=\"" +
-         std::to_string(datagrams) +
-         "\" /></action></nop>\n<nop test=\"more\" next=\"flood\" />\n"
-         // Then, from the same socket, an INVITE without Via: dropped with a
-         // log line of its own, after the flood.
-         "<send><![CDATA[\n\nINVITE sip:alice@[remote_ip]:[remote_port] SIP/2.0\n" +
-         From() + To() + CallId() + "CSeq: 51 INVITE\nMax-Forwards: 70\nContent-Length: 0\n\n]]></send>\n";
+         std::to_string(datagrams) + "\" /></action></nop>\n<nop test=\"more\" next=\"flood\" />\n" +
+         // Then, from the same socket, the marker, after the flood.
+         Marker(51);
 }
 
 std::string Scenario(const std::string& pieces) {

@@ -40,13 +40,15 @@ std::string InCallRequestsPiece();
 // In the call InvitePiece set up, descriptions naming `trapPort` that are
 // refused: re-INVITEs with the port on a line behind a lone CR, and with a
 // line the stack cannot read after it (488 both); then the answer to the
-// client's hold, with that unreadable line too.
+// client's hold, with that unreadable line too; then, once the client's
+// ACK is in, an INVITE without Via (dropped, logged) to mark the end.
 std::string RefusedInCallDescriptionsPiece(int trapPort);
 // A call offered without a description: the answer comes in the ACK, with
 // its port at `trapPort` behind a lone CR.
 std::string AnswerInTheAckPiece(int trapPort);
 // In the call InvitePiece set up: a re-INVITE removing the audio stream
-// (port 0, still "sendrecv"), answered 200.
+// (port 0, still "sendrecv"), answered 200 and acknowledged; then an
+// INVITE without Via (dropped, logged) to mark the end.
 std::string RemoveStreamPiece();
 // `datagrams` datagrams no SIP stack can read, sent to the client as fast
 // as sipp goes, and after them an INVITE without Via (dropped, logged):
