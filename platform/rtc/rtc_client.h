@@ -83,6 +83,9 @@ struct MediaStats {
   std::uint64_t rtpReceived = 0;  // taken from the far end
   std::uint64_t rtpDropped = 0;   // from any other source (or before the answer): not played
   std::uint16_t localRtpPort = 0;
+  // The far end's media port our media goes to, as its last description
+  // taken named it; 0 when none (no description yet, or the stream removed).
+  std::uint16_t remoteRtpPort = 0;
 };
 
 // Hold and unhold of a session by a new offer to the far end.

@@ -211,7 +211,8 @@ bool SipAgent::OnDatagram(sa* src, mbuf* mb, void* arg) {
   if (sip_msg* request = DecodeOtherVersion(mbuf_buf(mb), mbuf_get_left(mb))) {
     request->src = *src;
     request->tp = SIP_TRANSP_UDP;
-    LogLine("SIP " + Text(request->met) + " from " + Address(*src) + " refused: another SIP version than 2.0");
+    self->m_unreadable.Log("SIP " + Text(request->met) + " from " + Address(*src) +
+                           " refused: another SIP version than 2.0");
     sip_reply(self->m_sip, request, 505, "Version Not Supported");
     mem_deref(request);
     return true;
@@ -219,18 +220,31 @@ bool SipAgent::OnDatagram(sa* src, mbuf* mb, void* arg) {
   sip_msg* request = DecodeWithoutCSeq(mbuf_buf(mb), mbuf_get_left(mb));
   if (!request) {
     // The stack drops it too, without a word.
-    LogLine("SIP datagram of " + std::to_string(mbuf_get_left(mb)) + " bytes from " + Address(*src) +
-            " dropped: not a message that can be read or answered");
+    self->m_unreadable.Log("SIP datagram of " + std::to_string(mbuf_get_left(mb)) + " bytes from " + Address(*src) +
+                           " dropped: not a message that can be read or answered");
     return true;
   }
   request->src = *src;
   request->tp = SIP_TRANSP_UDP;
+  self->m_unreadable.Log("SIP " + Text(request->met) + " from " + Address(*src) + " refused: Bad CSeq");
   sip_replyf(self->m_sip, request, 400, "Bad CSeq", "CSeq: 0 %r\r\nContent-Length: 0\r\n\r\n", &request->met);
   mem_deref(request);
   return true;
 }
 
 std::uint16_t SipAgent::InviteAnswer(const sip_msg* msg, const char** reason) const {
+  // Inside a dialog an INVITE is a re-INVITE: taken in the call it belongs
+  // to, or 481 when there is none (RFC 3261 12.2.2).
+  if (pl_isset(&msg->to.tag)) {
+    for (const auto& session : m_sessions) {
+      if (!session->Ended() && session->InDialog(msg)) {
+        *reason = "OK";
+        return 200;
+      }
+    }
+    *reason = "Call/Transaction Does Not Exist";
+    return 481;
+  }
   if (m_listenMode->load() == static_cast<int>(ListenMode::kNone) || m_state != RegistrationState::kRegistered) {
     *reason = "Temporarily Unavailable";
     return 480;

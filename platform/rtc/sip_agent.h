@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rtc/rtc_client.h"
+#include "rtc/rtc_log.h"
 #include "rtc/sip_profile.h"
 
 struct sip;
@@ -53,7 +54,8 @@ class SipAgent {
   // (true), before anything else looks at it.
   bool RefuseMalformed(const sip_msg* msg);
   // What an INVITE from the sender of `msg` would get now, for OPTIONS
-  // (RFC 3261 11.2): 200 when a call would be offered.
+  // (RFC 3261 11.2): 200 when a call would be offered, or when `msg`
+  // belongs to a call's dialog (a re-INVITE there is taken).
   std::uint16_t InviteAnswer(const sip_msg* msg, const char** reason) const;
   // Puts the check of undecodable requests on the stack's UDP socket, the
   // one `msg` came in on.
@@ -90,6 +92,9 @@ class SipAgent {
   std::vector<std::shared_ptr<SipSession>> m_sessions;
   RegistrationState m_state = RegistrationState::kNotRegistered;
   std::function<void()> m_onClosed;
+  // Datagrams the stack cannot read come from anyone, as fast as they are
+  // sent: their lines are bounded.
+  LogThrottle m_unreadable{"unreadable SIP datagrams"};
 };
 
 }  // namespace rtc

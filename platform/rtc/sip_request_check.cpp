@@ -114,32 +114,50 @@ std::vector<std::uint32_t> LocalBroadcasts() {
   return out;
 }
 
+// Why media may not be sent to the IPv4 address `v4` (network order), or
+// empty when it may: multicast, the broadcast address, or the broadcast
+// address of one of this machine's networks.
+std::string CheckV4(in_addr v4) {
+  const std::uint32_t host = ntohl(v4.s_addr);
+  if ((host >> 28) == 0xE) return "a multicast connection address";
+  if (host == 0xFFFFFFFFu) return "the broadcast address as connection address";
+  if (host != 0) {
+    for (std::uint32_t broadcast : LocalBroadcasts()) {
+      if (broadcast == v4.s_addr) return "a network's broadcast address as connection address";
+    }
+  }
+  return {};
+}
+
+// As CheckV4 for an IPv6 address. An IPv4-mapped one (::ffff:a.b.c.d) is
+// sent to as the IPv4 address it maps, and judged as that.
+std::string CheckV6(const in6_addr& v6) {
+  if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+    in_addr v4{};
+    std::memcpy(&v4.s_addr, &v6.s6_addr[12], 4);
+    return CheckV4(v4);
+  }
+  if (v6.s6_addr[0] == 0xFF) return "a multicast connection address";
+  return {};
+}
+
 // "IN IP4 <address>" or "IN IP6 <address>" naming one unicast address.
 std::string CheckConnection(std::string_view value) {
   const std::vector<std::string_view> words = Words(value);
   if (words.size() != 3 || words[0] != "IN") return "a connection line that is not \"IN <type> <address>\"";
   const std::string address(words[2]);
+  // A TTL or an address count ("/127") is given for multicast addresses
+  // only.
+  if (address.find('/') != std::string::npos) return "a multicast connection address";
   if (words[1] == "IP4") {
     in_addr v4{};
-    // A TTL ("/127") is given for multicast addresses only.
-    if (address.find('/') != std::string::npos) return "a multicast connection address";
     if (inet_pton(AF_INET, address.c_str(), &v4) != 1) return "a connection address that is not an IPv4 address";
-    const std::uint32_t host = ntohl(v4.s_addr);
-    if ((host >> 28) == 0xE) return "a multicast connection address";
-    if (host == 0xFFFFFFFFu) return "the broadcast address as connection address";
-    if (host != 0) {
-      for (std::uint32_t broadcast : LocalBroadcasts()) {
-        if (broadcast == v4.s_addr) return "a network's broadcast address as connection address";
-      }
-    }
-    return {};
+    return CheckV4(v4);
   }
   if (words[1] == "IP6") {
     in6_addr v6{};
-    if (address.find('/') != std::string::npos) return "a multicast connection address";
     if (inet_pton(AF_INET6, address.c_str(), &v6) != 1) return "a connection address that is not an IPv6 address";
-    if (v6.s6_addr[0] == 0xFF) return "a multicast connection address";
-    return {};
+    return CheckV6(v6);
   }
   return "a connection address of an unknown type";
 }
@@ -160,6 +178,17 @@ std::string CheckMedia(std::string_view value) {
   std::uint32_t number = 0;
   if (!ReadUint32(port, &rest, &number) || !rest.empty()) return "a media port that is not a number";
   if (number > 65535) return "a media port beyond 65535";
+  // The stack finds the port by a pattern of its own, which can pick
+  // another word than the one above, and keeps only its low 16 bits: the
+  // port as it reads it must be in range too.
+  pl name, stackPort, proto, formats;
+  if (re_regex(value.data(), value.size(), "[a-z]+ [^ ]+ [^ ]+[^]*", &name, &stackPort, &proto, &formats) == 0) {
+    const std::string_view digits = View(stackPort);
+    if (digits.find_first_not_of("0123456789") == std::string_view::npos &&
+        (!ReadUint32(digits, &rest, &number) || number > 65535)) {
+      return "a media port beyond 65535";
+    }
+  }
   return {};
 }
 
@@ -207,17 +236,46 @@ sip_msg* DecodeOtherVersion(const std::uint8_t* data, std::size_t size) {
 
 std::string CheckSessionDescription(std::string_view sdp) {
   if (sdp.find('\0') != std::string_view::npos) return "a NUL byte in the session description";
+  // Lines end at a CR, an LF or both, as the stack's reader ends them: a
+  // lone CR starts a line the stack acts on.
+  bool sessionConnection = false;
+  bool inMedia = false;
+  bool mediaConnection = false;
+  const char* const noConnection = "a media stream without a connection address";
   std::size_t at = 0;
   while (at < sdp.size()) {
-    std::size_t end = sdp.find('\n', at);
+    std::size_t end = sdp.find_first_of("\r\n", at);
     if (end == std::string_view::npos) end = sdp.size();
-    std::string_view line = sdp.substr(at, end - at);
+    const std::string_view line = sdp.substr(at, end - at);
     at = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::string why;
-    if (line.rfind("c=", 0) == 0) why = CheckConnection(line.substr(2));
-    if (line.rfind("m=", 0) == 0) why = CheckMedia(line.substr(2));
+    if (line.rfind("c=", 0) == 0) {
+      why = CheckConnection(line.substr(2));
+      (inMedia ? mediaConnection : sessionConnection) = true;
+    } else if (line.rfind("m=", 0) == 0) {
+      if (inMedia && !mediaConnection && !sessionConnection) return noConnection;
+      why = CheckMedia(line.substr(2));
+      inMedia = true;
+      mediaConnection = false;
+    }
     if (!why.empty()) return why;
+  }
+  // Each stream has its address, its own or the session's (RFC 4566 5.7).
+  if (inMedia && !mediaConnection && !sessionConnection) return noConnection;
+  return {};
+}
+
+std::string CheckRemoteAddress(const sa* address) {
+  if (!address) return {};
+  if (sa_af(address) == AF_INET) {
+    in_addr v4{};
+    v4.s_addr = htonl(sa_in(address));
+    return CheckV4(v4);
+  }
+  if (sa_af(address) == AF_INET6) {
+    in6_addr v6{};
+    sa_in6(address, v6.s6_addr);
+    return CheckV6(v6);
   }
   return {};
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 struct sip_msg;
+struct sa;
 
 namespace rtc {
 
@@ -49,9 +50,16 @@ sip_msg* DecodeOtherVersion(const std::uint8_t* data, std::size_t size);
 // empty when it may: a NUL byte; an "m=" port that is not a number of at
 // most 65535; a "c=" line that does not name one unicast address (a
 // multicast one, with or without a TTL, the broadcast address or the
-// broadcast address of one of this machine's networks, a host name, or an
-// address type other than IP4 and IP6). Media is sent only where a
-// description that passed this named.
+// broadcast address of one of this machine's networks, an IPv4-mapped IPv6
+// address of any of these, a host name, or an address type other than IP4
+// and IP6); a stream with no "c=" line of its own or at session level.
+// Lines end at CR, LF or CRLF, as the SIP stack's reader ends them. Media
+// is sent only where a description that passed this named.
 std::string CheckSessionDescription(std::string_view sdp);
+
+// Why media may not be sent to `address` as the stack decoded it from a
+// description, or empty when it may (the judgement of the "c=" lines
+// above, on what the stack made of them).
+std::string CheckRemoteAddress(const sa* address);
 
 }  // namespace rtc

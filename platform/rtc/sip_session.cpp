@@ -69,6 +69,7 @@ int SipSession::Take(sipsess_sock* sock, const sip_msg* msg, const std::string& 
   if (!err)
     err = sdp_format_add(nullptr, m_media, false, "0", "PCMU", 8000, 1, nullptr, nullptr, nullptr, false, nullptr);
   if (err) return err;
+  m_directionBeforeOffer = sdp_media_ldir(m_media);
 
   // An offer in the INVITE must name a format we carry, at a port of its
   // own.
@@ -157,7 +158,12 @@ HRESULT SipSession::GetType(SessionType* type) {
 }
 
 MediaStats SipSession::GetMediaStats() const {
-  return MediaStats{m_rtpSent.load(), m_rtpReceived.load(), m_rtpDropped.load(), m_localRtpPort.load()};
+  return MediaStats{m_rtpSent.load(), m_rtpReceived.load(), m_rtpDropped.load(), m_localRtpPort.load(),
+                    m_remoteRtpPort.load()};
+}
+
+bool SipSession::InDialog(const sip_msg* msg) const {
+  return m_sess && sipsess_dialog(m_sess) && sip_dialog_cmp(sipsess_dialog(m_sess), msg);
 }
 
 HRESULT SipSession::Hold(long) { return Modify(SDP_SENDONLY); }
@@ -168,6 +174,7 @@ HRESULT SipSession::Modify(int direction) {
   m_loop->Call([&] {
     if (!m_sess || !m_answered || m_ended) return;
     const sdp_dir before = sdp_media_ldir(m_media);
+    m_directionBeforeOffer = before;
     sdp_media_set_ldir(m_media, static_cast<sdp_dir>(direction));
     mbuf* desc = nullptr;
     int err = sdp_encode(&desc, m_sdp, true);
@@ -209,14 +216,52 @@ void SipSession::Close() {
 
 int SipSession::TakeDescription(const sip_msg* msg, bool offer) {
   const std::string_view text(reinterpret_cast<const char*>(mbuf_buf(msg->mb)), mbuf_get_left(msg->mb));
-  const std::string why = CheckSessionDescription(text);
-  if (!why.empty()) {
+  std::string why = CheckSessionDescription(text);
+  int err = why.empty() ? 0 : EPROTO;
+  if (!err) {
+    err = sdp_decode(m_sdp, msg->mb, offer);
+    if (err) {
+      char name[64] = {0};
+      why = std::string("the SIP stack cannot read it (") + str_error(err, name, sizeof(name)) + ")";
+    } else if (sdp_media_rport(m_media) != 0) {
+      // Judged again as the stack read it: this is where media would go.
+      why = CheckRemoteAddress(sdp_media_raddr(m_media));
+      if (!why.empty()) err = EPROTO;
+    }
+    if (err) RestoreDescription();
+  }
+  if (err) {
     char from[64] = "?";
     sa_ntop(&msg->src, from, sizeof(from));
     LogLine(std::string("SIP ") + (offer ? "offer" : "answer") + " from " + from + " refused: " + why);
-    return EPROTO;
+    return err;
   }
-  return sdp_decode(m_sdp, msg->mb, offer);
+  m_taken.assign(text);
+  m_takenOffer = offer;
+  m_remoteRtpPort = sdp_media_rport(m_media);
+  return 0;
+}
+
+void SipSession::RestoreDescription() {
+  mbuf* taken = mbuf_alloc(m_taken.size() + 1);
+  int err =
+      taken ? mbuf_write_mem(taken, reinterpret_cast<const std::uint8_t*>(m_taken.data()), m_taken.size()) : ENOMEM;
+  if (!err) {
+    taken->pos = 0;
+    err = sdp_decode(m_sdp, taken, m_takenOffer);
+  }
+  if (err) {
+    // Not expected (it was read once). An empty description clears what
+    // the refused one set: no media rather than media to where it pointed.
+    LogLine("SIP session: the last description taken could not be read again; the media stops");
+    m_taken.clear();
+    if (taken) {
+      mbuf_reset(taken);
+      sdp_decode(m_sdp, taken, m_takenOffer);
+    }
+    m_remoteRtpPort = 0;
+  }
+  mem_deref(taken);
 }
 
 int SipSession::OnOffer(mbuf** descp, const sip_msg* msg, void* arg) {
@@ -228,7 +273,11 @@ int SipSession::OnOffer(mbuf** descp, const sip_msg* msg, void* arg) {
 
 int SipSession::OnAnswer(const sip_msg* msg, void* arg) {
   auto* self = static_cast<SipSession*>(arg);
-  return self->TakeDescription(msg, false);
+  const int err = self->TakeDescription(msg, false);
+  // An offer whose answer is refused changes nothing: our side goes back
+  // to the direction it had before it (the hold, say, did not happen).
+  if (err && self->m_media) sdp_media_set_ldir(self->m_media, static_cast<sdp_dir>(self->m_directionBeforeOffer));
+  return err;
 }
 
 void SipSession::OnEstablished(const sip_msg*, void* arg) {
@@ -245,6 +294,9 @@ void SipSession::OnClose(int, const sip_msg*, void* arg) {
 
 bool SipSession::FromFarEnd(const sa* src) {
   if (!m_answered || !m_media) return false;
+  // No stream (not described yet, or removed with port 0): nobody's media
+  // is taken, and nobody becomes the far end by sending first.
+  if (sdp_media_rport(m_media) == 0) return false;
   // The address and port the far end's description gave for its media.
   const sa* negotiated = sdp_media_raddr(m_media);
   if (negotiated && sa_isset(negotiated, SA_ALL) && !sa_is_any(negotiated)) return sa_cmp(src, negotiated, SA_ALL);

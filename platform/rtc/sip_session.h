@@ -40,6 +40,8 @@ class SipSession : public IRTCSession, private IRTCSessionCallControl, public st
   void Drop();
   // Stack thread: the session has ended (refused, hung up or dropped).
   bool Ended() const { return m_ended; }
+  // Stack thread: whether `msg` is a request inside this call's dialog.
+  bool InDialog(const sip_msg* msg) const;
 
   HRESULT Answer() override;
   HRESULT Terminate(TerminateReason reason) override;
@@ -58,9 +60,12 @@ class SipSession : public IRTCSession, private IRTCSessionCallControl, public st
   void StopMedia();
   void Close();  // stack thread: frees every libre object
   // Stack thread: takes the far end's description from `msg` (an offer, or
-  // the answer to ours) when it names its media validly; non-zero (and the
-  // session's media left as it was) when not.
+  // the answer to ours) when it names its media validly and the stack can
+  // read it; non-zero (and the session's media left as it was) when not.
   int TakeDescription(const sip_msg* msg, bool offer);
+  // Stack thread: puts back what the last description taken said (nothing
+  // when none was), after the stack read part of one that was refused.
+  void RestoreDescription();
   // Stack thread: whether a packet from `src` is the far end's media.
   bool FromFarEnd(const sa* src);
 
@@ -88,6 +93,14 @@ class SipSession : public IRTCSession, private IRTCSessionCallControl, public st
   std::atomic<std::uint64_t> m_rtpReceived{0};
   std::atomic<std::uint64_t> m_rtpDropped{0};
   std::atomic<std::uint16_t> m_localRtpPort{0};
+  std::atomic<std::uint16_t> m_remoteRtpPort{0};
+  // The last description taken from the far end, and whether it was an
+  // offer: the stack's reader changes the session as it goes, even in one
+  // it then fails on, and reading this again undoes that.
+  std::string m_taken;
+  bool m_takenOffer = false;
+  // Our direction before our last offer, for an answer that is refused.
+  int m_directionBeforeOffer = 0;
   // Where the far end's media comes from when its answer gave no usable
   // address: the first source after the answer (symmetric RTP).
   std::unique_ptr<sa> m_latchedSource;

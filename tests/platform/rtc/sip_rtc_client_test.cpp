@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/guarded.h"
 #include "core/message.h"
 #include "core/platform_reset.h"
@@ -140,6 +141,21 @@ class SipRtcClientTest : public ::testing::Test {
     })) << "sent "
         << session->GetMediaStats().rtpSent << " received " << session->GetMediaStats().rtpReceived;
     return session;
+  }
+
+  // The media goes on to where the far end's last valid description put
+  // it: the client sends and sipp's echo comes back, and the port reported
+  // is that one. (Loopback delivers within the send: a packet sent
+  // anywhere else before this returns is already in its socket.)
+  void ExpectMediaAt(const std::shared_ptr<rtc::IRTCSession>& session, int port) {
+    const rtc::MediaStats before = session->GetMediaStats();
+    EXPECT_TRUE(PumpUntil([&] {
+      const rtc::MediaStats now = session->GetMediaStats();
+      return now.rtpSent >= before.rtpSent + 10 && now.rtpReceived >= before.rtpReceived + 10;
+    })) << "sent "
+        << session->GetMediaStats().rtpSent - before.rtpSent << " received "
+        << session->GetMediaStats().rtpReceived - before.rtpReceived;
+    EXPECT_EQ(session->GetMediaStats().remoteRtpPort, port);
   }
 
   RecordingSink m_sink;
@@ -322,13 +338,15 @@ class LogCapture {
 
 // What RFC 3261 wants for requests that are not calls to take: an INVITE
 // without Via dropped (logged, no answer); offers naming a port beyond
-// 65535, a multicast or a broadcast address refused with 488; a missing
-// Call-ID, From or To or a NUL byte in a header answered 400; another SIP
-// version 505; OPTIONS answered with what an INVITE would get (200 with
-// the capabilities when idle, 486 in a call). In the call, re-INVITEs with
-// such offers get 488 and the media goes on to where the first offer
-// named: sipp's echo keeps coming back. Only the well-formed INVITE is
-// offered.
+// 65535, a multicast or a broadcast address (also on a line behind a lone
+// CR, or as an IPv4-mapped IPv6 address), or no address, refused with 488;
+// a missing Call-ID, From or To or a NUL byte in a header answered 400;
+// another SIP version 505; OPTIONS answered with what an INVITE would get
+// (200 with the capabilities when idle; in the call's dialog, where it
+// would be a re-INVITE, 200; in a dialog that does not exist, 481). In the
+// call, re-INVITEs with such offers get 488 and the media goes on to where
+// the first offer named: sipp's echo keeps coming back. Only the
+// well-formed INVITE is offered.
 TEST_F(SipRtcClientTest, RequestsAreAnsweredAsRfc3261Says) {
   LogCapture log;
   SippPeer peer(Scenario(RegisterPiece(true) + RequestsHeldToTheRulesPiece() + InvitePiece() + InCallRequestsPiece() +
@@ -339,11 +357,12 @@ TEST_F(SipRtcClientTest, RequestsAreAnsweredAsRfc3261Says) {
   auto session = AnswerCall();
   ASSERT_TRUE(session) << peer.Output() << log.All();
   // The refused re-INVITEs are logged as they come.
-  ASSERT_TRUE(PumpUntil([&] { return log.Count("SIP offer from 127.0.0.1 refused") >= 7; }))
+  ASSERT_TRUE(PumpUntil([&] { return log.Count("SIP offer from 127.0.0.1 refused") >= 13; }))
       << log.All() << peer.Output();
   const std::uint64_t received = session->GetMediaStats().rtpReceived;
   EXPECT_TRUE(PumpUntil([&] { return session->GetMediaStats().rtpReceived >= received + 10; }))
       << "the media no longer reaches the far end";
+  EXPECT_EQ(session->GetMediaStats().remoteRtpPort, peer.MediaPort());
   EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), S_OK);
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
   EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output() << log.All();
@@ -355,9 +374,181 @@ TEST_F(SipRtcClientTest, RequestsAreAnsweredAsRfc3261Says) {
                       " dropped: it has no Via to answer along"),
             1)
       << log.All();
-  EXPECT_EQ(log.Count("a media port beyond 65535"), 2) << log.All();
-  EXPECT_EQ(log.Count("multicast connection address"), 4) << log.All();
-  EXPECT_EQ(log.Count("the broadcast address"), 1) << log.All();
+  EXPECT_EQ(log.Count("a media port beyond 65535"), 3) << log.All();
+  EXPECT_EQ(log.Count("multicast connection address"), 5) << log.All();
+  EXPECT_EQ(log.Count("the broadcast address"), 2) << log.All();
+  EXPECT_EQ(log.Count("a network's broadcast address"), 2) << log.All();
+  EXPECT_EQ(log.Count("a media stream without a connection address"), 1) << log.All();
+}
+
+// A flood of datagrams the stack cannot read, from anyone, writes one log
+// line however long it lasts (here: no time passes on the platform clock),
+// and how many more there were is told when the agent goes: the debug log
+// is not rotated away by it, and nothing goes uncounted.
+TEST_F(SipRtcClientTest, AFloodOfUnreadableDatagramsWritesBoundedLogLines) {
+  core::ScopedVirtualClock clock;
+  LogCapture log;
+  constexpr int kFlood = 100;  // within the socket's receive buffer
+  SippPeer peer(Scenario(RegisterPiece(true) + UnreadableFloodPiece(kFlood) + UnregisterPiece()));
+  ASSERT_TRUE(peer.Started());
+  auto profile = Enable(peer.SipPort(), kSippPassword);
+  ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kRegistered); })) << peer.Output();
+  // The INVITE behind the flood came in on the same socket after it.
+  ASSERT_TRUE(PumpUntil([&] { return log.Count("dropped: it has no Via to answer along") == 1; }))
+      << log.All() << peer.Output();
+  EXPECT_EQ(log.Count("dropped: not a message that can be read or answered"), 1) << log.All();
+
+  ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output() << log.All();
+  EXPECT_TRUE(PumpUntil([&] {
+    return log.Count(std::to_string(kFlood - 1) + " more unreadable SIP datagrams not logged one by one") == 1;
+  })) << log.All();
+}
+
+// A UDP socket on a free loopback port that counts what reaches it: the
+// port a refused description named, where no media may go.
+class TrapSocket {
+ public:
+  TrapSocket() {
+    for (int attempt = 0; attempt < 20 && m_port == 0; ++attempt) {
+      const int port = FreeUdpPort(false);
+      const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      addr.sin_port = htons(static_cast<std::uint16_t>(port));
+      if (port != 0 && fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+        m_fd = fd;
+        m_port = port;
+      } else if (fd >= 0) {
+        close(fd);
+      }
+    }
+  }
+  ~TrapSocket() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  TrapSocket(const TrapSocket&) = delete;
+  TrapSocket& operator=(const TrapSocket&) = delete;
+
+  int Port() const { return m_port; }
+  // Every datagram that has reached the port so far.
+  int Received() {
+    char buffer[2048];
+    while (recv(m_fd, buffer, sizeof buffer, 0) >= 0) ++m_received;
+    return m_received;
+  }
+
+ private:
+  int m_fd = -1;
+  int m_port = 0;
+  int m_received = 0;
+};
+
+// Descriptions refused in a call change nothing, whether the client's own
+// check refuses them (a port on a line behind a lone CR) or the stack
+// fails on a line after reading the address and port (a re-INVITE's offer;
+// the answer to the client's hold): not one packet goes to the port they
+// named, and the media stays with the far end's first offer.
+TEST_F(SipRtcClientTest, ARefusedDescriptionLeavesTheMediaWhereItWas) {
+  LogCapture log;
+  TrapSocket trap;
+  ASSERT_NE(trap.Port(), 0);
+  SippPeer peer(Scenario(RegisterPiece(true) + InvitePiece() + RefusedInCallDescriptionsPiece(trap.Port()) +
+                         OurByePiece() + UnregisterPiece()));
+  ASSERT_TRUE(peer.Started());
+  auto profile = Enable(peer.SipPort(), kSippPassword);
+  ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kRegistered); })) << peer.Output();
+  auto session = AnswerCall();
+  ASSERT_TRUE(session) << peer.Output() << log.All();
+
+  ASSERT_TRUE(PumpUntil([&] { return log.Count("SIP offer from 127.0.0.1 refused") >= 2; }))
+      << log.All() << peer.Output();
+  ExpectMediaAt(session, peer.MediaPort());
+  EXPECT_EQ(log.Count("a media port beyond 65535"), 1) << log.All();
+  EXPECT_EQ(log.Count("the SIP stack cannot read it"), 1) << log.All();
+
+  EXPECT_EQ(session->CallControl()->Hold(1), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return log.Count("SIP answer from 127.0.0.1 refused") >= 1; }))
+      << log.All() << peer.Output();
+  // The hold's answer was refused: the call goes on as before it.
+  ExpectMediaAt(session, peer.MediaPort());
+  EXPECT_EQ(trap.Received(), 0);
+  // sipp has the client's ACK: the BYE finds it waiting for it.
+  ASSERT_TRUE(PumpUntil([&] { return log.Count("dropped: it has no Via to answer along") == 1; }))
+      << log.All() << peer.Output();
+
+  EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), S_OK);
+  ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output() << log.All();
+  EXPECT_EQ(trap.Received(), 0);
+}
+
+// A call offered without a description whose answer, in the ACK, is
+// refused has no media anywhere: it ends (BYE), and nothing went to the
+// port the refused answer named.
+TEST_F(SipRtcClientTest, ARefusedAnswerInTheAckEndsTheCall) {
+  LogCapture log;
+  TrapSocket trap;
+  ASSERT_NE(trap.Port(), 0);
+  SippPeer peer(Scenario(RegisterPiece(true) + AnswerInTheAckPiece(trap.Port()) + OurByePiece() + UnregisterPiece()));
+  ASSERT_TRUE(peer.Started());
+  auto profile = Enable(peer.SipPort(), kSippPassword);
+  ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kRegistered); })) << peer.Output();
+  ASSERT_TRUE(PumpUntil([&] { return OfferedSession() != nullptr; })) << peer.Output();
+  auto session = OfferedSession();
+  EXPECT_EQ(session->Answer(), S_OK);
+  EXPECT_TRUE(PumpUntil([&] { return SawSession(SessionState::kDisconnected); })) << peer.Output() << log.All();
+  EXPECT_EQ(log.Count("SIP answer from 127.0.0.1 refused: a media port beyond 65535"), 1) << log.All();
+  EXPECT_EQ(session->GetMediaStats().rtpSent, 0u);
+  ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output() << log.All();
+  EXPECT_EQ(trap.Received(), 0);
+}
+
+// Once the far end has removed the audio stream (port 0) nobody's media is
+// taken: a stranger's packets are dropped as at any other time, not taken
+// for the far end's.
+TEST_F(SipRtcClientTest, AfterTheStreamIsRemovedNoMediaIsTaken) {
+  LogCapture log;
+  SippPeer peer(
+      Scenario(RegisterPiece(true) + InvitePiece() + RemoveStreamPiece() + OurByePiece() + UnregisterPiece()));
+  ASSERT_TRUE(peer.Started());
+  auto profile = Enable(peer.SipPort(), kSippPassword);
+  ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kRegistered); })) << peer.Output();
+  // The far end removes the stream as soon as the call is up.
+  ASSERT_TRUE(PumpUntil([&] { return OfferedSession() != nullptr; })) << peer.Output();
+  auto session = OfferedSession();
+  EXPECT_EQ(session->Answer(), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return SawSession(SessionState::kConnected); })) << peer.Output();
+  ASSERT_TRUE(PumpUntil([&] { return session->GetMediaStats().remoteRtpPort == 0; })) << peer.Output();
+
+  const rtc::MediaStats before = session->GetMediaStats();
+  const int stranger = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(stranger, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(before.localRtpPort);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  constexpr int kStrangerPackets = 50;
+  for (int i = 0; i < kStrangerPackets; ++i) {
+    unsigned char packet[12 + 160] = {0x80, 0x00};  // RTP version 2, PCMU
+    packet[3] = static_cast<unsigned char>(i);
+    packet[11] = 0x42;
+    sendto(stranger, packet, sizeof packet, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  }
+  close(stranger);
+  EXPECT_TRUE(PumpUntil([&] { return session->GetMediaStats().rtpDropped >= before.rtpDropped + kStrangerPackets; }))
+      << "dropped " << session->GetMediaStats().rtpDropped - before.rtpDropped << " received "
+      << session->GetMediaStats().rtpReceived - before.rtpReceived;
+  EXPECT_EQ(session->GetMediaStats().rtpReceived, before.rtpReceived);
+  // The far end's ACK is in (the BYE would wait for it): its marker came
+  // after it.
+  ASSERT_TRUE(PumpUntil([&] { return log.Count("dropped: it has no Via to answer along") == 1; })) << log.All();
+
+  EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), S_OK);
+  ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);
+  EXPECT_EQ(peer.Wait(std::chrono::seconds(60)), 0) << peer.Output();
 }
 
 // Audio from a stranger who found the call's port is dropped; the far

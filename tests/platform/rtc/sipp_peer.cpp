@@ -104,6 +104,7 @@ SippPeer::SippPeer(const std::string& scenario) {
 void SippPeer::Spawn(const std::string& scenarioPath) {
   // Ports apart from each other: none is held until sipp binds it.
   const int mediaPort = FreeUdpPort(true);
+  m_mediaPort = mediaPort;
   std::vector<int> taken = {mediaPort, mediaPort + 1, mediaPort + 2, mediaPort + 3};
   m_sipPort = FreeUdpPort(false, taken);
   taken.push_back(m_sipPort);

@@ -23,6 +23,8 @@ class SippPeer {
 
   bool Started() const { return m_pid > 0; }
   int SipPort() const { return m_sipPort; }
+  // The port sipp's offers name for its media, where it echoes RTP.
+  int MediaPort() const { return m_mediaPort; }
   // Waits (bounded) for sipp to finish; its exit code, or -1 when it was
   // still running and has been killed.
   int Wait(std::chrono::seconds limit);
@@ -38,6 +40,7 @@ class SippPeer {
   std::string m_dir;
   pid_t m_pid = -1;
   int m_sipPort = 0;
+  int m_mediaPort = 0;
 };
 
 // A UDP port free on loopback now (with the next three free as well when

@@ -1,5 +1,9 @@
 #include "sipp_scenarios.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace rtc_test {
 namespace {
 
@@ -30,11 +34,14 @@ std::string Challenge() {
 }  // namespace
 
 std::string RegisterPiece(bool acceptDigest) {
-  // The client's address, from its Contact, for the relay (RequestsHeldToTheRulesPiece).
+  // The client's address, from its Contact, for the relay (RequestsHeldToTheRulesPiece);
+  // and a carriage return, the one ending its request line, as [$cr]: sipp
+  // takes every CR out of a scenario's text, but not out of a variable.
   std::string piece =
       "<recv request=\"REGISTER\"><action><ereg regexp=\"@([0-9.]*):([0-9]*)\" search_in=\"hdr\" "
-      "header=\"Contact:\" check_it=\"true\" assign_to=\"contact,chost,cport\" /></action></recv>\n"
-      "<Reference variables=\"contact,chost,cport\" />\n" +
+      "header=\"Contact:\" check_it=\"true\" assign_to=\"contact,chost,cport\" />"
+      "<ereg regexp=\"SIP/2.0(.)\" search_in=\"msg\" check_it=\"true\" assign_to=\"crline,cr\" /></action></recv>\n"
+      "<Reference variables=\"contact,chost,cport,crline,cr\" />\n" +
       Challenge();
   piece += "<recv request=\"REGISTER\"><action><verifyauth assign_to=\"authok\" username=\"" + std::string(kSippUser) +
            "\" password=\"" + std::string(kSippPassword) + "\" /></action></recv>\n";
@@ -124,7 +131,13 @@ Content-Length: 0
 std::string OurByePiece() { return "<recv request=\"BYE\" />\n" + Reply("200 OK", "", false, "", true); }
 
 std::string UnregisterPiece() {
-  return "<recv request=\"REGISTER\" />\n" + Challenge() + "<recv request=\"REGISTER\" />\n" +
+  // A BYE of the client's sent again before sipp's answer to it arrived
+  // (sipp held up on a busy machine) is let pass.
+  return "<label id=\"byeagain1\" />\n<recv request=\"BYE\" optional=\"true\" next=\"byeagain1\" />\n"
+         "<recv request=\"REGISTER\" />\n" +
+         Challenge() +
+         "<label id=\"byeagain2\" />\n<recv request=\"BYE\" optional=\"true\" next=\"byeagain2\" />\n"
+         "<recv request=\"REGISTER\" />\n" +
          Reply("200 OK", "Expires: 0\n");
 }
 
@@ -214,21 +227,26 @@ std::string Answered(const std::string& txn, const std::string& code, const std:
   return piece;
 }
 
-// Sends `request` (SIP text with "~" for each line break, "^" for a NUL
-// byte, "%" for the relay's own address: sipp reads escapes of its own; no
-// quote marks) to the client from a socket of its own, and hands the client's answer on
-// to sipp with `callIdLine` added (an answer without Call-ID sipp would
-// drop unread). sipp's own send cannot carry a NUL byte.
-std::string Relay(const std::string& request, const std::string& callIdLine) {
+// Sends each request of `exchanges` (SIP text with "~" for each line
+// break, "^" for a NUL byte, "%" for the relay's own address: sipp reads
+// escapes of its own; no quote marks) to the client from a socket of its
+// own, one after the other, and hands each answer on to sipp with the
+// exchange's line added (an answer without Call-ID sipp would drop
+// unread). sipp's own send cannot carry a NUL byte. One process does them
+// all: on a busy machine starting one can take seconds.
+std::string Relay(const std::vector<std::pair<std::string, std::string>>& exchanges) {
   // (No square brackets in the program: sipp would take them for its
   // keywords.)
-  return "<nop><action><exec command=\"python3 -c 'import socket,sys;_,m,h,p,n,x,lh,lp=sys.argv;"
-         "s=socket.socket(2,2);s.bind((lh,0));s.settimeout(10);"
-         "v=lh+chr(58)+str(s.getsockname().__getitem__(1));"
-         "d=lambda t:t.replace(chr(126),chr(13)+chr(10)).replace(chr(94),chr(0)).replace(chr(37),v).encode();"
-         "s.sendto(d(m),(h,int(p)));r=s.recv(65535);"
-         "r=r.replace(d(n),d(n)+d(x),1);s.sendto(r,(lh,int(lp)))' '" +
-         request + "' [$chost] [$cport] '~' '" + callIdLine + "' [local_ip] [local_port]\" /></action></nop>\n";
+  std::string command =
+      "<nop><action><exec command=\"python3 -c 'import socket,sys;a=sys.argv;g=a.__getitem__;"
+      "h,p,n,lh,lp=g(slice(1,6));"
+      "s=socket.socket(2,2);s.bind((lh,0));s.settimeout(10);"
+      "v=lh+chr(58)+str(s.getsockname().__getitem__(1));"
+      "d=lambda t:t.replace(chr(126),chr(13)+chr(10)).replace(chr(94),chr(0)).replace(chr(37),v).encode();"
+      "f=lambda m,x:(s.sendto(d(m),(h,int(p))),s.sendto(s.recv(65535).replace(d(n),d(n)+d(x),1),(lh,int(lp))));"
+      "list(map(lambda i:f(g(i),g(i+1)),range(6,len(a),2)))' [$chost] [$cport] '~' [local_ip] [local_port]";
+  for (const auto& [request, added] : exchanges) command += " '" + request + "' '" + added + "'";
+  return command + "\" /></action></nop>\n";
 }
 
 }  // namespace
@@ -255,6 +273,15 @@ std::string RequestsHeldToTheRulesPiece() {
       {"multicastttl", "c=IN IP4 [media_ip]", "c=IN IP4 239.1.2.3/127"},
       {"broadcast", "c=IN IP4 [media_ip]", "c=IN IP4 255.255.255.255"},
       {"multicast6", "c=IN IP4 [media_ip]", "c=IN IP6 ff02::1"},
+      // Lines behind a lone CR, which ends a line for the stack as LF does.
+      {"hiddenport", "m=audio [media_port] RTP", "a=x-hide[$cr]m=audio 99999 RTP"},
+      {"hiddenaddress", "c=IN IP4 [media_ip]", "a=x-hide[$cr]c=IN IP4 127.255.255.255"},
+      // IPv4-mapped IPv6 addresses: sent to as the IPv4 address they map.
+      {"mappedmulticast", "c=IN IP4 [media_ip]", "c=IN IP6 ::ffff:224.0.0.1"},
+      {"mappedbroadcast", "c=IN IP4 [media_ip]", "c=IN IP6 ::ffff:255.255.255.255"},
+      {"mappedloopback", "c=IN IP4 [media_ip]", "c=IN IP6 ::ffff:127.255.255.255"},
+      // No address for the stream at all.
+      {"noaddress", "c=IN IP4 [media_ip]\n", ""},
   };
   int cseq = 21;
   for (const Offer& offer : offers) {
@@ -286,14 +313,13 @@ std::string RequestsHeldToTheRulesPiece() {
   const std::string to = "To: sip:alice@[$chost]:[$cport]~";
   const std::string callId = "Call-ID: [call_id]~";
   const std::string tail = "Max-Forwards: 70~Content-Length: 0~~";
-  piece += Relay(relayed + "1~CSeq: 40 OPTIONS~" + from + to + tail, callId) +
-           "<recv response=\"400\" timeout=\"15000\" />\n";
-  piece += Relay(relayed + "2~CSeq: 41 OPTIONS~" + from + callId + tail, to) +
-           "<recv response=\"400\" timeout=\"15000\" />\n";
-  piece += Relay(relayed + "4~CSeq: 43 OPTIONS~" + to + callId + tail, from) +
-           "<recv response=\"400\" timeout=\"15000\" />\n";
-  piece += Relay(relayed + "3~CSeq: 42 OPTIONS~Subject: a^b~" + from + to + callId + tail, "X-Relayed: 1~") +
-           "<recv response=\"400\" timeout=\"15000\" />\n";
+  piece += Relay({{relayed + "1~CSeq: 40 OPTIONS~" + from + to + tail, callId},
+                  {relayed + "2~CSeq: 41 OPTIONS~" + from + callId + tail, to},
+                  {relayed + "4~CSeq: 43 OPTIONS~" + to + callId + tail, from},
+                  {relayed + "3~CSeq: 42 OPTIONS~Subject: a^b~" + from + to + callId + tail, "X-Relayed: 1~"}});
+  // The first answer waits for the relay to start as well.
+  piece += "<recv response=\"400\" timeout=\"40000\" />\n";
+  for (int i = 0; i < 3; ++i) piece += "<recv response=\"400\" timeout=\"15000\" />\n";
   // OPTIONS with no call up: what an INVITE would get (200), with the
   // capabilities.
   piece += Request("options", "OPTIONS", "SIP/2.0",
@@ -308,9 +334,16 @@ std::string RequestsHeldToTheRulesPiece() {
 }
 
 std::string InCallRequestsPiece() {
-  std::string piece =
-      Request("busy", "OPTIONS", "SIP/2.0", Via() + From() + "To: [$ourside]\n" + CallId() + "CSeq: 5 OPTIONS\n", "") +
-      Answered("busy", "486", "5", false);
+  // OPTIONS inside the call's dialog: a re-INVITE there would be taken
+  // (200); inside a dialog that does not exist, 481.
+  std::string piece = Request("indialog", "OPTIONS", "SIP/2.0",
+                              Via() + From() + "To: [$ourside]\n" + CallId() + "CSeq: 5 OPTIONS\n", "") +
+                      Answered("indialog", "200", "5", false) +
+                      Request("nodialog", "OPTIONS", "SIP/2.0",
+                              Via() + From() + "To: <sip:alice@[remote_ip]:[remote_port]>;tag=nosuchdialog\n" +
+                                  CallId() + "CSeq: 6 OPTIONS\n",
+                              "") +
+                      Answered("nodialog", "481", "6", false);
   struct Offer {
     const char* txn;
     const char* from;
@@ -318,8 +351,8 @@ std::string InCallRequestsPiece() {
     const char* cseq;
   };
   const Offer offers[] = {
-      {"report", "m=audio [media_port] RTP", "m=audio 99999 RTP", "6"},
-      {"remulticast", "c=IN IP4 [media_ip]", "c=IN IP4 224.0.1.75", "7"},
+      {"report", "m=audio [media_port] RTP", "m=audio 99999 RTP", "7"},
+      {"remulticast", "c=IN IP4 [media_ip]", "c=IN IP4 224.0.1.75", "8"},
   };
   for (const Offer& offer : offers) {
     std::string body = kOffer;
@@ -329,6 +362,108 @@ std::string InCallRequestsPiece() {
              Answered(offer.txn, "488", offer.cseq, true, "To: [$ourside]\n");
   }
   return piece;
+}
+
+namespace {
+
+// A description naming `media` as the far end's audio line.
+std::string Description(const std::string& media, const std::string& after = "") {
+  return "v=0\no=far 1 2 IN IP4 [media_ip]\ns=-\nc=IN IP4 [media_ip]\nt=0 0\n" + media + "\na=rtpmap:0 PCMU/8000\n" +
+         after;
+}
+
+// Its audio at `port`, on a line the stack reads behind a lone CR (the
+// port written 65536 higher: the stack keeps its low 16 bits).
+std::string HiddenPortDescription(int port) {
+  return Description("a=x-hide[$cr]m=audio " + std::to_string(port + 65536) + " RTP/AVP 0");
+}
+
+// An INVITE without Via: dropped by the client with a log line. Sent after
+// an exchange, it tells a test that the client has had all of it.
+std::string Marker(int cseq) {
+  return "<send><![CDATA[\n\nINVITE sip:alice@[remote_ip]:[remote_port] SIP/2.0\n" + From() + To() + CallId() +
+         "CSeq: " + std::to_string(cseq) + " INVITE\nMax-Forwards: 70\nContent-Length: 0\n\n]]></send>\n";
+}
+
+// Its audio at `port`, and then a line the stack cannot read.
+std::string UnreadableDescription(int port) {
+  return Description("m=audio " + std::to_string(port) + " RTP/AVP 0", "this line has no type\n");
+}
+
+}  // namespace
+
+std::string RefusedInCallDescriptionsPiece(int trapPort) {
+  std::string piece;
+  const std::pair<const char*, std::string> offers[] = {
+      {"hidden", HiddenPortDescription(trapPort)},
+      {"unreadable", UnreadableDescription(trapPort)},
+  };
+  int cseq = 5;
+  for (const auto& [txn, body] : offers) {
+    const std::string n = std::to_string(cseq++);
+    piece += Request(txn, "INVITE", "SIP/2.0",
+                     Via() + From() + "To: [$ourside]\n" + CallId() + "CSeq: " + n + " INVITE\n", body) +
+             Answered(txn, "488", n, true, "To: [$ourside]\n");
+  }
+  // The answer to the client's hold.
+  piece +=
+      "<recv request=\"INVITE\" />\n<send><![CDATA[\n\nSIP/2.0 200 OK\n[last_Via:]\n[last_From:]\n[last_To:]\n"
+      "[last_Call-ID:]\n[last_CSeq:]\nContact: <sip:far@[local_ip]:[local_port]>\n"
+      "Content-Type: application/sdp\nContent-Length: [len]\n\n" +
+      UnreadableDescription(trapPort) + "\n]]></send>\n<recv request=\"ACK\" />\n" + Marker(60);
+  return piece;
+}
+
+std::string AnswerInTheAckPiece(int trapPort) {
+  return R"(<send><![CDATA[
+
+INVITE sip:alice@[remote_ip]:[remote_port] SIP/2.0
+Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
+From: <sip:far@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
+To: <sip:alice@[remote_ip]:[remote_port]>
+Call-ID: [call_id]
+CSeq: 1 INVITE
+Contact: <sip:far@[local_ip]:[local_port]>
+Max-Forwards: 70
+Content-Length: 0
+
+]]></send>
+<recv response="100" optional="true" />
+<recv response="180" optional="true" />
+<recv response="200" rrs="true" />
+<send><![CDATA[
+
+ACK sip:alice@[remote_ip]:[remote_port] SIP/2.0
+Via: SIP/2.0/[transport] [local_ip]:[local_port];branch=[branch]
+From: <sip:far@[local_ip]:[local_port]>;tag=[pid]SIPpTag00[call_number]
+[last_To:]
+Call-ID: [call_id]
+CSeq: 1 ACK
+Max-Forwards: 70
+Content-Type: application/sdp
+Content-Length: [len]
+
+)" + HiddenPortDescription(trapPort) +
+         "\n]]></send>\n";
+}
+
+std::string RemoveStreamPiece() {
+  const std::string body = Description("m=audio 0 RTP/AVP 0", "a=sendrecv\n");
+  return Request("remove", "INVITE", "SIP/2.0", Via() + From() + "To: [$ourside]\n" + CallId() + "CSeq: 5 INVITE\n",
+                 body) +
+         Answered("remove", "200", "5", true, "To: [$ourside]\n") + Marker(61);
+}
+
+std::string UnreadableFloodPiece(int datagrams) {
+  // sipp's own loop: no helper process to start, which on a busy machine
+  // can take longer than the steps around it wait.
+  return "<nop><action><assign assign_to=\"sent\" value=\"0\" /></action></nop>\n"
+         "<label id=\"flood\" />\n<send><![CDATA[\n\nthis is no SIP message\n\n]]></send>\n"
+         "<nop><action><add assign_to=\"sent\" value=\"1\" /><test assign_to=\"more\" variable=\"sent\" "
+         "compare=\"less_than\" value=\"" +
+         std::to_string(datagrams) + "\" /></action></nop>\n<nop test=\"more\" next=\"flood\" />\n" +
+         // Then, from the same socket, the marker, after the flood.
+         Marker(51);
 }
 
 std::string Scenario(const std::string& pieces) {
