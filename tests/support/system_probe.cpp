@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -60,6 +61,20 @@ bool AwaitBlockedIn(long tid, long number, int capMs) {
   while (std::chrono::steady_clock::now() < end) {
     if (ThreadState(tid) == 'S' && CurrentCall(tid) == number) return true;
     std::this_thread::yield();
+  }
+  return false;
+}
+
+bool SomeThreadSleepsIn(long number) {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    long tid = 0;
+    try {
+      tid = std::stol(task.path().filename().string());
+    } catch (...) {
+      continue;
+    }
+    if (ThreadState(tid) == 'S' && CurrentCall(tid) == number) return true;
   }
   return false;
 }

@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +16,7 @@
 #include "inet/connmgr.h"
 #include "net/packet_types.h"
 #include "net/transport_messages.h"
+#include "support/file_text.h"
 #include "support/scripted_http_link.h"
 #include "support/temp_device_root.h"
 
@@ -304,10 +302,7 @@ struct BrokenStream {
 
 class BrokenStreamTest : public GatewayConnectionTest, public ::testing::WithParamInterface<BrokenStream> {
  protected:
-  std::string Log() const {
-    std::ifstream in(root.path() / "bugfile.txt");
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  std::string Log() const { return test_support::ReadFileText(root.path() / "bugfile.txt"); }
   test_support::TempDeviceRoot root;
 };
 

@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +15,7 @@
 #include "core/window.h"
 #include "net/packet_types.h"
 #include "net/send_buffer.h"
+#include "support/file_text.h"
 #include "support/temp_device_root.h"
 
 namespace {
@@ -241,8 +239,7 @@ TEST(IncomingHold, EndsByRoomOrGivesUpWithALogLine) {
     std::vector<CPacket> taken;
     q.TakePackets(asking, PKT_CONTACT, 7, taken);
     EXPECT_EQ(c.held == RequestQueue::Held::kQueued ? 1u : 0u, taken.size());
-    std::ifstream in(root.path() / "bugfile.txt");
-    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string log = test_support::ReadFileText(root.path() / "bugfile.txt");
     EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
     DestroyWindow(asking);
     if (!c.ownerClosed) DestroyWindow(busy);

@@ -1,10 +1,11 @@
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
+
+#include <sys/syscall.h>
 
 #include "deaf_peer.h"
 #include "full_listener.h"
+#include "support/file_text.h"
 #include "support/system_probe.h"
 #include "support/temp_device_root.h"
 #include "transport_fixture.h"
@@ -18,8 +19,7 @@ std::string Wire(const CPacket& p) {
 }
 
 std::string ReadLog(const test_support::TempDeviceRoot& root) {
-  std::ifstream log(root.path() / "bugfile.txt");
-  return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  return test_support::ReadFileText(root.path() / "bugfile.txt");
 }
 
 using gateway::Misbehaviour;
@@ -556,22 +556,28 @@ TEST_F(TransportTest, RepliesAreRoutedWhileASendIsBlocked) {
   const std::string bytes(150000, 'p');
   picture.InitBytes(1, bytes.data(), static_cast<DWORD>(bytes.size()));
   photo.AddField(picture);
-  bool blocked = false;
-  for (short id = 1; id <= 100 && !blocked; ++id) {
+  bool answeredWhileBlocked = false;
+  for (short id = 1; id <= 100 && !answeredWhileBlocked; ++id) {
+    // Each request is answered only once it is the one in flight: the
+    // previous wait has ended (its reply is posted before its wait ends, so
+    // the notice alone does not show that), and this one is pending (the
+    // wait starts before the write).
+    ASSERT_TRUE(PollUntil([&] { return !t.IsPending(); })) << "request " << id - 1;
     ASSERT_EQ(SendResult::kQueued, t.SendPacket(photo));
-    // Dispatched (the wait starts before the write); a send thread stuck in
-    // an earlier write never gets here: the pipe is full.
-    if (!PollUntil([&] { return t.IsPending(); }, 1000)) {
-      blocked = true;
-      break;
-    }
-    CPacket ok = Packet(PKT_OK, nullptr, id);
-    std::string wire(ok.GetTotalSize(), '\0');
-    ASSERT_TRUE(ok.Serialize(reinterpret_cast<BYTE*>(wire.data()), wire.size()));
-    ASSERT_TRUE(peer.Send(wire));
+    ASSERT_TRUE(PollUntil([&] { return t.IsPending(); })) << "request " << id;
+    // Its write ends, or blocks because the peer's buffers are full.
+    bool blocked = false;
+    ASSERT_TRUE(PollUntil([&] {
+      blocked = test_support::SomeThreadSleepsIn(SYS_sendto);
+      return blocked || !t.IsSending();
+    }));
+    ASSERT_TRUE(peer.Send(Wire(Packet(PKT_OK, nullptr, id))));
     ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, static_cast<std::size_t>(id))) << "reply " << id;
+    // Still in that write once its reply was routed: the case is met. (A
+    // write that only paused while the peer's buffers took it goes on.)
+    answeredWhileBlocked = blocked && t.IsSending();
   }
-  EXPECT_TRUE(blocked);  // the case above was really met
+  EXPECT_TRUE(answeredWhileBlocked);
 }
 
 // A contact list longer than the incoming queue holds, sent in one write
@@ -596,16 +602,23 @@ TEST_F(TransportTest, AListLargerThanTheQueueArrivesWholeWhileTheWindowIsBusy) {
 
   // The UI thread takes nothing until the queue is full.
   ASSERT_TRUE(PollUntil([&] { return t.IncomingCount() == kQueue; }));
+  // Taken as a window takes them: one notice at a time, in the order they
+  // were posted. The end of the list is taken only after every row before
+  // it, as the screen does, not as soon as it happens to be queued.
   std::vector<int> got;
   bool ended = false;
+  std::size_t handled = 0;
   ASSERT_TRUE(PollUntil([&] {
     Pump();
-    std::vector<CPacket> rows;
-    t.TakePackets(screen, PKT_CONTACT, id, rows);
-    for (const CPacket& row : rows) got.push_back(row.GetField(1).GetInt());
-    std::vector<CPacket> end;
-    t.TakePackets(screen, PKT_CONTACT_LIST_END, id, end);
-    ended = ended || !end.empty();
+    const std::vector<MSG> notices = Seen(screen, WM_PACKET_ARRIVED);
+    for (; handled < notices.size() && !ended; ++handled) {
+      std::vector<CPacket> taken;
+      t.TakePackets(screen, static_cast<short>(notices[handled].wParam), IdOf(notices[handled]), taken);
+      for (const CPacket& p : taken) {
+        if (p.GetType() == PKT_CONTACT) got.push_back(p.GetField(1).GetInt());
+        ended = ended || p.GetType() == PKT_CONTACT_LIST_END;
+      }
+    }
     return ended;
   }));
   std::vector<int> all(kRows);
@@ -698,8 +711,7 @@ TEST_P(LostNoticeTest, SaysWhyAndLogsIt) {
   ASSERT_TRUE(WaitFor(told, WM_GATEWAY_LOST));
   const auto notices = Seen(told, WM_GATEWAY_LOST);
   EXPECT_EQ(static_cast<WPARAM>(c.why), notices.front().wParam);
-  std::ifstream log(root.path() / "bugfile.txt");
-  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  const std::string text = test_support::ReadFileText(root.path() / "bugfile.txt");
   EXPECT_NE(std::string::npos, text.find(std::string("Gateway connection lost: ") + c.logged + ".")) << text;
 }
 
