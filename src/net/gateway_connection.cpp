@@ -396,11 +396,23 @@ void GatewayConnection::DeliverReceived(const BYTE* data, std::size_t length) {
   }
 }
 
-bool GatewayConnection::StillReceiving() const {
+bool GatewayConnection::StillReceiving() {
   const SOCKET delivering = m_delivering.load();
   if (delivering == INVALID_SOCKET || m_stopping) return false;
+  {
+    auto link = m_link.Lock();
+    if (link->socket != delivering || link->closed) return false;
+  }
+  winsock::u_long unread = 0;
+  if (PeerHasEnded(delivering, &unread) != 1) return true;
   auto link = m_link.Lock();
-  return link->socket == delivering && !link->closed;
+  if (link->socket != delivering) return false;  // closed meanwhile by us
+  // What the gateway sent before its close goes with the session.
+  if (unread) LogDrop("TCP", {unread, "the gateway closed the connection before they were read"});
+  const HWND lost = LostWindowOf(*link);
+  CloseLocked(*link);
+  ReportLost(lost, GatewayLostReason::kClosedByGateway);
+  return false;
 }
 
 void GatewayConnection::ReceiveThread() {

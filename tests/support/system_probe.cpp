@@ -31,10 +31,11 @@ long CurrentCall(long tid) {
   return number;
 }
 
-// The receive queue of the connection to peer port `peerPort` in
-// /proc/net/tcp, or -1 when there is none. Lines read
+// The receive queue of the connection to peer port `peerPort` in state
+// `wanted` (hex, as /proc/net/tcp writes it: "01" established, "08" the
+// peer closed) in /proc/net/tcp, or -1 when there is none. Lines read
 // "sl local rem st tx_queue:rx_queue ...", addresses as HEX_IP:HEX_PORT.
-long ReceiveQueue(std::uint16_t peerPort) {
+long ReceiveQueue(std::uint16_t peerPort, const char* wanted = "01") {
   std::ifstream in("/proc/net/tcp");
   std::string line;
   std::getline(in, line);  // the column names
@@ -44,7 +45,7 @@ long ReceiveQueue(std::uint16_t peerPort) {
     if (!(fields >> slot >> local >> remote >> state >> queues)) continue;
     const auto colon = remote.find(':');
     if (colon == std::string::npos || std::stoul(remote.substr(colon + 1), nullptr, 16) != peerPort) continue;
-    if (state != "01") continue;  // established only
+    if (state != wanted) continue;
     const auto split = queues.find(':');
     if (split == std::string::npos) continue;
     return static_cast<long>(std::stoul(queues.substr(split + 1), nullptr, 16));
@@ -83,6 +84,15 @@ bool AwaitReceiveQueueEmpty(std::uint16_t peerPort, int capMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(capMs);
   while (std::chrono::steady_clock::now() < end) {
     if (ReceiveQueue(peerPort) == 0) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
+
+bool AwaitPeerClosed(std::uint16_t peerPort, int capMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(capMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (ReceiveQueue(peerPort, "08") >= 0) return true;
     std::this_thread::yield();
   }
   return false;
