@@ -396,13 +396,16 @@ void GatewayConnection::DeliverReceived(const BYTE* data, std::size_t length) {
   }
 }
 
-bool GatewayConnection::StillReceiving() {
+bool GatewayConnection::DeliveringFromOpenSocket() const {
   const SOCKET delivering = m_delivering.load();
   if (delivering == INVALID_SOCKET || m_stopping) return false;
-  {
-    auto link = m_link.Lock();
-    if (link->socket != delivering || link->closed) return false;
-  }
+  auto link = m_link.Lock();
+  return link->socket == delivering && !link->closed;
+}
+
+bool GatewayConnection::StillReceiving() {
+  if (!DeliveringFromOpenSocket()) return false;
+  const SOCKET delivering = m_delivering.load();
   winsock::u_long unread = 0;
   if (PeerHasEnded(delivering, &unread) != 1) return true;
   auto link = m_link.Lock();

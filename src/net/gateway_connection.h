@@ -134,6 +134,8 @@ class GatewayConnection {
   // is noticed here: the connection is lost then ("closed by the gateway",
   // with the bytes left unread logged), not when a wait runs out.
   bool StillReceiving();
+  // Whether that connection is still the open one, asked of nobody else.
+  bool DeliveringFromOpenSocket() const;
   // Routing gave up a packet because its stream is over (closed, or the
   // transport stopping): the rest of what was read is dropped (logged)
   // instead of being routed packet by packet into the same end. Called

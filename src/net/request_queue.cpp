@@ -265,12 +265,21 @@ RequestQueue::Held RequestQueue::PushIncomingHeld(const CPacket& packet, const H
     }
   } holding{*this};
   for (;;) {
+    // Woken from a hold: we may have closed the stream while it waited (a
+    // close wakes it too). Its packets do not go into room made meanwhile,
+    // for a new session, say.
+    if (holding.counted && hold.stillOpen && !hold.stillOpen()) {
+      LogHeldPacket(packet, "its connection is gone");
+      return Held::kStreamGone;
+    }
+    std::size_t full = 0;  // what the queue held when it had no room
     {
       auto q = m_incoming.Lock();
       if (q->HasRoomFor(cost)) {
         q->Push(packet);
         return Held::kQueued;
       }
+      full = q->Size();
       // Reset only while no room is seen under the lock: whatever makes
       // room after this sets it again.
       ResetEvent(m_roomEvent);
@@ -287,8 +296,8 @@ RequestQueue::Held RequestQueue::PushIncomingHeld(const CPacket& packet, const H
     }
     if (!holding.counted) holding.Begin();
     if (!m_holdLogged.exchange(true)) {
-      const std::string line = "Incoming queue full (" + std::to_string(m_incoming.Lock()->Size()) +
-                               " packets): receiving held until the windows take theirs";
+      const std::string line =
+          "Incoming queue full (" + std::to_string(full) + " packets): receiving held until the windows take theirs";
       WriteBugLog(line.c_str());
     }
     DWORD wait = hold.mostMs - waited;

@@ -140,13 +140,16 @@ class RequestQueue {
   // and every ageing tick wake the hold to look for them. The wait ends
   // without queueing the packet (logged) when the stop event is set, when
   // `stillWanted` says the stream it came from is gone, or after `mostMs`.
-  // `stillWanted` is asked at every wake, and every `lookEveryMs` besides
-  // (0: only at wakes): a close by the peer sets no event of ours.
+  // `stillWanted` is asked whenever there is no room, at every wake and
+  // every `lookEveryMs` besides (0: only at wakes): a close by the peer sets
+  // no event of ours. A packet that waited takes room made meanwhile only
+  // while `stillOpen` (we have not closed its stream since).
   struct Hold {
     HANDLE stopEvent = nullptr;
     DWORD mostMs = 0;
     DWORD lookEveryMs = 0;
     std::function<bool()> stillWanted;  // unset: always
+    std::function<bool()> stillOpen;    // unset: always
   };
   enum class Held {
     kQueued,

@@ -274,6 +274,7 @@ void CTransport::QueueForWindow(CPacket packet, HWND window, bool tcp) {
       // only when it looks.
       hold.lookEveryMs = kHeldLookMs;
       hold.stillWanted = [this] { return m_connection.StillReceiving(); };
+      hold.stillOpen = [this] { return m_connection.DeliveringFromOpenSocket(); };
     }
     switch (m_requests.PushIncomingHeld(packet, hold)) {
       case RequestQueue::Held::kQueued:
