@@ -89,13 +89,6 @@ bool AwaitReceiveQueueEmpty(std::uint16_t peerPort, int capMs) {
   return false;
 }
 
-bool AwaitPeerClosed(std::uint16_t peerPort, int capMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(capMs);
-  while (std::chrono::steady_clock::now() < end) {
-    if (ReceiveQueue(peerPort, "08") >= 0) return true;
-    std::this_thread::yield();
-  }
-  return false;
-}
+bool PeerClosed(std::uint16_t peerPort) { return ReceiveQueue(peerPort, "08") >= 0; }
 
 }  // namespace test_support

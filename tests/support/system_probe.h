@@ -28,9 +28,9 @@ bool SomeThreadSleepsIn(long number);
 // connection.
 bool AwaitReceiveQueueEmpty(std::uint16_t peerPort, int capMs = 60000);
 
-// True once this machine's IPv4 TCP connection whose peer is loopback port
-// `peerPort` has the peer's close (it waits for its own side's close),
-// whether or not the bytes before it were read. False after `capMs`.
-bool AwaitPeerClosed(std::uint16_t peerPort, int capMs = 60000);
+// Whether this machine's IPv4 TCP connection whose peer is loopback port
+// `peerPort` has the peer's close and waits for its own side's, whether or
+// not the bytes before it were read.
+bool PeerClosed(std::uint16_t peerPort);
 
 }  // namespace test_support

@@ -817,9 +817,11 @@ void CloseWhileHeld(TransportTest& f) {
   ASSERT_TRUE(f.gw.SendRaw(flood));
   ASSERT_TRUE(f.PollUntil([&] { return f.t.IncomingCount() == 10; }));
   f.gw.CloseConnection();
-  ASSERT_TRUE(test_support::AwaitPeerClosed(f.gw.Port()));
-  // The hold looks at its next turn; a turn begun after the clock moved is
-  // caught by the one after.
+  // Our side has the close, or the hold has already seen it when it first
+  // found no room.
+  ASSERT_TRUE(f.PollUntil([&] { return test_support::PeerClosed(f.gw.Port()) || f.t.IsClosed(); }));
+  // Otherwise the hold looks at its next turn; a turn begun after the clock
+  // moved is caught by the one after.
   MSG m;
   bool lost = false;
   for (int i = 0; i < 10 && !lost; ++i) {
