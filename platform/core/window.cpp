@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "core/event_source.h"
 #include "core/screen.h"
@@ -675,6 +678,45 @@ HWND CreateWindowEx(DWORD ex_style, LPCTSTR class_name, LPCTSTR window_name, DWO
                     param);
 }
 
+namespace {
+
+struct GoneListeners {
+  std::mutex mutex;
+  std::uint64_t next = 0;
+  std::map<std::uint64_t, core::WindowGoneListener> listeners;
+};
+
+GoneListeners& Gone() {
+  static GoneListeners gone;
+  return gone;
+}
+
+void TellWindowGone(HWND hwnd) {
+  GoneListeners& gone = Gone();
+  std::lock_guard<std::mutex> lock(gone.mutex);
+  for (const auto& [token, listener] : gone.listeners) listener(hwnd);
+}
+
+}  // namespace
+
+namespace core {
+
+std::uint64_t AddWindowGoneListener(WindowGoneListener listener) {
+  GoneListeners& gone = Gone();
+  std::lock_guard<std::mutex> lock(gone.mutex);
+  const std::uint64_t token = ++gone.next;
+  gone.listeners.emplace(token, std::move(listener));
+  return token;
+}
+
+void RemoveWindowGoneListener(std::uint64_t token) {
+  GoneListeners& gone = Gone();
+  std::lock_guard<std::mutex> lock(gone.mutex);
+  gone.listeners.erase(token);
+}
+
+}  // namespace core
+
 BOOL DestroyWindow(HWND hwnd) {
   auto w = Lookup(hwnd);
   if (!w) return FALSE;
@@ -733,6 +775,7 @@ BOOL DestroyWindow(HWND hwnd) {
       if (o && o->owner == hwnd) o->owner = nullptr;
     }
   }
+  TellWindowGone(hwnd);
   return TRUE;
 }
 

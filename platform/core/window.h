@@ -15,6 +15,7 @@
 // inset by 1 on each side). The frame is drawn by the paint layer.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/message.h"
@@ -329,5 +330,18 @@ bool IsFullScreen(HWND hwnd);
 std::vector<HWND> AllWindows();
 // The font handle last given with WM_SETFONT to a window (DefWindowProc keeps it).
 HANDLE GetWindowFontHandle(HWND hwnd);
+
+// ---- Windows going away -----------------------------------------------------------------------------------
+// For a part that keeps things for windows and serves them from other
+// threads (the packets received for a screen): it learns at once when a
+// window goes, instead of finding out the next time it looks. A listener is
+// called on the destroying thread once the window is gone (IsWindow is
+// false for it), for every window destroyed, children included, with no
+// lock of the window manager held. It must be quick and must not destroy
+// windows or add or remove listeners. Removing a listener waits for a call
+// of it in progress, so what it refers to may go right after.
+using WindowGoneListener = std::function<void(HWND)>;
+std::uint64_t AddWindowGoneListener(WindowGoneListener listener);
+void RemoveWindowGoneListener(std::uint64_t token);
 
 }  // namespace core

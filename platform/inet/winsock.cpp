@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +19,10 @@
 #include "inet/winsock.h"
 
 namespace winsock {
+
+namespace detail {
+unsigned long UnreadBytes(int fd);  // unread_bytes.cpp
+}  // namespace detail
 
 namespace {
 
@@ -206,6 +211,17 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
   if (WasClosed(*so)) return Fail(WSAEINTR);
   if (r < 0) return Fail(MapErrno(errno));
   return static_cast<int>(r);
+}
+
+int PeerHasEnded(SOCKET s, u_long* unread) {
+  auto so = Find(s);
+  if (!so) return Fail(WSAENOTSOCK);
+  if (unread) *unread = static_cast<u_long>(detail::UnreadBytes(so->fd));
+  // The close shows once the peer's last byte is in, whether or not it was
+  // read (the system takes the close in order, not when it is read).
+  ::pollfd p{so->fd, POLLRDHUP, 0};
+  if (::poll(&p, 1, 0) < 0) return Fail(MapErrno(errno));
+  return (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0 ? 1 : 0;
 }
 
 int shutdown(SOCKET s, int how) {

@@ -152,6 +152,13 @@ inline u_long htonl(u_long v) {
 inline u_long ntohl(u_long v) { return htonl(v); }
 #endif
 
+// Not Winsock (which says it through WSAPoll's POLLHUP): whether the peer
+// has ended the connection, by an orderly close or a reset, asked without
+// reading and without waiting. Bytes it sent before may still be unread;
+// `unread`, when given, is set to how many. 1 ended, 0 not, SOCKET_ERROR
+// for a handle that names no socket.
+int PeerHasEnded(SOCKET s, u_long* unread);
+
 // Test support: how many sockets are open right now.
 int OpenSocketCount();
 

@@ -33,6 +33,7 @@
 #include "res/resource_ids.h"
 #include "res/resources.h"
 #include "session/session.h"
+#include "store/debug_log.h"
 #include "store/settings_store.h"
 #include "ui/app_messages.h"
 #include "ui/message_box.h"
@@ -204,6 +205,8 @@ LRESULT CLoginDialog::OnProgressCancelled(WPARAM wParam, LPARAM) {
   m_imRequestSent = 0;
   if (m_loginState != LoginState::kContacts) m_loginState = LoginState::kIdle;
   if (failed) {
+    // Over HTTP nothing else says why the login ended.
+    WriteBugLog("Login: no reply from the gateway in time (the progress window timed out).");
     // The window is going: it does not stay up behind the error box.
     CloseProgress();
     ShowConnectionError(this);

@@ -396,11 +396,26 @@ void GatewayConnection::DeliverReceived(const BYTE* data, std::size_t length) {
   }
 }
 
-bool GatewayConnection::StillReceiving() const {
+bool GatewayConnection::DeliveringFromOpenSocket() const {
   const SOCKET delivering = m_delivering.load();
   if (delivering == INVALID_SOCKET || m_stopping) return false;
   auto link = m_link.Lock();
   return link->socket == delivering && !link->closed;
+}
+
+bool GatewayConnection::StillReceiving() {
+  if (!DeliveringFromOpenSocket()) return false;
+  const SOCKET delivering = m_delivering.load();
+  winsock::u_long unread = 0;
+  if (PeerHasEnded(delivering, &unread) != 1) return true;
+  auto link = m_link.Lock();
+  if (link->socket != delivering) return false;  // closed meanwhile by us
+  // What the gateway sent before its close goes with the session.
+  if (unread) LogDrop("TCP", {unread, "the gateway closed the connection before they were read"});
+  const HWND lost = LostWindowOf(*link);
+  CloseLocked(*link);
+  ReportLost(lost, GatewayLostReason::kClosedByGateway);
+  return false;
 }
 
 void GatewayConnection::ReceiveThread() {
@@ -471,6 +486,9 @@ int GatewayConnection::HttpExchange(short type, const BYTE* bytes, std::size_t l
   // waited for it (the main window in a session, else the notify window).
   // Bytes kept from a reply belong to the session that sent them.
   auto fail = [this](GatewayLostReason why = GatewayLostReason::kExchangeFailed) {
+    if (const std::size_t kept = m_replyStream.Buffered()) {
+      LogDrop("HTTP", {kept, "the exchange failed with a packet cut short"});
+    }
     m_replyStream.Reset();
     auto link = m_link.Lock();
     const HWND lost = LostWindowOf(*link);
@@ -484,10 +502,15 @@ int GatewayConnection::HttpExchange(short type, const BYTE* bytes, std::size_t l
   // and so is any packet its last reply left cut.
   if (type == PKT_LOGIN) {
     m_link.Lock()->sessionId.Empty();
+    if (const std::size_t kept = m_replyStream.Buffered()) {
+      LogDrop("HTTP", {kept, "a packet cut short by the last session"});
+    }
     m_replyStream.Reset();
   }
-  // A packet the last reply cut short: this reply must go on with it.
-  const bool carriesCutPacket = m_replyStream.Buffered() > 0;
+  // A packet the last reply cut short: this reply must go on with it. Once
+  // it has (a packet came out whole), the rest of the reply is read as any
+  // other, and junk further on only ends the exchange.
+  bool continuesCutPacket = m_replyStream.Buffered() > 0;
   m_dropRest = false;  // asked for by a routing of this exchange only
   std::unique_ptr<HttpRequest> request =
       m_httpLink->Open(HttpHost(), kHttpPort, poll ? u"GET" : u"POST", SessionPath(SessionId()));
@@ -517,6 +540,7 @@ int GatewayConnection::HttpExchange(short type, const BYTE* bytes, std::size_t l
       CPacket packet;
       switch (m_replyStream.Next(packet)) {
         case CPacketStream::Result::kPacket: {
+          continuesCutPacket = false;
           m_events.route(packet, false);
           const GatewayLostReason refusal = TakeRefusal();
           if (refusal != GatewayLostReason::kUnknown) return fail(refusal);
@@ -532,18 +556,22 @@ int GatewayConnection::HttpExchange(short type, const BYTE* bytes, std::size_t l
           break;
         case CPacketStream::Result::kMalformed:
           // Not packets: everything kept is dropped (the stream did). A
-          // reply that is garbage from its start ends its exchange and the
-          // session goes on; but when the packet the last reply cut short
-          // is not continued here, a message is lost: the session ends as
-          // it does over TCP when the stream cannot be resumed.
+          // reply that is garbage from its start, or past the packet it
+          // completed, ends its exchange and the session goes on; but when
+          // the packet the last reply cut short is not continued here, a
+          // message is lost: the session ends as it does over TCP when the
+          // stream cannot be resumed.
           LogDrop("HTTP", m_replyStream.LastDrop());
-          if (carriesCutPacket) return fail(GatewayLostReason::kStreamBroken);
+          if (continuesCutPacket) return fail(GatewayLostReason::kStreamBroken);
           return 0;
         case CPacketStream::Result::kTooLarge:
           // A packet no buffer of ours may hold: as over TCP, the session
-          // ends at once (a login waiting for its reply is told).
+          // ends at once (a login waiting for its reply is told). Read
+          // inside the packet the last reply cut short, it is this reply
+          // not continuing it (the cut packet's own size was in bounds):
+          // the stream is broken.
           LogDrop("HTTP", m_replyStream.LastDrop());
-          return fail(GatewayLostReason::kTooLarge);
+          return fail(continuesCutPacket ? GatewayLostReason::kStreamBroken : GatewayLostReason::kTooLarge);
       }
     }
   }

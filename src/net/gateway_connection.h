@@ -129,8 +129,13 @@ class GatewayConnection {
   // fails the exchange (HTTP), and reports the loss with this reason.
   void RefuseReply(GatewayLostReason why = GatewayLostReason::kMalformed);
   // Whether the TCP connection the receive thread is delivering from is
-  // still the open one (false outside the receive thread's delivery).
-  bool StillReceiving() const;
+  // still the open one (false outside the receive thread's delivery). A
+  // receiving side held for room reads nothing, so a close by the gateway
+  // is noticed here: the connection is lost then ("closed by the gateway",
+  // with the bytes left unread logged), not when a wait runs out.
+  bool StillReceiving();
+  // Whether that connection is still the open one, asked of nobody else.
+  bool DeliveringFromOpenSocket() const;
   // Routing gave up a packet because its stream is over (closed, or the
   // transport stopping): the rest of what was read is dropped (logged)
   // instead of being routed packet by packet into the same end. Called

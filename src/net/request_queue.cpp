@@ -26,10 +26,14 @@ void LogHeldPacket(const CPacket& packet, const char* why) {
 }  // namespace
 
 RequestQueue::RequestQueue()
-    : m_replyEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)),
-      m_roomEvent(CreateEvent(nullptr, TRUE, TRUE, nullptr)) {}
+    : m_replyEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)), m_roomEvent(CreateEvent(nullptr, TRUE, TRUE, nullptr)) {
+  // A closed screen's packets are dropped to make room only once a hold
+  // looks again; without this, a reply behind them waited out the hold.
+  m_windowGoneListener = core::AddWindowGoneListener([this](HWND) { SetEvent(m_roomEvent); });
+}
 
 RequestQueue::~RequestQueue() {
+  core::RemoveWindowGoneListener(m_windowGoneListener);
   if (m_replyEvent) CloseHandle(m_replyEvent);
   if (m_roomEvent) CloseHandle(m_roomEvent);
 }
@@ -244,13 +248,38 @@ std::size_t RequestQueue::DropForClosedWindows() {
 RequestQueue::Held RequestQueue::PushIncomingHeld(const CPacket& packet, const Hold& hold) {
   const std::size_t cost = IncomingQueue::CostOf(packet);
   const DWORD start = GetTickCount();
+  // Counted as a hold once it first waits; its end counts too, so a reply
+  // wait that began before or during it sees it.
+  struct Holding {
+    RequestQueue& q;
+    bool counted = false;
+    void Begin() {
+      counted = true;
+      q.m_holding = true;
+      ++q.m_holds;
+    }
+    ~Holding() {
+      if (!counted) return;
+      q.m_holding = false;
+      ++q.m_holds;
+    }
+  } holding{*this};
   for (;;) {
+    // Woken from a hold: we may have closed the stream while it waited (a
+    // close wakes it too). Its packets do not go into room made meanwhile,
+    // for a new session, say.
+    if (holding.counted && hold.stillOpen && !hold.stillOpen()) {
+      LogHeldPacket(packet, "its connection is gone");
+      return Held::kStreamGone;
+    }
+    std::size_t full = 0;  // what the queue held when it had no room
     {
       auto q = m_incoming.Lock();
       if (q->HasRoomFor(cost)) {
         q->Push(packet);
         return Held::kQueued;
       }
+      full = q->Size();
       // Reset only while no room is seen under the lock: whatever makes
       // room after this sets it again.
       ResetEvent(m_roomEvent);
@@ -265,13 +294,16 @@ RequestQueue::Held RequestQueue::PushIncomingHeld(const CPacket& packet, const H
       LogHeldPacket(packet, "no room in the incoming queue in time");
       return Held::kTooLong;
     }
+    if (!holding.counted) holding.Begin();
     if (!m_holdLogged.exchange(true)) {
-      const std::string line = "Incoming queue full (" + std::to_string(m_incoming.Lock()->Size()) +
-                               " packets): receiving held until the windows take theirs";
+      const std::string line =
+          "Incoming queue full (" + std::to_string(full) + " packets): receiving held until the windows take theirs";
       WriteBugLog(line.c_str());
     }
+    DWORD wait = hold.mostMs - waited;
+    if (hold.lookEveryMs) wait = std::min(wait, hold.lookEveryMs);
     const HANDLE waits[2] = {m_roomEvent, hold.stopEvent};
-    const DWORD r = WaitForMultipleObjects(hold.stopEvent ? 2 : 1, waits, FALSE, hold.mostMs - waited);
+    const DWORD r = WaitForMultipleObjects(hold.stopEvent ? 2 : 1, waits, FALSE, wait);
     if (r == WAIT_OBJECT_0 + 1 || r == WAIT_FAILED) {
       LogHeldPacket(packet, "the transport is stopping");
       return Held::kStopped;
@@ -292,7 +324,9 @@ std::size_t RequestQueue::AgeIncoming(LONG periodMs) {
   {
     auto q = m_incoming.Lock();
     removed = q->Age(periodMs);
-    if (removed) RoomMade();
+    // Every tick, not only one that removed something: a hold looks again
+    // for packets of closed windows and whether its stream is still there.
+    RoomMade();
     if (q->Size() == 0) m_holdLogged = false;
   }
   if (removed) LogIncoming(removed, "removed: no window took them in time");
@@ -311,7 +345,7 @@ void RequestQueue::SetIncomingLimits(std::size_t maxPackets, std::size_t maxByte
   if (dropped) LogIncoming(dropped, "dropped: the queue's bounds were lowered");
 }
 
-void RequestQueue::ClearIncoming() {
+void RequestQueue::ClearIncoming(const char* why) {
   std::size_t dropped = 0;
   {
     auto q = m_incoming.Lock();
@@ -320,5 +354,5 @@ void RequestQueue::ClearIncoming() {
     RoomMade();
     m_holdLogged = false;
   }
-  if (dropped) LogIncoming(dropped, "dropped: the transport stopped");
+  if (dropped) LogIncoming(dropped, (std::string("dropped: ") + why).c_str());
 }

@@ -136,13 +136,20 @@ class RequestQueue {
   // The receiving side waits for room: while the queue is full it holds
   // (so the socket's own flow control holds the gateway) until a window
   // takes its packets or ageing removes some. Packets waiting for windows
-  // that are gone are dropped first, with a log line. The wait ends
+  // that are gone are dropped first, with a log line; a window destroyed
+  // and every ageing tick wake the hold to look for them. The wait ends
   // without queueing the packet (logged) when the stop event is set, when
   // `stillWanted` says the stream it came from is gone, or after `mostMs`.
+  // `stillWanted` is asked whenever there is no room, at every wake and
+  // every `lookEveryMs` besides (0: only at wakes): a close by the peer sets
+  // no event of ours. A packet that waited takes room made meanwhile only
+  // while `stillOpen` (we have not closed its stream since).
   struct Hold {
     HANDLE stopEvent = nullptr;
     DWORD mostMs = 0;
+    DWORD lookEveryMs = 0;
     std::function<bool()> stillWanted;  // unset: always
+    std::function<bool()> stillOpen;    // unset: always
   };
   enum class Held {
     kQueued,
@@ -151,6 +158,11 @@ class RequestQueue {
     kTooLong,     // no room within mostMs
   };
   Held PushIncomingHeld(const CPacket& packet, const Hold& hold);
+  // For a reply wait that must not end a session whose reply may be among
+  // the bytes waiting behind our own hold: a mark now, and whether the
+  // receiving side is held now or has been since the mark.
+  std::uint64_t HoldMark() const { return m_holds.load(); }
+  bool HeldSince(std::uint64_t mark) const { return m_holding.load() || m_holds.load() != mark; }
   // For a caller that cannot wait (the thread that takes the packets):
   // makes room by dropping the oldest packets (logged). Returns how many.
   std::size_t PushIncoming(const CPacket& packet);
@@ -159,7 +171,8 @@ class RequestQueue {
   std::size_t AgeIncoming(LONG periodMs);
   std::size_t IncomingCount() const;
   void SetIncomingLimits(std::size_t maxPackets, std::size_t maxBytes);
-  void ClearIncoming();
+  // Drops every packet waiting (logged with `why`).
+  void ClearIncoming(const char* why);
 
  private:
   struct State {
@@ -184,10 +197,15 @@ class RequestQueue {
   Guarded<IncomingQueue> m_incoming;
   HANDLE m_replyEvent = nullptr;  // manual reset; set when the wait ends
   // Manual reset: reset (under the incoming lock) by a receiving side that
-  // found no room, set whenever room may have been made or the stream the
-  // held packet came from may have gone.
+  // found no room, set whenever room may have been made (a take, ageing, a
+  // window gone) or the stream the held packet came from may have gone.
   HANDLE m_roomEvent = nullptr;
   // The hold was logged and the queue has not been empty since: a long
   // list that fills the queue again and again is one line, not hundreds.
   std::atomic<bool> m_holdLogged{false};
+  // Holds begun and ended so far, and whether one is under way.
+  std::atomic<std::uint64_t> m_holds{0};
+  std::atomic<bool> m_holding{false};
+  // Wakes a hold when a window goes: its packets may be what fills the queue.
+  std::uint64_t m_windowGoneListener = 0;
 };

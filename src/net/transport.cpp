@@ -5,6 +5,7 @@
 #include "net/transport.h"
 
 #include <map>
+#include <string>
 
 #include "core/clock.h"
 #include "core/guarded.h"
@@ -13,6 +14,7 @@
 #include "net/http_link.h"
 #include "net/packet_types.h"
 #include "net/transport_messages.h"
+#include "store/debug_log.h"
 
 namespace {
 
@@ -84,7 +86,7 @@ void CTransport::Shutdown() {
     m_ageingTimer = 0;
   }
   m_requests.Clear();
-  m_requests.ClearIncoming();
+  m_requests.ClearIncoming("the transport stopped");
   for (HANDLE* h : {&m_sendEvent, &m_stopEvent}) {
     if (*h) CloseHandle(*h);
     *h = nullptr;
@@ -178,6 +180,14 @@ void CTransport::SendThread() {
     rules.handOver = [this](const CPacket& request) { m_downloader.Queue(request); };
     const RequestQueue::Dispatch d = m_requests.TakeNext(rules, *m_sendBuffer);
     if (d.taken != RequestQueue::Taken::kRequest) continue;
+    if (d.type == PKT_LOGIN) {
+      // A new session begins: what the last one left unclaimed (the main
+      // window outlives sessions) would otherwise fill the queue and hold
+      // this login's replies behind it until it aged out. Not dropped when
+      // that session was lost: a window may still be about to take what it
+      // was told of just before the loss.
+      m_requests.ClearIncoming("a new session begins");
+    }
 
     if (rules.tcp) {
       if (d.bytes) m_connection.WriteTcp(m_sendBuffer->Data(), d.bytes);
@@ -190,12 +200,30 @@ void CTransport::SendThread() {
     // The packet may carry a password: it does not stay in the buffer.
     m_sendBuffer->Wipe();
     m_requests.DoneSending();
-    if (rules.tcp) {
-      const DWORD r = WaitForMultipleObjects(2, replyWait, FALSE, ReplyWaitFor(d.type));
-      if (r == WAIT_OBJECT_0 + 1 || r == WAIT_FAILED || m_stopping) return;
-      if (r == WAIT_TIMEOUT && m_requests.EndWaitIfPending()) m_connection.ReplyTimedOut();
-    }
+    if (rules.tcp && !AwaitReply(d, replyWait)) return;
     m_requests.CountDispatch();
+  }
+}
+
+bool CTransport::AwaitReply(const RequestQueue::Dispatch& d, const HANDLE (&replyWait)[2]) {
+  std::uint64_t mark = m_requests.HoldMark();
+  for (;;) {
+    const DWORD r = WaitForMultipleObjects(2, replyWait, FALSE, ReplyWaitFor(d.type));
+    if (r == WAIT_OBJECT_0 + 1 || r == WAIT_FAILED || m_stopping) return false;
+    if (r != WAIT_TIMEOUT) return true;
+    if (m_requests.HeldSince(mark) && m_requests.IsPending()) {
+      // The receiving side was held meanwhile: bytes were waiting to be
+      // read, so the connection is alive and the reply may be among them.
+      // The hold has limits of its own (a close, the time a packet may
+      // wait); the wait starts again.
+      const std::string line = "Reply wait for packet of type " + std::to_string(d.type) + ", id " +
+                               std::to_string(d.id) + " goes on: receiving is held";
+      WriteBugLog(line.c_str());
+      mark = m_requests.HoldMark();
+      continue;
+    }
+    if (m_requests.EndWaitIfPending()) m_connection.ReplyTimedOut();
+    return true;
   }
 }
 
@@ -241,7 +269,13 @@ void CTransport::QueueForWindow(CPacket packet, HWND window, bool tcp) {
     RequestQueue::Hold hold;
     hold.stopEvent = m_stopEvent;
     hold.mostMs = static_cast<DWORD>(kIncomingTimeToLiveMs);
-    if (tcp) hold.stillWanted = [this] { return m_connection.StillReceiving(); };
+    if (tcp) {
+      // Held, the receive thread reads nothing: a close by the gateway shows
+      // only when it looks.
+      hold.lookEveryMs = kHeldLookMs;
+      hold.stillWanted = [this] { return m_connection.StillReceiving(); };
+      hold.stillOpen = [this] { return m_connection.DeliveringFromOpenSocket(); };
+    }
     switch (m_requests.PushIncomingHeld(packet, hold)) {
       case RequestQueue::Held::kQueued:
         break;

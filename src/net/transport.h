@@ -83,6 +83,9 @@ class CTransport {
   static constexpr DWORD kLongReplyWaitMs = 90000;  // contact list, VoIP call, IM sign-in, photo
   static constexpr DWORD kAgeingPeriodMs = 30000;
   static constexpr LONG kIncomingTimeToLiveMs = 90000;
+  // While held for room, the receiving side looks this often whether the
+  // gateway has closed the connection.
+  static constexpr DWORD kHeldLookMs = 1000;
   static constexpr DWORD kClosedPollMs = GatewayConnection::kClosedPollMs;
   static constexpr DWORD kErrorPauseMs = GatewayConnection::kErrorPauseMs;
   static constexpr DWORD kConnectTimeoutMs = GatewayConnection::kConnectTimeoutMs;
@@ -340,6 +343,9 @@ class CTransport {
   void QueueForWindow(CPacket packet, HWND window, bool tcp);
   void QueueUnsolicited(const CPacket& packet, bool tcp);
   DWORD ReplyWaitFor(short type) const;
+  // The reply wait of a TCP request (or its time-out, which ends the
+  // session); false when the transport stops.
+  bool AwaitReply(const RequestQueue::Dispatch& d, const HANDLE (&replyWait)[2]);
   static void AgeingTimerProc(HWND, UINT, UINT_PTR, DWORD);
 
   // Life: set by Init and Shutdown on the UI thread, read alone elsewhere.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -30,10 +31,11 @@ long CurrentCall(long tid) {
   return number;
 }
 
-// The receive queue of the connection to peer port `peerPort` in
-// /proc/net/tcp, or -1 when there is none. Lines read
+// The receive queue of the connection to peer port `peerPort` in state
+// `wanted` (hex, as /proc/net/tcp writes it: "01" established, "08" the
+// peer closed) in /proc/net/tcp, or -1 when there is none. Lines read
 // "sl local rem st tx_queue:rx_queue ...", addresses as HEX_IP:HEX_PORT.
-long ReceiveQueue(std::uint16_t peerPort) {
+long ReceiveQueue(std::uint16_t peerPort, const char* wanted = "01") {
   std::ifstream in("/proc/net/tcp");
   std::string line;
   std::getline(in, line);  // the column names
@@ -43,7 +45,7 @@ long ReceiveQueue(std::uint16_t peerPort) {
     if (!(fields >> slot >> local >> remote >> state >> queues)) continue;
     const auto colon = remote.find(':');
     if (colon == std::string::npos || std::stoul(remote.substr(colon + 1), nullptr, 16) != peerPort) continue;
-    if (state != "01") continue;  // established only
+    if (state != wanted) continue;
     const auto split = queues.find(':');
     if (split == std::string::npos) continue;
     return static_cast<long>(std::stoul(queues.substr(split + 1), nullptr, 16));
@@ -64,6 +66,20 @@ bool AwaitBlockedIn(long tid, long number, int capMs) {
   return false;
 }
 
+bool SomeThreadSleepsIn(long number) {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    long tid = 0;
+    try {
+      tid = std::stol(task.path().filename().string());
+    } catch (...) {
+      continue;
+    }
+    if (ThreadState(tid) == 'S' && CurrentCall(tid) == number) return true;
+  }
+  return false;
+}
+
 bool AwaitReceiveQueueEmpty(std::uint16_t peerPort, int capMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(capMs);
   while (std::chrono::steady_clock::now() < end) {
@@ -72,5 +88,7 @@ bool AwaitReceiveQueueEmpty(std::uint16_t peerPort, int capMs) {
   }
   return false;
 }
+
+bool PeerClosed(std::uint16_t peerPort) { return ReceiveQueue(peerPort, "08") >= 0; }
 
 }  // namespace test_support

@@ -30,6 +30,7 @@
 #include "res/resources.h"
 #include "store/settings_store.h"
 #include "support/contact_list_probe.h"
+#include "support/file_text.h"
 #include "support/one_shot.h"
 #include "support/screen_steps.h"
 #include "support/session_fixture.h"
@@ -725,6 +726,8 @@ TEST_F(LoginTest, ALoginWhoseProgressTimesOutOverHttpShowsTheConnectionError) {
   steps.push_back(Expect("idle", [] { return LoginIdle(); }));
   Run(std::move(steps));
   NetResolverReset();
+  const std::string log = test_support::ReadFileText(device_.path() / "bugfile.txt");
+  EXPECT_NE(std::string::npos, log.find("Login: no reply from the gateway in time")) << log;
 }
 
 // A reply announcing a packet larger than the client takes ends the login

@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +16,7 @@
 #include "inet/connmgr.h"
 #include "net/packet_types.h"
 #include "net/transport_messages.h"
+#include "support/file_text.h"
 #include "support/scripted_http_link.h"
 #include "support/temp_device_root.h"
 
@@ -183,7 +181,7 @@ TEST_F(GatewayConnectionTest, AFailedExchangeEndsTheSessionAndIsReportedWhereItI
 
 // What one session left cut at the end of a reply is never put in front of
 // another session's reply: neither a login nor an exchange that failed
-// before its reply was read carries it over.
+// before its reply was read carries it over. Its bytes are logged as they go.
 TEST_F(GatewayConnectionTest, ACutPacketDoesNotOutliveItsSession) {
   const std::string cut = Wire(PKT_MESSAGE, 0, "left from the last session").substr(0, 10);
   ScriptedReply notSent;
@@ -194,10 +192,13 @@ TEST_F(GatewayConnectionTest, ACutPacketDoesNotOutliveItsSession) {
     const char* name;
     std::vector<ScriptedReply> between;  // what ends the old session
     short next;                          // the request that follows
+    const char* logged;                  // why the kept bytes went
   };
-  for (const Case& k : {Case{"a new login", {}, PKT_LOGIN}, Case{"not sent", {notSent}, PKT_GET_HELP},
-                        Case{"status 404", {status404}, PKT_GET_HELP}}) {
+  for (const Case& k : {Case{"a new login", {}, PKT_LOGIN, "a packet cut short by the last session"},
+                        Case{"not sent", {notSent}, PKT_GET_HELP, "the exchange failed with a packet cut short"},
+                        Case{"status 404", {status404}, PKT_GET_HELP, "the exchange failed with a packet cut short"}}) {
     SCOPED_TRACE(k.name);
+    test_support::TempDeviceRoot root;
     routed.clear();
     std::vector<ScriptedReply> script{Body({cut})};
     script.insert(script.end(), k.between.begin(), k.between.end());
@@ -209,6 +210,9 @@ TEST_F(GatewayConnectionTest, ACutPacketDoesNotOutliveItsSession) {
     ASSERT_EQ(1u, routed.size());
     EXPECT_EQ(PKT_OK, routed[0].type);
     EXPECT_EQ(1, routed[0].id);
+    const std::string log = test_support::ReadFileText(root.path() / "bugfile.txt");
+    EXPECT_NE(std::string::npos, log.find(std::string("Gateway stream (HTTP): 10 bytes dropped: ") + k.logged + "."))
+        << log;
   }
 }
 
@@ -304,10 +308,7 @@ struct BrokenStream {
 
 class BrokenStreamTest : public GatewayConnectionTest, public ::testing::WithParamInterface<BrokenStream> {
  protected:
-  std::string Log() const {
-    std::ifstream in(root.path() / "bugfile.txt");
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  std::string Log() const { return test_support::ReadFileText(root.path() / "bugfile.txt"); }
   test_support::TempDeviceRoot root;
 };
 
@@ -366,14 +367,26 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      "8 bytes dropped: not a packet (byte 0x03 where a packet starts)",
                      {}},
-        // The next reply is read as the rest of the cut packet (a field head),
-        // and the stream lands inside its second packet.
-        BrokenStream{"HttpCutPacketNotContinued",
+        // The next reply completes the cut packet (its first bytes read as
+        // a field head) and holds junk after it: as junk after any packet,
+        // the exchange ends and the session goes on, whether or not a packet
+        // was cut before.
+        BrokenStream{"HttpCutPacketCompletedThenJunk",
                      true,
                      {Wire(PKT_OK, 1) + kCutHeader, Wire(PKT_ERROR, 0) + Wire(PKT_OK, 1)},
                      2,
                      "12 bytes dropped: not a packet (byte 0x00 where a packet starts)",
+                     {}},
+        // The next reply does not continue the cut packet: read as its field
+        // head, its first bytes announce more than any packet holds. The
+        // packet was cut, not too large: the stream is broken.
+        BrokenStream{"HttpCutPacketNotContinued",
+                     true,
+                     {Wire(PKT_OK, 1) + kCutHeader, Wire(PKT_OK, 1, "abc")},
+                     1,
+                     "27 bytes dropped: a packet of at least 16777487 bytes announced, at most 200 taken",
                      {GatewayLostReason::kStreamBroken}},
+
         BrokenStream{"HttpHeaderTooLarge",
                      true,
                      {kHeaderTooLarge},

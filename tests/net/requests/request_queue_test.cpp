@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +15,7 @@
 #include "core/window.h"
 #include "net/packet_types.h"
 #include "net/send_buffer.h"
+#include "support/file_text.h"
 #include "support/temp_device_root.h"
 
 namespace {
@@ -241,8 +239,7 @@ TEST(IncomingHold, EndsByRoomOrGivesUpWithALogLine) {
     std::vector<CPacket> taken;
     q.TakePackets(asking, PKT_CONTACT, 7, taken);
     EXPECT_EQ(c.held == RequestQueue::Held::kQueued ? 1u : 0u, taken.size());
-    std::ifstream in(root.path() / "bugfile.txt");
-    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string log = test_support::ReadFileText(root.path() / "bugfile.txt");
     EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
     DestroyWindow(asking);
     if (!c.ownerClosed) DestroyWindow(busy);
@@ -274,6 +271,35 @@ TEST(IncomingHold, WaitsUntilAWindowTakesItsPackets) {
   receiver.Join();
   EXPECT_EQ(RequestQueue::Held::kQueued, held);
   EXPECT_EQ(2u, q.IncomingCount());
+  DestroyWindow(w);
+}
+
+// A packet held while its stream was closed takes no room made after the
+// close (a new session's, say): it is given up, logged, and nothing of the
+// old stream goes in.
+TEST(IncomingHold, APacketWhoseStreamClosedWhileHeldTakesNoRoomMadeAfter) {
+  core::ScopedVirtualClock clock;
+  test_support::TempDeviceRoot root;
+  const HWND w = CreateWindowEx(0, nullptr, u"w", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  RequestQueue q;
+  q.SetIncomingLimits(1, IncomingQueue::kDefaultMaxBytes);
+  q.PushIncoming(CPacket(PKT_MESSAGE, w));
+  std::atomic<bool> open{true};
+  RequestQueue::Held held = RequestQueue::Held::kQueued;
+  core::Thread receiver([&] {
+    RequestQueue::Hold hold;
+    hold.mostMs = 90000;
+    hold.stillOpen = [&] { return open.load(); };
+    held = q.PushIncomingHeld(CPacket(PKT_MESSAGE, w), hold);
+  });
+  ASSERT_TRUE(clock->AwaitTimedWaiters(1));
+  open = false;
+  q.ClearIncoming("a new session begins");
+  receiver.Join();
+  EXPECT_EQ(RequestQueue::Held::kStreamGone, held);
+  EXPECT_EQ(0u, q.IncomingCount());
+  const std::string log = test_support::ReadFileText(root.path() / "bugfile.txt");
+  EXPECT_NE(std::string::npos, log.find("packet of type 500, id 0 dropped: its connection is gone")) << log;
   DestroyWindow(w);
 }
 

@@ -1,10 +1,11 @@
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
+
+#include <sys/syscall.h>
 
 #include "deaf_peer.h"
 #include "full_listener.h"
+#include "support/file_text.h"
 #include "support/system_probe.h"
 #include "support/temp_device_root.h"
 #include "transport_fixture.h"
@@ -18,8 +19,7 @@ std::string Wire(const CPacket& p) {
 }
 
 std::string ReadLog(const test_support::TempDeviceRoot& root) {
-  std::ifstream log(root.path() / "bugfile.txt");
-  return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  return test_support::ReadFileText(root.path() / "bugfile.txt");
 }
 
 using gateway::Misbehaviour;
@@ -556,22 +556,28 @@ TEST_F(TransportTest, RepliesAreRoutedWhileASendIsBlocked) {
   const std::string bytes(150000, 'p');
   picture.InitBytes(1, bytes.data(), static_cast<DWORD>(bytes.size()));
   photo.AddField(picture);
-  bool blocked = false;
-  for (short id = 1; id <= 100 && !blocked; ++id) {
+  bool answeredWhileBlocked = false;
+  for (short id = 1; id <= 100 && !answeredWhileBlocked; ++id) {
+    // Each request is answered only once it is the one in flight: the
+    // previous wait has ended (its reply is posted before its wait ends, so
+    // the notice alone does not show that), and this one is pending (the
+    // wait starts before the write).
+    ASSERT_TRUE(PollUntil([&] { return !t.IsPending(); })) << "request " << id - 1;
     ASSERT_EQ(SendResult::kQueued, t.SendPacket(photo));
-    // Dispatched (the wait starts before the write); a send thread stuck in
-    // an earlier write never gets here: the pipe is full.
-    if (!PollUntil([&] { return t.IsPending(); }, 1000)) {
-      blocked = true;
-      break;
-    }
-    CPacket ok = Packet(PKT_OK, nullptr, id);
-    std::string wire(ok.GetTotalSize(), '\0');
-    ASSERT_TRUE(ok.Serialize(reinterpret_cast<BYTE*>(wire.data()), wire.size()));
-    ASSERT_TRUE(peer.Send(wire));
+    ASSERT_TRUE(PollUntil([&] { return t.IsPending(); })) << "request " << id;
+    // Its write ends, or blocks because the peer's buffers are full.
+    bool blocked = false;
+    ASSERT_TRUE(PollUntil([&] {
+      blocked = test_support::SomeThreadSleepsIn(SYS_sendto);
+      return blocked || !t.IsSending();
+    }));
+    ASSERT_TRUE(peer.Send(Wire(Packet(PKT_OK, nullptr, id))));
     ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, static_cast<std::size_t>(id))) << "reply " << id;
+    // Still in that write once its reply was routed: the case is met. (A
+    // write that only paused while the peer's buffers took it goes on.)
+    answeredWhileBlocked = blocked && t.IsSending();
   }
-  EXPECT_TRUE(blocked);  // the case above was really met
+  EXPECT_TRUE(answeredWhileBlocked);
 }
 
 // A contact list longer than the incoming queue holds, sent in one write
@@ -596,16 +602,23 @@ TEST_F(TransportTest, AListLargerThanTheQueueArrivesWholeWhileTheWindowIsBusy) {
 
   // The UI thread takes nothing until the queue is full.
   ASSERT_TRUE(PollUntil([&] { return t.IncomingCount() == kQueue; }));
+  // Taken as a window takes them: one notice at a time, in the order they
+  // were posted. The end of the list is taken only after every row before
+  // it, as the screen does, not as soon as it happens to be queued.
   std::vector<int> got;
   bool ended = false;
+  std::size_t handled = 0;
   ASSERT_TRUE(PollUntil([&] {
     Pump();
-    std::vector<CPacket> rows;
-    t.TakePackets(screen, PKT_CONTACT, id, rows);
-    for (const CPacket& row : rows) got.push_back(row.GetField(1).GetInt());
-    std::vector<CPacket> end;
-    t.TakePackets(screen, PKT_CONTACT_LIST_END, id, end);
-    ended = ended || !end.empty();
+    const std::vector<MSG> notices = Seen(screen, WM_PACKET_ARRIVED);
+    for (; handled < notices.size() && !ended; ++handled) {
+      std::vector<CPacket> taken;
+      t.TakePackets(screen, static_cast<short>(notices[handled].wParam), IdOf(notices[handled]), taken);
+      for (const CPacket& p : taken) {
+        if (p.GetType() == PKT_CONTACT) got.push_back(p.GetField(1).GetInt());
+        ended = ended || p.GetType() == PKT_CONTACT_LIST_END;
+      }
+    }
     return ended;
   }));
   std::vector<int> all(kRows);
@@ -644,6 +657,96 @@ TEST_F(TransportTest, AHeldReceiveLetsGoWhenItsConnectionCloses) {
   ASSERT_TRUE(Connect());
   ASSERT_TRUE(RoundTrip(screen));
   EXPECT_EQ(1u, t.IncomingCount());  // the help text only: nothing of the old stream
+}
+
+// Fills the incoming queue (`queue` packets) for the main window with
+// unsolicited messages, `more` of them still to come behind it, and waits
+// until the receiving side holds.
+void FillAndHold(TransportTest& f, const test_support::TempDeviceRoot& root, std::size_t queue, int more,
+                 const std::string& behind = {}) {
+  f.t.SetIncomingLimits(queue, IncomingQueue::kDefaultMaxBytes);
+  std::string flood;
+  for (int i = 0; i < static_cast<int>(queue) + more; ++i) flood += Wire(f.WithInt(f.Packet(PKT_MESSAGE), 1, i));
+  ASSERT_TRUE(f.gw.SendRaw(flood + behind));
+  ASSERT_TRUE(f.PollUntil([&] { return ReadLog(root).find("receiving held") != std::string::npos; })) << ReadLog(root);
+}
+
+// A long reply fills the queue for a screen and the user closes it: the
+// receiving side, held for room, drops the closed screen's packets at once
+// instead of waiting out its time; the reply's end is read, the request's
+// wait ends and the session goes on. The clock never moves.
+TEST_F(TransportTest, AWindowClosedDuringAHoldLetsTheRestOfTheStreamThrough) {
+  test_support::TempDeviceRoot root;
+  ASSERT_TRUE(Connect());
+  const HWND lister = MakeWindow(u"lister");
+  t.SetIncomingLimits(10, IncomingQueue::kDefaultMaxBytes);
+  gw.Script(PKT_GET_CONTACT_LIST, {});  // answered below, in one write
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_CONTACT_LIST, lister)));
+  ASSERT_TRUE(gw.WaitForRequest(PKT_GET_CONTACT_LIST));
+  const short id = gw.Received().back().GetId();
+  std::string list;
+  for (int i = 0; i < 20; ++i) list += Wire(WithInt(Packet(PKT_CONTACT, nullptr, id), 1, i));
+  list += Wire(Packet(PKT_CONTACT_LIST_END, nullptr, id));
+  ASSERT_TRUE(gw.SendRaw(list));
+  ASSERT_TRUE(PollUntil([&] { return ReadLog(root).find("receiving held") != std::string::npos; }));
+  DestroyWindow(lister);
+  ASSERT_TRUE(PollUntil([&] { return !t.IsPending(); })) << ReadLog(root);
+  ASSERT_TRUE(RoundTrip(screen));
+  EXPECT_FALSE(t.IsClosed());
+  EXPECT_TRUE(Seen(notify, WM_GATEWAY_LOST).empty());
+  EXPECT_NE(std::string::npos, ReadLog(root).find("packets dropped: their windows are closed")) << ReadLog(root);
+}
+
+// The main window outlives sessions: what a lost session left for it must
+// not hold the next login's replies behind it until it ages out. The next
+// login's reply comes at once (the clock never moves), and what went is
+// logged.
+TEST_F(TransportTest, ALoginIsNotHeldBehindWhatTheLastSessionLeft) {
+  test_support::TempDeviceRoot root;
+  ASSERT_TRUE(Connect());
+  ASSERT_NO_FATAL_FAILURE(FillAndHold(*this, root, 10, 10));
+  t.CloseSocket();  // the session is lost; the screen closes the socket
+  ASSERT_TRUE(Connect());
+  t.SetLoginPassword(u"pass");
+  gw.SetPassword("pass");
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_LOGIN, screen)));
+  ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED)) << ReadLog(root);
+  std::vector<CPacket> ok;
+  t.TakePackets(screen, PKT_LOGIN_OK, IdOf(Seen(screen, WM_PACKET_ARRIVED).front()), ok);
+  EXPECT_EQ(1u, ok.size());
+  EXPECT_NE(std::string::npos, ReadLog(root).find("Incoming queue: 10 packets dropped: a new session begins"))
+      << ReadLog(root);
+}
+
+// Our own backlog holds the receiving side while the reply waits behind it:
+// bytes are waiting, so the connection is alive, and the reply wait running
+// out does not end the session. Once the main window takes its messages the
+// reply comes through.
+TEST_F(TransportTest, AReplyWaitDoesNotEndASessionWhoseReplyIsHeldBehindOurBacklog) {
+  test_support::TempDeviceRoot root;
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  const std::size_t answered = Seen(screen, WM_PACKET_ARRIVED).size();
+  gw.Script(PKT_GET_HELP, {});  // answered below, behind the backlog
+  ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_HELP, screen)));
+  ASSERT_TRUE(gw.WaitForRequest(PKT_GET_HELP));
+  const short id = gw.Received().back().GetId();
+  ASSERT_TRUE(WaitForDeadlineIn(CTransport::kReplyWaitMs));
+  ASSERT_NO_FATAL_FAILURE(FillAndHold(*this, root, 10, 10, Wire(Packet(PKT_HELP_TEXT, nullptr, id))));
+  clock->Advance(CTransport::kReplyWaitMs);
+  ASSERT_TRUE(PollUntil([&] { return ReadLog(root).find("goes on: receiving is held") != std::string::npos; }))
+      << ReadLog(root);
+  Pump();
+  EXPECT_TRUE(Seen(main, WM_GATEWAY_LOST).empty());
+  EXPECT_FALSE(t.IsClosed());
+  std::vector<CPacket> messages;
+  ASSERT_TRUE(PollUntil([&] {
+    t.TakePackets(main, PKT_MESSAGE, 0, messages);
+    return messages.size() == 20;
+  }));
+  ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, answered + 1));
+  EXPECT_EQ(id, IdOf(Seen(screen, WM_PACKET_ARRIVED).back()));
+  EXPECT_TRUE(PollUntil([&] { return !t.IsPending(); }));
+  EXPECT_TRUE(Seen(main, WM_GATEWAY_LOST).empty());
 }
 
 TEST_F(TransportTest, ShutdownJoinsThreadsBlockedInReadsAndWaits) {
@@ -698,10 +801,37 @@ TEST_P(LostNoticeTest, SaysWhyAndLogsIt) {
   ASSERT_TRUE(WaitFor(told, WM_GATEWAY_LOST));
   const auto notices = Seen(told, WM_GATEWAY_LOST);
   EXPECT_EQ(static_cast<WPARAM>(c.why), notices.front().wParam);
-  std::ifstream log(root.path() / "bugfile.txt");
-  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  const std::string text = test_support::ReadFileText(root.path() / "bugfile.txt");
   EXPECT_NE(std::string::npos, text.find(std::string("Gateway connection lost: ") + c.logged + ".")) << text;
 }
+
+namespace {
+
+// The gateway closes the connection while the receiving side is held for
+// room (and so reads nothing): the close is noticed while held, and
+// reported as what it is, not as a reply wait running out.
+void CloseWhileHeld(TransportTest& f) {
+  f.t.SetIncomingLimits(10, IncomingQueue::kDefaultMaxBytes);
+  std::string flood;
+  for (int i = 0; i < 20; ++i) flood += Wire(f.WithInt(f.Packet(PKT_MESSAGE), 1, i));
+  ASSERT_TRUE(f.gw.SendRaw(flood));
+  ASSERT_TRUE(f.PollUntil([&] { return f.t.IncomingCount() == 10; }));
+  f.gw.CloseConnection();
+  // Our side has the close, or the hold has already seen it when it first
+  // found no room.
+  ASSERT_TRUE(f.PollUntil([&] { return test_support::PeerClosed(f.gw.Port()) || f.t.IsClosed(); }));
+  // Otherwise the hold looks at its next turn; a turn begun after the clock
+  // moved is caught by the one after.
+  MSG m;
+  bool lost = false;
+  for (int i = 0; i < 10 && !lost; ++i) {
+    f.clock->Advance(CTransport::kHeldLookMs);
+    lost = f.PollUntil([&] { return PeekMessage(&m, f.main, WM_GATEWAY_LOST, WM_GATEWAY_LOST, PM_NOREMOVE); }, 2000);
+  }
+  ASSERT_TRUE(lost);
+}
+
+}  // namespace
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, LostNoticeTest,
@@ -746,6 +876,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  ASSERT_TRUE(lost);
                                },
                                true, GatewayLostReason::kQueueFull, "received packets not taken in time"},
+                      LostCase{"ClosedByTheGatewayWhileHeld", CloseWhileHeld, true, GatewayLostReason::kClosedByGateway,
+                               "closed by the gateway"},
                       LostCase{"NoSuchHost", [](TransportTest& f) { f.t.Connect(u"nowhere.test", 25); }, false,
                                GatewayLostReason::kRefused, "could not connect"},
                       LostCase{"NoDataConnection",

@@ -111,6 +111,23 @@ TEST_F(WindowTest, DestroyOrderAndSelfDestructionInsideAHandler) {
   EXPECT_FALSE(DestroyWindow(p));  // a second time is a no-op
 }
 
+// A listener hears of every window destroyed, children included, once the
+// window is gone, and of nothing after it was removed.
+TEST_F(WindowTest, WindowGoneListenersHearOfEachWindowOnceItIsGone) {
+  std::vector<std::pair<HWND, bool>> heard;  // the window, and whether it still was one
+  const std::uint64_t token = core::AddWindowGoneListener([&](HWND h) { heard.push_back({h, IsWindow(h) != FALSE}); });
+  Recorder parent, child, later;
+  HWND p = MakeWindow(&parent, WS_VISIBLE, {0, 0, 240, 320});
+  HWND c = MakeWindow(&child, WS_CHILD | WS_VISIBLE, {0, 0, 100, 100}, p);
+  DestroyWindow(p);
+  EXPECT_EQ(heard, (std::vector<std::pair<HWND, bool>>{{c, false}, {p, false}}));
+  EXPECT_FALSE(DestroyWindow(p));  // not gone twice
+  EXPECT_EQ(2u, heard.size());
+  core::RemoveWindowGoneListener(token);
+  DestroyWindow(MakeWindow(&later, WS_VISIBLE, {0, 0, 10, 10}));
+  EXPECT_EQ(2u, heard.size());
+}
+
 TEST_F(WindowTest, CreateFailsWhenCreateReturnsMinusOne) {
   Recorder rec;
   rec.on = [](HWND, UINT msg, WPARAM, LPARAM, LRESULT* result) {
