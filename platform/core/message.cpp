@@ -223,6 +223,7 @@ bool TakeMessage(ThreadState& self, MSG* out, HWND filter, UINT min, UINT max, b
             &at);
       } else {
         found = self.posted.Front(input_target != nullptr, &at);
+        if (found && self.quit && self.posted.OrderAt(at) >= self.quit_order) break;  // the quit's turn
       }
       if (found) {
         q = remove ? self.posted.Take(at) : self.posted.At(at);
@@ -400,6 +401,7 @@ void PostQuitMessage(int exit_code) {
     std::lock_guard lock(self->mutex);
     self->quit = true;
     self->quit_code = exit_code;
+    self->quit_order = self->posted.NextOrder();
   }
   self->Wake();
 }

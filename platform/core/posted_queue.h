@@ -56,6 +56,10 @@ class PostedQueue {
   // The first message in posting order that `accepts` takes.
   bool Find(const std::function<bool(const QueuedMessage&)>& accepts, Position* at) const;
   const QueuedMessage& At(Position at) const;
+  // Where a message stands in posting order.
+  std::int64_t OrderAt(Position at) const { return Lane(at.input)[at.index].order; }
+  // The order the next message posted at the back will have.
+  std::int64_t NextOrder() const { return nextBack_; }
   // Removes and returns the message at `at`.
   QueuedMessage Take(Position at);
   // The oldest queued input; the queue must hold some.

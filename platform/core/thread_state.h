@@ -90,6 +90,9 @@ struct ThreadState {
   std::deque<std::shared_ptr<SentMessage>> incoming;  // sent to this thread
   bool quit = false;
   int quit_code = 0;
+  // The quit comes after the messages posted before it, not after those
+  // posted since: a queue that never runs empty does not keep it waiting.
+  std::int64_t quit_order = 0;
   // Timers keyed by (hwnd, id); hwnd nullptr for thread timers.
   std::map<std::pair<HWND, UINT_PTR>, Timer> timers;
   UINT_PTR next_thread_timer_id = 1;
