@@ -85,6 +85,7 @@ void CTransport::Shutdown() {
   }
   m_requests.Clear();
   m_requests.ClearIncoming();
+  m_dropped.Flush();
   for (HANDLE* h : {&m_sendEvent, &m_stopEvent}) {
     if (*h) CloseHandle(*h);
     *h = nullptr;
@@ -212,10 +213,26 @@ void CTransport::SetUnsolicitedTypeFilter(std::function<bool(short type)> takes)
 }
 
 void CTransport::TakePackets(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most) {
-  m_requests.TakePackets(window, type, id, out, most);
+  if (m_requests.TakePackets(window, type, id, out, most) > 0) {
+    // A window that takes a few at a time gets its notice again for the
+    // rest: it is posted once per burst, not once per packet.
+    PostPacketArrived(window, type, id);
+  }
 }
 
-void CTransport::AgeIncomingPackets() { (void)m_requests.AgeIncoming(static_cast<LONG>(kAgeingPeriodMs)); }
+void CTransport::AgeIncomingPackets() {
+  (void)m_requests.AgeIncoming(static_cast<LONG>(kAgeingPeriodMs));
+  // The tail of a burst of drops is written now, not with the next drop.
+  m_dropped.Flush();
+}
+
+void CTransport::PostPacketArrived(HWND window, short type, short id) {
+  // One notice per window, type and id while it waits: its handler takes
+  // every packet of the three at once, so a flood of packets costs the UI
+  // thread's queue one message per key rather than one per packet.
+  core::PostMessageOnce(window, WM_PACKET_ARRIVED, static_cast<WPARAM>(static_cast<WORD>(type)),
+                        static_cast<LPARAM>(static_cast<WORD>(id)));
+}
 
 void CTransport::AgeingTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
   auto owners = TimerOwners().Lock();
@@ -257,14 +274,16 @@ void CTransport::QueueForWindow(CPacket packet, HWND window, bool tcp) {
         return;
     }
   }
-  PostMessage(window, WM_PACKET_ARRIVED, static_cast<WPARAM>(static_cast<WORD>(type)),
-              static_cast<LPARAM>(static_cast<WORD>(id)));
+  PostPacketArrived(window, type, id);
 }
 
 void CTransport::QueueUnsolicited(const CPacket& packet, bool tcp) {
   // A type the main window never takes would only wait to age out: a
   // gateway sending such packets without end must not fill the queue.
-  if (!m_requests.TakesUnsolicited(packet.GetType())) return;
+  if (!m_requests.TakesUnsolicited(packet.GetType())) {
+    m_dropped.Note(DroppedPackets::Reason::kUnwanted, packet, core::NowMs());
+    return;
+  }
   QueueForWindow(packet, m_connection.MainWindow(), tcp);
 }
 
@@ -323,7 +342,9 @@ void CTransport::RouteTcpPacket(const CPacket& packet) {
   const RequestQueue::Routing r = m_requests.MatchTcp(packet);
   switch (r.match) {
     case RequestQueue::Match::kPingAnswer:  // the wait has ended; nothing else
-    case RequestQueue::Match::kLate:        // its wait has ended: dropped
+      return;
+    case RequestQueue::Match::kLate:  // its wait has ended: dropped
+      m_dropped.Note(DroppedPackets::Reason::kLate, packet, core::NowMs());
       return;
     case RequestQueue::Match::kAnswer:
       if (!HandleControlPacket(packet, r.window)) {
@@ -355,6 +376,8 @@ void CTransport::RouteHttpPacket(const CPacket& packet) {
       CPacket stamped = packet;
       stamped.SetRequestNumber(r.requestNumber);
       QueueForWindow(std::move(stamped), r.window, false);
+    } else {
+      m_dropped.Note(DroppedPackets::Reason::kNoWindow, packet, core::NowMs());
     }
     return;
   }
