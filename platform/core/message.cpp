@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/event_source.h"
+#include "core/post_latest.h"
 #include "core/sync.h"
 #include "core/thread_state.h"
 #include "core/window.h"
@@ -39,8 +40,8 @@ bool Enqueue(const std::shared_ptr<ThreadState>& t, const QueuedMessage& q) {
   {
     std::lock_guard lock(t->mutex);
     if (t->exiting) return false;
-    // A message posted once that already waits: the thread has nothing
-    // new to wake for.
+    // A message posted once that already waits (or a latest value that
+    // updated the waiting one): the thread has nothing new to wake for.
     if (!t->posted.Push(q)) return true;
   }
   t->Wake();
@@ -383,6 +384,16 @@ BOOL PostMessageOnce(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   QueuedMessage q;
   q.msg = MSG{hwnd, msg, wParam, lParam, GetTickCount(), {}};
   q.once = true;
+  return Enqueue(t, q) ? TRUE : FALSE;
+}
+
+BOOL PostMessageLatest(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!hwnd) return FALSE;
+  auto t = OwnerThread(hwnd);
+  if (!t) return FALSE;
+  QueuedMessage q;
+  q.msg = MSG{hwnd, msg, wParam, lParam, GetTickCount(), {}};
+  q.latest = true;
   return Enqueue(t, q) ? TRUE : FALSE;
 }
 

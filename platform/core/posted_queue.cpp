@@ -1,5 +1,6 @@
 #include "core/posted_queue.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace core::detail {
@@ -15,6 +16,23 @@ std::size_t PostedQueue::KeyHash::operator()(const Key& k) const {
 
 bool PostedQueue::Push(const QueuedMessage& q) {
   if (q.once && !once_.insert(KeyOf(q.msg)).second) return false;
+  if (q.latest) {
+    const Key key{q.msg.hwnd, q.msg.message, 0, 0};
+    auto [found, added] = latest_.try_emplace(key, nextBack_);
+    if (!added) {
+      // Found by its order: the lane is sorted by it.
+      std::deque<Entry>& lane = Lane(q.to_focus);
+      auto it = std::lower_bound(lane.begin(), lane.end(), found->second,
+                                 [](const Entry& e, std::int64_t order) { return e.order < order; });
+      if (it != lane.end() && it->order == found->second) {
+        it->q.msg.wParam = q.msg.wParam;
+        it->q.msg.lParam = q.msg.lParam;
+        it->q.msg.time = q.msg.time;
+        return false;
+      }
+      found->second = nextBack_;  // not there any more: queued anew below
+    }
+  }
   Lane(q.to_focus).push_back(Entry{q, nextBack_++});
   return true;
 }
@@ -23,6 +41,7 @@ void PostedQueue::PushFront(const QueuedMessage& q) {
   // Never a twin of a waiting one: a message posted once goes to the back.
   QueuedMessage front = q;
   front.once = false;
+  front.latest = false;
   Lane(front.to_focus).push_front(Entry{front, nextFront_--});
 }
 
@@ -54,6 +73,7 @@ const QueuedMessage& PostedQueue::At(Position at) const { return Lane(at.input)[
 
 void PostedQueue::Forget(const QueuedMessage& q) {
   if (q.once) once_.erase(KeyOf(q.msg));
+  if (q.latest) latest_.erase(Key{q.msg.hwnd, q.msg.message, 0, 0});
 }
 
 QueuedMessage PostedQueue::Take(Position at) {
@@ -76,6 +96,7 @@ void PostedQueue::Clear() {
   messages_.clear();
   input_.clear();
   once_.clear();
+  latest_.clear();
 }
 
 }  // namespace core::detail

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/message.h"
@@ -21,6 +22,9 @@ struct QueuedMessage {
   bool to_focus = false;
   // Posted with PostMessageOnce: no second copy is queued while it waits.
   bool once = false;
+  // Posted with PostMessageLatest: a later post with the same window and
+  // message replaces its wParam and lParam while it waits.
+  bool latest = false;
 };
 
 // A thread's posted messages and its queued keyboard input, in the order
@@ -40,7 +44,8 @@ class PostedQueue {
   };
 
   // At the back. A message posted once whose twin still waits is not
-  // queued again: false.
+  // queued again, and one posted as the latest updates the one that waits
+  // in its place: false.
   bool Push(const QueuedMessage& q);
   // Before everything queued (a typed character right after its key).
   void PushFront(const QueuedMessage& q);
@@ -91,6 +96,9 @@ class PostedQueue {
   std::deque<Entry> messages_;
   std::deque<Entry> input_;
   std::unordered_set<Key, KeyHash> once_;
+  // Where the waiting latest-value message of each (window, message)
+  // stands in posting order (the lane is sorted by it).
+  std::unordered_map<Key, std::int64_t, KeyHash> latest_;
   std::int64_t nextBack_ = 0;
   std::int64_t nextFront_ = -1;
 };

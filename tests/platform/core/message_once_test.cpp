@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <tuple>
+#include <vector>
 
+#include "core/post_latest.h"
 #include "core/sync.h"
 #include "window_test_support.h"
 
@@ -112,6 +115,33 @@ TEST_F(MessageOnceTest, APostAfterTheNoticeIsTakenQueuesItAgain) {
     DispatchAll();
     EXPECT_EQ(handled, c.handled + 1);
   }
+}
+
+// A value posted as the latest: while one waits, a newer value takes its
+// place (and its place in the queue); once taken, the next is queued anew.
+TEST_F(MessageOnceTest, ALatestValueReplacesTheOneThatWaits) {
+  Recorder rec;
+  HWND a = MakeWindow(&rec, 0, {0, 0, 10, 10});
+  constexpr UINT WM_COUNT = WM_USER + 10;
+  PostMessage(a, WM_NOTICE, 1, 0);
+  {
+    core::Thread sender([&] {
+      for (int i = 0; i <= 100000; ++i) ASSERT_TRUE(core::PostMessageLatest(a, WM_COUNT, i, -i));
+    });
+  }
+  PostMessage(a, WM_NOTICE, 2, 0);
+  EXPECT_EQ(core::PostedMessageCount(GetCurrentThreadId()), 3u);
+  DispatchAll();
+  std::vector<std::tuple<UINT, WPARAM, LPARAM>> seen;
+  for (const auto& r : rec.log) {
+    if (r.msg == WM_NOTICE || r.msg == WM_COUNT) seen.emplace_back(r.msg, r.wParam, r.lParam);
+  }
+  EXPECT_EQ(seen, (std::vector<std::tuple<UINT, WPARAM, LPARAM>>{
+                      {WM_NOTICE, 1, 0}, {WM_COUNT, 100000, -100000}, {WM_NOTICE, 2, 0}}));
+  ASSERT_TRUE(core::PostMessageLatest(a, WM_COUNT, 7, 0));
+  DispatchAll();
+  EXPECT_EQ(rec.log.back().msg, WM_COUNT);
+  EXPECT_EQ(rec.log.back().wParam, 7u);
 }
 
 }  // namespace
