@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/guarded.h"
 #include "core/message.h"
+#include "core/post_latest.h"
 #include "core/window.h"
 #include "net/http_link.h"
 #include "net/packet_types.h"
@@ -294,7 +295,9 @@ int CTransport::HandleControlPacket(const CPacket& packet) {
 int CTransport::HandleControlPacket(const CPacket& packet, HWND inFlightWindow) {
   switch (packet.GetType()) {
     case PKT_PING_REPLY:
-      PostMessage(inFlightWindow, WM_PING_ANSWERED, 0, 0);
+      // Unasked answers come from the gateway at its own pace: one notice
+      // waits at a time.
+      core::PostMessageOnce(inFlightWindow, WM_PING_ANSWERED, 0, 0);
       return 1;
     case PKT_LOGIN_CHALLENGE: {
       const CPacketField challenge = packet.GetField(1);
@@ -306,7 +309,7 @@ int CTransport::HandleControlPacket(const CPacket& packet, HWND inFlightWindow) 
         m_connection.RefuseReply();
         return 1;
       }
-      PostMessage(inFlightWindow, WM_LOGIN_CHALLENGE, 0, 0);
+      core::PostMessageOnce(inFlightWindow, WM_LOGIN_CHALLENGE, 0, 0);
       SendLoginResponse(inFlightWindow, challenge.GetData(), challenge.GetLength());
       return 1;
     }
@@ -317,7 +320,10 @@ int CTransport::HandleControlPacket(const CPacket& packet, HWND inFlightWindow) 
       m_connection.SetLoggedIn(true);
       return 0;
     case PKT_MAIL_COUNT:
-      PostMessage(m_connection.MainWindow(), WM_MAIL_COUNT, static_cast<WPARAM>(packet.GetField(1).GetInt()), 0);
+      // Only the newest count matters: a waiting notice takes it in its
+      // place, so a stream of counts costs one queued message.
+      core::PostMessageLatest(m_connection.MainWindow(), WM_MAIL_COUNT,
+                              static_cast<WPARAM>(packet.GetField(1).GetInt()), 0);
       return 1;
     default:
       return 0;

@@ -17,8 +17,13 @@
 
 namespace {
 
-constexpr UINT WM_FLOOD_DONE = WM_APP + 41;
 constexpr short kUnwantedType = 777;
+
+std::string Wire(const CPacket& p) {
+  std::string out(p.GetTotalSize(), '\0');
+  p.Serialize(reinterpret_cast<BYTE*>(out.data()), out.size());
+  return out;
+}
 
 std::string ReadLog(const test_support::TempDeviceRoot& root) {
   std::ifstream log(root.path() / "bugfile.txt");
@@ -48,6 +53,7 @@ class FloodedMain : public core::WindowHandler {
         for (const CPacket& row : rows) {
           if (row.GetType() == PKT_PRESENCE) ++presence;
           if (row.GetType() == PKT_MESSAGE) senders.push_back(row.GetField(2).GetString().ToUtf8());
+          if (row.GetType() == PKT_ALERT) done = true;  // the end of the flood
         }
         return 0;
       }
@@ -55,8 +61,8 @@ class FloodedMain : public core::WindowHandler {
         ++keysHandled;
         worstKeyWait = std::max(worstKeyWait, sinceKey);
         return 0;
-      case WM_FLOOD_DONE:
-        done = true;
+      case WM_MAIL_COUNT:
+        mailCount = static_cast<int>(wParam);
         return 0;
       default:
         return core::CallClassProc(hwnd, msg, wParam, lParam);
@@ -67,6 +73,7 @@ class FloodedMain : public core::WindowHandler {
   std::size_t maxIncoming = 0;
   std::size_t presence = 0;
   std::vector<std::string> senders;
+  int mailCount = -1;
   int keysHandled = 0;
   int sinceKey = 0;  // notices handled since the last key was pressed
   int worstKeyWait = 0;
@@ -104,31 +111,43 @@ TEST_F(FloodTest, AMillionPacketsKeepTheQueuesSmallAndTheKeysAnswered) {
   constexpr int kMarkers = 7;
   constexpr int kLateEvery = 10;       // replies whose wait has ended
   constexpr int kUnwantedEvery = 100;  // a type the main window never takes
+  constexpr int kMailEvery = 1000;     // the new-mail count, growing
   std::size_t routedPresence = 0;
   std::size_t late = 0;
   std::size_t unwanted = 0;
-  // The receiving side, as the receive thread routes what it reads.
-  core::Thread receiver([&] {
-    const CPacket presence = Presence(42);
-    const CPacket reply = Packet(PKT_OK, nullptr, 55);
-    const CPacket odd = Packet(kUnwantedType);
+  int lastMail = -1;
+  // The gateway writes as fast as the client reads, in large writes; an
+  // alert closes the flood.
+  core::Thread sender([&] {
+    const std::string presence = Wire(Presence(42));
+    const std::string reply = Wire(Packet(PKT_OK, nullptr, 55));
+    const std::string odd = Wire(Packet(kUnwantedType));
+    std::string chunk;
     for (int i = 0; i < kFlood; ++i) {
       if (i % (kFlood / kMarkers) == kFlood / kMarkers / 2) {
-        const std::u16string sender =
+        const std::u16string name =
             u"marker-" + std::u16string(1, static_cast<char16_t>(u'0' + i / (kFlood / kMarkers)));
-        t.RouteTcpPacket(Message(sender.c_str()));
+        chunk += Wire(Message(name.c_str()));
       } else if (i % kLateEvery == 5) {
-        t.RouteTcpPacket(reply);
+        chunk += reply;
         ++late;
+      } else if (i % kMailEvery == 9) {
+        chunk += Wire(WithInt(Packet(PKT_MAIL_COUNT), 1, i));
+        lastMail = i;
       } else if (i % kUnwantedEvery == 7) {
-        t.RouteTcpPacket(odd);
+        chunk += odd;
         ++unwanted;
       } else {
-        t.RouteTcpPacket(presence);
+        chunk += presence;
         ++routedPresence;
       }
+      if (chunk.size() >= 256 * 1024) {
+        ASSERT_TRUE(gw.SendRaw(chunk));
+        chunk.clear();
+      }
     }
-    PostMessage(flooded, WM_FLOOD_DONE, 0, 0);
+    chunk += Wire(Packet(PKT_ALERT));
+    ASSERT_TRUE(gw.SendRaw(chunk));
   });
 
   // The UI thread's loop. A key is pressed whenever the last one has been
@@ -151,13 +170,15 @@ TEST_F(FloodTest, AMillionPacketsKeepTheQueuesSmallAndTheKeysAnswered) {
     }
   }
   if (!handler.done) t.Shutdown();  // lets the receiving side go
-  receiver.Join();
+  if (!handler.done) gw.Stop();     // and the gateway's writes
+  sender.Join();
   while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
 
   EXPECT_LE(handler.maxPosted, 8u) << "one notice per packet";
   EXPECT_LE(handler.maxIncoming, IncomingQueue::kDefaultMaxPackets);
   EXPECT_EQ(handler.presence, routedPresence);
   EXPECT_EQ(0u, t.IncomingCount());
+  EXPECT_EQ(handler.mailCount, lastMail) << "the newest mail count";
   EXPECT_EQ(handler.keysHandled, keysPressed);
   EXPECT_GT(keysPressed, 0);
   EXPECT_LE(handler.worstKeyWait, 33) << "a key waited longer than one turn";

@@ -164,7 +164,8 @@ TEST_F(TransportTest, ListRowsKeepTheWaitAndGoToTheAskingWindow) {
   t.TakePackets(main, PKT_CONTACT, 2, added);
   ASSERT_EQ(1u, added.size());
   EXPECT_EQ(102, added[0].GetField(1).GetInt());
-  EXPECT_FALSE(t.IsPending());
+  // The final reply ends the wait right after it is queued.
+  EXPECT_TRUE(PollUntil([&] { return !t.IsPending(); }));
 }
 
 TEST_F(TransportTest, FinalReplyRuleDependsOnTheRequest) {
