@@ -26,6 +26,12 @@
 //  - the same in the tree under a stream of 3,000 presence changes a
 //    second from the gateway: p99 within 50 ms, and the CPU the client
 //    spends meanwhile (the highest of the runs).
+//  - the same in the window under a flood: the gateway sends presence
+//    changes as fast as the client reads them, from before the keys until
+//    the last one: p99 within 50 ms, worst within 100 ms; the peak
+//    resident memory of the whole run (VmHWM) within 64 MB; and, for
+//    information, the most messages the UI thread's queue and the most
+//    packets the incoming queue held at any turn.
 //  - peak resident memory (VmHWM: the login and the list's download
 //    included) with 1,000 and 10,000 contacts, headless and in the window,
 //    within the device's 32 MB; what stays resident a second after the list
@@ -91,6 +97,10 @@ constexpr double kStreamKeyGoalMs = 50.0;
 constexpr double kStreamKeyWorstGoalMs = 100.0;
 constexpr double kStreamCpuGoal = 50.0;  // % of one core
 constexpr int kStreamRate = 3000;
+// Far more than a connection carries: the gateway writes as fast as the
+// client reads.
+constexpr int kFloodRate = 10000000;
+constexpr double kFloodMemoryGoalMb = 64.0;
 constexpr double kMemoryGoalMb = 32.0;
 constexpr double kIdleCpuGoal = 0.05;  // %: 0.0 to one decimal
 // A second: the client's own periodic timers (keep-awake 9 s, the list's
@@ -416,6 +426,9 @@ int ChildKeys(const std::string& program, int contacts, bool window, int stream)
         core::InjectKeyPress((i / 100) % 2 == 0 ? VK_DOWN : VK_UP);
       },
       [&] { return ContactsInFront() && tree()->GetSelectedItem() != lastCaret; }, shown);
+  // Under a stream: the most the UI thread's queue and the incoming queue
+  // held at any turn.
+  std::size_t mostPosted = 0, mostIncoming = 0;
   int routed = 0, tabsAfterRouting = 0, tabsBefore = 0;
   CString lastText;
   auto input = []() -> CEdit* {
@@ -504,6 +517,10 @@ int ChildKeys(const std::string& program, int contacts, bool window, int stream)
     driver.SetIdleHook([&] {
       treeKeys.OnIdle();
       chatKeys.OnIdle();
+      if (stream > 0 && GetMainDlg()) {
+        mostPosted = std::max(mostPosted, core::PostedMessageCount(GetCurrentThreadId()));
+        mostIncoming = std::max(mostIncoming, GetMainDlg()->Session().Transport().IncomingCount());
+      }
     });
   });
   if (!ok) {
@@ -513,7 +530,9 @@ int ChildKeys(const std::string& program, int contacts, bool window, int stream)
   std::printf("%s\n", treeKeys.Report("tree").c_str());
   if (stream > 0) {
     const double seconds = std::chrono::duration<double>(t1 - t0).count();
-    std::printf("stream cpu=%.2f seconds=%.1f\n", seconds > 0 ? 100.0 * (cpu1 - cpu0) / seconds : 0.0, seconds);
+    std::printf("stream cpu=%.2f seconds=%.1f hwm=%.2f posted=%zu incoming=%zu\n",
+                seconds > 0 ? 100.0 * (cpu1 - cpu0) / seconds : 0.0, seconds, bench_support::PeakResidentMb(),
+                mostPosted, mostIncoming);
   }
   if (stream == 0) {
     // Every message went into the open chat: no other tab was opened.
@@ -881,6 +900,35 @@ int main(int argc, char** argv) {
           "of one core, the client's threads, 5 s without keys; the highest of the runs " + each + " %");
     } else {
       bench_support::RecordFailure("CPU under 3,000 presence/s", "%", kStreamCpuGoal, "a run failed");
+    }
+  }
+  {
+    // A flood in the window: the keys and the memory while the gateway
+    // sends as fast as the client reads.
+    const auto out = RunKeyChildren("keys 1000 window stream " + std::to_string(kFloodRate), true);
+    KeyRows("key to frame, tree, presence flood, window", out.keys.at("tree"), kStreamKeyGoalMs, kStreamKeyWorstGoalMs);
+    const std::string what = "resident memory, window, presence flood, peak";
+    double hwm = -1, posted = 0, incoming = 0;
+    std::string each;
+    for (const ChildOutput& run : out.runs) {
+      const auto* f = Find(run, "stream");
+      if (!f) {
+        hwm = -1;
+        break;
+      }
+      hwm = std::max(hwm, f->at("hwm"));
+      posted = std::max(posted, f->at("posted"));
+      incoming = std::max(incoming, f->at("incoming"));
+      each += (each.empty() ? "" : " / ") + Ms(f->at("hwm"));
+    }
+    if (hwm >= 0) {
+      bench_support::Record(what, hwm, "MB", Goal::kAtMost, kFloodMemoryGoalMb,
+                            "the whole run (login, 1,000 contacts, 5 s of flood, 400 keys), the highest of the runs " +
+                                each + " MB; at any turn the UI thread's queue held at most " +
+                                std::to_string(static_cast<int>(posted)) + " messages, the incoming queue " +
+                                std::to_string(static_cast<int>(incoming)) + " packets");
+    } else {
+      bench_support::RecordFailure(what, "MB", kFloodMemoryGoalMb, "a run failed");
     }
   }
   for (bool window : {false, true}) {

@@ -28,7 +28,7 @@ void PostKeyToFocus(UINT msg, WPARAM wParam, LPARAM lParam) {
   {
     std::lock_guard lock(t->mutex);
     if (t->exiting) return;
-    t->posted.push_back(q);
+    t->posted.Push(q);
   }
   t->Wake();
 }

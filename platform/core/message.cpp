@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/event_source.h"
+#include "core/post_latest.h"
 #include "core/sync.h"
 #include "core/thread_state.h"
 #include "core/window.h"
@@ -39,7 +40,9 @@ bool Enqueue(const std::shared_ptr<ThreadState>& t, const QueuedMessage& q) {
   {
     std::lock_guard lock(t->mutex);
     if (t->exiting) return false;
-    t->posted.push_back(q);
+    // A message posted once that already waits (or a latest value that
+    // updated the waiting one): the thread has nothing new to wake for.
+    if (!t->posted.Push(q)) return true;
   }
   t->Wake();
   return true;
@@ -160,11 +163,9 @@ bool ServeTurn(ThreadState& self, MSG* out, HWND input_target, std::uint64_t now
   }
   if (input_target) {
     std::lock_guard lock(self.mutex);
-    for (auto it = self.posted.begin(); it != self.posted.end(); ++it) {
-      if (!it->to_focus) continue;
-      *out = it->msg;
+    if (self.posted.HasInput()) {
+      *out = self.posted.TakeInput().msg;
       out->hwnd = input_target;
-      self.posted.erase(it);
       return true;
     }
   }
@@ -203,26 +204,34 @@ bool TakeMessage(ThreadState& self, MSG* out, HWND filter, UINT min, UINT max, b
   }
 
   // Posted messages, FIFO. Messages for windows destroyed since are dropped.
+  // A take without a filter looks only at the fronts of the queue; a
+  // filtered one as far as its first match.
+  const bool filtered = filter || min != 0 || max != 0;
   for (;;) {
     bool found = false;
     QueuedMessage q;
     {
       std::lock_guard lock(self.mutex);
-      for (auto it = self.posted.begin(); it != self.posted.end(); ++it) {
-        HWND target = it->to_focus ? input_target : it->msg.hwnd;
-        if (it->to_focus && !target) continue;  // resolved (and dropped) below
-        if (filter && !accepted.count(target)) continue;
-        if (!InRange(it->msg.message, min, max)) continue;
-        q = *it;
-        q.msg.hwnd = target;
-        if (remove) self.posted.erase(it);
-        found = true;
-        break;
+      core::detail::PostedQueue::Position at;
+      if (filtered) {
+        found = self.posted.Find(
+            [&](const QueuedMessage& m) {
+              HWND target = m.to_focus ? input_target : m.msg.hwnd;
+              if (m.to_focus && !target) return false;  // resolved (and dropped) below
+              if (filter && !accepted.count(target)) return false;
+              return InRange(m.msg.message, min, max);
+            },
+            &at);
+      } else {
+        found = self.posted.Front(input_target != nullptr, &at);
+        if (found && self.quit && self.posted.OrderAt(at) >= self.quit_order) break;  // the quit's turn
       }
-      if (!found && !input_target) {
+      if (found) {
+        q = remove ? self.posted.Take(at) : self.posted.At(at);
+        if (q.to_focus) q.msg.hwnd = input_target;
+      } else if (!input_target) {
         // Input with nobody to receive it goes away.
-        auto& p = self.posted;
-        p.erase(std::remove_if(p.begin(), p.end(), [](auto& m) { return m.to_focus; }), p.end());
+        self.posted.DropInput();
       }
     }
     if (!found) break;
@@ -231,12 +240,14 @@ bool TakeMessage(ThreadState& self, MSG* out, HWND filter, UINT min, UINT max, b
       if (!remove) {
         // Drop the stale message so a peek does not see it for ever.
         std::lock_guard lock(self.mutex);
-        for (auto it = self.posted.begin(); it != self.posted.end(); ++it) {
-          if (!it->to_focus && it->msg.hwnd == q.msg.hwnd && it->msg.message == q.msg.message &&
-              it->msg.wParam == q.msg.wParam && it->msg.lParam == q.msg.lParam) {
-            self.posted.erase(it);
-            break;
-          }
+        core::detail::PostedQueue::Position at;
+        if (self.posted.Find(
+                [&](const QueuedMessage& m) {
+                  return !m.to_focus && m.msg.hwnd == q.msg.hwnd && m.msg.message == q.msg.message &&
+                         m.msg.wParam == q.msg.wParam && m.msg.lParam == q.msg.lParam;
+                },
+                &at)) {
+          self.posted.Take(at);
         }
       }
       continue;
@@ -306,7 +317,7 @@ void IdleAndWait(ThreadState& self) {
   // OnIdle may have injected input or changed state: look again first.
   {
     std::lock_guard lock(self.mutex);
-    if (!self.posted.empty() || !self.incoming.empty() || self.quit) return;
+    if (!self.posted.Empty() || !self.incoming.empty() || self.quit) return;
   }
   self.WaitForMessage(NextTimerDue(self));
 }
@@ -364,12 +375,44 @@ BOOL PostThreadMessage(DWORD thread_id, UINT msg, WPARAM wParam, LPARAM lParam) 
   return Enqueue(t, q) ? TRUE : FALSE;
 }
 
+namespace core {
+
+BOOL PostMessageOnce(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!hwnd) return FALSE;
+  auto t = OwnerThread(hwnd);
+  if (!t) return FALSE;
+  QueuedMessage q;
+  q.msg = MSG{hwnd, msg, wParam, lParam, GetTickCount(), {}};
+  q.once = true;
+  return Enqueue(t, q) ? TRUE : FALSE;
+}
+
+BOOL PostMessageLatest(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!hwnd) return FALSE;
+  auto t = OwnerThread(hwnd);
+  if (!t) return FALSE;
+  QueuedMessage q;
+  q.msg = MSG{hwnd, msg, wParam, lParam, GetTickCount(), {}};
+  q.latest = true;
+  return Enqueue(t, q) ? TRUE : FALSE;
+}
+
+std::size_t PostedMessageCount(DWORD thread_id) {
+  auto t = detail::Find(thread_id);
+  if (!t) return 0;
+  std::lock_guard lock(t->mutex);
+  return t->posted.Size();
+}
+
+}  // namespace core
+
 void PostQuitMessage(int exit_code) {
   auto self = core::detail::Current();
   {
     std::lock_guard lock(self->mutex);
     self->quit = true;
     self->quit_code = exit_code;
+    self->quit_order = self->posted.NextOrder();
   }
   self->Wake();
 }
@@ -486,7 +529,7 @@ BOOL TranslateMessage(const MSG* msg) {
   q.msg = MSG{msg->hwnd, WM_CHAR, ch, msg->lParam, msg->time, {}};
   {
     std::lock_guard lock(t->mutex);
-    t->posted.push_front(q);  // the character comes right after its key
+    t->posted.PushFront(q);  // the character comes right after its key
   }
   t->Wake();
   return TRUE;

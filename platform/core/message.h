@@ -15,6 +15,7 @@
 // paint, each due timer once, and the event source's OnFrame, before the
 // next slice. So keys and the screen are served however busy the queue.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/win_types.h"
@@ -251,6 +252,19 @@ namespace core {
 // Returns true when the message was consumed.
 using PreTranslateHook = bool (*)(MSG* msg);
 void SetPreTranslateHook(PreTranslateHook hook);
+
+// Posts like PostMessage, unless this very message (window, message,
+// wParam and lParam) posted this way still waits in the window thread's
+// queue: then nothing more is queued, and the result is TRUE. For a notice
+// that says "there is something to take" whose handler takes all there is:
+// a burst of events then costs one queued message and one dispatch, not
+// one of each per event, however fast they come. Once the loop has taken
+// it, the next post queues it again, so an event after that take is never
+// missed.
+BOOL PostMessageOnce(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// How many posted messages and queued keys wait for that thread.
+std::size_t PostedMessageCount(DWORD thread_id);
 
 // One turn of a message loop: GetMessage, the pre-translate hook, then
 // TranslateMessage and DispatchMessage. It also returns (true) after handling

@@ -36,7 +36,7 @@ void ResetPlatformForTests() {
   std::deque<std::shared_ptr<detail::SentMessage>> pending;
   {
     std::lock_guard lock(self->mutex);
-    self->posted.clear();
+    self->posted.Clear();
     pending.swap(self->incoming);
     self->timers.clear();
     self->quit = false;

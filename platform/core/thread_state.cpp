@@ -48,7 +48,7 @@ void ThreadExitCleanup(ThreadState& state) {
     std::lock_guard lock(state.mutex);
     state.exiting = true;
     pending.swap(state.incoming);
-    state.posted.clear();
+    state.posted.Clear();
     state.timers.clear();
     state.source = nullptr;
   }

@@ -14,6 +14,7 @@
 
 #include "core/clock.h"
 #include "core/message.h"
+#include "core/posted_queue.h"
 #include "core/win_types.h"
 
 namespace core {
@@ -48,13 +49,6 @@ struct SentMessage {
   bool done = false;         // guarded by the sender's thread mutex
   bool notify_only = false;  // SendNotifyMessage: nobody waits
   std::weak_ptr<struct ThreadState> sender;
-};
-
-struct QueuedMessage {
-  MSG msg;
-  // Keyboard input: msg.hwnd is resolved to the focus window when the
-  // message is taken from the queue.
-  bool to_focus = false;
 };
 
 struct Timer {
@@ -92,10 +86,13 @@ struct ThreadState {
   // replacing the source waits for them on `source_idle`.
   int source_wakes = 0;
   std::condition_variable source_idle;
-  std::deque<QueuedMessage> posted;
+  PostedQueue posted;
   std::deque<std::shared_ptr<SentMessage>> incoming;  // sent to this thread
   bool quit = false;
   int quit_code = 0;
+  // The quit comes after the messages posted before it, not after those
+  // posted since: a queue that never runs empty does not keep it waiting.
+  std::int64_t quit_order = 0;
   // Timers keyed by (hwnd, id); hwnd nullptr for thread timers.
   std::map<std::pair<HWND, UINT_PTR>, Timer> timers;
   UINT_PTR next_thread_timer_id = 1;

@@ -3,9 +3,14 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <functional>
 #include <new>
 #include <utility>
+
+#include "core/utf.h"
+#include "net/packet_types.h"
 
 // ---- A packet's wire form -------------------------------------------------------------------------
 
@@ -68,9 +73,36 @@ std::size_t IncomingQueue::KeyHash::operator()(const Key& k) const {
   return w ^ (t * 0x9E3779B97F4A7C15ull);
 }
 
-void IncomingQueue::DropOldest() {
+std::string IncomingQueue::Describe(const CPacket& packet) {
+  char window[32];
+  std::snprintf(window, sizeof window, "0x%" PRIxPTR, reinterpret_cast<std::uintptr_t>(packet.GetWindow()));
+  std::string text =
+      "type " + std::to_string(packet.GetType()) + ", id " + std::to_string(packet.GetId()) + ", window " + window;
+  if (packet.GetType() == PKT_MESSAGE) {
+    const std::u16string sender(packet.GetField(2).GetString().GetString());
+    std::u16string shown;
+    for (char16_t c : sender) {
+      if (shown.size() == kDescribedSenderChars) {
+        shown += u"...";
+        break;
+      }
+      shown += c < 0x20 || c == 0x7F || c == u'"' ? u'?' : c;
+    }
+    text += ", from \"" + utf::Utf16ToUtf8(shown) + "\"";
+  }
+  return text;
+}
+
+void IncomingQueue::Note(Entry& entry, Described* described) {
+  if (!described || described->size() >= kDescribedPerRemoval) return;
+  entry.wire.RestoreInto(entry.packet);
+  described->push_back(Describe(entry.packet));
+}
+
+void IncomingQueue::DropOldest(Described* described) {
   if (order_.empty()) return;
   const Order::iterator oldest = order_.begin();
+  Note(*oldest, described);
   // Each key's list is in arrival order too: the oldest packet is its front.
   auto found = index_.find(oldest->key);
   if (found != index_.end()) {
@@ -81,8 +113,10 @@ void IncomingQueue::DropOldest() {
   order_.erase(oldest);
 }
 
-void IncomingQueue::MakeRoom(std::size_t incomingBytes) {
-  while (!order_.empty() && (order_.size() + 1 > maxPackets_ || bytes_ + incomingBytes > maxBytes_)) DropOldest();
+void IncomingQueue::MakeRoom(std::size_t incomingBytes, Described* described) {
+  while (!order_.empty() && (order_.size() + 1 > maxPackets_ || bytes_ + incomingBytes > maxBytes_)) {
+    DropOldest(described);
+  }
 }
 
 bool IncomingQueue::HasRoomFor(std::size_t cost) const {
@@ -97,7 +131,7 @@ std::vector<HWND> IncomingQueue::Windows() const {
   return windows;
 }
 
-std::size_t IncomingQueue::DropFor(const std::vector<HWND>& windows) {
+std::size_t IncomingQueue::DropFor(const std::vector<HWND>& windows, Described* described) {
   const auto gone = [&](HWND window) { return std::find(windows.begin(), windows.end(), window) != windows.end(); };
   // Whole keys go at once, then their packets in one pass: no key's list
   // is searched packet by packet.
@@ -108,6 +142,7 @@ std::size_t IncomingQueue::DropFor(const std::vector<HWND>& windows) {
       ++it;
       continue;
     }
+    Note(*it, described);
     bytes_ -= it->bytes;
     it = order_.erase(it);
     ++dropped;
@@ -115,11 +150,11 @@ std::size_t IncomingQueue::DropFor(const std::vector<HWND>& windows) {
   return dropped;
 }
 
-std::size_t IncomingQueue::Push(CPacket packet) {
+std::size_t IncomingQueue::Push(CPacket packet, Described* described) {
   const Key key{packet.GetWindow(), packet.GetType(), packet.GetId()};
   const std::size_t bytes = CostOf(packet);
   const std::size_t before = order_.size();
-  MakeRoom(bytes);
+  MakeRoom(bytes, described);
   const std::size_t dropped = before - order_.size();
   order_.push_back(Entry{std::move(packet), WireForm(), bytes, key});
   Entry& entry = order_.back();
@@ -129,9 +164,9 @@ std::size_t IncomingQueue::Push(CPacket packet) {
   return dropped;
 }
 
-void IncomingQueue::Take(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most) {
+std::size_t IncomingQueue::Take(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most) {
   auto found = index_.find(Key{window, type, id});
-  if (found == index_.end()) return;
+  if (found == index_.end()) return 0;
   std::deque<Order::iterator>& waiting = found->second;
   for (std::size_t taken = 0; taken < most && !waiting.empty(); ++taken) {
     const Order::iterator it = waiting.front();
@@ -141,10 +176,12 @@ void IncomingQueue::Take(HWND window, short type, short id, std::vector<CPacket>
     bytes_ -= it->bytes;
     order_.erase(it);
   }
+  const std::size_t left = waiting.size();
   if (waiting.empty()) index_.erase(found);
+  return left;
 }
 
-std::size_t IncomingQueue::Age(LONG period) {
+std::size_t IncomingQueue::Age(LONG period, Described* described) {
   std::size_t removed = 0;
   for (auto it = order_.begin(); it != order_.end();) {
     if (it->packet.GetTimeToLive() > period) {
@@ -166,6 +203,7 @@ std::size_t IncomingQueue::Age(LONG period) {
   bytes_ = 0;
   for (auto it = order_.begin(); it != order_.end();) {
     if (it->packet.GetTimeToLive() < 0) {
+      Note(*it, described);
       it = order_.erase(it);
     } else {
       bytes_ += it->bytes;
@@ -181,10 +219,10 @@ void IncomingQueue::Clear() {
   bytes_ = 0;
 }
 
-std::size_t IncomingQueue::SetLimits(std::size_t maxPackets, std::size_t maxBytes) {
+std::size_t IncomingQueue::SetLimits(std::size_t maxPackets, std::size_t maxBytes, Described* described) {
   maxPackets_ = std::max<std::size_t>(maxPackets, 1);
   maxBytes_ = maxBytes;
   const std::size_t before = order_.size();
-  while (!order_.empty() && (order_.size() > maxPackets_ || bytes_ > maxBytes_)) DropOldest();
+  while (!order_.empty() && (order_.size() > maxPackets_ || bytes_ > maxBytes_)) DropOldest(described);
   return before - order_.size();
 }

@@ -10,8 +10,11 @@
 // is full (the windows take their packets meanwhile), so a reply is never
 // dropped for room while its window still takes it; Push itself, for a
 // caller that cannot wait, makes room by dropping the oldest packets and
-// says how many went. Not thread-safe: the transport guards it with its
-// incoming lock.
+// says how many went. Whatever goes without being taken can be described
+// for the log (type, id, window and, for a chat message, its sender): the
+// removals fill a bounded list of descriptions, the first few of each
+// removal, and count the rest. Not thread-safe: the transport guards it
+// with its incoming lock.
 //
 // A small packet as the wire gives it (every field plain bytes, the whole
 // packet no larger than the fields that are wiped) waits in its wire form,
@@ -24,6 +27,7 @@
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +40,18 @@ class IncomingQueue {
   static constexpr std::size_t kDefaultMaxBytes = 32u * 1024u * 1024u;
   // What one queued packet costs beside its wire size.
   static constexpr std::size_t kPacketOverheadBytes = 128;
+  // How many packets of one removal are described; the rest are counted.
+  static constexpr std::size_t kDescribedPerRemoval = 3;
+  // The longest sender name a description quotes.
+  static constexpr std::size_t kDescribedSenderChars = 32;
+
+  // Descriptions of removed packets, at most kDescribedPerRemoval.
+  using Described = std::vector<std::string>;
+  // "type 500, id 0, window 0x1a0, from \"alice\"": what a packet that goes
+  // unread was. A sender's name is quoted with control characters and
+  // quotes replaced and at most kDescribedSenderChars characters kept, so
+  // a hostile name cannot forge or break a log line.
+  static std::string Describe(const CPacket& packet);
 
   IncomingQueue() = default;
   IncomingQueue(const IncomingQueue&) = delete;
@@ -46,28 +62,28 @@ class IncomingQueue {
 
   // Appends the packet (its window and time-to-live as set). Returns how
   // many older packets were dropped to make room.
-  std::size_t Push(CPacket packet);
+  std::size_t Push(CPacket packet, Described* described = nullptr);
   // Whether a packet of this cost fits without dropping anything (an empty
   // queue always takes one packet).
   bool HasRoomFor(std::size_t cost) const;
   // The windows that have packets waiting.
   std::vector<HWND> Windows() const;
   // Drops every packet waiting for one of these windows; returns how many.
-  std::size_t DropFor(const std::vector<HWND>& windows);
+  std::size_t DropFor(const std::vector<HWND>& windows, Described* described = nullptr);
   // Moves the packets with exactly this window, type and id into `out`, in
   // arrival order: every one, or the oldest `most` of them (the rest keep
-  // waiting, in order).
-  void Take(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most = SIZE_MAX);
+  // waiting, in order). Returns how many of that key still wait.
+  std::size_t Take(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most = SIZE_MAX);
   // One ageing tick: packets with more than `period` ms to live lose
   // `period`, the others are removed. Returns how many were removed.
-  std::size_t Age(LONG period);
+  std::size_t Age(LONG period, Described* described = nullptr);
   void Clear();
 
   std::size_t Size() const { return order_.size(); }
   std::size_t Bytes() const { return bytes_; }
   // Bounds; at least one packet is always kept. Shrinking drops the oldest;
   // returns how many went.
-  std::size_t SetLimits(std::size_t maxPackets, std::size_t maxBytes);
+  std::size_t SetLimits(std::size_t maxPackets, std::size_t maxBytes, Described* described = nullptr);
 
  private:
   struct Key {
@@ -105,8 +121,10 @@ class IncomingQueue {
   };
   using Order = std::list<Entry>;
 
-  void DropOldest();
-  void MakeRoom(std::size_t incomingBytes);
+  void DropOldest(Described* described);
+  void MakeRoom(std::size_t incomingBytes, Described* described);
+  // Adds the entry's description while the list has room.
+  static void Note(Entry& entry, Described* described);
 
   Order order_;
   std::unordered_map<Key, std::deque<Order::iterator>, KeyHash> index_;

@@ -12,8 +12,13 @@
 
 namespace {
 
-void LogIncoming(std::size_t count, const char* what) {
-  const std::string line = "Incoming queue: " + std::to_string(count) + (count == 1 ? " packet " : " packets ") + what;
+// One line for a removal: how many went and why, what the first few were,
+// and how many more.
+void LogIncoming(std::size_t count, const char* what, const IncomingQueue::Described& described = {}) {
+  std::string line = "Incoming queue: " + std::to_string(count) + (count == 1 ? " packet " : " packets ") + what;
+  for (std::size_t i = 0; i < described.size(); ++i) line += (i == 0 ? ": " : "; ") + described[i];
+  if (count > described.size() && !described.empty())
+    line += "; and " + std::to_string(count - described.size()) + " more";
   WriteBugLog(line.c_str());
 }
 
@@ -225,8 +230,9 @@ bool RequestQueue::TakesUnsolicited(short type) const {
 }
 
 std::size_t RequestQueue::PushIncoming(const CPacket& packet) {
-  const std::size_t dropped = m_incoming.Lock()->Push(packet);
-  if (dropped) LogIncoming(dropped, "dropped to make room (the queue was full)");
+  IncomingQueue::Described described;
+  const std::size_t dropped = m_incoming.Lock()->Push(packet, &described);
+  if (dropped) LogIncoming(dropped, "dropped to make room (the queue was full)", described);
   return dropped;
 }
 
@@ -236,12 +242,13 @@ std::size_t RequestQueue::DropForClosedWindows() {
   std::erase_if(windows, [](HWND w) { return IsWindow(w); });
   if (windows.empty()) return 0;
   std::size_t dropped = 0;
+  IncomingQueue::Described described;
   {
     auto q = m_incoming.Lock();
-    dropped = q->DropFor(windows);
+    dropped = q->DropFor(windows, &described);
     if (dropped) RoomMade();
   }
-  if (dropped) LogIncoming(dropped, "dropped: their windows are closed");
+  if (dropped) LogIncoming(dropped, "dropped: their windows are closed", described);
   return dropped;
 }
 
@@ -311,25 +318,27 @@ RequestQueue::Held RequestQueue::PushIncomingHeld(const CPacket& packet, const H
   }
 }
 
-void RequestQueue::TakePackets(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most) {
+std::size_t RequestQueue::TakePackets(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most) {
   auto q = m_incoming.Lock();
   const std::size_t before = out.size();
-  q->Take(window, type, id, out, most);
+  const std::size_t left = q->Take(window, type, id, out, most);
   if (out.size() != before) RoomMade();
   if (q->Size() == 0) m_holdLogged = false;
+  return left;
 }
 
 std::size_t RequestQueue::AgeIncoming(LONG periodMs) {
   std::size_t removed = 0;
+  IncomingQueue::Described described;
   {
     auto q = m_incoming.Lock();
-    removed = q->Age(periodMs);
+    removed = q->Age(periodMs, &described);
     // Every tick, not only one that removed something: a hold looks again
     // for packets of closed windows and whether its stream is still there.
     RoomMade();
     if (q->Size() == 0) m_holdLogged = false;
   }
-  if (removed) LogIncoming(removed, "removed: no window took them in time");
+  if (removed) LogIncoming(removed, "removed: no window took them in time", described);
   return removed;
 }
 
@@ -337,12 +346,13 @@ std::size_t RequestQueue::IncomingCount() const { return m_incoming.Lock()->Size
 
 void RequestQueue::SetIncomingLimits(std::size_t maxPackets, std::size_t maxBytes) {
   std::size_t dropped = 0;
+  IncomingQueue::Described described;
   {
     auto q = m_incoming.Lock();
-    dropped = q->SetLimits(maxPackets, maxBytes);
+    dropped = q->SetLimits(maxPackets, maxBytes, &described);
     RoomMade();
   }
-  if (dropped) LogIncoming(dropped, "dropped: the queue's bounds were lowered");
+  if (dropped) LogIncoming(dropped, "dropped: the queue's bounds were lowered", described);
 }
 
 void RequestQueue::ClearIncoming(const char* why) {

@@ -166,8 +166,10 @@ class RequestQueue {
   // For a caller that cannot wait (the thread that takes the packets):
   // makes room by dropping the oldest packets (logged). Returns how many.
   std::size_t PushIncoming(const CPacket& packet);
-  void TakePackets(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most = SIZE_MAX);
-  // Removes what nobody took in time (logged); returns how many.
+  // Returns how many packets of that window, type and id still wait.
+  std::size_t TakePackets(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most = SIZE_MAX);
+  // Removes what nobody took in time (logged, the first few described);
+  // returns how many.
   std::size_t AgeIncoming(LONG periodMs);
   std::size_t IncomingCount() const;
   void SetIncomingLimits(std::size_t maxPackets, std::size_t maxBytes);

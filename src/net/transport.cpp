@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/guarded.h"
 #include "core/message.h"
+#include "core/post_latest.h"
 #include "core/window.h"
 #include "net/http_link.h"
 #include "net/packet_types.h"
@@ -87,6 +88,7 @@ void CTransport::Shutdown() {
   }
   m_requests.Clear();
   m_requests.ClearIncoming("the transport stopped");
+  m_dropped.Flush();
   for (HANDLE* h : {&m_sendEvent, &m_stopEvent}) {
     if (*h) CloseHandle(*h);
     *h = nullptr;
@@ -240,10 +242,26 @@ void CTransport::SetUnsolicitedTypeFilter(std::function<bool(short type)> takes)
 }
 
 void CTransport::TakePackets(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most) {
-  m_requests.TakePackets(window, type, id, out, most);
+  if (m_requests.TakePackets(window, type, id, out, most) > 0) {
+    // A window that takes a few at a time gets its notice again for the
+    // rest: it is posted once per burst, not once per packet.
+    PostPacketArrived(window, type, id);
+  }
 }
 
-void CTransport::AgeIncomingPackets() { (void)m_requests.AgeIncoming(static_cast<LONG>(kAgeingPeriodMs)); }
+void CTransport::AgeIncomingPackets() {
+  (void)m_requests.AgeIncoming(static_cast<LONG>(kAgeingPeriodMs));
+  // The tail of a burst of drops is written now, not with the next drop.
+  m_dropped.Flush();
+}
+
+void CTransport::PostPacketArrived(HWND window, short type, short id) {
+  // One notice per window, type and id while it waits: its handler takes
+  // every packet of the three at once, so a flood of packets costs the UI
+  // thread's queue one message per key rather than one per packet.
+  core::PostMessageOnce(window, WM_PACKET_ARRIVED, static_cast<WPARAM>(static_cast<WORD>(type)),
+                        static_cast<LPARAM>(static_cast<WORD>(id)));
+}
 
 void CTransport::AgeingTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
   auto owners = TimerOwners().Lock();
@@ -291,14 +309,16 @@ void CTransport::QueueForWindow(CPacket packet, HWND window, bool tcp) {
         return;
     }
   }
-  PostMessage(window, WM_PACKET_ARRIVED, static_cast<WPARAM>(static_cast<WORD>(type)),
-              static_cast<LPARAM>(static_cast<WORD>(id)));
+  PostPacketArrived(window, type, id);
 }
 
 void CTransport::QueueUnsolicited(const CPacket& packet, bool tcp) {
   // A type the main window never takes would only wait to age out: a
   // gateway sending such packets without end must not fill the queue.
-  if (!m_requests.TakesUnsolicited(packet.GetType())) return;
+  if (!m_requests.TakesUnsolicited(packet.GetType())) {
+    m_dropped.Note(DroppedPackets::Reason::kUnwanted, packet, core::NowMs());
+    return;
+  }
   QueueForWindow(packet, m_connection.MainWindow(), tcp);
 }
 
@@ -309,7 +329,9 @@ int CTransport::HandleControlPacket(const CPacket& packet) {
 int CTransport::HandleControlPacket(const CPacket& packet, HWND inFlightWindow) {
   switch (packet.GetType()) {
     case PKT_PING_REPLY:
-      PostMessage(inFlightWindow, WM_PING_ANSWERED, 0, 0);
+      // Unasked answers come from the gateway at its own pace: one notice
+      // waits at a time.
+      core::PostMessageOnce(inFlightWindow, WM_PING_ANSWERED, 0, 0);
       return 1;
     case PKT_LOGIN_CHALLENGE: {
       const CPacketField challenge = packet.GetField(1);
@@ -321,7 +343,7 @@ int CTransport::HandleControlPacket(const CPacket& packet, HWND inFlightWindow) 
         m_connection.RefuseReply();
         return 1;
       }
-      PostMessage(inFlightWindow, WM_LOGIN_CHALLENGE, 0, 0);
+      core::PostMessageOnce(inFlightWindow, WM_LOGIN_CHALLENGE, 0, 0);
       SendLoginResponse(inFlightWindow, challenge.GetData(), challenge.GetLength());
       return 1;
     }
@@ -332,7 +354,10 @@ int CTransport::HandleControlPacket(const CPacket& packet, HWND inFlightWindow) 
       m_connection.SetLoggedIn(true);
       return 0;
     case PKT_MAIL_COUNT:
-      PostMessage(m_connection.MainWindow(), WM_MAIL_COUNT, static_cast<WPARAM>(packet.GetField(1).GetInt()), 0);
+      // Only the newest count matters: a waiting notice takes it in its
+      // place, so a stream of counts costs one queued message.
+      core::PostMessageLatest(m_connection.MainWindow(), WM_MAIL_COUNT,
+                              static_cast<WPARAM>(packet.GetField(1).GetInt()), 0);
       return 1;
     default:
       return 0;
@@ -357,7 +382,9 @@ void CTransport::RouteTcpPacket(const CPacket& packet) {
   const RequestQueue::Routing r = m_requests.MatchTcp(packet);
   switch (r.match) {
     case RequestQueue::Match::kPingAnswer:  // the wait has ended; nothing else
-    case RequestQueue::Match::kLate:        // its wait has ended: dropped
+      return;
+    case RequestQueue::Match::kLate:  // its wait has ended: dropped
+      m_dropped.Note(DroppedPackets::Reason::kLate, packet, core::NowMs());
       return;
     case RequestQueue::Match::kAnswer:
       if (!HandleControlPacket(packet, r.window)) {
@@ -389,6 +416,8 @@ void CTransport::RouteHttpPacket(const CPacket& packet) {
       CPacket stamped = packet;
       stamped.SetRequestNumber(r.requestNumber);
       QueueForWindow(std::move(stamped), r.window, false);
+    } else {
+      m_dropped.Note(DroppedPackets::Reason::kNoWindow, packet, core::NowMs());
     }
     return;
   }

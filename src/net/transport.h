@@ -42,6 +42,7 @@
 #include "core/sync.h"
 #include "core/win_types.h"
 #include "net/downloader.h"
+#include "net/dropped_packets.h"
 #include "net/gateway_connection.h"
 #include "net/gateway_lost.h"
 #include "net/packet.h"
@@ -138,9 +139,11 @@ class CTransport {
   // ---- Received packets -----------------------------------------------------------------
   // Moves every queued packet with exactly this window, type and id into
   // `out`, in queue order, without walking the other windows' packets; or
-  // only the oldest `most` of them, the rest left queued in order (each
-  // packet posted its own WM_PACKET_ARRIVED, so a window that takes at
-  // least one for each message still takes them all).
+  // only the oldest `most` of them, the rest left queued in order. A
+  // window is told of its packets once per burst (one WM_PACKET_ARRIVED
+  // waits per window, type and id, however many packets come meanwhile);
+  // when a take leaves some behind, the notice is posted again, so a
+  // window that takes at least one for each message still takes them all.
   // `id` is the WM_PACKET_ARRIVED lParam's low 16 bits.
   void TakePackets(HWND window, short type, short id, std::vector<CPacket>& out, std::size_t most = SIZE_MAX);
   // The number of the request this window queued last (0: none). A screen
@@ -342,6 +345,8 @@ class CTransport {
   // wait for room (it would wait for itself): the oldest packets make room.
   void QueueForWindow(CPacket packet, HWND window, bool tcp);
   void QueueUnsolicited(const CPacket& packet, bool tcp);
+  // WM_PACKET_ARRIVED (type, id) to the window, unless one already waits.
+  static void PostPacketArrived(HWND window, short type, short id);
   DWORD ReplyWaitFor(short type) const;
   // The reply wait of a TCP request (or its time-out, which ends the
   // session); false when the transport stops.
@@ -359,6 +364,8 @@ class CTransport {
   std::unique_ptr<SendBuffer> m_sendBuffer;
 
   RequestQueue m_requests;
+  // Received packets no window waits for, dropped and logged as counts.
+  DroppedPackets m_dropped;
   GatewayConnection m_connection;
   Downloader m_downloader;
 };

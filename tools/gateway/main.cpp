@@ -10,6 +10,8 @@
 // contact request, file or group chat of its own); for idle measurements.
 // --presence-stream N: while the demo account is signed in, N presence
 // changes a second of its generated contacts (--contacts); for load runs.
+// A rate above what the connection carries (up to 10,000,000) is a flood:
+// the gateway writes as fast as the client reads.
 // --contacts N: the demo account gets N more contacts (implies --demo), for
 // trying and measuring the client with a large list.
 // --demo: demo accounts, contact lists and session replies (demo_data.h);
@@ -132,7 +134,7 @@ int main(int argc, char** argv) {
     } else if (!std::strcmp(argv[i], "--presence-stream") && hasValue) {
       char* end = nullptr;
       const long n = std::strtol(argv[++i], &end, 10);
-      ok = end && *end == '\0' && n >= 0 && n <= 100000;
+      ok = end && *end == '\0' && n >= 0 && n <= 10000000;
       presenceStream = static_cast<int>(n);
     } else if (!std::strcmp(argv[i], "--page-host") && hasValue) {
       pageHost = argv[++i];

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "net/packet_types.h"
@@ -182,6 +184,75 @@ TEST(IncomingQueue, PacketsComeBackAsQueuedAndTakesOfAFewKeepTheOrder) {
   EXPECT_EQ(out[0].GetField(3).GetString(), CString(u"\u00e9t\u00e9 \U0001F600"));
   EXPECT_EQ(q.Size(), 0u);
   EXPECT_EQ(q.Bytes(), 0u);
+}
+
+CPacket ChatMessage(HWND window, const std::u16string& sender) {
+  CPacket p(PKT_MESSAGE, window);
+  CPacketField f;
+  f.InitString(2, sender.c_str());
+  p.AddField(f);
+  f.InitString(8, u"hello");
+  p.AddField(f);
+  // As the wire gives it.
+  std::vector<BYTE> wire(p.GetTotalSize());
+  EXPECT_EQ(p.Serialize(wire.data(), wire.size()), 1);
+  CPacket received;
+  std::size_t used = 0;
+  EXPECT_EQ(received.ParseEx(wire.data(), wire.data() + wire.size(), &used), ParseResult::kComplete);
+  received.SetWindow(window);
+  received.SetTimeToLive(30000);  // gone at the next tick
+  return received;
+}
+
+// What goes unread is described for the log, whichever way it goes (aged
+// out, dropped for room, its window closed): type, id, window and a chat
+// message's sender, at most a few per removal. A sender's name cannot
+// break or forge a log line: control characters and quotes are replaced,
+// and a long name is cut.
+TEST(IncomingQueue, PacketsThatGoUnreadAreDescribed) {
+  const std::u16string longName(100, u'x');
+  struct Case {
+    const char* what;
+    std::u16string sender;
+    std::string shown;
+  } cases[] = {
+      {"a plain name", u"alice", "from \"alice\""},
+      {"a name that would start a line of its own", u"bob\n2026/1/1 0:0:0 forged\r",
+       "from \"bob?2026/1/1 0:0:0 forged?\""},
+      {"a name with quotes", u"\"eve\"", "from \"?eve?\""},
+      {"a long name", longName, "from \"" + std::string(IncomingQueue::kDescribedSenderChars, 'x') + "...\""},
+      {"a name beyond the 16 bits", u"😀", "from \"\xF0\x9F\x98\x80\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(IncomingQueue::Describe(ChatMessage(Window(3), c.sender)), "type 500, id 0, window 0x30, " + c.shown);
+  }
+  EXPECT_EQ(IncomingQueue::Describe(Packet(Window(2), PKT_PRESENCE, -3, 1)), "type 404, id -3, window 0x20");
+
+  struct Removal {
+    const char* what;
+    std::function<std::size_t(IncomingQueue&, IncomingQueue::Described*)> remove;
+  } removals[] = {
+      {"aged out", [](IncomingQueue& q, IncomingQueue::Described* d) { return q.Age(30000, d); }},
+      {"dropped for room",
+       [](IncomingQueue& q, IncomingQueue::Described* d) {
+         return q.SetLimits(1, IncomingQueue::kDefaultMaxBytes, d);
+       }},
+      {"their window closed", [](IncomingQueue& q, IncomingQueue::Described* d) { return q.DropFor({Window(3)}, d); }},
+  };
+  for (const Removal& r : removals) {
+    SCOPED_TRACE(r.what);
+    IncomingQueue q;
+    for (int i = 0; i < 5; ++i) q.Push(ChatMessage(Window(3), u"sender" + std::u16string(1, u'0' + i)));
+    q.Push(Packet(Window(4), PKT_PRESENCE, 0, 1));  // lives on, stays
+    IncomingQueue::Described described;
+    EXPECT_EQ(r.remove(q, &described), 5u);
+    ASSERT_EQ(described.size(), IncomingQueue::kDescribedPerRemoval);
+    for (std::size_t i = 0; i < described.size(); ++i) {
+      EXPECT_EQ(described[i], "type 500, id 0, window 0x30, from \"sender" + std::to_string(i) + "\"");
+    }
+    EXPECT_EQ(q.Size(), 1u);
+  }
 }
 
 // Taking one window's packets costs what that window has, not what the queue

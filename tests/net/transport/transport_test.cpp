@@ -134,7 +134,15 @@ TEST_F(TransportTest, ListRowsKeepTheWaitAndGoToTheAskingWindow) {
   gw.Script(PKT_ADD_CONTACT, {{WithInt(Packet(PKT_CONTACT), 1, 102)}});
   ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_GET_CONTACT_LIST, screen)));
   ASSERT_EQ(SendResult::kQueued, t.SendPacket(Packet(PKT_ADD_CONTACT, main)));
-  ASSERT_TRUE(WaitFor(screen, WM_PACKET_ARRIVED, 4));
+  // Rows of one type and id may share one notice: the end of the list is
+  // the last to come.
+  ASSERT_TRUE(PollUntil([&] {
+    Pump();
+    for (const MSG& m : Seen(screen, WM_PACKET_ARRIVED)) {
+      if (static_cast<short>(m.wParam) == PKT_CONTACT_LIST_END) return true;
+    }
+    return false;
+  }));
   ASSERT_TRUE(WaitFor(main, WM_PACKET_ARRIVED, 1));
 
   // One request on the wire at a time: the add went out only after the end
@@ -156,7 +164,8 @@ TEST_F(TransportTest, ListRowsKeepTheWaitAndGoToTheAskingWindow) {
   t.TakePackets(main, PKT_CONTACT, 2, added);
   ASSERT_EQ(1u, added.size());
   EXPECT_EQ(102, added[0].GetField(1).GetInt());
-  EXPECT_FALSE(t.IsPending());
+  // The final reply ends the wait right after it is queued.
+  EXPECT_TRUE(PollUntil([&] { return !t.IsPending(); }));
 }
 
 TEST_F(TransportTest, FinalReplyRuleDependsOnTheRequest) {

@@ -95,6 +95,43 @@ TEST_F(MessageTurnsTest, ADueTimerFiresWithinOneTurnOfAFlood) {
   EXPECT_LE(before, kTurn);
 }
 
+// A close (the display's quit) in the middle of a stream that never runs
+// empty: the loop ends once the messages posted before the quit are
+// handled, not when the stream stops, and a nested loop unwinds with it.
+TEST_F(MessageTurnsTest, AQuitComesAfterWhatWasPostedBeforeItNotAfterTheStream) {
+  for (const int depth : {0, 1}) {
+    SCOPED_TRACE(depth);
+    core::ResetPlatformForTests();
+    Stream stream;
+    int code = -1;
+    int nestedEnded = 0;
+    if (depth > 0) {
+      // The quit is posted from inside a handler, as from a screen's loop.
+      stream.rec.on = [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT* result) {
+        if (msg != WM_PACKET) return false;
+        PostMessage(h, WM_PACKET, 0, 0);
+        if (++stream.packets == 1) {
+          PostQuitMessage(3);
+          int nested = 0;
+          while (nested <= 4 * kFlood && core::PumpMessage()) ++nested;
+          if (nested > 4 * kFlood) return true;  // the quit never came
+          PostQuitMessage(3);                    // outward, as a modal loop does
+          ++nestedEnded;
+        }
+        *result = 0;
+        return true;
+      };
+    } else {
+      PostQuitMessage(3);
+    }
+    int pumps = 0;
+    while (pumps <= 4 * kFlood && core::PumpMessage(&code)) ++pumps;
+    EXPECT_EQ(code, 3) << "the quit never came through the stream";
+    EXPECT_LE(stream.packets, kFlood + 2 * kFlood * depth);
+    EXPECT_EQ(nestedEnded, depth);
+  }
+}
+
 // The event source reads the keyboard between slices: a key that is still
 // in the backend when the flood starts is handled within two turns.
 class CountingSource : public core::EventSource {
