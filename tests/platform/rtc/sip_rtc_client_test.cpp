@@ -394,7 +394,7 @@ TEST_F(SipRtcClientTest, AFloodOfUnreadableDatagramsWritesBoundedLogLines) {
   auto profile = Enable(peer.SipPort(), kSippPassword);
   ASSERT_TRUE(PumpUntil([&] { return SawRegistration(RegistrationState::kRegistered); })) << peer.Output();
   // The INVITE behind the flood came in on the same socket after it.
-  ASSERT_TRUE(PumpUntil([&] { return log.Count("dropped: it has no Via to answer along") == 1; }))
+  ASSERT_TRUE(PumpUntil([&] { return log.Count("dropped: it has no Via to answer along") >= 1; }))
       << log.All() << peer.Output();
   EXPECT_EQ(log.Count("dropped: not a message that can be read or answered"), 1) << log.All();
 
@@ -475,7 +475,7 @@ TEST_F(SipRtcClientTest, ARefusedDescriptionLeavesTheMediaWhereItWas) {
   ExpectMediaAt(session, peer.MediaPort());
   EXPECT_EQ(trap.Received(), 0);
   // sipp has the client's ACK: the BYE finds it waiting for it.
-  ASSERT_TRUE(PumpUntil([&] { return log.Count("dropped: it has no Via to answer along") == 1; }))
+  ASSERT_TRUE(PumpUntil([&] { return log.Count("dropped: it has no Via to answer along") >= 1; }))
       << log.All() << peer.Output();
 
   EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), S_OK);
@@ -544,7 +544,7 @@ TEST_F(SipRtcClientTest, AfterTheStreamIsRemovedNoMediaIsTaken) {
   EXPECT_EQ(session->GetMediaStats().rtpReceived, before.rtpReceived);
   // The far end's ACK is in (the BYE would wait for it): its marker came
   // after it.
-  ASSERT_TRUE(PumpUntil([&] { return log.Count("dropped: it has no Via to answer along") == 1; })) << log.All();
+  ASSERT_TRUE(PumpUntil([&] { return log.Count("dropped: it has no Via to answer along") >= 1; })) << log.All();
 
   EXPECT_EQ(session->Terminate(rtc::TerminateReason::kNormal), S_OK);
   ASSERT_EQ(m_client->Provisioning()->DisableProfile(profile), S_OK);

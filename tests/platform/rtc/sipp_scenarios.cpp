@@ -379,7 +379,9 @@ std::string HiddenPortDescription(int port) {
 }
 
 // An INVITE without Via: dropped by the client with a log line. Sent after
-// an exchange, it tells a test that the client has had all of it.
+// an exchange, it tells a test that the client has had all of it. (sipp
+// sends it again while it waits for what comes next: a test looks for at
+// least one line.)
 std::string Marker(int cseq) {
   return "<send><![CDATA[\n\nINVITE sip:alice@[remote_ip]:[remote_port] SIP/2.0\n" + From() + To() + CallId() +
          "CSeq: " + std::to_string(cseq) + " INVITE\nMax-Forwards: 70\nContent-Length: 0\n\n]]></send>\n";
