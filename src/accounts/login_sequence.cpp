@@ -76,7 +76,8 @@ constexpr std::size_t kContactBatch = 2048;
 // The most contact rows taken from the transport at once. Rows wait there in
 // their compact wire form and take several times the room once decoded: a
 // UI thread thousands of rows behind takes them a few hundred at a time
-// (every row posted its own message, so the later messages take the rest).
+// (the transport tells the window again while rows are left, and the list's
+// end takes whatever is still waiting before it).
 constexpr std::size_t kContactRowsPerTake = 256;
 
 int HandledCount(int done) { return std::popcount(static_cast<unsigned>(done)); }
@@ -267,7 +268,17 @@ LRESULT CLoginDialog::OnPacketArrived(WPARAM wParam, LPARAM lParam) {
       if (m_loginState == LoginState::kDownloading) OnContactRows(rows);
       break;
     case PKT_CONTACT_LIST_END:
-      if (m_loginState == LoginState::kDownloading) OnContactListEnd();
+      if (m_loginState == LoginState::kDownloading) {
+        // Rows that came before the end may still wait: a notice for rows
+        // left over by a partial take is posted again behind the end's.
+        std::vector<CPacket> left;
+        do {
+          left.clear();
+          transport->TakePackets(m_hWnd, PKT_CONTACT, id, left, kContactRowsPerTake);
+          if (!left.empty()) OnContactRows(left);
+        } while (!left.empty() && m_loginState == LoginState::kDownloading);
+        if (m_loginState == LoginState::kDownloading) OnContactListEnd();
+      }
       break;
     default:
       break;
