@@ -353,6 +353,15 @@ LRESULT SendAcross(const std::shared_ptr<ThreadState>& target, HWND hwnd, UINT m
   }
 }
 
+// Queues a message for the thread that owns the window; `kind` carries how
+// it waits (plain, once, latest).
+BOOL PostToOwner(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, QueuedMessage kind) {
+  auto t = OwnerThread(hwnd);
+  if (!t) return FALSE;
+  kind.msg = MSG{hwnd, msg, wParam, lParam, GetTickCount(), {}};
+  return Enqueue(t, kind) ? TRUE : FALSE;
+}
+
 }  // namespace
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -360,11 +369,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     // A null window posts to the calling thread, as a thread message.
     return PostThreadMessage(GetCurrentThreadId(), msg, wParam, lParam);
   }
-  auto t = OwnerThread(hwnd);
-  if (!t) return FALSE;
-  QueuedMessage q;
-  q.msg = MSG{hwnd, msg, wParam, lParam, GetTickCount(), {}};
-  return Enqueue(t, q) ? TRUE : FALSE;
+  return PostToOwner(hwnd, msg, wParam, lParam, {});
 }
 
 BOOL PostThreadMessage(DWORD thread_id, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -379,22 +384,16 @@ namespace core {
 
 BOOL PostMessageOnce(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!hwnd) return FALSE;
-  auto t = OwnerThread(hwnd);
-  if (!t) return FALSE;
-  QueuedMessage q;
-  q.msg = MSG{hwnd, msg, wParam, lParam, GetTickCount(), {}};
-  q.once = true;
-  return Enqueue(t, q) ? TRUE : FALSE;
+  QueuedMessage kind;
+  kind.once = true;
+  return PostToOwner(hwnd, msg, wParam, lParam, kind);
 }
 
 BOOL PostMessageLatest(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!hwnd) return FALSE;
-  auto t = OwnerThread(hwnd);
-  if (!t) return FALSE;
-  QueuedMessage q;
-  q.msg = MSG{hwnd, msg, wParam, lParam, GetTickCount(), {}};
-  q.latest = true;
-  return Enqueue(t, q) ? TRUE : FALSE;
+  QueuedMessage kind;
+  kind.latest = true;
+  return PostToOwner(hwnd, msg, wParam, lParam, kind);
 }
 
 std::size_t PostedMessageCount(DWORD thread_id) {
